@@ -1,0 +1,466 @@
+#include "store/PartnerTable.h"
+
+#include "store/LineList.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "text/QvError.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// Cuts a text to at most size characters without splitting a character in two.
+QString cutToSize(const QString& text, int size)
+{
+    if (size <= 0 || text.size() <= size)
+        return text;
+    qsizetype units = 0;
+    for (int chars = 0; chars < size && units < text.size(); ++chars)
+        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
+    return text.left(units);
+}
+
+PartnerTable::FieldInfo fieldFromDeclaration(const QString& name, const QString& declaredType)
+{
+    const QString type = declaredType.toUpper();
+    if (type.contains(u"DATE"_s))
+        return {name, PartnerField::Kind::Date, 0};
+    if (type.contains(u"TEXT"_s) || type.contains(u"MEMO"_s) || type.contains(u"CLOB"_s))
+        return {name, PartnerField::Kind::Memo, 0};
+    static const QRegularExpression sized(u"\\(\\s*(\\d+)\\s*\\)"_s);
+    const QRegularExpressionMatch match = sized.match(type);
+    return {name, PartnerField::Kind::String, match.hasMatch() ? match.captured(1).toInt() : 0};
+}
+
+QString quoted(const QString& identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(u'"', u"\"\""_s);
+    return u'"' + escaped + u'"';
+}
+} // namespace
+
+// ---- PartnerField ----
+
+PartnerField::PartnerField(PartnerTable* table, int index)
+    : table_(table)
+    , index_(index)
+{
+}
+
+QString PartnerField::name() const
+{
+    return table_->fields_.at(index_).name;
+}
+
+PartnerField::Kind PartnerField::kind() const
+{
+    return table_->fields_.at(index_).kind;
+}
+
+int PartnerField::size() const
+{
+    return table_->fields_.at(index_).size;
+}
+
+QString PartnerField::text() const
+{
+    const QVariant value = table_->value(index_);
+    if (value.isNull())
+        return {};
+    if (kind() == Kind::Date) {
+        const QDate date = asDate();
+        return date.isValid() ? date.toString(Qt::ISODate) : value.toString();
+    }
+    return value.toString();
+}
+
+void PartnerField::setText(const QString& text)
+{
+    if (kind() == Kind::Date) {
+        const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
+        if (!text.trimmed().isEmpty() && !date.isValid())
+            throw QvError(u"'%1' is not a valid date"_s.arg(text));
+        setAsDate(date);
+        return;
+    }
+    table_->setValue(index_, cutToSize(text, size()));
+}
+
+QDate PartnerField::asDate() const
+{
+    const QVariant value = table_->value(index_);
+    if (value.isNull())
+        return {};
+    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
+void PartnerField::setAsDate(const QDate& date)
+{
+    table_->setValue(index_, date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant());
+}
+
+QStringList PartnerField::lines() const
+{
+    return LineList::split(text());
+}
+
+void PartnerField::setLines(const QStringList& lines)
+{
+    setText(LineList::join(lines));
+}
+
+bool PartnerField::isNull() const
+{
+    return table_->value(index_).isNull();
+}
+
+// ---- PartnerTable ----
+
+PartnerTable::PartnerTable(QString folder, QObject* parent)
+    : QObject(parent)
+    , folder_(std::move(folder))
+{
+}
+
+PartnerTable::~PartnerTable()
+{
+    close();
+}
+
+void PartnerTable::open()
+{
+    if (isActive())
+        return;
+    const QString file = TableFile::path(folder_);
+    if (!QFileInfo::exists(file))
+        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(file)));
+    try {
+        connection_ = std::make_unique<SqlConnection>(file);
+        readFields();
+        loadOrder();
+    } catch (...) {
+        connection_.reset();
+        fields_.clear();
+        fieldIndexes_.clear();
+        throw;
+    }
+    pos_ = order_.isEmpty() ? -1 : 0;
+    eof_ = order_.isEmpty();
+    modified_ = false;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    if (pos_ >= 0)
+        fire(afterScroll_);
+}
+
+void PartnerTable::close()
+{
+    if (!isActive())
+        return;
+    connection_.reset();
+    order_.clear();
+    positions_.clear();
+    pos_ = -1;
+    eof_ = true;
+    modified_ = false;
+    clearBuffer();
+    setState(State::Inactive);
+    announceRecord();
+}
+
+void PartnerTable::first()
+{
+    requireActive();
+    checkBrowseMode();
+    if (order_.isEmpty()) {
+        eof_ = true;
+        return;
+    }
+    moveTo(0);
+}
+
+void PartnerTable::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (pos_ + 1 < order_.size())
+        moveTo(pos_ + 1);
+    else
+        eof_ = true;
+}
+
+PartnerField PartnerTable::fieldByName(const QString& name)
+{
+    requireActive();
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(name));
+    return PartnerField(this, index);
+}
+
+void PartnerTable::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (order_.isEmpty()) {
+        insert();
+        return;
+    }
+    modified_ = false;
+    setState(State::Edit);
+}
+
+void PartnerTable::insert()
+{
+    requireActive();
+    checkBrowseMode();
+    posBeforeInsert_ = pos_;
+    clearBuffer();
+    modified_ = false;
+    setState(State::Insert);
+    announceRecord();
+    fire(afterScroll_);
+}
+
+void PartnerTable::post()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    fire(beforePost_);
+
+    QVariantList values;
+    for (const QVariant& value : values_)
+        values.append(value);
+    const bool inserting = state_ == State::Insert;
+    qint64 rowid = 0;
+    if (inserting) {
+        QStringList marks;
+        for (int i = 0; i < fields_.size(); ++i)
+            marks.append(u"?"_s);
+        QSqlQuery query = connection_->exec(
+            u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)), values);
+        rowid = query.lastInsertId().toLongLong();
+    } else {
+        QStringList assignments;
+        for (const FieldInfo& field : fields_)
+            assignments.append(quoted(field.name) + u" = ?"_s);
+        rowid = order_.at(pos_);
+        values.append(rowid);
+        connection_->exec(u"UPDATE Pellora SET %1 WHERE rowid = ?"_s.arg(assignments.join(u", "_s)), values);
+    }
+
+    modified_ = false;
+    loadOrder();
+    pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : 0);
+    eof_ = pos_ < 0;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    fire(afterPost_);
+}
+
+void PartnerTable::cancel()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    const bool wasInserting = state_ == State::Insert;
+    if (wasInserting)
+        pos_ = qMin(posBeforeInsert_, int(order_.size()) - 1);
+    modified_ = false;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    if (wasInserting)
+        fire(afterScroll_);
+}
+
+void PartnerTable::deleteRecord()
+{
+    requireActive();
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (order_.isEmpty() || pos_ < 0)
+        throw QvError(u"Cannot perform this operation on an empty dataset"_s);
+    connection_->exec(u"DELETE FROM Pellora WHERE rowid = ?"_s, {order_.at(pos_)});
+    const int oldPos = pos_;
+    modified_ = false;
+    loadOrder();
+    pos_ = order_.isEmpty() ? -1 : qMin(oldPos, int(order_.size()) - 1);
+    eof_ = pos_ < 0;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    fire(afterDelete_);
+    fire(afterScroll_);
+}
+
+void PartnerTable::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    const qint64 rowid = pos_ >= 0 ? order_.at(pos_) : -1;
+    loadOrder();
+    pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : qMin(qMax(pos_, 0), int(order_.size()) - 1));
+    eof_ = pos_ < 0;
+    loadCurrent();
+    announceRecord();
+}
+
+bool PartnerTable::findKey(const QString& name)
+{
+    requireActive();
+    checkBrowseMode();
+    QSqlQuery query = connection_->exec(
+        u"SELECT rowid FROM Pellora WHERE Name = ? ORDER BY rowid LIMIT 1"_s, {name});
+    if (!query.next())
+        return false;
+    const int pos = positions_.value(query.value(0).toLongLong(), -1);
+    if (pos < 0)
+        return false;
+    moveTo(pos);
+    return true;
+}
+
+void PartnerTable::disableControls()
+{
+    ++controlsDisabled_;
+}
+
+void PartnerTable::enableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
+        announceRecord();
+}
+
+void PartnerTable::requireActive() const
+{
+    if (!isActive())
+        throw QvError(u"Cannot perform this operation on a closed dataset"_s);
+}
+
+void PartnerTable::requireEditing() const
+{
+    requireActive();
+    if (!isEditing())
+        throw QvError(u"Dataset not in edit or insert mode"_s);
+}
+
+void PartnerTable::readFields()
+{
+    fields_.clear();
+    fieldIndexes_.clear();
+    QSqlQuery query = connection_->exec(u"PRAGMA table_info(Pellora)"_s);
+    while (query.next()) {
+        fieldIndexes_.insert(query.value(1).toString().toLower(), int(fields_.size()));
+        fields_.append(fieldFromDeclaration(query.value(1).toString(), query.value(2).toString()));
+    }
+    if (fields_.isEmpty())
+        throw QvError(u"Table Pellora does not exist in %1"_s.arg(TableFile::fileName()));
+    if (fieldIndex(u"Name"_s) < 0)
+        throw QvError(u"Table Pellora has no field Name"_s);
+}
+
+void PartnerTable::loadOrder()
+{
+    QSqlQuery query = connection_->exec(u"SELECT rowid FROM Pellora ORDER BY Name, rowid"_s);
+    order_.clear();
+    positions_.clear();
+    while (query.next()) {
+        const qint64 rowid = query.value(0).toLongLong();
+        positions_.insert(rowid, int(order_.size()));
+        order_.append(rowid);
+    }
+}
+
+void PartnerTable::loadCurrent()
+{
+    if (pos_ < 0 || pos_ >= order_.size()) {
+        clearBuffer();
+        return;
+    }
+    QSqlQuery query = connection_->exec(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()),
+                                        {order_.at(pos_)});
+    if (!query.next()) {
+        clearBuffer();
+        return;
+    }
+    values_.resize(fields_.size());
+    for (int i = 0; i < fields_.size(); ++i)
+        values_[i] = query.value(i);
+}
+
+void PartnerTable::clearBuffer()
+{
+    values_ = QVector<QVariant>(fields_.size());
+}
+
+void PartnerTable::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void PartnerTable::moveTo(int pos)
+{
+    pos_ = pos;
+    eof_ = false;
+    loadCurrent();
+    announceRecord();
+    fire(afterScroll_);
+}
+
+void PartnerTable::setState(State state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    Q_EMIT stateChanged();
+}
+
+void PartnerTable::announceRecord()
+{
+    if (controlsDisabled_ == 0)
+        Q_EMIT recordChanged();
+}
+
+void PartnerTable::fire(const std::function<void()>& handler)
+{
+    if (handler)
+        handler();
+}
+
+void PartnerTable::setValue(int index, const QVariant& value)
+{
+    requireEditing();
+    values_[index] = value;
+    modified_ = true;
+    announceRecord();
+}
+
+int PartnerTable::fieldIndex(const QString& name) const
+{
+    return fieldIndexes_.value(name.toLower(), -1);
+}
+
+QString PartnerTable::columnList() const
+{
+    QStringList names;
+    for (const FieldInfo& field : fields_)
+        names.append(quoted(field.name));
+    return names.join(u", "_s);
+}

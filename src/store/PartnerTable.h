@@ -1,0 +1,139 @@
+#pragma once
+
+#include <QDate>
+#include <QHash>
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+#include <functional>
+#include <memory>
+
+class SqlConnection;
+class PartnerTable;
+
+// One field of the current record, reached by name. A handle: it reads and writes the table's
+// record buffer and is valid while the table is open.
+class PartnerField
+{
+public:
+    enum class Kind { String, Memo, Date };
+
+    PartnerField(PartnerTable* table, int index);
+
+    QString name() const;
+    Kind kind() const;
+    int size() const; // characters; 0 for memo and date fields
+
+    QString text() const;
+    void setText(const QString& text);
+    QDate asDate() const;
+    void setAsDate(const QDate& date);
+    QStringList lines() const;
+    void setLines(const QStringList& lines);
+    bool isNull() const;
+
+private:
+    PartnerTable* table_;
+    int index_;
+};
+
+// The partner table "Pellora" as a data set with a current record: walks in name order,
+// browse/edit/insert states, posting through bound values, and the events the main window
+// keeps its list in step with. Every move first posts a modified edit or cancels an unmodified
+// one. Errors raise QvError with the engine's message.
+class PartnerTable : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class State { Inactive, Browse, Edit, Insert };
+
+    struct FieldInfo {
+        QString name;
+        PartnerField::Kind kind;
+        int size;
+    };
+
+    explicit PartnerTable(QString folder = QStringLiteral("."), QObject* parent = nullptr);
+    ~PartnerTable() override;
+
+    QString folder() const { return folder_; }
+
+    void open();
+    void close();
+    bool isActive() const { return state_ != State::Inactive; }
+    State state() const { return state_; }
+    bool isEditing() const { return state_ == State::Edit || state_ == State::Insert; }
+    bool isModified() const { return modified_; }
+
+    void first();
+    void next();
+    bool eof() const { return eof_; }
+    bool isEmpty() const { return order_.isEmpty(); }
+    int recordCount() const { return int(order_.size()); }
+    int recordNumber() const { return pos_; } // 0-based place in name order; -1 when none
+
+    PartnerField fieldByName(const QString& name);
+    const QVector<FieldInfo>& fields() const { return fields_; }
+
+    void edit();
+    void insert();
+    void post();
+    void cancel();
+    void deleteRecord();
+    void refresh();
+    bool findKey(const QString& name);
+
+    // While disabled, record changes are not announced to bound controls; enabling announces
+    // the current record once. Calls nest.
+    void disableControls();
+    void enableControls();
+
+    void setBeforePost(std::function<void()> handler) { beforePost_ = std::move(handler); }
+    void setAfterPost(std::function<void()> handler) { afterPost_ = std::move(handler); }
+    void setAfterDelete(std::function<void()> handler) { afterDelete_ = std::move(handler); }
+    void setAfterScroll(std::function<void()> handler) { afterScroll_ = std::move(handler); }
+
+Q_SIGNALS:
+    // The current record's values changed: another record, a re-read, or a field write.
+    void recordChanged();
+    void stateChanged();
+
+private:
+    friend class PartnerField;
+
+    void requireActive() const;
+    void requireEditing() const;
+    void readFields();
+    void loadOrder();
+    void loadCurrent();
+    void clearBuffer();
+    void checkBrowseMode();
+    void moveTo(int pos);
+    void setState(State state);
+    void announceRecord();
+    void fire(const std::function<void()>& handler);
+    QVariant value(int index) const { return values_.value(index); }
+    void setValue(int index, const QVariant& value);
+    int fieldIndex(const QString& name) const;
+    QString columnList() const;
+
+    QString folder_;
+    std::unique_ptr<SqlConnection> connection_;
+    QVector<FieldInfo> fields_;
+    QHash<QString, int> fieldIndexes_;
+    QVector<qint64> order_;          // rowids in name order
+    QHash<qint64, int> positions_;   // rowid -> place in order_
+    QVector<QVariant> values_;       // the current record's buffer
+    int pos_ = -1;
+    int posBeforeInsert_ = -1;
+    bool eof_ = true;
+    bool modified_ = false;
+    int controlsDisabled_ = 0;
+    State state_ = State::Inactive;
+    std::function<void()> beforePost_;
+    std::function<void()> afterPost_;
+    std::function<void()> afterDelete_;
+    std::function<void()> afterScroll_;
+};

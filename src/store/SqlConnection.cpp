@@ -1,0 +1,90 @@
+#include "store/SqlConnection.h"
+
+#include "text/QvError.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QAtomicInt connectionCounter;
+
+QString describe(const QSqlError& error)
+{
+    const QString engine = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (engine.isEmpty())
+        return driver;
+    if (driver.isEmpty())
+        return engine;
+    return driver + u": "_s + engine;
+}
+} // namespace
+
+SqlConnection::SqlConnection(const QString& filePath, Mode mode)
+    : name_(u"quorvane-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
+    if (!db_.isValid())
+        throw QvError(u"The SQLite driver of Qt is not installed"_s);
+    // A URI lets SQLite open the file without creating it: a missing table is an error,
+    // never a new empty file.
+    QUrl uri = QUrl::fromLocalFile(filePath);
+    uri.setQuery(mode == Mode::Create ? u"mode=rwc"_s : u"mode=rw"_s);
+    db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"_s);
+    db_.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    if (!db_.open())
+        throw QvError(u"Cannot open %1: %2"_s.arg(filePath, describe(db_.lastError())));
+}
+
+SqlConnection::~SqlConnection()
+{
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlQuery SqlConnection::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(db_);
+    if (!query.prepare(sql))
+        throw QvError(errorText(query));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw QvError(errorText(query));
+    return query;
+}
+
+QVariantList SqlConnection::column(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query = exec(sql, values);
+    QVariantList result;
+    while (query.next())
+        result.append(query.value(0));
+    return result;
+}
+
+void SqlConnection::transaction()
+{
+    exec(u"BEGIN IMMEDIATE"_s);
+}
+
+void SqlConnection::commit()
+{
+    exec(u"COMMIT"_s);
+}
+
+void SqlConnection::rollback()
+{
+    QSqlQuery query(db_);
+    query.exec(u"ROLLBACK"_s);
+}
+
+QString SqlConnection::errorText(const QSqlQuery& query)
+{
+    return describe(query.lastError());
+}

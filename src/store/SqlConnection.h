@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariantList>
+
+class QSqlQuery;
+
+// One SQLite connection to a table file, opened for reading and writing but never creating the
+// file (unless asked to), removed again when the object goes. Errors raise QvError with the
+// engine's message.
+class SqlConnection
+{
+public:
+    enum class Mode { OpenExisting, Create };
+
+    SqlConnection(const QString& filePath, Mode mode = Mode::OpenExisting);
+    ~SqlConnection();
+    SqlConnection(const SqlConnection&) = delete;
+    SqlConnection& operator=(const SqlConnection&) = delete;
+
+    QSqlDatabase& database() { return db_; }
+
+    // Runs one statement with bound values and returns the executed query.
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {});
+    // Runs a query and returns its first column; the statement is finished on return.
+    QVariantList column(const QString& sql, const QVariantList& values = {});
+    void transaction();
+    void commit();
+    void rollback();
+
+    static QString errorText(const QSqlQuery& query);
+
+private:
+    QString name_;
+    QSqlDatabase db_;
+};

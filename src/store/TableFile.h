@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The partner table's file, Pellora.db, in a folder: creating it from the shipped schema and the
+// maintenance run at every start. Each operation uses its own connection and raises QvError on
+// failure.
+class TableFile
+{
+public:
+    static QString fileName();
+    static QString path(const QString& folder);
+
+    // Creates the empty table from the schema; refuses a folder that already has one.
+    static void create(const QString& folder);
+
+    // Checks the whole file and rebuilds every index of the table, even when they agree with
+    // the data. Damage that the rebuild does not mend raises an error.
+    static void repair(const QString& folder);
+
+    // Rewrites the live records in name order into a fresh table, replaces the old one and
+    // gives the space of deleted records back to the file system. Either all of it happens or
+    // the old data stays as it was; no backup is kept.
+    static void optimize(const QString& folder);
+
+    // The start-up maintenance: repair, then optimize, in one guard that drops any error
+    // silently (a failed repair skips the optimize).
+    static void maintain(const QString& folder);
+};

@@ -1,0 +1,11 @@
+#include "text/QvError.h"
+
+QvError::QvError(const QString& message)
+    : std::runtime_error(message.toStdString())
+{
+}
+
+QString QvError::message() const
+{
+    return QString::fromUtf8(what());
+}

@@ -1,0 +1,227 @@
+#include "store/PartnerTable.h"
+#include "support/TableSql.h"
+#include "support/QtPrinters.h"
+#include "support/TestFolder.h"
+#include "text/QvError.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// A table with event counters, on a fresh folder.
+class PartnerTableTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        table.setBeforePost([this] { ++beforePosts; });
+        table.setAfterPost([this] { ++afterPosts; });
+        table.setAfterScroll([this] { ++scrolls; });
+        table.setAfterDelete([this] { ++deletes; });
+    }
+
+    void openWith(const QStringList& names)
+    {
+        for (const QString& name : names)
+            TableSql::addPartner(folder.path(), name);
+        table.open();
+    }
+
+    QString name() { return table.fieldByName(u"Name"_s).text(); }
+
+    TestFolder folder;
+    PartnerTable table{folder.path()};
+    int beforePosts = 0;
+    int afterPosts = 0;
+    int scrolls = 0;
+    int deletes = 0;
+};
+} // namespace
+
+TEST_F(PartnerTableTest, EmptyTableOpensAtItsEnd)
+{
+    table.open();
+    EXPECT_TRUE(table.isActive());
+    EXPECT_TRUE(table.isEmpty());
+    table.first();
+    EXPECT_TRUE(table.eof());
+    EXPECT_EQ(name(), QString());
+    EXPECT_EQ(scrolls, 0);
+}
+
+TEST_F(PartnerTableTest, WalksInNameOrder)
+{
+    openWith({u"delta"_s, u"Alpha"_s, u"charlie"_s, u"bravo"_s});
+    QStringList walked;
+    for (table.first(); !table.eof(); table.next())
+        walked.append(name());
+    EXPECT_EQ(walked, QStringList({u"Alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s}));
+    EXPECT_EQ(name(), u"delta"_s); // the end test turns true after Next from the last record
+}
+
+TEST_F(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
+{
+    openWith({u"alpha"_s, u"bravo"_s});
+    table.next();
+    const int scrollsBefore = scrolls;
+    EXPECT_FALSE(table.findKey(u"BRAVO"_s));
+    EXPECT_EQ(name(), u"bravo"_s);
+    EXPECT_EQ(scrolls, scrollsBefore);
+    EXPECT_TRUE(table.findKey(u"alpha"_s));
+    EXPECT_EQ(name(), u"alpha"_s);
+    EXPECT_EQ(scrolls, scrollsBefore + 1);
+}
+
+TEST_F(PartnerTableTest, FindKeyPostsAModifiedEdit)
+{
+    openWith({u"alpha"_s, u"bravo"_s});
+    table.edit();
+    table.fieldByName(u"ContactName"_s).setText(u"Ann"_s);
+    table.findKey(u"bravo"_s);
+    EXPECT_EQ(beforePosts, 1);
+    EXPECT_EQ(afterPosts, 1);
+    EXPECT_EQ(table.state(), PartnerTable::State::Browse);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s).first(),
+              u"Ann"_s);
+}
+
+TEST_F(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
+{
+    openWith({u"alpha"_s, u"bravo"_s});
+    table.edit();
+    table.findKey(u"bravo"_s);
+    EXPECT_EQ(beforePosts, 0);
+    EXPECT_EQ(afterPosts, 0);
+    EXPECT_EQ(table.state(), PartnerTable::State::Browse);
+    EXPECT_EQ(name(), u"bravo"_s);
+}
+
+TEST_F(PartnerTableTest, StringsAreCutToTheFieldSize)
+{
+    openWith({u"alpha"_s});
+    table.edit();
+    const PartnerField phone = table.fieldByName(u"ContactPhone"_s);
+    ASSERT_EQ(phone.size(), 32);
+    table.fieldByName(u"ContactPhone"_s).setText(QString(40, u'7'));
+    // A character outside the basic plane is never split in two.
+    table.fieldByName(u"ContactName"_s).setText(QString(63, u'a') + u"😀😀"_s);
+    table.post();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactPhone FROM Pellora"_s).first().toString(),
+              QString(32, u'7'));
+    EXPECT_EQ(table.fieldByName(u"ContactName"_s).text(), QString(63, u'a') + u"😀"_s);
+}
+
+TEST_F(PartnerTableTest, MemoLinesRoundTrip)
+{
+    openWith({u"alpha"_s});
+    table.edit();
+    const QStringList lines = {u"<a href=\"http://x\">"_s, u""_s, u"  indented ü"_s};
+    table.fieldByName(u"LongCheck"_s).setLines(lines);
+    table.post();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LongCheck FROM Pellora"_s).first().toString(),
+              u"<a href=\"http://x\">\r\n\r\n  indented ü\r\n"_s);
+    table.close();
+    table.open();
+    EXPECT_EQ(table.fieldByName(u"LongCheck"_s).lines(), lines);
+}
+
+TEST_F(PartnerTableTest, DatesAreWrittenAsDatesOnly)
+{
+    openWith({u"alpha"_s});
+    table.edit();
+    table.fieldByName(u"Added"_s).setAsDate(QDate(2026, 3, 5));
+    table.post();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Added FROM Pellora"_s).first().toString(), u"2026-03-05"_s);
+    EXPECT_EQ(table.fieldByName(u"Added"_s).asDate(), QDate(2026, 3, 5));
+    EXPECT_TRUE(table.fieldByName(u"LastFound"_s).isNull());
+}
+
+TEST_F(PartnerTableTest, EditOnAnEmptyTableInserts)
+{
+    table.open();
+    table.edit();
+    EXPECT_EQ(table.state(), PartnerTable::State::Insert);
+    table.fieldByName(u"Name"_s).setText(u"new"_s);
+    table.post();
+    EXPECT_EQ(table.recordCount(), 1);
+    EXPECT_EQ(name(), u"new"_s);
+}
+
+TEST_F(PartnerTableTest, InsertPostThenCancelAndDelete)
+{
+    openWith({u"bravo"_s, u"delta"_s});
+    table.next();
+    table.insert();
+    EXPECT_EQ(name(), QString());
+    table.fieldByName(u"Name"_s).setText(u"charlie"_s);
+    table.post();
+    EXPECT_EQ(name(), u"charlie"_s);
+    EXPECT_EQ(table.recordNumber(), 1);
+
+    table.insert();
+    table.cancel();
+    EXPECT_EQ(name(), u"charlie"_s);
+
+    const int scrollsBefore = scrolls;
+    table.deleteRecord();
+    EXPECT_EQ(deletes, 1);
+    EXPECT_EQ(scrolls, scrollsBefore + 1);
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(name(), u"delta"_s);
+}
+
+TEST_F(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
+{
+    openWith({u"alpha"_s});
+    EXPECT_THROW(table.fieldByName(u"Name"_s).setText(u"x"_s), QvError);
+    EXPECT_THROW(table.fieldByName(u"Nope"_s), QvError);
+    table.close();
+    EXPECT_THROW(table.first(), QvError);
+}
+
+TEST_F(PartnerTableTest, FailingPostLeavesTheRecordInEdit)
+{
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'bad' "
+                   u"BEGIN SELECT RAISE(ABORT, 'name refused'); END"_s);
+    openWith({u"alpha"_s});
+    table.edit();
+    table.fieldByName(u"Name"_s).setText(u"bad"_s);
+    try {
+        table.post();
+        FAIL() << "posted";
+    } catch (const QvError& error) {
+        EXPECT_TRUE(error.message().contains(u"name refused"_s));
+    }
+    EXPECT_EQ(table.state(), PartnerTable::State::Edit);
+    EXPECT_EQ(name(), u"bad"_s);
+    table.cancel();
+    EXPECT_EQ(name(), u"alpha"_s);
+}
+
+TEST_F(PartnerTableTest, FieldTextNeverBecomesSql)
+{
+    const QString hostile = u"x'); DROP TABLE Pellora; --"_s;
+    openWith({hostile});
+    EXPECT_TRUE(table.findKey(hostile));
+    table.edit();
+    table.fieldByName(u"URL"_s).setText(u"\"; DELETE FROM Pellora; --"_s);
+    table.post();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt(), 1);
+    EXPECT_EQ(name(), hostile);
+}
+
+TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
+{
+    openWith({u"a"_s, u"b"_s, u"c"_s});
+    int changes = 0;
+    QObject::connect(&table, &PartnerTable::recordChanged, &table, [&] { ++changes; });
+    table.disableControls();
+    for (table.first(); !table.eof(); table.next()) {
+    }
+    EXPECT_EQ(changes, 0);
+    table.enableControls();
+    EXPECT_EQ(changes, 1);
+}

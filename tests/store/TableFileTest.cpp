@@ -1,0 +1,174 @@
+#include "store/PartnerTable.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "support/TableSql.h"
+#include "support/QtPrinters.h"
+#include "support/TestFolder.h"
+#include "text/QvError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString nameFoundThroughIndex(const QString& folder, const QString& name)
+{
+    const QVariantList rows = TableSql::column(
+        folder, u"SELECT Name FROM Pellora INDEXED BY Nameidx WHERE Name = ?"_s, {name});
+    return rows.isEmpty() ? QString() : rows.first().toString();
+}
+} // namespace
+
+TEST(TableFile, CreateMakesAnEmptyTableAndRefusesAnExistingOne)
+{
+    TestFolder folder;
+    TableFile::create(folder.path());
+    EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt() == 0);
+    TableSql::addPartner(folder.path(), u"Kept"_s);
+    const QByteArray before = folder.readFile(u"Pellora.db"_s);
+    EXPECT_THROW(TableFile::create(folder.path()), QvError);
+    EXPECT_EQ(folder.readFile(u"Pellora.db"_s), before);
+}
+
+TEST(TableFile, MaintenanceRebuildsAnIndexThatDisagreesWithTheData)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::exec(folder.path(), u"CREATE INDEX Urlidx ON Pellora (URL)"_s);
+    TableSql::addPartner(folder.path(), u"alpha"_s, u"zulu.example"_s);
+    TableSql::addPartner(folder.path(), u"bravo"_s, u"yankee.example"_s);
+    {
+        // Swap the two indexes' storage, so Nameidx holds URL keys: lookups by name now miss.
+        SqlConnection connection(TableFile::path(folder.path()));
+        QSqlQuery roots = connection.exec(
+            u"SELECT name, rootpage FROM sqlite_master WHERE name IN ('Nameidx', 'Urlidx') ORDER BY name"_s);
+        roots.next();
+        const int nameRoot = roots.value(1).toInt();
+        roots.next();
+        const int urlRoot = roots.value(1).toInt();
+        roots.finish();
+        connection.exec(u"PRAGMA writable_schema = ON"_s);
+        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'Nameidx'"_s, {urlRoot});
+        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'Urlidx'"_s, {nameRoot});
+    }
+    ASSERT_TRUE(nameFoundThroughIndex(folder.path(), u"alpha"_s).isEmpty());
+
+    TableFile::maintain(folder.path());
+
+    EXPECT_EQ(nameFoundThroughIndex(folder.path(), u"alpha"_s), u"alpha"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(), u"ok"_s);
+}
+
+TEST(TableFile, MaintenanceGivesBackDeletedSpaceAndStoresRecordsInNameOrder)
+{
+    TestFolder folder;
+    folder.createTable();
+    const QString filler(4000, u'x');
+    for (int i = 0; i < 200; ++i)
+        TableSql::addPartner(folder.path(), u"partner %1"_s.arg(199 - i, 3, 10, QChar(u'0')), u"u"_s, u"s"_s, filler);
+    TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE rowid % 2 = 0"_s);
+    const qint64 sizeBefore = QFileInfo(folder.filePath(u"Pellora.db"_s)).size();
+
+    TableFile::maintain(folder.path());
+
+    EXPECT_LT(QFileInfo(folder.filePath(u"Pellora.db"_s)).size(), sizeBefore * 2 / 3);
+    QStringList stored = TableSql::namesInStoredOrder(folder.path());
+    ASSERT_EQ(stored.size(), 100);
+    QStringList sorted = stored;
+    sorted.sort();
+    EXPECT_EQ(stored, sorted);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE LongCheck = ?"_s, {filler})
+                  .first()
+                  .toInt(),
+              100);
+}
+
+TEST(TableFile, FailingRepairSkipsTheOptimizeSilentlyAndTheTableStillOpens)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"zulu"_s);
+    TableSql::addPartner(folder.path(), u"alpha"_s);
+    // Pages that no table owns any more: damage a rebuild of the indexes does not mend.
+    TableSql::exec(folder.path(), u"CREATE TABLE junk (x)"_s);
+    TableSql::exec(folder.path(),
+                   u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                   u"INSERT INTO junk SELECT randomblob(1000) FROM n"_s);
+    {
+        SqlConnection connection(TableFile::path(folder.path()));
+        connection.exec(u"PRAGMA writable_schema = ON"_s);
+        connection.exec(u"DELETE FROM sqlite_master WHERE name = 'junk'"_s);
+    }
+    EXPECT_THROW(TableFile::repair(folder.path()), QvError);
+
+    EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+
+    // Not optimized: the records keep their stored order.
+    EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"zulu"_s, u"alpha"_s}));
+    PartnerTable table(folder.path());
+    table.open();
+    EXPECT_EQ(table.recordCount(), 2);
+    EXPECT_EQ(table.fieldByName(u"Name"_s).text(), u"alpha"_s);
+}
+
+TEST(TableFile, DamagedFilesFailToOpenWithTheEnginesMessage)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"not a database", QByteArray("this is a text file, not a table\n").repeated(200)},
+        {"zero-filled", QByteArray(8192, '\0')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        folder.writeFile(u"Pellora.db"_s, c.bytes);
+        EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+        PartnerTable table(folder.path());
+        try {
+            table.open();
+            FAIL() << "opened";
+        } catch (const QvError& error) {
+            EXPECT_FALSE(error.message().isEmpty());
+        }
+        EXPECT_FALSE(table.isActive());
+        EXPECT_EQ(folder.readFile(u"Pellora.db"_s), c.bytes);
+    }
+}
+
+TEST(TableFile, TruncatedFileNeverCrashesAndIsLeftAsItWas)
+{
+    TestFolder folder;
+    folder.createTable();
+    for (int i = 0; i < 300; ++i)
+        TableSql::addPartner(folder.path(), u"p%1"_s.arg(i), u"u"_s, u"s"_s, QString(500, u'y'));
+    QByteArray bytes = folder.readFile(u"Pellora.db"_s);
+    bytes.truncate(bytes.size() / 2);
+    folder.writeFile(u"Pellora.db"_s, bytes);
+
+    TableFile::maintain(folder.path());
+    PartnerTable table(folder.path());
+    try {
+        table.open();
+        for (table.first(); !table.eof(); table.next())
+            table.fieldByName(u"Name"_s).text();
+    } catch (const QvError&) {
+        // Either outcome is fine; what matters is no crash and no further damage.
+    }
+    EXPECT_EQ(folder.readFile(u"Pellora.db"_s), bytes);
+}
+
+TEST(TableFile, MissingFileIsNotCreated)
+{
+    TestFolder folder;
+    TableFile::maintain(folder.path());
+    PartnerTable table(folder.path());
+    EXPECT_THROW(table.open(), QvError);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
+}
+
