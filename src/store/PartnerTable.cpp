@@ -7,35 +7,11 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QSqlQuery>
 
 using namespace Qt::StringLiterals;
 
 namespace {
-// Cuts a text to at most size characters without splitting a character in two.
-QString cutToSize(const QString& text, int size)
-{
-    if (size <= 0 || text.size() <= size)
-        return text;
-    qsizetype units = 0;
-    for (int chars = 0; chars < size && units < text.size(); ++chars)
-        units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
-    return text.left(units);
-}
-
-PartnerTable::FieldInfo fieldFromDeclaration(const QString& name, const QString& declaredType)
-{
-    const QString type = declaredType.toUpper();
-    if (type.contains(u"DATE"_s))
-        return {name, PartnerField::Kind::Date, 0};
-    if (type.contains(u"TEXT"_s) || type.contains(u"MEMO"_s) || type.contains(u"CLOB"_s))
-        return {name, PartnerField::Kind::Memo, 0};
-    static const QRegularExpression sized(u"\\(\\s*(\\d+)\\s*\\)"_s);
-    const QRegularExpressionMatch match = sized.match(type);
-    return {name, PartnerField::Kind::String, match.hasMatch() ? match.captured(1).toInt() : 0};
-}
-
 QString quoted(const QString& identifier)
 {
     QString escaped = identifier;
@@ -88,7 +64,7 @@ void PartnerField::setText(const QString& text)
         setAsDate(date);
         return;
     }
-    table_->setValue(index_, cutToSize(text, size()));
+    table_->setValue(index_, table_->fields_.at(index_).fit(text));
 }
 
 QDate PartnerField::asDate() const
@@ -129,6 +105,7 @@ PartnerTable::PartnerTable(QString folder, QObject* parent)
 
 PartnerTable::~PartnerTable()
 {
+    blockSignals(true);
     close();
 }
 
@@ -193,6 +170,14 @@ void PartnerTable::next()
         moveTo(pos_ + 1);
     else
         eof_ = true;
+}
+
+void PartnerTable::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (pos_ > 0)
+        moveTo(pos_ - 1);
 }
 
 PartnerField PartnerTable::fieldByName(const QString& name)
@@ -358,15 +343,10 @@ void PartnerTable::requireEditing() const
 
 void PartnerTable::readFields()
 {
-    fields_.clear();
+    fields_ = FieldSchema::read(*connection_);
     fieldIndexes_.clear();
-    QSqlQuery query = connection_->exec(u"PRAGMA table_info(Pellora)"_s);
-    while (query.next()) {
-        fieldIndexes_.insert(query.value(1).toString().toLower(), int(fields_.size()));
-        fields_.append(fieldFromDeclaration(query.value(1).toString(), query.value(2).toString()));
-    }
-    if (fields_.isEmpty())
-        throw QvError(u"Table Pellora does not exist in %1"_s.arg(TableFile::fileName()));
+    for (int i = 0; i < fields_.size(); ++i)
+        fieldIndexes_.insert(fields_.at(i).name.toLower(), i);
     if (fieldIndex(u"Name"_s) < 0)
         throw QvError(u"Table Pellora has no field Name"_s);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/FieldSchema.h"
+
 #include <QDate>
 #include <QHash>
 #include <QObject>
@@ -17,7 +19,7 @@ class PartnerTable;
 class PartnerField
 {
 public:
-    enum class Kind { String, Memo, Date };
+    using Kind = FieldSchema::Kind;
 
     PartnerField(PartnerTable* table, int index);
 
@@ -49,11 +51,7 @@ class PartnerTable : public QObject
 public:
     enum class State { Inactive, Browse, Edit, Insert };
 
-    struct FieldInfo {
-        QString name;
-        PartnerField::Kind kind;
-        int size;
-    };
+    using FieldInfo = FieldSchema;
 
     explicit PartnerTable(QString folder = QStringLiteral("."), QObject* parent = nullptr);
     ~PartnerTable() override;
@@ -69,6 +67,7 @@ public:
 
     void first();
     void next();
+    void prior();
     bool eof() const { return eof_; }
     bool isEmpty() const { return order_.isEmpty(); }
     int recordCount() const { return int(order_.size()); }

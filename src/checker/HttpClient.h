@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+#include <chrono>
+#include <curl/curl.h>
+#include <memory>
+
+// A page shorter than this is not evaluated; the caller reports it with kShortPageReason.
+inline constexpr qsizetype kMinimumPageLength = 10;
+inline constexpr QStringView kShortPageReason = u"page shorter than 10 characters";
+
+// The outcome of one GET: the final response's body exactly as received, or why there is none.
+struct FetchResult
+{
+    bool ok = false;
+    QByteArray body;
+    long httpStatus = 0; // status of the final response, 0 when none arrived
+    QString error;       // empty when ok
+};
+
+// Bounds of one fetch. Tests shrink them; the run uses the defaults.
+struct FetchLimits
+{
+    qint64 maxPageBytes = 64 * 1024 * 1024;
+    std::chrono::milliseconds silenceTimeout{10000}; // longest wait for the next byte
+    std::chrono::milliseconds totalTimeout{120000};  // longest fetch, redirects included
+};
+
+// Downloads pages over HTTP(S) with one libcurl easy handle. One client serves a whole check
+// run, one page after the other, and is used from one thread only.
+class HttpClient
+{
+public:
+    // What one transfer collects while it runs; libcurl's callbacks write into it.
+    struct Transfer
+    {
+        FetchLimits limits;
+        QByteArray body;
+        std::chrono::steady_clock::time_point lastData; // of the last header line or body chunk
+        bool headersComplete = false; // the latest response's header block has ended
+        QString failure;              // set by a callback that stopped the transfer
+    };
+
+    explicit HttpClient(const FetchLimits& limits = FetchLimits());
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const FetchLimits& limits() const;
+    void setMaxPageBytes(qint64 bytes);
+    void setSilenceTimeout(std::chrono::milliseconds timeout);
+    void setTotalTimeout(std::chrono::milliseconds timeout);
+
+    // Fetches the address (see partnerAddress()). Never throws for a failed fetch.
+    FetchResult get(const QByteArray& address);
+
+    // Puts every fixed setting and the callbacks onto a handle and resets the transfer.
+    // The URL is set by the caller. Throws QvError when libcurl refuses a setting.
+    static void configureEasyHandle(CURL* handle, Transfer& transfer);
+    // Turns a finished transfer into its result.
+    static FetchResult finishTransfer(CURL* handle, CURLcode code, const Transfer& transfer);
+
+private:
+    struct EasyHandleDeleter
+    {
+        void operator()(CURL* handle) const;
+    };
+
+    std::unique_ptr<CURL, EasyHandleDeleter> handle_;
+    FetchLimits limits_;
+};

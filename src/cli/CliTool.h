@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+
+// quorvane-cli: the headless companion of the program, working on the partner table in the
+// current folder or the one --dir names.
+class CliTool
+{
+public:
+    enum ExitCode { Success = 0, NotFound = 1, UsageOrTableError = 2 };
+
+    CliTool(FILE* out, FILE* err);
+
+    int run(const QStringList& arguments);
+
+private:
+    int init();
+    int list(const QString& format);
+    int importCsv(const QString& file);
+    int exportCsv(const QString& file);
+    int fail(const QString& message, int code = UsageOrTableError);
+    void print(FILE* stream, const QByteArray& bytes);
+
+    FILE* out_;
+    FILE* err_;
+    QString folder_ = QStringLiteral(".");
+};

@@ -1,0 +1,189 @@
+#include "store/PartnerCsv.h"
+
+#include "store/FieldSchema.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "text/QvError.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <csv.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QStringList kRequired = {u"Name"_s, u"URL"_s, u"ShortCheck"_s};
+
+// Collects libcsv's callbacks into records that know the line they start on.
+struct Collector {
+    QVector<PartnerCsv::Record> records;
+    QStringList fields;
+    int line = 1;          // line being fed
+    int recordStart = 1;   // line the current record began on
+    bool inRecord = false;
+
+    static void field(void* data, size_t size, void* self)
+    {
+        auto* c = static_cast<Collector*>(self);
+        if (!c->inRecord) {
+            c->inRecord = true;
+            c->recordStart = c->line;
+        }
+        c->fields.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
+    }
+
+    static void recordEnd(int, void* self)
+    {
+        auto* c = static_cast<Collector*>(self);
+        c->records.append({c->inRecord ? c->recordStart : c->line, c->fields});
+        c->fields.clear();
+        c->inRecord = false;
+    }
+};
+
+int keepSpaces(unsigned char)
+{
+    return 0; // blanks around a field are part of it
+}
+
+QString quoted(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+QByteArray csvField(const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    QByteArray out(utf8.size() * 2 + 2, Qt::Uninitialized);
+    out.resize(qsizetype(csv_write(out.data(), size_t(out.size()), utf8.constData(), size_t(utf8.size()))));
+    return out;
+}
+
+QVariant valueFor(const FieldSchema& field, const QString& text, int line)
+{
+    if (field.kind == FieldSchema::Kind::Date) {
+        if (text.trimmed().isEmpty())
+            return {};
+        const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
+        if (!date.isValid())
+            throw QvError(u"line %1: '%2' is not a date (YYYY-MM-DD) in column %3"_s.arg(line).arg(text, field.name));
+        return date.toString(Qt::ISODate);
+    }
+    return field.fit(text);
+}
+} // namespace
+
+QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& bytes)
+{
+    csv_parser parser;
+    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
+        throw QvError(u"Cannot start the CSV parser"_s);
+    csv_set_space_func(&parser, keepSpaces);
+    Collector collector;
+    const auto fail = [&] {
+        const QString reason = QString::fromUtf8(csv_strerror(csv_error(&parser)));
+        const int line = collector.inRecord ? collector.recordStart : collector.line;
+        csv_free(&parser);
+        throw QvError(u"line %1: %2"_s.arg(line).arg(reason));
+    };
+    // Fed a line at a time, so every record knows the line it starts on.
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const size_t length = size_t(end - start);
+        if (csv_parse(&parser, bytes.constData() + start, length, Collector::field, Collector::recordEnd, &collector)
+            != length)
+            fail();
+        ++collector.line;
+        start = end;
+    }
+    if (csv_fini(&parser, Collector::field, Collector::recordEnd, &collector) != 0)
+        fail();
+    csv_free(&parser);
+    return collector.records;
+}
+
+int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
+{
+    const QVector<Record> records = parse(bytes);
+    if (records.isEmpty())
+        throw QvError(u"line 1: the header row of field names is missing"_s);
+    if (!QFileInfo::exists(TableFile::path(folder)))
+        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(TableFile::path(folder)));
+    SqlConnection connection(TableFile::path(folder));
+    const QVector<FieldSchema> schema = FieldSchema::read(connection);
+
+    const Record& header = records.first();
+    QVector<FieldSchema> columns;
+    for (const QString& name : header.values) {
+        auto match = std::find_if(schema.begin(), schema.end(), [&](const FieldSchema& f) { return f.name == name; });
+        if (match == schema.end())
+            throw QvError(u"line %1: unknown column '%2'"_s.arg(header.line).arg(name));
+        columns.append(*match);
+    }
+    for (const QString& required : kRequired) {
+        if (!header.values.contains(required))
+            throw QvError(u"line %1: the column %2 is missing"_s.arg(header.line).arg(required));
+    }
+
+    QStringList names;
+    QStringList marks;
+    for (const FieldSchema& column : columns) {
+        names.append(quoted(column.name));
+        marks.append(u"?"_s);
+    }
+    const QString insert = u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(names.join(u", "_s), marks.join(u", "_s));
+
+    connection.transaction();
+    try {
+        for (qsizetype r = 1; r < records.size(); ++r) {
+            const Record& record = records.at(r);
+            if (record.values.size() != columns.size())
+                throw QvError(u"line %1: %2 fields where the header has %3"_s.arg(record.line)
+                                  .arg(record.values.size())
+                                  .arg(columns.size()));
+            QVariantList values;
+            for (int c = 0; c < columns.size(); ++c) {
+                if (kRequired.contains(columns.at(c).name) && record.values.at(c).isEmpty())
+                    throw QvError(u"line %1: %2 is empty"_s.arg(record.line).arg(columns.at(c).name));
+                values.append(valueFor(columns.at(c), record.values.at(c), record.line));
+            }
+            connection.exec(insert, values);
+        }
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    return int(records.size() - 1);
+}
+
+QByteArray PartnerCsv::exportFrom(const QString& folder)
+{
+    if (!QFileInfo::exists(TableFile::path(folder)))
+        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(TableFile::path(folder)));
+    SqlConnection connection(TableFile::path(folder));
+    const QVector<FieldSchema> schema = FieldSchema::read(connection);
+    QStringList names;
+    QByteArray out;
+    for (const FieldSchema& field : schema) {
+        names.append(quoted(field.name));
+        out += (out.isEmpty() ? "" : ",") + csvField(field.name);
+    }
+    out += "\r\n";
+    QSqlQuery query = connection.exec(u"SELECT %1 FROM Pellora ORDER BY Name, rowid"_s.arg(names.join(u", "_s)));
+    while (query.next()) {
+        for (int i = 0; i < schema.size(); ++i) {
+            if (i > 0)
+                out += ',';
+            QString value = query.value(i).toString();
+            if (schema.at(i).kind == FieldSchema::Kind::Date && !value.isEmpty())
+                value = value.left(10);
+            out += csvField(value);
+        }
+        out += "\r\n";
+    }
+    return out;
+}

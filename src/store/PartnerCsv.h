@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Partners as RFC 4180 CSV in UTF-8 with a header row of field names.
+class PartnerCsv
+{
+public:
+    struct Record {
+        int line = 0; // line of the file the record starts on, from 1
+        QStringList values;
+    };
+
+    // Splits CSV text into records; broken quoting raises an error naming the line.
+    static QVector<Record> parse(const QByteArray& bytes);
+
+    // Adds every partner of the CSV text to the table in folder, or none of them: a bad row
+    // (missing Name, URL or ShortCheck, an unknown column, a bad date, broken quoting) raises an
+    // error naming its line and nothing is added. Returns the number of partners added.
+    static int importInto(const QString& folder, const QByteArray& bytes);
+
+    // Every partner of the table in folder, in name order, with a header row.
+    static QByteArray exportFrom(const QString& folder);
+};

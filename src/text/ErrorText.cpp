@@ -1,0 +1,8 @@
+#include "text/ErrorText.h"
+
+QString errorBoxText(const QString& message)
+{
+    if (message.isEmpty() || message.back() <= QLatin1Char('.'))
+        return message;
+    return message + QLatin1Char('.');
+}

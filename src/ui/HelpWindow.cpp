@@ -1,0 +1,52 @@
+#include "ui/HelpWindow.h"
+
+#include "store/ShareFiles.h"
+#include "widgets/Dialogs.h"
+
+#include <QPointer>
+#include <QUrl>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QPointer<HelpWindow>& shownWindow()
+{
+    static QPointer<HelpWindow> window;
+    return window;
+}
+} // namespace
+
+HelpWindow::HelpWindow(QWidget* parent)
+    : QTextBrowser(parent)
+{
+    setWindowFlag(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(u"Quorvane Help"_s);
+    setOpenExternalLinks(false);
+    setOpenLinks(true);
+    resize(520, 420);
+}
+
+void HelpWindow::showContext(int context, QWidget* parent)
+{
+    const QString file = ShareFiles::find(u"QV.html"_s);
+    if (file.isEmpty()) {
+        Dialogs::showError(u"Cannot find the help file QV.html"_s, parent);
+        return;
+    }
+    HelpWindow* window = shownWindow();
+    if (!window) {
+        window = new HelpWindow(parent);
+        shownWindow() = window;
+    }
+    QUrl url = QUrl::fromLocalFile(file);
+    url.setFragment(u"ctx%1"_s.arg(context));
+    window->setSource(url);
+    window->show();
+    window->raise();
+}
+
+HelpWindow* HelpWindow::current()
+{
+    return shownWindow();
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QTextBrowser>
+
+// The program's help: the HTML help document shown in a small window, opened at the topic of a
+// help context number (anchor "ctx<number>").
+class HelpWindow : public QTextBrowser
+{
+    Q_OBJECT
+
+public:
+    static void showContext(int context, QWidget* parent = nullptr);
+    // The window shown last, for tests; null before the first.
+    static HelpWindow* current();
+
+private:
+    explicit HelpWindow(QWidget* parent);
+};

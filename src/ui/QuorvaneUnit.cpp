@@ -1,0 +1,487 @@
+#include "ui/QuorvaneUnit.h"
+
+#include "checker/PartnerAddress.h"
+#include "store/LineList.h"
+#include "store/PartnerTable.h"
+#include "store/TableFile.h"
+#include "text/QvError.h"
+#include "ui/HelpWindow.h"
+#include "ui/StatusImages.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/DBEdit.h"
+#include "widgets/DBMemo.h"
+#include "widgets/DBText.h"
+#include "widgets/Dialogs.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/HtmlButton.h"
+#include "widgets/HtmlLabel.h"
+#include "widgets/OBCheckBox.h"
+#include "widgets/PictureContainer.h"
+#include "widgets/RecordNavigator.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QStandardItemModel>
+
+using namespace Qt::StringLiterals;
+
+TQuorvaneForm* QuorvaneForm = nullptr;
+
+namespace {
+const QColor kWindowColor(0xE2, 0xE2, 0xE2);
+const QColor kDarkGrey(0xAC, 0xAC, 0xAC);
+const QColor kGreen(0x00, 0x80, 0x00);
+const QString kInitialFooter =
+    u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
+
+QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, const QColor& color = {},
+                  bool bold = false)
+{
+    auto* label = new QLabel(text, parent);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    QFont font = label->font();
+    font.setBold(bold);
+    label->setFont(font);
+    if (color.isValid()) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+
+void fillBackground(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+} // namespace
+
+TQuorvaneForm::TQuorvaneForm(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+{
+    QuorvaneForm = this;
+    setObjectName(u"QuorvaneForm"_s);
+    setWindowTitle(u"Quorvane 1.6"_s);
+    setWindowIcon(StatusImages::programIcon());
+    setFixedSize(737, 473);
+    fillBackground(this, kWindowColor);
+
+    PelloraTable_ = new PartnerTable(u"."_s, this);
+    PictureContainer1 = new PictureContainer(this);
+    PictureContainer1->add(u"QMark"_s, StatusImages::picture(u"QMark"_s));
+    PictureContainer1->add(u"Abort"_s, StatusImages::picture(u"Abort"_s));
+    for (int code = 0; code < StatusImages::Count; ++code)
+        ImageList1.append(StatusImages::statusImage(code));
+
+    buildLeftHalf();
+    buildRecordEditor();
+    connectTable();
+
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] { HelpWindow::showContext(HelpContextWindow, this); });
+    qApp->installEventFilter(this);
+
+    windowActivated = false;
+    abortRequested = false;
+    runActive = false;
+    Label14->setText(u"Idle"_s);
+}
+
+TQuorvaneForm::~TQuorvaneForm()
+{
+    qApp->removeEventFilter(this);
+    // The controls go after this object; the table must no longer call back into it.
+    PelloraTable_->blockSignals(true);
+    PelloraTable_->setBeforePost({});
+    PelloraTable_->setAfterPost({});
+    PelloraTable_->setAfterDelete({});
+    PelloraTable_->setAfterScroll({});
+    PelloraTable_->close();
+    if (QuorvaneForm == this)
+        QuorvaneForm = nullptr;
+}
+
+void TQuorvaneForm::buildLeftHalf()
+{
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel1->setGeometry(0, 0, 339, 473);
+
+    Panel2 = new QWidget(Panel1);
+    Panel2->setObjectName(u"Panel2"_s);
+    Panel2->setGeometry(1, 1, 245, 471);
+    fillBackground(Panel2, kWindowColor);
+
+    auto* sections = new QStandardItemModel(0, 2, this);
+    sections->setHorizontalHeaderLabels({u"Min / Pref"_s, u"Name"_s});
+    HeaderControl1 = new QHeaderView(Qt::Horizontal, Panel2);
+    HeaderControl1->setObjectName(u"HeaderControl1"_s);
+    HeaderControl1->setModel(sections);
+    HeaderControl1->setSectionsClickable(false);
+    HeaderControl1->setSectionsMovable(false);
+    HeaderControl1->setSectionResizeMode(QHeaderView::Fixed);
+    HeaderControl1->setStretchLastSection(true);
+    HeaderControl1->resizeSection(0, 60);
+    HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sections->setHeaderData(0, Qt::Horizontal, int(Qt::AlignCenter), Qt::TextAlignmentRole);
+    HeaderControl1->setGeometry(1, 1, 243, 17);
+
+    ColumnListBox1 = new ColumnListBox(Panel2);
+    ColumnListBox1->setObjectName(u"ColumnListBox1"_s);
+    ColumnListBox1->setGeometry(1, 18, 243, 430);
+    ColumnListBox1->setImages(ImageList1);
+    ColumnListBox1->setImageColumnWidth(60);
+    connect(ColumnListBox1, &ColumnListBox::listClicked, this, [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
+
+    HTMLabel2 = new HtmlLabel(Panel2);
+    HTMLabel2->setObjectName(u"HTMLabel2"_s);
+    HTMLabel2->setGeometry(1, 448, 243, 22);
+    HTMLabel2->setText(kInitialFooter);
+
+    Shader1 = new GradientPanel(Panel1);
+    Shader1->setObjectName(u"Shader1"_s);
+    Shader1->setGeometry(246, 1, 92, 471);
+    buildButtonColumn(Shader1);
+}
+
+void TQuorvaneForm::buildButtonColumn(QWidget* column)
+{
+    const auto makeButton = [&](const QString& name, const QString& caption, QRect geometry) {
+        auto* button = new HtmlButton(column);
+        button->setObjectName(name);
+        button->setPictureContainer(PictureContainer1);
+        button->setText(caption);
+        button->setGeometry(geometry);
+        return button;
+    };
+    HTMLButton18 = makeButton(u"HTMLButton18"_s, u"Check All"_s, {5, 6, 82, 24});
+    HTMLButton2 = makeButton(u"HTMLButton2"_s, u"Chk Selected"_s, {5, 36, 82, 24});
+    HTMLButton2->setEnabled(false);
+    Label13 = makeLabel(column, u"Crunch"_s, 19, 67);
+    Label13->setObjectName(u"Label13"_s);
+    OBCheckBox1 = new TOBCheckBox(column);
+    OBCheckBox1->setObjectName(u"OBCheckBox1"_s);
+    OBCheckBox1->setGeometry(59, 63, 14, 17);
+    OBCheckBox1->setChecked(true);
+    OBCheckBox1->SetTrans(true);
+    HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<P align=\"center\">Set Defaults...</P>"_s, {5, 129, 82, 24});
+    HTMLButton4 = makeButton(u"HTMLButton4"_s, u"<IMG src=\"Abort\"> Abort"_s, {10, 159, 73, 28});
+    HTMLButton4->setEnabled(false);
+    HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {34, 192, 25, 23});
+    HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
+    HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
+
+    Label14 = new QLabel(column);
+    Label14->setObjectName(u"Label14"_s);
+    Label14->setAlignment(Qt::AlignCenter);
+    Label14->setAttribute(Qt::WA_TranslucentBackground);
+    QFont bold = Label14->font();
+    bold.setBold(true);
+    Label14->setFont(bold);
+    Label14->setGeometry(1, column->height() - 13, 90, 13);
+
+    setTabOrder(HTMLButton18, HTMLButton2);
+    setTabOrder(HTMLButton2, HTMLButton1);
+    setTabOrder(HTMLButton1, OBCheckBox1);
+    setTabOrder(OBCheckBox1, HTMLButton4);
+    setTabOrder(HTMLButton4, HTMLButton7);
+    setTabOrder(HTMLButton7, HTMLButton3);
+
+    connect(HTMLButton4, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton4Click(); }, this); });
+    connect(HTMLButton7, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
+    connect(HTMLButton3, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton3Click(); }, this); });
+}
+
+void TQuorvaneForm::buildRecordEditor()
+{
+    Shader2 = new GradientPanel(this);
+    Shader2->setObjectName(u"Shader2"_s);
+    Shader2->setGeometry(339, 0, 398, 473);
+
+    DBCtrlGrid1 = new QWidget(Shader2);
+    DBCtrlGrid1->setObjectName(u"DBCtrlGrid1"_s);
+    DBCtrlGrid1->setGeometry(0, 0, 398, 451);
+    auto* panel = new QWidget(DBCtrlGrid1);
+    panel->setGeometry(0, 0, 379, 449);
+    recordScrollBar_ = new QScrollBar(Qt::Vertical, DBCtrlGrid1);
+    recordScrollBar_->setGeometry(379, 0, 19, 451);
+    connect(recordScrollBar_, &QScrollBar::actionTriggered, this, [this](int action) {
+        runGuarded(
+            [&] {
+                if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
+                    PelloraTable_->next();
+                else if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
+                    PelloraTable_->prior();
+            },
+            this);
+    });
+
+    PartnerTable* table = PelloraTable_;
+    makeLabel(panel, u"Required Fields"_s, 8, 4, kGreen, true)->setObjectName(u"Label10"_s);
+    makeLabel(panel, u"Last Updated:"_s, 136, 4)->setObjectName(u"Label12"_s);
+    auto* added = new DBText(table, u"Added"_s, panel);
+    added->setObjectName(u"DBText1"_s);
+    added->setGeometry(204, 4, 54, 17);
+    makeLabel(panel, u"Last Found:"_s, 264, 4)->setObjectName(u"Label11"_s);
+    auto* lastFound = new DBText(table, u"LastFound"_s, panel);
+    lastFound->setObjectName(u"DBText2"_s);
+    lastFound->setGeometry(324, 4, 54, 17);
+
+    const auto makeEdit = [&](const QString& name, const QString& field, QRect geometry) {
+        auto* edit = new DBEdit(table, field, panel);
+        edit->setObjectName(name);
+        edit->setGeometry(geometry);
+        return edit;
+    };
+    makeLabel(panel, u"Site Name"_s, 8, 28, kGreen)->setObjectName(u"Label1"_s);
+    DBEdit1 = makeEdit(u"DBEdit1"_s, u"Name"_s, {100, 24, 272, 21});
+    makeLabel(panel, u"Find your Link at"_s, 8, 51, kGreen)->setObjectName(u"Label2"_s);
+    DBEdit2 = makeEdit(u"DBEdit2"_s, u"URL"_s, {100, 48, 272, 21});
+    makeLabel(panel, u"(Do NOT include \"http://www.\")"_s, 152, 67, kGreen)->setObjectName(u"Label15"_s);
+    makeLabel(panel, u"Minimum Required"_s, 8, 78, kGreen)->setObjectName(u"Label8"_s);
+    DBEdit7 = makeEdit(u"DBEdit7"_s, u"ShortCheck"_s, {9, 96, 364, 21});
+    makeLabel(panel, u"Contact Info"_s, 8, 124, {}, true)->setObjectName(u"Label3"_s);
+    makeLabel(panel, u"Name"_s, 8, 148)->setObjectName(u"Label4"_s);
+    DBEdit* contactName = makeEdit(u"DBEdit3"_s, u"ContactName"_s, {73, 144, 300, 21});
+    makeLabel(panel, u"Company"_s, 8, 172)->setObjectName(u"Label5"_s);
+    DBEdit* company = makeEdit(u"DBEdit4"_s, u"ContactCompany"_s, {73, 168, 300, 21});
+    makeLabel(panel, u"EMail"_s, 8, 195)->setObjectName(u"Label6"_s);
+    DBEdit* email = makeEdit(u"DBEdit5"_s, u"Contactemail"_s, {73, 192, 300, 21});
+    makeLabel(panel, u"Phone"_s, 8, 220)->setObjectName(u"Label7"_s);
+    DBEdit* phone = makeEdit(u"DBEdit6"_s, u"ContactPhone"_s, {73, 216, 121, 21});
+    makeLabel(panel, u"Preferred HTML Code"_s, 4, 244)->setObjectName(u"Label9"_s);
+    DBMemo1 = new DBMemo(table, u"LongCheck"_s, panel);
+    DBMemo1->setObjectName(u"DBMemo1"_s);
+    DBMemo1->setGeometry(0, 263, 379, 186);
+
+    setTabOrder(DBEdit1, DBEdit2);
+    setTabOrder(DBEdit2, DBEdit7);
+    setTabOrder(DBEdit7, contactName);
+    setTabOrder(contactName, company);
+    setTabOrder(company, email);
+    setTabOrder(email, phone);
+    setTabOrder(phone, DBMemo1);
+
+    for (DBEdit* required : {DBEdit1, DBEdit2, DBEdit7})
+        connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
+
+    DBAdvNavigator1 = new RecordNavigator(table, Shader2);
+    DBAdvNavigator1->setObjectName(u"DBAdvNavigator1"_s);
+    DBAdvNavigator1->setGeometry(0, 451, 398, 22);
+    DBAdvNavigator1->setEnabled(false);
+}
+
+void TQuorvaneForm::connectTable()
+{
+    PartnerTable* table = PelloraTable_;
+    table->setBeforePost([this] { PelloraTableBeforePost(); });
+    table->setAfterPost([this] { PelloraTableAfterPost(); });
+    table->setAfterDelete([this] { PelloraTableAfterDelete(); });
+    table->setAfterScroll([this] { PelloraTableAfterScroll(); });
+    connect(table, &PartnerTable::recordChanged, this, [this] {
+        const int count = PelloraTable_->recordCount();
+        recordScrollBar_->setRange(0, qMax(0, count - 1));
+        recordScrollBar_->setValue(qMax(0, PelloraTable_->recordNumber()));
+    });
+}
+
+// ---- window events ----
+
+void TQuorvaneForm::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - rect().center());
+    runGuarded([this] { FormShow(); }, this);
+}
+
+void TQuorvaneForm::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+    QWidget::changeEvent(event);
+}
+
+void TQuorvaneForm::closeEvent(QCloseEvent* event)
+{
+    // While a run uses the table the window cannot be closed.
+    if (runActive) {
+        event->ignore();
+        return;
+    }
+    runGuarded([this] { FormClose(); }, this);
+    event->accept();
+}
+
+bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
+{
+    // Key preview: the window sees Esc before whichever of its controls has the focus.
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape)
+            return FormKeyPress(27);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TQuorvaneForm::FormShow()
+{
+    OpenPartnerTable();
+    FillPartnerList();
+}
+
+void TQuorvaneForm::FormActivate()
+{
+    windowActivated = true;
+}
+
+void TQuorvaneForm::FormClose()
+{
+    // A pending edit or insert is dropped, not posted.
+    PelloraTable_->close();
+}
+
+bool TQuorvaneForm::FormKeyPress(int key)
+{
+    if (key != 27)
+        return false;
+    if (!runActive)
+        close();
+    return true;
+}
+
+// ---- partner table and list ----
+
+void TQuorvaneForm::OpenPartnerTable()
+{
+    PelloraTable_->close();
+    TableFile::maintain(PelloraTable_->folder());
+    PelloraTable_->open();
+}
+
+void TQuorvaneForm::FillPartnerList()
+{
+    ColumnListBox1->beginUpdate();
+    // Bound controls see only the record the walk ends on; every move still raises AfterScroll.
+    PelloraTable_->disableControls();
+    const auto restore = qScopeGuard([this] {
+        PelloraTable_->enableControls();
+        ColumnListBox1->endUpdate();
+    });
+    ColumnListBox1->clear();
+    PelloraTable_->first();
+    while (!PelloraTable_->eof()) {
+        ColumnListBox1->appendRow(0, PelloraTable_->fieldByName(u"Name"_s).text());
+        PelloraTable_->next();
+    }
+    ColumnListBox1->setItemIndex(ColumnListBox1->count() > 0 ? 0 : -1);
+    PelloraTable_->first();
+}
+
+void TQuorvaneForm::ShowStatus()
+{
+    ColumnListBox1->beginUpdate();
+    ColumnListBox1->setImageIndex(statusRow, statusCode);
+    ColumnListBox1->endUpdate();
+}
+
+void TQuorvaneForm::handOverStatus(int row, int code)
+{
+    statusRow = row;
+    statusCode = code;
+    ShowStatus();
+}
+
+void TQuorvaneForm::ColumnListBox1Click()
+{
+    HTMLButton2->setEnabled(true);
+    const QString name = ColumnListBox1->rowText(ColumnListBox1->itemIndex());
+    PelloraTable_->findKey(name);
+    showFooterFor();
+}
+
+void TQuorvaneForm::showFooterFor()
+{
+    // Field text is escaped, so a partner's name or address cannot add markup or links.
+    const QString address = QString::fromUtf8(partnerAddress(PelloraTable_->fieldByName(u"URL"_s).text()));
+    const QString name = PelloraTable_->fieldByName(u"Name"_s).text();
+    HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s + name.toHtmlEscaped()
+                       + u"</a></center>"_s);
+}
+
+void TQuorvaneForm::PelloraTableAfterScroll()
+{
+    if (!windowActivated)
+        return;
+    ColumnListBox1->setItemIndex(ColumnListBox1->indexOf(PelloraTable_->fieldByName(u"Name"_s).text()));
+}
+
+void TQuorvaneForm::PelloraTableAfterPost()
+{
+    if (listFrozen)
+        return;
+    const QString posted = DBEdit1->text();
+    FillPartnerList();
+    PelloraTable_->findKey(posted);
+}
+
+void TQuorvaneForm::PelloraTableAfterDelete()
+{
+    if (listFrozen)
+        return;
+    FillPartnerList();
+}
+
+void TQuorvaneForm::PelloraTableBeforePost()
+{
+    if (runActive)
+        return;
+    PelloraTable_->fieldByName(u"Added"_s).setAsDate(QDate::currentDate());
+}
+
+void TQuorvaneForm::CheckRequired()
+{
+    const bool filled = !DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty() && !DBEdit7->text().isEmpty();
+    DBAdvNavigator1->setEnabled(filled);
+}
+
+// ---- buttons ----
+
+void TQuorvaneForm::HTMLButton4Click()
+{
+    abortRequested = true;
+}
+
+void TQuorvaneForm::HTMLButton3Click()
+{
+    const QStringList shortLines = LineList::load(u"short.txt"_s);
+    const QStringList longLines = LineList::load(u"long.txt"_s);
+    if (!PelloraTable_->isEditing())
+        PelloraTable_->edit();
+    if (shortLines.isEmpty())
+        throw QvError(u"List index out of bounds (0)"_s);
+    PelloraTable_->fieldByName(u"ShortCheck"_s).setText(shortLines.first());
+    PelloraTable_->fieldByName(u"LongCheck"_s).setLines(longLines);
+}
+
+void TQuorvaneForm::HTMLButton7Click()
+{
+    HelpWindow::showContext(HelpContextButtons, this);
+}

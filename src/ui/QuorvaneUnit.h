@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QVector>
+#include <QWidget>
+
+class ColumnListBox;
+class DBEdit;
+class DBMemo;
+class DBText;
+class GradientPanel;
+class HtmlButton;
+class HtmlLabel;
+class PartnerTable;
+class PictureContainer;
+class QHeaderView;
+class QLabel;
+class QScrollBar;
+class QVThread;
+class RecordNavigator;
+class TOBCheckBox;
+
+// The program's main window: the partner list with its status images and link footer, the
+// command buttons, and the record editor with its navigator. It owns the partner table and the
+// run state it shares with a check run.
+class TQuorvaneForm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TQuorvaneForm(QWidget* parent = nullptr);
+    ~TQuorvaneForm() override;
+
+    PartnerTable* PelloraTable() const { return PelloraTable_; }
+
+    void OpenPartnerTable();
+    void FillPartnerList();
+    void ShowStatus();
+    // The status hand-over: sets statusRow and statusCode, then ShowStatus.
+    void handOverStatus(int row, int code);
+
+    // Run state, read by tests and by the check run's steps on this thread.
+    bool isWindowActivated() const { return windowActivated; }
+    bool isRunActive() const { return runActive; }
+    bool isListFrozen() const { return listFrozen; }
+    bool isAbortRequested() const { return abortRequested; }
+
+    static constexpr int HelpContextWindow = 120;
+    static constexpr int HelpContextButtons = 110;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class FormRunSteps;
+
+    void buildLeftHalf();
+    void buildButtonColumn(QWidget* column);
+    void buildRecordEditor();
+    void connectTable();
+
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    bool FormKeyPress(int key);
+    void ColumnListBox1Click();
+    void PelloraTableAfterScroll();
+    void PelloraTableAfterPost();
+    void PelloraTableAfterDelete();
+    void PelloraTableBeforePost();
+    void CheckRequired();
+    void HTMLButton4Click();
+    void HTMLButton3Click();
+    void HTMLButton7Click();
+    void showFooterFor();
+
+    // Run state.
+    bool windowActivated = false;
+    QVThread* worker = nullptr;
+    bool abortRequested = false;
+    bool runActive = false;
+    bool listFrozen = false;
+    int statusRow = 0;
+    int statusCode = 0;
+
+    bool shown_ = false;
+    PartnerTable* PelloraTable_ = nullptr;
+    PictureContainer* PictureContainer1 = nullptr;
+    QVector<QPixmap> ImageList1;
+
+    GradientPanel* Shader2 = nullptr;
+    QWidget* DBCtrlGrid1 = nullptr;
+    QScrollBar* recordScrollBar_ = nullptr;
+    RecordNavigator* DBAdvNavigator1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QWidget* Panel2 = nullptr;
+    QHeaderView* HeaderControl1 = nullptr;
+    ColumnListBox* ColumnListBox1 = nullptr;
+    HtmlLabel* HTMLabel2 = nullptr;
+    GradientPanel* Shader1 = nullptr;
+    HtmlButton* HTMLButton18 = nullptr;
+    HtmlButton* HTMLButton2 = nullptr;
+    QLabel* Label13 = nullptr;
+    TOBCheckBox* OBCheckBox1 = nullptr;
+    HtmlButton* HTMLButton1 = nullptr;
+    HtmlButton* HTMLButton4 = nullptr;
+    HtmlButton* HTMLButton7 = nullptr;
+    HtmlButton* HTMLButton3 = nullptr;
+    QLabel* Label14 = nullptr;
+
+    DBEdit* DBEdit1 = nullptr;
+    DBEdit* DBEdit2 = nullptr;
+    DBEdit* DBEdit7 = nullptr;
+    DBMemo* DBMemo1 = nullptr;
+};
+
+// The one main window, through which a check run reaches it.
+extern TQuorvaneForm* QuorvaneForm;

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QLabel>
+
+class PartnerTable;
+
+// A read-only label showing a field of the table's current record.
+class DBText : public QLabel
+{
+    Q_OBJECT
+
+public:
+    DBText(PartnerTable* table, const QString& fieldName, QWidget* parent = nullptr);
+
+private:
+    void showRecord();
+
+    PartnerTable* table_;
+    QString fieldName_;
+};

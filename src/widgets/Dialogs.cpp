@@ -1,0 +1,35 @@
+#include "widgets/Dialogs.h"
+
+#include "text/ErrorText.h"
+
+#include <QApplication>
+
+using namespace Qt::StringLiterals;
+
+void Dialogs::showError(const QString& message, QWidget* parent)
+{
+    if (!parent)
+        parent = QApplication::activeWindow();
+    ask(parent, u"Quorvane"_s, errorBoxText(message), QMessageBox::Ok, QMessageBox::Critical);
+}
+
+QMessageBox::StandardButton Dialogs::ask(QWidget* parent, const QString& title, const QString& text,
+                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+{
+    if (responder())
+        return responder()({title, text, icon, buttons});
+    QMessageBox box(icon, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+void Dialogs::setResponderForTests(Responder responder)
+{
+    Dialogs::responder() = std::move(responder);
+}
+
+Dialogs::Responder& Dialogs::responder()
+{
+    static Responder instance;
+    return instance;
+}

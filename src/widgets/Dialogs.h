@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// The program's message boxes, in one place so tests can answer them. Without a responder each
+// call shows a real modal box; with one, the responder gets what would have been shown and
+// returns the button pressed.
+class Dialogs
+{
+public:
+    struct Shown {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+        QMessageBox::StandardButtons buttons;
+    };
+    using Responder = std::function<QMessageBox::StandardButton(const Shown&)>;
+
+    // The standard error box: caption "Quorvane", stop icon, OK only.
+    static void showError(const QString& message, QWidget* parent = nullptr);
+    static QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::Icon icon = QMessageBox::NoIcon);
+
+    static void setResponderForTests(Responder responder);
+
+private:
+    static Responder& responder();
+};
+
+// Runs a handler body and shows any error that escapes it in the standard error box, so that no
+// exception ever unwinds through Qt's own code.
+template <typename Body>
+void runGuarded(Body&& body, QWidget* parent = nullptr)
+{
+    try {
+        body();
+    } catch (const std::exception& error) {
+        Dialogs::showError(QString::fromUtf8(error.what()), parent);
+    }
+}

@@ -1,0 +1,92 @@
+#include "widgets/RecordNavigator.h"
+
+#include "store/PartnerTable.h"
+#include "widgets/Dialogs.h"
+
+#include <QEvent>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
+    : QWidget(parent)
+    , table_(table)
+{
+    struct Face {
+        QString glyph;
+        QString hint;
+        QString name;
+    };
+    const Face faces[ButtonCount] = {
+        {u"+"_s, u"Insert record"_s, u"InsertButton"_s}, {u"\u2212"_s, u"Delete record"_s, u"DeleteButton"_s},
+        {u"\u25b2"_s, u"Edit record"_s, u"EditButton"_s}, {u"\u2714"_s, u"Post edit"_s, u"PostButton"_s},
+        {u"\u2718"_s, u"Cancel edit"_s, u"CancelButton"_s}, {u"\u21bb"_s, u"Refresh data"_s, u"RefreshButton"_s},
+    };
+    setStyleSheet(u"QToolButton { background: #E2E2E2; border: 1px solid #A0A0A0; }"
+                  u"QToolButton:hover { background: #C7C7CA; }"
+                  u"QToolButton:pressed { background: #D2D3D8; }"
+                  u"QToolButton:disabled { color: #A0A0A0; }"_s);
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto* button = new QToolButton(this);
+        button->setText(faces[i].glyph);
+        button->setToolTip(faces[i].hint);
+        button->setObjectName(faces[i].name);
+        button->setFocusPolicy(Qt::NoFocus);
+        connect(button, &QToolButton::clicked, this, [this, i] { press(Button(i)); });
+        buttons_[i] = button;
+    }
+    connect(table_, &PartnerTable::stateChanged, this, &RecordNavigator::updateButtons);
+    connect(table_, &PartnerTable::recordChanged, this, &RecordNavigator::updateButtons);
+    updateButtons();
+}
+
+void RecordNavigator::resizeEvent(QResizeEvent*)
+{
+    for (int i = 0; i < ButtonCount; ++i) {
+        const int left = width() * i / ButtonCount;
+        const int right = width() * (i + 1) / ButtonCount;
+        buttons_[i]->setGeometry(left, 0, right - left, height());
+    }
+}
+
+void RecordNavigator::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange)
+        updateButtons();
+    QWidget::changeEvent(event);
+}
+
+void RecordNavigator::updateButtons()
+{
+    const bool usable = table_->isActive();
+    const bool editing = table_->isEditing();
+    buttons_[Insert]->setEnabled(usable);
+    buttons_[Refresh]->setEnabled(usable);
+    buttons_[Edit]->setEnabled(usable && !editing);
+    buttons_[Post]->setEnabled(usable && editing);
+    buttons_[Cancel]->setEnabled(usable && editing);
+    buttons_[Delete]->setEnabled(usable && !table_->isEmpty());
+}
+
+void RecordNavigator::press(Button which)
+{
+    runGuarded(
+        [&] {
+            switch (which) {
+            case Insert: table_->insert(); break;
+            case Delete:
+                if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s, QMessageBox::Ok | QMessageBox::Cancel,
+                                 QMessageBox::Question)
+                    == QMessageBox::Ok)
+                    table_->deleteRecord();
+                break;
+            case Edit: table_->edit(); break;
+            case Post: table_->post(); break;
+            case Cancel: table_->cancel(); break;
+            case Refresh: table_->refresh(); break;
+            case ButtonCount: break;
+            }
+        },
+        this);
+    updateButtons();
+}

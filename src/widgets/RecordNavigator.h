@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QWidget>
+
+class PartnerTable;
+class QToolButton;
+
+// Six buttons that act on the table's current record: Insert, Delete, Edit, Post, Cancel and
+// Refresh, each available only when it makes sense in the table's state. Delete asks first.
+class RecordNavigator : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum Button { Insert, Delete, Edit, Post, Cancel, Refresh, ButtonCount };
+
+    explicit RecordNavigator(PartnerTable* table, QWidget* parent = nullptr);
+
+    QToolButton* button(Button which) const { return buttons_[which]; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void updateButtons();
+    void press(Button which);
+
+    PartnerTable* table_;
+    QToolButton* buttons_[ButtonCount] = {};
+};

@@ -1,0 +1,94 @@
+#include "text/ByteText.h"
+
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 1-based position of c in text before its first NUL byte, or 0.
+qsizetype literalPosition(char c, const QByteArray& text)
+{
+    for (qsizetype i = 0; i < text.size() && text[i] != '\0'; ++i)
+        if (text[i] == c)
+            return i + 1;
+    return 0;
+}
+
+// The tag stripping exactly as described, one deletion per round (quadratic).
+QByteArray literalStripTags(QByteArray text)
+{
+    for (;;) {
+        const qsizetype a = literalPosition('<', text);
+        if (a == 0)
+            return text;
+        const qsizetype b = literalPosition('>', text);
+        if (b == 0)
+            return text;
+        if (b < a)
+            text.remove(b - 1, 1);
+        else
+            text.remove(a - 1, b - a + 1);
+    }
+}
+
+std::string shown(const QByteArray& text)
+{
+    return QByteArray(text).replace('\0', "\\0").toStdString();
+}
+
+struct Strip
+{
+    QByteArray text;
+    QByteArray expected;
+};
+
+void PrintTo(const Strip& c, std::ostream* os)
+{
+    *os << shown(c.text);
+}
+
+class StripTagsTable : public testing::TestWithParam<Strip>
+{
+};
+
+TEST_P(StripTagsTable, RemovesTags)
+{
+    const Strip& c = GetParam();
+    EXPECT_EQ(shown(ByteText::stripTags(c.text)), shown(c.expected));
+    EXPECT_EQ(shown(literalStripTags(c.text)), shown(c.expected));
+}
+
+QByteArray nul(const char* text, qsizetype size)
+{
+    return QByteArray(text, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StripTagsTable,
+    testing::Values(Strip{"a<b>c", "ac"}, Strip{"a>b<c>d", "abd"}, Strip{"<a<b>c>", "c>"},
+                    Strip{"x<y", "x<y"}, Strip{"plain text > here", "plain text > here"},
+                    Strip{"", ""}, Strip{"<>", ""}, Strip{">>a<", "a<"}, Strip{">a>b", ">a>b"},
+                    Strip{"<p class=x>Hi</p> there", "Hi there"}, Strip{"a<b>c<d", "ac<d"},
+                    Strip{"a<b>c>d<e>f", "acdf"},
+                    // A NUL byte hides the rest: no ">" behind it closes a tag.
+                    Strip{nul("a<b\0>c", 6), nul("a<b\0>c", 6)},
+                    Strip{nul("a<b>c\0<d>", 9), nul("ac\0<d>", 6)},
+                    Strip{nul(">a\0<b>", 6), nul(">a\0<b>", 6)},
+                    Strip{nul("a>b<c\0>", 7), nul("ab<c\0>", 6)},
+                    Strip{nul("\0<a>", 4), nul("\0<a>", 4)}));
+
+TEST(StripTags, MatchesTheLiteralAlgorithmOnRandomTexts)
+{
+    static const char alphabet[] = {'<', '>', 'a', '\0'};
+    QRandomGenerator random(20240611);
+    for (int round = 0; round < 5000; ++round) {
+        QByteArray text(random.bounded(0, 24), Qt::Uninitialized);
+        for (char& c : text)
+            c = alphabet[random.bounded(4)];
+        ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
+            << "input: " << shown(text);
+    }
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+#include "support/QtPrinters.h"
+#include "support/TestFolder.h"
+#include "text/ErrorText.h"
+#include "ui/ApplicationShell.h"
+#include "widgets/Dialogs.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+TEST(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersSortingAfterIt)
+{
+    const std::pair<QString, QString> cases[] = {
+        {u""_s, u""_s},
+        {u"Cannot open file short.txt"_s, u"Cannot open file short.txt."_s},
+        {u"Done."_s, u"Done."_s},
+        {u"Stop!"_s, u"Stop!"_s},
+        {u"List index out of bounds (0)"_s, u"List index out of bounds (0)"_s},
+        {u"error 42"_s, u"error 42."_s},
+        {u"trailing blank "_s, u"trailing blank "_s},
+        {u"path/"_s, u"path/."_s},
+    };
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(errorBoxText(message), shown) << message.toStdString();
+}
+
+TEST(ApplicationShell, ErrorWhileBuildingTheWindowShowsOneBoxAndEndsWithZero)
+{
+    QList<Dialogs::Shown> shown;
+    Dialogs::setResponderForTests([&](const Dialogs::Shown& box) {
+        shown.append(box);
+        return QMessageBox::Ok;
+    });
+    const int code = ApplicationShell::run([]() -> QWidget* { throw std::runtime_error("window broke"); });
+    Dialogs::setResponderForTests({});
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().title, u"Quorvane"_s);
+    EXPECT_EQ(shown.first().text, u"window broke."_s);
+    EXPECT_EQ(shown.first().icon, QMessageBox::Critical);
+    EXPECT_EQ(shown.first().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+#ifdef QV_PROGRAM_PATH
+namespace {
+// Starts the real program in a folder with a table, with its own runtime folder for the lock.
+class ProgramCopies : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createTable(); }
+
+    void TearDown() override
+    {
+        for (QProcess* copy : copies) {
+            copy->kill();
+            copy->waitForFinished(5000);
+            delete copy;
+        }
+    }
+
+    QProcess* startCopy()
+    {
+        auto* copy = new QProcess;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        copy->setProcessEnvironment(env);
+        copy->setWorkingDirectory(folder.path());
+        copy->start(QStringLiteral(QV_PROGRAM_PATH), {});
+        copies.append(copy);
+        return copy;
+    }
+
+    bool lockHeld() const { return QFileInfo::exists(runtime.filePath(u"Quorvane.Mutex.lock"_s)); }
+
+    TestFolder folder;
+    TestFolder runtime;
+    QList<QProcess*> copies;
+};
+} // namespace
+
+TEST_F(ProgramCopies, SecondCopyEndsAtOnceWithZeroAndAKilledCopyLeavesNoGuardBehind)
+{
+    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QProcess* first = startCopy();
+    ASSERT_TRUE(first->waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+
+    QProcess* second = startCopy();
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(first->state(), QProcess::Running);
+
+    ::kill(pid_t(first->processId()), SIGKILL);
+    ASSERT_TRUE(first->waitForFinished(10000));
+    ASSERT_TRUE(lockHeld()); // the killed copy could not remove it
+
+    QProcess* third = startCopy();
+    ASSERT_TRUE(third->waitForStarted(10000));
+    // A copy that takes over the stale guard keeps running.
+    EXPECT_FALSE(third->waitForFinished(3000));
+    EXPECT_EQ(third->state(), QProcess::Running);
+}
+#endif

@@ -1,0 +1,146 @@
+#include "store/PartnerTable.h"
+#include "support/FormFixture.h"
+#include "support/QtPrinters.h"
+#include "support/TableSql.h"
+#include "ui/HelpWindow.h"
+#include "ui/QuorvaneUnit.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/HtmlButton.h"
+#include "widgets/HtmlLabel.h"
+#include "widgets/RecordNavigator.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class MainWindow : public FormFixture {};
+
+TEST_F(MainWindow, EmptyTableGivesAnEmptyListAndKeepsTheInitialFooter)
+{
+    start();
+    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(selectedRow(), -1);
+    EXPECT_TRUE(footer()->text().contains(u"Visit Orbisant Software for additional tools"_s));
+    EXPECT_FALSE(child<HtmlButton>(u"HTMLButton2"_s)->isEnabled());
+    EXPECT_FALSE(child<RecordNavigator>(u"DBAdvNavigator1"_s)->isEnabled());
+    EXPECT_EQ(child<QLabel>(u"Label14"_s)->text(), u"Idle"_s);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(MainWindow, StartListsPartnersInNameOrderAtStatusZeroWithTheFirstSelected)
+{
+    addPartner(u"delta"_s);
+    addPartner(u"alpha"_s);
+    addPartner(u"charlie"_s);
+    start();
+    EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"charlie"_s, u"delta"_s}));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(list()->imageIndex(row), 0);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(currentName(), u"alpha"_s);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"alpha"_s);
+    EXPECT_TRUE(child<RecordNavigator>(u"DBAdvNavigator1"_s)->isEnabled());
+    EXPECT_EQ(form->windowTitle(), u"Quorvane 1.6"_s);
+    EXPECT_EQ(form->size(), QSize(737, 473));
+}
+
+TEST_F(MainWindow, ClickFindsThePartnerAndShowsItsEscapedLinkInTheFooter)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"<b>bold</b> & co"_s, u"bold.example/\"x"_s);
+    start();
+    clickRow(0); // names sort by byte, so the tag comes first
+    EXPECT_EQ(currentName(), u"<b>bold</b> & co"_s);
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton2"_s)->isEnabled());
+    EXPECT_EQ(footer()->text(),
+              u"<center><a href=\"http://www.bold.example/&quot;x\">&lt;b&gt;bold&lt;/b&gt; &amp; co</a></center>"_s);
+}
+
+TEST_F(MainWindow, DuplicateNamesShowTwoRowsAndAMoveSelectsTheLowerOne)
+{
+    addPartner(u"twin"_s, u"first.example"_s);
+    addPartner(u"twin"_s, u"second.example"_s);
+    addPartner(u"alpha"_s);
+    start();
+    EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"twin"_s, u"twin"_s}));
+    clickRow(1);
+    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"first.example"_s);
+    EXPECT_EQ(selectedRow(), 2); // the row lookup gives the last matching row
+    clickRow(0);
+    form->PelloraTable()->next();
+    form->PelloraTable()->next();
+    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"second.example"_s);
+    EXPECT_EQ(selectedRow(), 2);
+}
+
+TEST_F(MainWindow, ClickWithUnpostedChangesPostsThemAndEndsOnTheClickedPartner)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    start();
+    typeInto(u"DBEdit3"_s, u"Ann"_s);
+    ASSERT_EQ(form->PelloraTable()->state(), PartnerTable::State::Edit);
+    clickRow(1);
+    EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s).first(),
+              u"Ann"_s);
+    EXPECT_EQ(currentName(), u"bravo"_s);
+    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_TRUE(footer()->text().contains(u">bravo</a>"_s));
+}
+
+TEST_F(MainWindow, ShowStatusSetsOneRowsImage)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    start();
+    form->handOverStatus(1, 7);
+    EXPECT_EQ(list()->imageIndex(0), 0);
+    EXPECT_EQ(list()->imageIndex(1), 7);
+}
+
+TEST_F(MainWindow, EscClosesTheWindowAndDropsAPendingEdit)
+{
+    addPartner(u"alpha"_s);
+    start();
+    typeInto(u"DBEdit3"_s, u"unsaved"_s);
+    QTest::keyClick(child<QLineEdit>(u"DBEdit3"_s), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->PelloraTable()->isActive());
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora"_s).first().toString(), QString());
+}
+
+TEST_F(MainWindow, HelpOpensContext120ForF1And110ForTheButton)
+{
+    start();
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    ASSERT_NE(HelpWindow::current(), nullptr);
+    EXPECT_EQ(HelpWindow::current()->source().fragment(), u"ctx120"_s);
+    QTest::mouseClick(child<HtmlButton>(u"HTMLButton7"_s), Qt::LeftButton);
+    EXPECT_EQ(HelpWindow::current()->source().fragment(), u"ctx110"_s);
+    EXPECT_TRUE(HelpWindow::current()->toPlainText().contains(u"Quorvane"_s));
+    HelpWindow::current()->close();
+}
+
+TEST_F(MainWindow, MissingOrDamagedTableShowsTheErrorAndAnEmptyList)
+{
+    const QByteArray damaged = QByteArray("not a table at all\n").repeated(100);
+    for (const QByteArray& content : {QByteArray(), damaged}) {
+        SCOPED_TRACE(content.isEmpty() ? "missing" : "damaged");
+        QFile::remove(folder.filePath(u"Pellora.db"_s));
+        if (!content.isEmpty())
+            folder.writeFile(u"Pellora.db"_s, content);
+        shown.clear();
+        start();
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_TRUE(rows().isEmpty());
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(shown.first().title, u"Quorvane"_s);
+        EXPECT_EQ(shown.first().icon, QMessageBox::Critical);
+        EXPECT_TRUE(shown.first().text.endsWith(u'.'));
+        EXPECT_EQ(folder.readFile(u"Pellora.db"_s), content);
+        form.reset();
+    }
+}

@@ -1,0 +1,181 @@
+#include "ui/StatusImages.h"
+
+#include <QColor>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage statusImage(int code)
+{
+    return StatusImages::statusImage(code).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool opaque(const QImage& image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y)) == 255;
+}
+
+bool transparent(const QImage& image, int x, int y)
+{
+    return qAlpha(image.pixel(x, y)) == 0;
+}
+
+// Leftmost and rightmost columns holding an opaque pixel within [from, to].
+std::pair<int, int> opaqueColumns(const QImage& image, int from, int to)
+{
+    int first = -1, last = -1;
+    for (int x = from; x <= to; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            if (opaque(image, x, y)) {
+                if (first < 0)
+                    first = x;
+                last = x;
+            }
+    return {first, last};
+}
+
+int opaqueCount(const QImage& image, int fromX, int toX)
+{
+    int count = 0;
+    for (int x = fromX; x <= toX; ++x)
+        for (int y = 0; y < image.height(); ++y)
+            count += opaque(image, x, y) ? 1 : 0;
+    return count;
+}
+
+} // namespace
+
+TEST(StatusImages, EveryImageIs40x16WithOnlyFullyOpaqueOrTransparentPixels)
+{
+    for (int code = 0; code < StatusImages::Count; ++code) {
+        const QImage image = statusImage(code);
+        ASSERT_EQ(image.size(), QSize(40, 16)) << code;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const int alpha = qAlpha(image.pixel(x, y));
+                EXPECT_TRUE(alpha == 0 || alpha == 255) << code << " " << x << "," << y;
+            }
+    }
+}
+
+TEST(StatusImages, TopAndBottomThreeRowsAreTransparentInEveryImage)
+{
+    for (int code = 0; code < StatusImages::Count; ++code) {
+        const QImage image = statusImage(code);
+        for (int y : {0, 1, 2, 13, 14, 15})
+            for (int x = 0; x < 40; ++x)
+                EXPECT_TRUE(transparent(image, x, y)) << code << " " << x << "," << y;
+    }
+}
+
+TEST(StatusImages, CodesOutsideZeroToSevenGiveNoImage)
+{
+    EXPECT_TRUE(StatusImages::statusImage(-1).isNull());
+    EXPECT_TRUE(StatusImages::statusImage(8).isNull());
+}
+
+TEST(StatusImages, LightsSitInTheirColumnsAsWholeDiscs)
+{
+    struct Case { int code; int leftStart; };
+    for (const Case c : {Case{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {6, 4}, {7, 4}}) {
+        const QImage image = statusImage(c.code);
+        EXPECT_EQ(opaqueColumns(image, 0, 19), std::make_pair(c.leftStart, c.leftStart + 9)) << c.code;
+        EXPECT_EQ(opaqueColumns(image, 20, 39), std::make_pair(27, 36)) << c.code;
+        // A disc has rows of 6, 8, 10 x 6, 8 and 6 pixels.
+        EXPECT_EQ(opaqueCount(image, 0, 19), 88) << c.code;
+        EXPECT_EQ(opaqueCount(image, 20, 39), 88) << c.code;
+        EXPECT_TRUE(transparent(image, c.leftStart, 3)) << c.code;
+        EXPECT_TRUE(opaque(image, c.leftStart, 6)) << c.code;
+    }
+}
+
+TEST(StatusImages, PixelColoursFollowTheLightPatterns)
+{
+    struct Case { int code; int x; int y; QRgb colour; };
+    const Case cases[] = {
+        {1, 3 + 8, 3 + 8, 0x800080},  // red light's purple pixel, left light
+        {4, 27 + 8, 3 + 8, 0x800080}, // same pixel, right red light
+        {6, 4 + 8, 3 + 8, 0x800080},  // shifted left light
+        {0, 3 + 3, 3 + 3, 0xC0C0C0},  // glint, both pixels
+        {0, 3 + 4, 3 + 3, 0xC0C0C0},
+        {7, 4 + 4, 3 + 3, 0xC0C0C0},
+        {2, 3 + 3, 3 + 0, 0x008080},  // teal rim of the green light
+        {1, 3 + 3, 3 + 0, 0x808080},  // grey where the red light has no teal
+        {2, 3 + 4, 3 + 0, 0x00FF00},  // light tones
+        {3, 3 + 4, 3 + 0, 0xFF0000},
+        {0, 27 + 4, 3 + 0, 0x808080},
+        {2, 27 + 8, 3 + 8, 0x008000}, // dark tones
+        {1, 3 + 2, 3 + 8, 0x800000},
+        {7, 27 + 7, 3 + 8, 0x000000},
+        {6, 27 + 0, 3 + 3, 0x008080}, // grey light keeps teal
+    };
+    for (const Case& c : cases) {
+        const QImage image = statusImage(c.code);
+        ASSERT_TRUE(opaque(image, c.x, c.y)) << c.code << " " << c.x << "," << c.y;
+        EXPECT_EQ(image.pixel(c.x, c.y) & 0xFFFFFF, c.colour) << c.code << " " << c.x << "," << c.y;
+    }
+}
+
+TEST(StatusImages, BadUrlImageIsRedLettersAcrossTheFullWidth)
+{
+    const QImage image = statusImage(5);
+    EXPECT_EQ(opaqueColumns(image, 0, 39), std::make_pair(0, 39));
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 40; ++x)
+            if (opaque(image, x, y)) {
+                EXPECT_TRUE(y >= 4 && y <= 11) << x << "," << y;
+                EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, 0xFF0000u) << x << "," << y;
+            }
+    // Spot checks: the B's corner, the gap before U, the L's foot.
+    EXPECT_TRUE(opaque(image, 0, 4));
+    EXPECT_TRUE(transparent(image, 5, 4));
+    EXPECT_TRUE(transparent(image, 19, 7));
+    EXPECT_TRUE(opaque(image, 39, 11));
+    EXPECT_TRUE(transparent(image, 39, 10));
+}
+
+TEST(StatusImages, NamedPicturesAre16x16WithTransparentCorners)
+{
+    struct Case { const char16_t* name; int x; int y; QRgb colour; };
+    const Case cases[] = {
+        {u"QMark", 6, 2, 0x008000},
+        {u"Abort", 7, 0, 0xFF0000},
+        {u"Cancel", 12, 1, 0x800000},
+        {u"GCheck", 15, 1, 0x000000},
+    };
+    for (const Case& c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        const QImage image = StatusImages::picture(name).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(image.size(), QSize(16, 16)) << name.toStdString();
+        for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)})
+            EXPECT_TRUE(transparent(image, corner.x(), corner.y())) << name.toStdString();
+        ASSERT_TRUE(opaque(image, c.x, c.y)) << name.toStdString();
+        EXPECT_EQ(image.pixel(c.x, c.y) & 0xFFFFFF, c.colour) << name.toStdString();
+    }
+    EXPECT_TRUE(StatusImages::picture(u"qmark"_s).isNull());
+    EXPECT_TRUE(StatusImages::picture(u"status0"_s).isNull());
+}
+
+TEST(StatusImages, ProgramIconIsOne32x32Picture)
+{
+    const QIcon icon = StatusImages::programIcon();
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(image.size(), QSize(32, 32));
+    EXPECT_TRUE(transparent(image, 31, 0));
+    struct Case { int x; int y; QRgb colour; };
+    for (const Case c : {Case{0, 0, 0xC0C0C0}, {1, 10, 0x808080}, {2, 5, 0xFFFFFF}, {31, 31, 0xC0C0C0},
+                         {20, 30, 0x808080}, {20, 29, 0xFFFFFF}, {18, 2, 0xFF0000}, {4, 6, 0xFFFF00},
+                         {11, 8, 0x00FF00}, {28, 10, 0x00FF00}}) {
+        ASSERT_TRUE(opaque(image, c.x, c.y)) << c.x << "," << c.y;
+        EXPECT_EQ(image.pixel(c.x, c.y) & 0xFFFFFF, c.colour) << c.x << "," << c.y;
+    }
+    // The trend line is blue at its lowest point and the bars end on row 26.
+    EXPECT_EQ(image.pixel(9, 26) & 0xFFFFFF, 0x0000FFu);
+    EXPECT_TRUE(transparent(image, 5, 27));
+    EXPECT_TRUE(transparent(image, 20, 27));
+}
