@@ -1,6 +1,8 @@
 #include "ui/QuorvaneUnit.h"
 
 #include "checker/PartnerAddress.h"
+#include "checker/QVThreadUnit.h"
+#include "ui/FormRunSteps.h"
 #include "store/LineList.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
@@ -200,6 +202,8 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     setTabOrder(HTMLButton4, HTMLButton7);
     setTabOrder(HTMLButton7, HTMLButton3);
 
+    connect(HTMLButton18, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
+    connect(HTMLButton2, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton2Click(); }, this); });
     connect(HTMLButton4, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton4Click(); }, this); });
     connect(HTMLButton7, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
     connect(HTMLButton3, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton3Click(); }, this); });
@@ -321,7 +325,7 @@ void TQuorvaneForm::changeEvent(QEvent* event)
 void TQuorvaneForm::closeEvent(QCloseEvent* event)
 {
     // While a run uses the table the window cannot be closed.
-    if (runActive) {
+    if (runActive || runPending_) {
         event->ignore();
         return;
     }
@@ -463,6 +467,36 @@ void TQuorvaneForm::CheckRequired()
 }
 
 // ---- buttons ----
+
+void TQuorvaneForm::HTMLButton18Click()
+{
+    startRun(false);
+}
+
+void TQuorvaneForm::HTMLButton2Click()
+{
+    startRun(true);
+}
+
+void TQuorvaneForm::startRun(bool selectedOnly)
+{
+    // Both start buttons go grey at once, so a second click before the run has locked the
+    // window cannot start a second run.
+    if (runPending_)
+        return;
+    runPending_ = true;
+    HTMLButton18->setEnabled(false);
+    HTMLButton2->setEnabled(false);
+    auto steps = std::make_unique<FormRunSteps>(this);
+    if (selectedOnly) {
+        worker = new QVThread(false, true, std::move(steps));
+        return;
+    }
+    HTMLButton4->setEnabled(true);
+    worker = new QVThread(true, false, std::move(steps));
+    worker->setRunPriority(QThread::LowPriority);
+    worker->Resume();
+}
 
 void TQuorvaneForm::HTMLButton4Click()
 {

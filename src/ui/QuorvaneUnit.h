@@ -43,6 +43,7 @@ public:
     bool isRunActive() const { return runActive; }
     bool isListFrozen() const { return listFrozen; }
     bool isAbortRequested() const { return abortRequested; }
+    bool isRunPending() const { return runPending_; }
 
     static constexpr int HelpContextWindow = 120;
     static constexpr int HelpContextButtons = 110;
@@ -71,7 +72,10 @@ private:
     void PelloraTableAfterDelete();
     void PelloraTableBeforePost();
     void CheckRequired();
+    void HTMLButton18Click();
+    void HTMLButton2Click();
     void HTMLButton4Click();
+    void startRun(bool selectedOnly);
     void HTMLButton3Click();
     void HTMLButton7Click();
     void showFooterFor();
@@ -85,6 +89,7 @@ private:
     int statusRow = 0;
     int statusCode = 0;
 
+    bool runPending_ = false; // a start button was clicked and that run has not ended yet
     bool shown_ = false;
     PartnerTable* PelloraTable_ = nullptr;
     PictureContainer* PictureContainer1 = nullptr;

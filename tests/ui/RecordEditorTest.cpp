@@ -25,7 +25,7 @@ TEST_F(RecordEditor, NavigatorNeedsTheThreeRequiredTexts)
     addPartner(u"alpha"_s);
     start();
     ASSERT_TRUE(navigator()->isEnabled());
-    for (const QString edit : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s}) {
+    for (const QString& edit : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s}) {
         SCOPED_TRACE(edit.toStdString());
         const QString before = child<QLineEdit>(edit)->text();
         typeInto(edit, QString());

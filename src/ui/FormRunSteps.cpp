@@ -1,0 +1,176 @@
+#include "ui/FormRunSteps.h"
+
+#include "store/PartnerTable.h"
+#include "text/QvError.h"
+#include "ui/QuorvaneUnit.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/Dialogs.h"
+#include "widgets/HtmlButton.h"
+#include "widgets/OBCheckBox.h"
+#include "widgets/RecordNavigator.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QScopeGuard>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+FormRunSteps::FormRunSteps(TQuorvaneForm* form)
+    : form_(form)
+{
+}
+
+template <typename Step>
+auto FormRunSteps::synchronized(Step&& step) -> decltype(step())
+{
+    using Result = decltype(step());
+    if (!form_)
+        throw QvError(u"The main window has gone"_s);
+    if (QThread::currentThread() == form_->thread())
+        return step();
+    std::exception_ptr error;
+    std::conditional_t<std::is_void_v<Result>, int, std::optional<Result>> result{};
+    QMetaObject::invokeMethod(
+        form_.data(),
+        [&] {
+            try {
+                if constexpr (std::is_void_v<Result>)
+                    step();
+                else
+                    result = step();
+            } catch (...) {
+                error = std::current_exception();
+            }
+        },
+        Qt::BlockingQueuedConnection);
+    if (error)
+        std::rethrow_exception(error);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*result);
+}
+
+void FormRunSteps::begin(bool selectedOnly)
+{
+    synchronized([&] {
+        settlePendingEdit();
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TQuorvaneForm& form = *form_;
+        form.runActive = true; // also refuses the window's Close command from now on
+        form.Label14->setText(u"Running"_s);
+        lockWindow(true);
+        for (int row = 0; row < form.ColumnListBox1->count(); ++row)
+            form.handOverStatus(row, 0);
+        form.ColumnListBox1->viewport()->update();
+        form.listFrozen = true;
+        if (!selectedOnly)
+            form.PelloraTable_->first();
+    });
+}
+
+void FormRunSteps::settlePendingEdit()
+{
+    PartnerTable* table = form_->PelloraTable_;
+    if (!table->isEditing())
+        return;
+    const auto answer = Dialogs::ask(form_, u"Error"_s,
+                                     u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
+                                     u"or \"Cancel\" to cancel the change and run."_s,
+                                     QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok)
+        table->post();
+    else
+        table->cancel();
+}
+
+void FormRunSteps::lockWindow(bool locked)
+{
+    TQuorvaneForm& form = *form_;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             form.ColumnListBox1, form.HTMLButton18, form.HTMLButton2, form.OBCheckBox1, form.HTMLButton1,
+             form.HTMLButton3, form.DBCtrlGrid1, form.DBAdvNavigator1})
+        control->setEnabled(!locked);
+    form.HTMLButton4->setEnabled(locked);
+}
+
+bool FormRunSteps::nextPartner(bool selectedOnly)
+{
+    return synchronized([&] {
+        TQuorvaneForm& form = *form_;
+        if (form.PelloraTable_->eof())
+            return false;
+        form.DBAdvNavigator1->setEnabled(false);
+        if (form.abortRequested)
+            return false;
+        if (selectedOnly)
+            form.PelloraTable_->findKey(form.ColumnListBox1->rowText(form.ColumnListBox1->itemIndex()));
+        return true;
+    });
+}
+
+PartnerToCheck FormRunSteps::readPartner()
+{
+    return synchronized([&] {
+        TQuorvaneForm& form = *form_;
+        PartnerTable* table = form.PelloraTable_;
+        PartnerToCheck partner;
+        partner.name = table->fieldByName(u"Name"_s).text();
+        partner.row = form.ColumnListBox1->indexOf(partner.name);
+        partner.url = table->fieldByName(u"URL"_s).text();
+        partner.shortCheck = table->fieldByName(u"ShortCheck"_s).text();
+        partner.longCheck = table->fieldByName(u"LongCheck"_s).text();
+        partner.crunch = form.OBCheckBox1->isChecked();
+        return partner;
+    });
+}
+
+void FormRunSteps::stampLastFound(const QString& savedName)
+{
+    synchronized([&] {
+        PartnerTable* table = form_->PelloraTable_;
+        table->edit();
+        table->fieldByName(u"LastFound"_s).setAsDate(QDate::currentDate());
+        table->post();
+        table->findKey(savedName);
+    });
+}
+
+void FormRunSteps::handOver(const PartnerVerdict& verdict)
+{
+    synchronized([&] {
+        form_->handOverStatus(verdict.row, verdict.code);
+        if (QListWidgetItem* row = form_->ColumnListBox1->item(verdict.row))
+            row->setToolTip(verdict.error);
+    });
+}
+
+void FormRunSteps::advance()
+{
+    synchronized([&] { form_->PelloraTable_->next(); });
+}
+
+void FormRunSteps::end(bool selectedOnly)
+{
+    synchronized([&] {
+        TQuorvaneForm& form = *form_;
+        form.abortRequested = false;
+        // The window is unlocked whatever else fails below.
+        const auto unlock = qScopeGuard([&] {
+            form.listFrozen = false;
+            lockWindow(false);
+            form.runActive = false;
+            form.runPending_ = false;
+            form.Label14->setText(u"Done"_s);
+            QApplication::restoreOverrideCursor();
+        });
+        if (!selectedOnly) {
+            form.ColumnListBox1->setItemIndex(0);
+            form.PelloraTable_->first();
+        }
+    });
+}
+
+void FormRunSteps::reportError(const QString& message)
+{
+    synchronized([&] { Dialogs::showError(message, form_); });
+}

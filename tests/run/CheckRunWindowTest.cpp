@@ -1,0 +1,205 @@
+#include "fixtures/LoopbackHttpServer.h"
+#include "store/PartnerTable.h"
+#include "support/FormFixture.h"
+#include "support/QtPrinters.h"
+#include "support/TableSql.h"
+#include "ui/QuorvaneUnit.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/HtmlButton.h"
+#include "widgets/OBCheckBox.h"
+#include "widgets/RecordNavigator.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+const QByteArray kLinkPage = "<html><body><p>Partner of <a href=\"http://me.example/\">Me   Example</a></p>"
+                             "<p>Acme widgets and more text</p></body></html>";
+
+class CheckRunWindow : public FormFixture
+{
+protected:
+    void addChecked(const QString& name, const QByteArray& path, const QString& shortCheck,
+                    const QString& longCheck = {})
+    {
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)), shortCheck, longCheck);
+    }
+
+    QLabel* status() const { return child<QLabel>(u"Label14"_s); }
+    void click(const QString& button) { QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton); }
+    void waitForDone() { QTRY_COMPARE_WITH_TIMEOUT(status()->text(), u"Done"_s, 30000); }
+    QList<int> images() const
+    {
+        QList<int> codes;
+        for (int row = 0; row < list()->count(); ++row)
+            codes.append(list()->imageIndex(row));
+        return codes;
+    }
+    QVariant column(const QString& sql) { return TableSql::column(folder.path(), sql).value(0); }
+
+    LoopbackHttpServer server;
+};
+} // namespace
+
+TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
+{
+    server.serve("/found", LoopbackHttpServer::page(kLinkPage));
+    server.serve("/missing", LoopbackHttpServer::page("<html>nothing to see here</html>"));
+    server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
+    server.serve("/short", LoopbackHttpServer::page("tiny"));
+    addChecked(u"a found"_s, "/found", u"Acme Widgets"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    addChecked(u"b missing"_s, "/missing", u"Acme"_s, u"<a href=\"x\">y</a>"_s);
+    addChecked(u"c gone"_s, "/gone", u"Acme"_s);
+    addChecked(u"d short"_s, "/short", u"Acme"_s);
+    addChecked(u"e only short"_s, "/found", u"partner of"_s);
+    TableSql::addPartner(folder.path(), u"f refused"_s, u"localhost:1/x"_s, u"Acme"_s);
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET Added = '2020-01-01', LastFound = '2020-02-02'"_s);
+    start();
+    clickRow(3);
+
+    click(u"HTMLButton18"_s);
+    EXPECT_FALSE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
+    waitForDone();
+
+    EXPECT_EQ(images(), QList<int>({2, 1, 6, 5, 7, 6}));
+    EXPECT_EQ(list()->item(2)->toolTip(), u"HTTP 404 Not Found"_s);
+    EXPECT_EQ(list()->item(3)->toolTip(), u"page shorter than 10 characters"_s);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(currentName(), u"a found"_s);
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora ORDER BY Name"_s),
+              QVariantList({today, u"2020-02-02"_s, u"2020-02-02"_s, u"2020-02-02"_s, today, u"2020-02-02"_s}));
+    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE Added = '2020-01-01'"_s).toInt(), 6);
+    for (const QString& button : {u"HTMLButton18"_s, u"HTMLButton2"_s, u"HTMLButton1"_s, u"HTMLButton3"_s})
+        EXPECT_TRUE(child<HtmlButton>(button)->isEnabled()) << button.toStdString();
+    EXPECT_FALSE(child<HtmlButton>(u"HTMLButton4"_s)->isEnabled());
+    EXPECT_TRUE(list()->isEnabled());
+    EXPECT_TRUE(child<TOBCheckBox>(u"OBCheckBox1"_s)->isEnabled());
+    EXPECT_TRUE(child<RecordNavigator>(u"DBAdvNavigator1"_s)->isEnabled());
+    EXPECT_FALSE(form->isRunActive());
+    EXPECT_FALSE(form->isListFrozen());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(rows().size(), 6); // the run's posts did not refill the list
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(CheckRunWindow, CrunchOffNeedsThePreferredCodeCharacterForCharacter)
+{
+    server.serve("/found", LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/found", u"Acme Widgets"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    start();
+    QTest::mouseClick(child<TOBCheckBox>(u"OBCheckBox1"_s), Qt::LeftButton, {}, QPoint(6, 8));
+    ASSERT_FALSE(child<TOBCheckBox>(u"OBCheckBox1"_s)->isChecked());
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    EXPECT_EQ(images(), QList<int>({4})); // the link on the page has other blanks
+}
+
+TEST_F(CheckRunWindow, CheckSelectedResetsEveryRowAndJudgesOnlyTheSelectedPartner)
+{
+    server.serve("/found", LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/found", u"Acme"_s);
+    addChecked(u"b"_s, "/found", u"Acme"_s);
+    addChecked(u"c"_s, "/found", u"Acme"_s);
+    start();
+    form->handOverStatus(0, 2);
+    clickRow(1);
+    click(u"HTMLButton2"_s);
+    waitForDone();
+    EXPECT_EQ(images(), QList<int>({0, 7, 0}));
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_EQ(currentName(), u"b"_s);
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton2"_s)->isEnabled());
+}
+
+TEST_F(CheckRunWindow, AbortBeforeTheFirstPartnerFetchesNothing)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    addChecked(u"b"_s, "/p", u"Acme"_s);
+    start();
+    clickRow(1);
+    typeInto(u"DBEdit3"_s, u"pending"_s);
+    // The pending-edit question comes before the first partner: abort while it is up.
+    Dialogs::setResponderForTests([this](const Dialogs::Shown& box) {
+        shown.append(box);
+        QTest::mouseClick(child<HtmlButton>(u"HTMLButton4"_s), Qt::LeftButton);
+        return QMessageBox::Cancel;
+    });
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().title, u"Error"_s);
+    EXPECT_EQ(shown.first().text, u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, or "
+                                  u"\"Cancel\" to cancel the change and run."_s);
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_EQ(images(), QList<int>({0, 0}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_FALSE(form->isAbortRequested());
+    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE ContactName = 'pending'"_s).toInt(), 0);
+}
+
+TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNext)
+{
+    server.serve("/fast", LoopbackHttpServer::page(kLinkPage));
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
+    slow.delay = 1500ms;
+    server.serve("/slow", slow);
+    addChecked(u"a"_s, "/fast", u"Acme"_s);
+    addChecked(u"b"_s, "/slow", u"Acme"_s);
+    addChecked(u"c"_s, "/fast", u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 10000);
+    click(u"HTMLButton4"_s);
+    EXPECT_EQ(status()->text(), u"Running"_s);
+    waitForDone();
+    EXPECT_EQ(images(), QList<int>({7, 7, 0}));
+    EXPECT_EQ(server.requestCount(), 2);
+}
+
+TEST_F(CheckRunWindow, PendingEditAnsweredOkIsPostedWithItsAddedStamp)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    start();
+    typeInto(u"DBEdit3"_s, u"kept"_s);
+    answer = QMessageBox::Ok;
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(column(u"SELECT ContactName FROM Pellora"_s).toString(), u"kept"_s);
+    EXPECT_EQ(column(u"SELECT Added FROM Pellora"_s).toString(), QDate::currentDate().toString(Qt::ISODate));
+}
+
+TEST_F(CheckRunWindow, EmptyTableEndsAtOnceWithDone)
+{
+    start();
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
+}
+
+TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
+{
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
+    slow.delay = 800ms;
+    server.serveByDefault(slow);
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(form->isRunActive(), 10000);
+    QTest::keyClick(list(), Qt::Key_Escape);
+    form->close();
+    EXPECT_TRUE(form->isVisible());
+    waitForDone();
+    QTest::keyClick(list(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
