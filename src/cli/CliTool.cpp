@@ -1,5 +1,7 @@
 #include "cli/CliTool.h"
 
+#include "checker/CheckRun.h"
+#include "cli/CliRunSteps.h"
 #include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
@@ -20,7 +22,10 @@ const QString kUsage = u"Usage: quorvane-cli [--dir DIR] <command> [options]\n"
                        u"  init                       create the empty partner table\n"
                        u"  list [--format text|csv|json]  list the partners in name order\n"
                        u"  import FILE.csv            add the partners of a CSV file (all or nothing)\n"
-                       u"  export FILE.csv            write every partner to a CSV file\n"_s;
+                       u"  export FILE.csv            write every partner to a CSV file\n"
+                       u"  check [--no-crunch] [--name NAME] [--format text|json]\n"
+                       u"                             check the partners' pages; exit 0 when every checked\n"
+                       u"                             partner's link was found, 1 when any was not\n"_s;
 } // namespace
 
 CliTool::CliTool(FILE* out, FILE* err)
@@ -36,7 +41,9 @@ int CliTool::run(const QStringList& arguments)
     const QCommandLineOption dir(u"dir"_s, u"Folder of the partner table."_s, u"DIR"_s);
     const QCommandLineOption format(u"format"_s, u"Output format."_s, u"FORMAT"_s, u"text"_s);
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
-    parser.addOptions({dir, format, help});
+    const QCommandLineOption noCrunch(u"no-crunch"_s, u"Compare blanks and tags too."_s);
+    const QCommandLineOption name(u"name"_s, u"Check only this partner."_s, u"NAME"_s);
+    parser.addOptions({dir, format, help, noCrunch, name});
     if (!parser.parse(arguments))
         return fail(parser.errorText() + u'\n' + kUsage);
     if (parser.isSet(help)) {
@@ -57,6 +64,9 @@ int CliTool::run(const QStringList& arguments)
             return importCsv(args.at(1));
         if (command == u"export"_s && args.size() == 2)
             return exportCsv(args.at(1));
+        if (command == u"check"_s && args.size() == 1)
+            return check(!parser.isSet(noCrunch), parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
+                         parser.value(format));
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
     }
@@ -114,6 +124,26 @@ int CliTool::exportCsv(const QString& file)
     QSaveFile output(file);
     if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit())
         return fail(u"Cannot create file %1"_s.arg(file));
+    return Success;
+}
+
+int CliTool::check(bool crunch, const std::optional<QString>& name, const QString& format)
+{
+    if (format != u"text"_s && format != u"json"_s)
+        return fail(u"Unknown format '%1': use text or json"_s.arg(format));
+    PartnerTable table(folder_);
+    table.open();
+    if (name && !table.findKey(*name))
+        return fail(u"No partner is named '%1'"_s.arg(*name));
+    CliRunSteps steps(table, crunch, format == u"json"_s ? CliRunSteps::Format::Json : CliRunSteps::Format::Text,
+                      out_, err_);
+    CheckRun(steps, name.has_value()).execute();
+    if (steps.failed())
+        return UsageOrTableError;
+    for (const PartnerVerdict& verdict : steps.verdicts()) {
+        if (!verdict.shortFound && !verdict.longFound)
+            return NotFound;
+    }
     return Success;
 }
 

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <optional>
 
 // quorvane-cli: the headless companion of the program, working on the partner table in the
 // current folder or the one --dir names.
@@ -20,6 +21,7 @@ private:
     int list(const QString& format);
     int importCsv(const QString& file);
     int exportCsv(const QString& file);
+    int check(bool crunch, const std::optional<QString>& name, const QString& format);
     int fail(const QString& message, int code = UsageOrTableError);
     void print(FILE* stream, const QByteArray& bytes);
 

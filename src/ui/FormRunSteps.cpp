@@ -1,5 +1,6 @@
 #include "ui/FormRunSteps.h"
 
+#include "checker/PartnerRecord.h"
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
 #include "ui/QuorvaneUnit.h"
@@ -112,13 +113,8 @@ PartnerToCheck FormRunSteps::readPartner()
 {
     return synchronized([&] {
         TQuorvaneForm& form = *form_;
-        PartnerTable* table = form.PelloraTable_;
-        PartnerToCheck partner;
-        partner.name = table->fieldByName(u"Name"_s).text();
+        PartnerToCheck partner = PartnerRecord::read(*form.PelloraTable_);
         partner.row = form.ColumnListBox1->indexOf(partner.name);
-        partner.url = table->fieldByName(u"URL"_s).text();
-        partner.shortCheck = table->fieldByName(u"ShortCheck"_s).text();
-        partner.longCheck = table->fieldByName(u"LongCheck"_s).text();
         partner.crunch = form.OBCheckBox1->isChecked();
         return partner;
     });
@@ -126,13 +122,7 @@ PartnerToCheck FormRunSteps::readPartner()
 
 void FormRunSteps::stampLastFound(const QString& savedName)
 {
-    synchronized([&] {
-        PartnerTable* table = form_->PelloraTable_;
-        table->edit();
-        table->fieldByName(u"LastFound"_s).setAsDate(QDate::currentDate());
-        table->post();
-        table->findKey(savedName);
-    });
+    synchronized([&] { PartnerRecord::stampLastFound(*form_->PelloraTable_, savedName); });
 }
 
 void FormRunSteps::handOver(const PartnerVerdict& verdict)

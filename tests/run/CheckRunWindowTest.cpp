@@ -203,3 +203,16 @@ TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
     QTest::keyClick(list(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }
+
+TEST_F(CheckRunWindow, PartnersSharingANameAreEachCheckedOnce)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"twin"_s, "/one", u"Acme"_s);
+    addChecked(u"twin"_s, "/two", u"Acme"_s);
+    addChecked(u"zulu"_s, "/three", u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    EXPECT_EQ(server.requestCount(), 3);
+    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 3);
+}

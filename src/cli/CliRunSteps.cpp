@@ -1,0 +1,119 @@
+#include "cli/CliRunSteps.h"
+
+#include "checker/PartnerRecord.h"
+#include "store/PartnerTable.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const char* const kStatusTexts[] = {
+    "not checked",
+    "neither text found",
+    "both found",
+    "only the preferred code found",
+    "only the minimum text found",
+    "bad URL (page shorter than 10 characters)",
+    "minimum text not found",
+    "minimum text found",
+};
+} // namespace
+
+CliRunSteps::CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err)
+    : table_(table)
+    , crunch_(crunch)
+    , format_(format)
+    , out_(out)
+    , err_(err)
+{
+    progress_ = isatty(fileno(err_)) == 1;
+}
+
+void CliRunSteps::begin(bool selectedOnly)
+{
+    total_ = selectedOnly ? 1 : table_.recordCount();
+    if (!selectedOnly)
+        table_.first();
+    showProgress();
+}
+
+bool CliRunSteps::nextPartner(bool)
+{
+    return !table_.eof();
+}
+
+PartnerToCheck CliRunSteps::readPartner()
+{
+    PartnerToCheck partner = PartnerRecord::read(table_);
+    partner.row = table_.recordNumber();
+    partner.crunch = crunch_;
+    return partner;
+}
+
+void CliRunSteps::stampLastFound(const QString& savedName)
+{
+    PartnerRecord::stampLastFound(table_, savedName);
+}
+
+void CliRunSteps::handOver(const PartnerVerdict& verdict)
+{
+    verdicts_.append(verdict);
+    ++position_;
+    print(verdict);
+    showProgress();
+}
+
+void CliRunSteps::advance()
+{
+    table_.next();
+}
+
+void CliRunSteps::end(bool)
+{
+    if (progress_)
+        std::fputs("\n", err_);
+}
+
+void CliRunSteps::reportError(const QString& message)
+{
+    failed_ = true;
+    std::fprintf(err_, "quorvane-cli: %s\n", message.toUtf8().constData());
+}
+
+void CliRunSteps::print(const PartnerVerdict& verdict)
+{
+    QByteArray line;
+    if (format_ == Format::Json) {
+        const QJsonObject object{
+            {u"name"_s, verdict.name},
+            {u"address"_s, QString::fromUtf8(verdict.address)},
+            {u"status"_s, verdict.code},
+            {u"min_found"_s, verdict.shortFound},
+            {u"pref_found"_s, verdict.longFound},
+            {u"error"_s, verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict.error)},
+        };
+        line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    } else {
+        line = verdict.name.toUtf8() + '\t' + QByteArray::number(verdict.code) + '\t'
+               + kStatusTexts[qBound(0, verdict.code, 7)];
+        if (!verdict.error.isEmpty())
+            line += ": " + verdict.error.toUtf8();
+    }
+    line += '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
+    std::fflush(out_);
+}
+
+void CliRunSteps::showProgress()
+{
+    if (!progress_ || total_ <= 0)
+        return;
+    constexpr int width = 30;
+    const int filled = width * position_ / total_;
+    std::fprintf(err_, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(), QByteArray(width - filled, '.').constData(),
+                 position_, total_);
+    std::fflush(err_);
+}

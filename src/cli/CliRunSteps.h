@@ -1,0 +1,45 @@
+#pragma once
+
+#include "checker/RunSteps.h"
+
+#include <QList>
+#include <cstdio>
+
+class PartnerTable;
+
+// The command-line tool's side of a check run: the table is used directly, every verdict is
+// printed as it comes in, and a progress bar goes to stderr when stderr is a terminal.
+class CliRunSteps : public RunSteps
+{
+public:
+    enum class Format { Text, Json };
+
+    CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err);
+
+    void begin(bool selectedOnly) override;
+    bool nextPartner(bool selectedOnly) override;
+    PartnerToCheck readPartner() override;
+    void stampLastFound(const QString& savedName) override;
+    void handOver(const PartnerVerdict& verdict) override;
+    void advance() override;
+    void end(bool selectedOnly) override;
+    void reportError(const QString& message) override;
+
+    const QList<PartnerVerdict>& verdicts() const { return verdicts_; }
+    bool failed() const { return failed_; }
+
+private:
+    void print(const PartnerVerdict& verdict);
+    void showProgress();
+
+    PartnerTable& table_;
+    bool crunch_;
+    Format format_;
+    FILE* out_;
+    FILE* err_;
+    bool progress_ = false;
+    int total_ = 0;
+    int position_ = 0;
+    bool failed_ = false;
+    QList<PartnerVerdict> verdicts_;
+};

@@ -1,0 +1,126 @@
+#include "cli/CliTool.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "support/QtPrinters.h"
+#include "support/TableSql.h"
+#include "support/TestFolder.h"
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QByteArray kLinkPage = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+
+class CliCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        server.serve("/found", LoopbackHttpServer::page(kLinkPage));
+        server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
+    }
+
+    void add(const QString& name, const QByteArray& path, const QString& shortCheck, const QString& longCheck = {})
+    {
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)), shortCheck, longCheck);
+    }
+
+    int run(QStringList args)
+    {
+        FILE* out = std::tmpfile();
+        FILE* err = std::tmpfile();
+        args.prepend(u"quorvane-cli"_s);
+        args << u"--dir"_s << folder.path();
+        const int code = CliTool(out, err).run(args);
+        output = readAll(out);
+        errors = readAll(err);
+        return code;
+    }
+
+    static QByteArray readAll(FILE* file)
+    {
+        std::rewind(file);
+        QByteArray bytes;
+        char buffer[4096];
+        size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            bytes.append(buffer, qsizetype(n));
+        std::fclose(file);
+        return bytes;
+    }
+
+    QList<QJsonObject> jsonLines() const
+    {
+        QList<QJsonObject> objects;
+        for (const QByteArray& line : output.split('\n')) {
+            if (!line.isEmpty())
+                objects.append(QJsonDocument::fromJson(line).object());
+        }
+        return objects;
+    }
+
+    TestFolder folder;
+    LoopbackHttpServer server;
+    QByteArray output;
+    QByteArray errors;
+};
+} // namespace
+
+TEST_F(CliCheck, JsonGivesOneLinePerPartnerAndExitOneWhenALinkIsMissing)
+{
+    add(u"a found"_s, "/found", u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    add(u"b gone"_s, "/gone", u"Me"_s);
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 1);
+    const QList<QJsonObject> lines = jsonLines();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0][u"name"_s].toString(), u"a found"_s);
+    EXPECT_EQ(lines[0][u"address"_s].toString(), QString::fromUtf8("http://www." + server.partnerField("/found")));
+    EXPECT_EQ(lines[0][u"status"_s].toInt(), 2);
+    EXPECT_TRUE(lines[0][u"min_found"_s].toBool());
+    EXPECT_TRUE(lines[0][u"pref_found"_s].toBool());
+    EXPECT_TRUE(lines[0][u"error"_s].isNull());
+    EXPECT_EQ(lines[1][u"status"_s].toInt(), 6);
+    EXPECT_FALSE(lines[1][u"min_found"_s].toBool());
+    EXPECT_EQ(lines[1][u"error"_s].toString(), u"HTTP 404 Not Found"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, 'never') FROM Pellora ORDER BY Name"_s),
+              QVariantList({QDate::currentDate().toString(Qt::ISODate), u"never"_s}));
+    EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT Added FROM Pellora WHERE Added IS NOT NULL"_s).isEmpty());
+}
+
+TEST_F(CliCheck, ExitZeroWhenEveryLinkIsFoundAndNameChecksOnlyThatPartner)
+{
+    add(u"a"_s, "/found", u"partner of"_s);
+    add(u"b"_s, "/gone", u"x"_s);
+    EXPECT_EQ(run({u"check"_s, u"--name"_s, u"a"_s}), 0);
+    EXPECT_EQ(output, "a\t7\tminimum text found\n");
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+TEST_F(CliCheck, NoCrunchComparesBlanksAndTags)
+{
+    add(u"a"_s, "/found", u"partnerof"_s);
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0);
+    EXPECT_EQ(run({u"check"_s, u"--no-crunch"_s, u"--format"_s, u"json"_s}), 1);
+    EXPECT_EQ(jsonLines().value(0)[u"status"_s].toInt(), 6);
+}
+
+TEST_F(CliCheck, UsageAndTableErrorsExitTwo)
+{
+    EXPECT_EQ(run({u"check"_s, u"--name"_s, u"nobody"_s}), 2);
+    EXPECT_TRUE(errors.contains("nobody"));
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"xml"_s}), 2);
+    QFile::remove(folder.filePath(u"Pellora.db"_s));
+    EXPECT_EQ(run({u"check"_s}), 2);
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+TEST_F(CliCheck, EmptyTableChecksNothingAndSucceeds)
+{
+    EXPECT_EQ(run({u"check"_s}), 0);
+    EXPECT_TRUE(output.isEmpty());
+}
