@@ -219,6 +219,11 @@ void HttpClient::setTotalTimeout(std::chrono::milliseconds timeout)
     limits_.totalTimeout = timeout;
 }
 
+void HttpClient::initialiseLibrary()
+{
+    initialiseCurlOnce();
+}
+
 FetchResult HttpClient::get(const QByteArray& address)
 {
     if (const QString fault = addressFault(address); !fault.isEmpty())

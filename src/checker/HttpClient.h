@@ -53,6 +53,9 @@ public:
     void setSilenceTimeout(std::chrono::milliseconds timeout);
     void setTotalTimeout(std::chrono::milliseconds timeout);
 
+    // Sets libcurl up once per process; every user of libcurl calls it first.
+    static void initialiseLibrary();
+
     // Fetches the address (see partnerAddress()). Never throws for a failed fetch.
     FetchResult get(const QByteArray& address);
 

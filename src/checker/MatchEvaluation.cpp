@@ -1,18 +1,22 @@
 #include "checker/MatchEvaluation.h"
 
+#include "store/LineList.h"
 #include "text/ByteText.h"
 #include "text/FastStrings.h"
 
+#include <utility>
+
 namespace {
 
-QByteArray removeAll(const QByteArray& text, char c)
+// Each step hands its text on, so that the steps that can work in the text's own buffer do.
+QByteArray removeAll(QByteArray&& text, char c)
 {
-    return FastAnsiReplace(text, QByteArray(1, c), QByteArray(), rfReplaceAll);
+    return FastAnsiReplace(std::move(text), QByteArray(1, c), QByteArray(), rfReplaceAll);
 }
 
-QByteArray removeLineBreaks(const QByteArray& text)
+QByteArray removeLineBreaks(QByteArray&& text)
 {
-    return removeAll(removeAll(text, '\r'), '\n');
+    return removeAll(removeAll(std::move(text), '\r'), '\n');
 }
 
 } // namespace
@@ -21,22 +25,7 @@ namespace MatchEvaluation {
 
 QByteArray memoListText(const QString& memo)
 {
-    const QByteArray bytes = memo.toUtf8();
-    const qsizetype end = bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0');
-    QByteArray text;
-    text.reserve(end + end / 8 + 2);
-    qsizetype lineStart = 0;
-    while (lineStart < end) {
-        qsizetype lineEnd = lineStart;
-        while (lineEnd < end && bytes[lineEnd] != '\r' && bytes[lineEnd] != '\n')
-            ++lineEnd;
-        text.append(bytes.constData() + lineStart, lineEnd - lineStart);
-        text.append("\r\n", 2);
-        if (lineEnd < end && bytes[lineEnd] == '\r' && lineEnd + 1 < end && bytes[lineEnd + 1] == '\n')
-            ++lineEnd;
-        lineStart = lineEnd + 1;
-    }
-    return text;
+    return LineList::join(LineList::split(memo)).toUtf8();
 }
 
 int statusCodeFor(bool shortFound, bool longFound, bool hasPreferred)
@@ -55,20 +44,20 @@ MatchResult evaluate(const QByteArray& page, const QString& shortCheck, const QS
     // which the second lower-casing of the page and of the preferred code then folds.
     QByteArray pageText = ByteText::lowerCase(page);
     QByteArray shortText = ByteText::lowerCase(shortCheck.toUtf8());
-    const QByteArray listText = memoListText(longCheck);
-    shortText = removeLineBreaks(shortText);
-    QByteArray longText = removeLineBreaks(listText);
-    pageText = removeLineBreaks(pageText);
+    QByteArray longText = memoListText(longCheck);
+    shortText = removeLineBreaks(std::move(shortText));
+    longText = removeLineBreaks(std::move(longText));
+    pageText = removeLineBreaks(std::move(pageText));
     if (crunch) {
-        pageText = removeAll(pageText, ' ');
-        longText = removeAll(longText, ' ');
-        shortText = removeAll(shortText, ' ');
-        pageText = ByteText::stripTags(pageText);
-        longText = ByteText::stripTags(longText);
-        shortText = ByteText::stripTags(shortText);
+        pageText = removeAll(std::move(pageText), ' ');
+        longText = removeAll(std::move(longText), ' ');
+        shortText = removeAll(std::move(shortText), ' ');
+        pageText = ByteText::stripTags(std::move(pageText));
+        longText = ByteText::stripTags(std::move(longText));
+        shortText = ByteText::stripTags(std::move(shortText));
     }
-    longText = ByteText::lowerCase(longText);
-    pageText = ByteText::lowerCase(pageText);
+    longText = ByteText::lowerCase(std::move(longText));
+    pageText = ByteText::lowerCase(std::move(pageText));
 
     MatchResult result;
     result.shortFound = ByteText::searchPosition(shortText, pageText) != 0;

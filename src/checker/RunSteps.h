@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // What a check run reads of one partner before its page is fetched.
 struct PartnerToCheck {
@@ -39,6 +40,9 @@ public:
     virtual bool nextPartner(bool selectedOnly) = 0;
     // Reads the current partner. An error here counts as a failed fetch.
     virtual PartnerToCheck readPartner() = 0;
+    // The URL fields of up to count records after the current one, in table order, without
+    // moving the table: their pages can be fetched while the current one is still awaited.
+    virtual QStringList upcomingUrls(int count) = 0;
     // Stamps today's date as LastFound on the current partner, then finds it again by name.
     virtual void stampLastFound(const QString& savedName) = 0;
     virtual void handOver(const PartnerVerdict& verdict) = 0;

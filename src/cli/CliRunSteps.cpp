@@ -53,6 +53,11 @@ PartnerToCheck CliRunSteps::readPartner()
     return partner;
 }
 
+QStringList CliRunSteps::upcomingUrls(int count)
+{
+    return table_.textsAhead(u"URL"_s, count);
+}
+
 void CliRunSteps::stampLastFound(const QString& savedName)
 {
     PartnerRecord::stampLastFound(table_, savedName);

@@ -23,7 +23,7 @@ const QString kUsage = u"Usage: quorvane-cli [--dir DIR] <command> [options]\n"
                        u"  list [--format text|csv|json]  list the partners in name order\n"
                        u"  import FILE.csv            add the partners of a CSV file (all or nothing)\n"
                        u"  export FILE.csv            write every partner to a CSV file\n"
-                       u"  check [--no-crunch] [--name NAME] [--format text|json]\n"
+                       u"  check [--no-crunch] [--name NAME] [--format text|json] [--jobs N]\n"
                        u"                             check the partners' pages; exit 0 when every checked\n"
                        u"                             partner's link was found, 1 when any was not\n"_s;
 } // namespace
@@ -43,7 +43,9 @@ int CliTool::run(const QStringList& arguments)
     const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
     const QCommandLineOption noCrunch(u"no-crunch"_s, u"Compare blanks and tags too."_s);
     const QCommandLineOption name(u"name"_s, u"Check only this partner."_s, u"NAME"_s);
-    parser.addOptions({dir, format, help, noCrunch, name});
+    const QCommandLineOption jobs(u"jobs"_s, u"Fetches in flight at once."_s, u"N"_s,
+                                  QString::number(CheckRun::kDefaultJobs));
+    parser.addOptions({dir, format, help, noCrunch, name, jobs});
     if (!parser.parse(arguments))
         return fail(parser.errorText() + u'\n' + kUsage);
     if (parser.isSet(help)) {
@@ -64,9 +66,14 @@ int CliTool::run(const QStringList& arguments)
             return importCsv(args.at(1));
         if (command == u"export"_s && args.size() == 2)
             return exportCsv(args.at(1));
-        if (command == u"check"_s && args.size() == 1)
+        if (command == u"check"_s && args.size() == 1) {
+            bool numeric = false;
+            const int jobCount = parser.value(jobs).toInt(&numeric);
+            if (!numeric || jobCount < 1 || jobCount > 64)
+                return fail(u"--jobs takes a number from 1 to 64"_s);
             return check(!parser.isSet(noCrunch), parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
-                         parser.value(format));
+                         parser.value(format), jobCount);
+        }
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
     }
@@ -127,7 +134,7 @@ int CliTool::exportCsv(const QString& file)
     return Success;
 }
 
-int CliTool::check(bool crunch, const std::optional<QString>& name, const QString& format)
+int CliTool::check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs)
 {
     if (format != u"text"_s && format != u"json"_s)
         return fail(u"Unknown format '%1': use text or json"_s.arg(format));
@@ -137,7 +144,7 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
         return fail(u"No partner is named '%1'"_s.arg(*name));
     CliRunSteps steps(table, crunch, format == u"json"_s ? CliRunSteps::Format::Json : CliRunSteps::Format::Text,
                       out_, err_);
-    CheckRun(steps, name.has_value()).execute();
+    CheckRun(steps, name.has_value(), jobs).execute();
     if (steps.failed())
         return UsageOrTableError;
     for (const PartnerVerdict& verdict : steps.verdicts()) {

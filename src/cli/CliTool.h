@@ -21,7 +21,7 @@ private:
     int list(const QString& format);
     int importCsv(const QString& file);
     int exportCsv(const QString& file);
-    int check(bool crunch, const std::optional<QString>& name, const QString& format);
+    int check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs);
     int fail(const QString& message, int code = UsageOrTableError);
     void print(FILE* stream, const QByteArray& bytes);
 

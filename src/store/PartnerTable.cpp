@@ -189,6 +189,21 @@ PartnerField PartnerTable::fieldByName(const QString& name)
     return PartnerField(this, index);
 }
 
+QStringList PartnerTable::textsAhead(const QString& fieldName, int count)
+{
+    requireActive();
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
+    QStringList texts;
+    const QString sql = u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(quoted(fields_.at(index).name));
+    for (int pos = pos_ + 1; pos < order_.size() && texts.size() < count; ++pos) {
+        QSqlQuery query = connection_->exec(sql, {order_.at(pos)});
+        texts.append(query.next() ? query.value(0).toString() : QString());
+    }
+    return texts;
+}
+
 void PartnerTable::edit()
 {
     requireActive();

@@ -74,6 +74,9 @@ public:
     int recordNumber() const { return pos_; } // 0-based place in name order; -1 when none
 
     PartnerField fieldByName(const QString& name);
+    // The text of one field in each of up to count records after the current one, in name
+    // order, read without moving the current record.
+    QStringList textsAhead(const QString& fieldName, int count);
     const QVector<FieldInfo>& fields() const { return fields_; }
 
     void edit();

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <optional>
 
@@ -63,6 +64,9 @@ void FormRunSteps::begin(bool selectedOnly)
         for (int row = 0; row < form.ColumnListBox1->count(); ++row)
             form.handOverStatus(row, 0);
         form.ColumnListBox1->viewport()->update();
+        form.ProgressBar1->setRange(0, selectedOnly ? 1 : form.PelloraTable_->recordCount());
+        form.ProgressBar1->setValue(0);
+        form.ProgressBar1->show();
         form.listFrozen = true;
         if (!selectedOnly)
             form.PelloraTable_->first();
@@ -120,6 +124,11 @@ PartnerToCheck FormRunSteps::readPartner()
     });
 }
 
+QStringList FormRunSteps::upcomingUrls(int count)
+{
+    return synchronized([&] { return form_->PelloraTable_->textsAhead(u"URL"_s, count); });
+}
+
 void FormRunSteps::stampLastFound(const QString& savedName)
 {
     synchronized([&] { PartnerRecord::stampLastFound(*form_->PelloraTable_, savedName); });
@@ -129,6 +138,7 @@ void FormRunSteps::handOver(const PartnerVerdict& verdict)
 {
     synchronized([&] {
         form_->handOverStatus(verdict.row, verdict.code);
+        form_->ProgressBar1->setValue(qMin(form_->ProgressBar1->value() + 1, form_->ProgressBar1->maximum()));
         if (QListWidgetItem* row = form_->ColumnListBox1->item(verdict.row))
             row->setToolTip(verdict.error);
     });
@@ -150,6 +160,7 @@ void FormRunSteps::end(bool selectedOnly)
             lockWindow(false);
             form.runActive = false;
             form.runPending_ = false;
+            form.ProgressBar1->hide();
             form.Label14->setText(u"Done"_s);
             QApplication::restoreOverrideCursor();
         });

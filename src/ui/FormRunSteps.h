@@ -18,6 +18,7 @@ public:
     void begin(bool selectedOnly) override;
     bool nextPartner(bool selectedOnly) override;
     PartnerToCheck readPartner() override;
+    QStringList upcomingUrls(int count) override;
     void stampLastFound(const QString& savedName) override;
     void handOver(const PartnerVerdict& verdict) override;
     void advance() override;

@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
@@ -185,6 +186,13 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {34, 192, 25, 23});
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
     HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
+
+    ProgressBar1 = new QProgressBar(column);
+    ProgressBar1->setObjectName(u"ProgressBar1"_s);
+    ProgressBar1->setGeometry(5, 252, 82, 16);
+    ProgressBar1->setTextVisible(true);
+    ProgressBar1->setFormat(u"%v / %m"_s);
+    ProgressBar1->hide();
 
     Label14 = new QLabel(column);
     Label14->setObjectName(u"Label14"_s);

@@ -14,6 +14,7 @@ class PartnerTable;
 class PictureContainer;
 class QHeaderView;
 class QLabel;
+class QProgressBar;
 class QScrollBar;
 class QVThread;
 class RecordNavigator;
@@ -114,6 +115,7 @@ private:
     HtmlButton* HTMLButton7 = nullptr;
     HtmlButton* HTMLButton3 = nullptr;
     QLabel* Label14 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr; // partners done of total, shown during a run
 
     DBEdit* DBEdit1 = nullptr;
     DBEdit* DBEdit2 = nullptr;

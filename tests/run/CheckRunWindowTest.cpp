@@ -156,12 +156,15 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
     addChecked(u"c"_s, "/fast", u"Acme"_s);
     start();
     click(u"HTMLButton18"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 10000);
+    // Partner a has its verdict and b's slow page is on its way: abort now.
+    QTRY_COMPARE_WITH_TIMEOUT(list()->imageIndex(0), 7, 10000);
+    ASSERT_EQ(list()->imageIndex(1), 0);
     click(u"HTMLButton4"_s);
     EXPECT_EQ(status()->text(), u"Running"_s);
     waitForDone();
+    // c's page may have been fetched ahead, but its verdict is dropped with the abort.
     EXPECT_EQ(images(), QList<int>({7, 7, 0}));
-    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 2);
 }
 
 TEST_F(CheckRunWindow, PendingEditAnsweredOkIsPostedWithItsAddedStamp)

@@ -124,3 +124,42 @@ TEST_F(CliCheck, EmptyTableChecksNothingAndSucceeds)
     EXPECT_EQ(run({u"check"_s}), 0);
     EXPECT_TRUE(output.isEmpty());
 }
+
+TEST_F(CliCheck, OneJobAndEightJobsGiveTheSameVerdictsAndStamps)
+{
+    using namespace std::chrono_literals;
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
+    slow.delay = 300ms;
+    server.serve("/slow", slow);
+    server.serve("/short", LoopbackHttpServer::page("tiny"));
+    server.serve("/moved", LoopbackHttpServer::redirect(server.url("/found")));
+    server.serve("/missing", LoopbackHttpServer::page("<html>nothing here at all</html>"));
+    const QByteArray port = QByteArray::number(server.port());
+    int n = 0;
+    for (const char* path : {"/found", "/missing", "/gone", "/slow", "/short", "/moved"}) {
+        for (int copy = 0; copy < 3; ++copy, ++n) {
+            // Partners on hosts of their own, as they live on different sites.
+            const QString url = QString::fromUtf8("http://p" + QByteArray::number(n) + ".localhost:" + port + path);
+            TableSql::addPartner(folder.path(), u"partner %1"_s.arg(n, 2, 10, QChar(u'0')), url, u"Me Example"_s,
+                                 n % 2 ? u"<a href=\"http://me.example/\">Me Example</a>"_s : QString());
+        }
+    }
+    ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"1"_s, u"--format"_s, u"json"_s}), 1);
+    const QByteArray oneByOne = output;
+    const QVariantList stampsOne = TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s);
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET LastFound = NULL"_s);
+
+    ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"8"_s, u"--format"_s, u"json"_s}), 1);
+    EXPECT_EQ(output, oneByOne);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s), stampsOne);
+    EXPECT_EQ(oneByOne.count('\n'), 18);
+    EXPECT_TRUE(oneByOne.contains("\"status\":5"));
+    EXPECT_TRUE(oneByOne.contains("\"status\":2"));
+    EXPECT_TRUE(oneByOne.contains("HTTP 404 Not Found"));
+}
+
+TEST_F(CliCheck, JobsMustBeANumberFromOneUp)
+{
+    EXPECT_EQ(run({u"check"_s, u"--jobs"_s, u"0"_s}), 2);
+    EXPECT_EQ(run({u"check"_s, u"--jobs"_s, u"many"_s}), 2);
+}
