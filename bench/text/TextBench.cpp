@@ -1,8 +1,10 @@
 // Speed of the page normalisation. Prints its figures as ratios measured in the same run:
-// the whole evaluation with crunch against one memcpy of the page, and the growth of the tag
-// stripping with ten times the tags.
+// the whole evaluation with crunch against one memcpy of the page (also with the byte loops
+// held to 16-byte blocks and to single bytes, as on processors without AVX-512 or without x86
+// vector instructions), and the growth of the tag stripping with ten times the tags.
 
 #include "checker/MatchEvaluation.h"
+#include "text/ByteScan.h"
 #include "text/ByteText.h"
 #include "text/FastStrings.h"
 
@@ -113,16 +115,33 @@ void BM_MemcpyPage(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * page.size());
 }
 
-void BM_EvaluateCrunch(benchmark::State& state)
+void evaluateCrunch(benchmark::State& state, ByteScan::Width width)
 {
     const QByteArray& page = testPage();
     const QString shortCheck = u"Visit Our Partner"_s;
     const QString longCheck = u"<a href=\"http://www.example.com/\">\r\nExample Site</a>"_s;
+    ByteScan::limitWidth(width);
     for (auto _ : state) {
         MatchResult result = MatchEvaluation::evaluate(page, shortCheck, longCheck, true);
         benchmark::DoNotOptimize(result);
     }
+    ByteScan::limitWidth(ByteScan::Width::Avx512);
     state.SetBytesProcessed(state.iterations() * page.size());
+}
+
+void BM_EvaluateCrunch(benchmark::State& state)
+{
+    evaluateCrunch(state, ByteScan::Width::Avx512);
+}
+
+void BM_EvaluateCrunchSse(benchmark::State& state)
+{
+    evaluateCrunch(state, ByteScan::Width::Sse);
+}
+
+void BM_EvaluateCrunchBytes(benchmark::State& state)
+{
+    evaluateCrunch(state, ByteScan::Width::Bytes);
 }
 
 // The single steps, to see where the time of the evaluation goes.
@@ -154,24 +173,34 @@ void BM_StripTagsPage(benchmark::State& state)
         benchmark::DoNotOptimize(ByteText::stripTags(page));
 }
 
+// Strips the tags of a fresh copy of the text in one buffer kept from round to round, so that
+// neither texts grows by fetching new memory from the system: both are far larger than a core's
+// own cache (3 MB and 30 MB), and the ratio shows how the work grows.
 void BM_StripTags(benchmark::State& state)
 {
     const QByteArray text = PageGenerator(7).tagged(int(state.range(0)));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ByteText::stripTags(text));
+    QByteArray work(text.size(), Qt::Uninitialized);
+    for (auto _ : state) {
+        work.resize(text.size());
+        std::memcpy(work.data(), text.constData(), size_t(text.size()));
+        work = ByteText::stripTags(std::move(work));
+        benchmark::DoNotOptimize(work.constData());
+    }
     state.SetComplexityN(state.range(0));
 }
 
-constexpr int kFewTags = 20000;
+constexpr int kFewTags = 4000;
 constexpr int kManyTags = 10 * kFewTags;
 
 BENCHMARK(BM_MemcpyPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EvaluateCrunch)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateCrunchSse)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EvaluateCrunchBytes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LowerCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemoveBlanks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemoveLineFeeds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripTagsPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StripTags)->Arg(kFewTags)->Arg(kManyTags)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StripTags)->Arg(1000)->Arg(kFewTags)->Arg(16000)->Arg(kManyTags)->Arg(160000)->Unit(benchmark::kMicrosecond);
 
 // Keeps the CPU time per iteration of every benchmark so that main can print ratios.
 class RecordingReporter : public benchmark::ConsoleReporter
@@ -223,6 +252,8 @@ int main(int argc, char** argv)
     std::printf("\n");
     printRatio(reporter, "evaluation with crunch / memcpy of the page", "BM_EvaluateCrunch",
                "BM_MemcpyPage", 15);
+    printShare(reporter, "  the same, 16-byte blocks only", "BM_EvaluateCrunchSse");
+    printShare(reporter, "  the same, byte loops only", "BM_EvaluateCrunchBytes");
     printShare(reporter, "one lower-casing of the page", "BM_LowerCase");
     printShare(reporter, "removing blanks", "BM_RemoveBlanks");
     printShare(reporter, "removing line feeds", "BM_RemoveLineFeeds");

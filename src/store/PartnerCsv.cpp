@@ -8,6 +8,7 @@
 #include <QDate>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <algorithm>
 #include <csv.h>
 
 using namespace Qt::StringLiterals;
@@ -15,32 +16,41 @@ using namespace Qt::StringLiterals;
 namespace {
 const QStringList kRequired = {u"Name"_s, u"URL"_s, u"ShortCheck"_s};
 
-// Collects libcsv's callbacks into records that know the line they start on.
+// Collects libcsv's callbacks into records that know the line they start on. The parser is fed
+// one line at a time; a record starts on the first non-blank line fed while no record is open.
 struct Collector {
     QVector<PartnerCsv::Record> records;
     QStringList fields;
-    int line = 1;          // line being fed
-    int recordStart = 1;   // line the current record began on
-    bool inRecord = false;
+    int recordStart = 1;   // line the open record began on
+    bool inRecord = false; // a record has begun and not yet ended
 
     static void field(void* data, size_t size, void* self)
     {
         auto* c = static_cast<Collector*>(self);
-        if (!c->inRecord) {
-            c->inRecord = true;
-            c->recordStart = c->line;
-        }
         c->fields.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
     }
 
     static void recordEnd(int, void* self)
     {
         auto* c = static_cast<Collector*>(self);
-        c->records.append({c->inRecord ? c->recordStart : c->line, c->fields});
+        c->records.append({c->recordStart, c->fields});
         c->fields.clear();
         c->inRecord = false;
     }
 };
+
+// End of the line that starts at start: just past its CR LF, LF or CR, or the end of the text.
+// Sets contentEnd to where the line's text stops.
+qsizetype lineEnd(const QByteArray& bytes, qsizetype start, qsizetype& contentEnd)
+{
+    qsizetype end = start;
+    while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
+        ++end;
+    contentEnd = end;
+    if (end < bytes.size())
+        end += (bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2 : 1;
+    return end;
+}
 
 int keepSpaces(unsigned char)
 {
@@ -81,22 +91,26 @@ QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& bytes)
         throw QvError(u"Cannot start the CSV parser"_s);
     csv_set_space_func(&parser, keepSpaces);
     Collector collector;
+    int line = 1;
     const auto fail = [&] {
         const QString reason = QString::fromUtf8(csv_strerror(csv_error(&parser)));
-        const int line = collector.inRecord ? collector.recordStart : collector.line;
         csv_free(&parser);
-        throw QvError(u"line %1: %2"_s.arg(line).arg(reason));
+        throw QvError(u"line %1: %2"_s.arg(collector.inRecord ? collector.recordStart : line).arg(reason));
     };
     // Fed a line at a time, so every record knows the line it starts on.
     qsizetype start = 0;
     while (start < bytes.size()) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
+        qsizetype contentEnd = start;
+        const qsizetype end = lineEnd(bytes, start, contentEnd);
+        if (!collector.inRecord && contentEnd > start) {
+            collector.inRecord = true;
+            collector.recordStart = line;
+        }
         const size_t length = size_t(end - start);
         if (csv_parse(&parser, bytes.constData() + start, length, Collector::field, Collector::recordEnd, &collector)
             != length)
             fail();
-        ++collector.line;
+        ++line;
         start = end;
     }
     if (csv_fini(&parser, Collector::field, Collector::recordEnd, &collector) != 0)
@@ -118,6 +132,8 @@ int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
     const Record& header = records.first();
     QVector<FieldSchema> columns;
     for (const QString& name : header.values) {
+        if (std::any_of(columns.begin(), columns.end(), [&](const FieldSchema& f) { return f.name == name; }))
+            throw QvError(u"line %1: the column '%2' appears twice"_s.arg(header.line).arg(name));
         auto match = std::find_if(schema.begin(), schema.end(), [&](const FieldSchema& f) { return f.name == name; });
         if (match == schema.end())
             throw QvError(u"line %1: unknown column '%2'"_s.arg(header.line).arg(name));

@@ -119,8 +119,13 @@ void PartnerTable::open()
     try {
         connection_ = std::make_unique<SqlConnection>(file);
         readFields();
+        selectCurrent_ = std::make_unique<QSqlQuery>(connection_->database());
+        selectCurrent_->setForwardOnly(true);
+        if (!selectCurrent_->prepare(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList())))
+            throw QvError(SqlConnection::errorText(*selectCurrent_));
         loadOrder();
     } catch (...) {
+        selectCurrent_.reset();
         connection_.reset();
         fields_.clear();
         fieldIndexes_.clear();
@@ -140,6 +145,7 @@ void PartnerTable::close()
 {
     if (!isActive())
         return;
+    selectCurrent_.reset();
     connection_.reset();
     order_.clear();
     positions_.clear();
@@ -198,8 +204,8 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int count)
     QStringList texts;
     const QString sql = u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(quoted(fields_.at(index).name));
     for (int pos = pos_ + 1; pos < order_.size() && texts.size() < count; ++pos) {
-        QSqlQuery query = connection_->exec(sql, {order_.at(pos)});
-        texts.append(query.next() ? query.value(0).toString() : QString());
+        const QVariantList value = connection_->column(sql, {order_.at(pos)});
+        texts.append(value.value(0).toString());
     }
     return texts;
 }
@@ -213,6 +219,8 @@ void PartnerTable::edit()
         insert();
         return;
     }
+    if (stale_)
+        loadCurrent();
     modified_ = false;
     setState(State::Edit);
 }
@@ -362,41 +370,63 @@ void PartnerTable::readFields()
     fieldIndexes_.clear();
     for (int i = 0; i < fields_.size(); ++i)
         fieldIndexes_.insert(fields_.at(i).name.toLower(), i);
-    if (fieldIndex(u"Name"_s) < 0)
+    nameIndex_ = fieldIndex(u"Name"_s);
+    if (nameIndex_ < 0)
         throw QvError(u"Table Pellora has no field Name"_s);
 }
 
 void PartnerTable::loadOrder()
 {
-    QSqlQuery query = connection_->exec(u"SELECT rowid FROM Pellora ORDER BY Name, rowid"_s);
+    QSqlQuery query(connection_->database());
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s))
+        throw QvError(SqlConnection::errorText(query));
     order_.clear();
     positions_.clear();
+    names_.clear();
     while (query.next()) {
         const qint64 rowid = query.value(0).toLongLong();
+        names_.append(query.value(1));
         positions_.insert(rowid, int(order_.size()));
         order_.append(rowid);
     }
 }
 
+QVariant PartnerTable::value(int index)
+{
+    if (stale_) {
+        if (index == nameIndex_)
+            return names_.at(pos_);
+        loadCurrent();
+    }
+    return values_.value(index);
+}
+
 void PartnerTable::loadCurrent()
 {
+    stale_ = false;
     if (pos_ < 0 || pos_ >= order_.size()) {
         clearBuffer();
         return;
     }
-    QSqlQuery query = connection_->exec(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()),
-                                        {order_.at(pos_)});
+    QSqlQuery& query = *selectCurrent_;
+    query.bindValue(0, order_.at(pos_));
+    if (!query.exec())
+        throw QvError(SqlConnection::errorText(query));
     if (!query.next()) {
+        query.finish();
         clearBuffer();
         return;
     }
     values_.resize(fields_.size());
     for (int i = 0; i < fields_.size(); ++i)
         values_[i] = query.value(i);
+    query.finish();
 }
 
 void PartnerTable::clearBuffer()
 {
+    stale_ = false;
     values_ = QVector<QVariant>(fields_.size());
 }
 
@@ -414,7 +444,7 @@ void PartnerTable::moveTo(int pos)
 {
     pos_ = pos;
     eof_ = false;
-    loadCurrent();
+    stale_ = true;
     announceRecord();
     fire(afterScroll_);
 }
@@ -442,6 +472,8 @@ void PartnerTable::fire(const std::function<void()>& handler)
 void PartnerTable::setValue(int index, const QVariant& value)
 {
     requireEditing();
+    if (stale_)
+        loadCurrent();
     values_[index] = value;
     modified_ = true;
     announceRecord();

@@ -12,6 +12,7 @@
 #include <memory>
 
 class SqlConnection;
+class QSqlQuery;
 class PartnerTable;
 
 // One field of the current record, reached by name. A handle: it reads and writes the table's
@@ -116,18 +117,22 @@ private:
     void setState(State state);
     void announceRecord();
     void fire(const std::function<void()>& handler);
-    QVariant value(int index) const { return values_.value(index); }
+    QVariant value(int index);
     void setValue(int index, const QVariant& value);
     int fieldIndex(const QString& name) const;
     QString columnList() const;
 
     QString folder_;
     std::unique_ptr<SqlConnection> connection_;
+    std::unique_ptr<QSqlQuery> selectCurrent_; // prepared once per open
     QVector<FieldInfo> fields_;
     QHash<QString, int> fieldIndexes_;
     QVector<qint64> order_;          // rowids in name order
     QHash<qint64, int> positions_;   // rowid -> place in order_
     QVector<QVariant> values_;       // the current record's buffer
+    QVector<QVariant> names_;        // Name of each record, in name order
+    bool stale_ = false;             // values_ not yet read for the record at pos_
+    int nameIndex_ = -1;
     int pos_ = -1;
     int posBeforeInsert_ = -1;
     bool eof_ = true;

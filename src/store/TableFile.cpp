@@ -10,6 +10,8 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <cstdio>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -117,30 +119,51 @@ void TableFile::maintain(const QString& folder)
 void TableFile::optimize(const QString& folder)
 {
     requireFile(folder);
-    SqlConnection connection(path(folder));
-    const QVariantList tableSql = connection.column(
-        u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName});
-    if (tableSql.isEmpty())
-        throw QvError(u"Table Pellora does not exist"_s);
-    const QString createTable = tableSql.first().toString();
-    // Indexes and triggers go with the old table and are made again on the new one.
-    const QVariantList dependents = connection.column(
-        u"SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND tbl_name = ? "
-        u"AND sql IS NOT NULL ORDER BY type, name"_s,
-        {tableName});
-
-    connection.transaction();
+    const QString file = path(folder);
+    const QString fresh = file + u".optimizing"_s;
+    QFile::remove(fresh); // left over from an interrupted run
     try {
-        connection.exec(u"ALTER TABLE Pellora RENAME TO Pellora_optimizing"_s);
-        connection.exec(createTable);
-        connection.exec(u"INSERT INTO Pellora SELECT * FROM Pellora_optimizing ORDER BY Name, rowid"_s);
-        connection.exec(u"DROP TABLE Pellora_optimizing"_s);
-        for (const QVariant& statement : dependents)
-            connection.exec(statement.toString());
-        connection.commit();
+        QString createTable;
+        QVariantList dependents;
+        int pageSize = 0;
+        {
+            SqlConnection connection(file);
+            const QVariantList tableSql = connection.column(
+                u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName});
+            if (tableSql.isEmpty())
+                throw QvError(u"Table Pellora does not exist"_s);
+            createTable = tableSql.first().toString();
+            dependents = connection.column(
+                u"SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND tbl_name = ? "
+                u"AND sql IS NOT NULL ORDER BY type, name"_s,
+                {tableName});
+            pageSize = connection.column(u"PRAGMA page_size"_s).value(0).toInt();
+        }
+        {
+            SqlConnection target(fresh, SqlConnection::Mode::Create);
+            target.exec(u"PRAGMA page_size = %1"_s.arg(pageSize));
+            target.exec(createTable);
+        }
+        {
+            SqlConnection connection(file);
+            connection.exec(u"ATTACH DATABASE ? AS fresh"_s, {fresh});
+            connection.exec(u"PRAGMA fresh.journal_mode = OFF"_s);
+            connection.exec(u"BEGIN EXCLUSIVE"_s);
+            connection.exec(u"INSERT INTO fresh.Pellora SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+            connection.commit();
+            connection.exec(u"DETACH DATABASE fresh"_s);
+        }
+        {
+            SqlConnection target(fresh);
+            target.transaction();
+            for (const QVariant& statement : dependents)
+                target.exec(statement.toString());
+            target.commit();
+        }
+        if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()) != 0)
+            throw QvError(u"Cannot replace %1"_s.arg(file));
     } catch (...) {
-        connection.rollback();
+        QFile::remove(fresh);
         throw;
     }
-    connection.exec(u"VACUUM"_s);
 }

@@ -1,213 +1,235 @@
 #include "text/ByteScan.h"
 
+#include "text/ByteKernels.h"
+#include "text/Utf8.h"
+
+#include <QChar>
+
+#include <atomic>
 #include <cstring>
-
-#include <array>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#if defined(__x86_64__) || defined(__i386__)
-#include <tmmintrin.h>
-#define QV_HAVE_SSSE3_PATH 1
-#endif
 
 namespace ByteScan {
 
 namespace {
 
-qsizetype copyWithoutScalar(const char* src, qsizetype n, char c, char* dst)
+std::atomic<Width> widthLimit{Width::Avx512};
+
+bool mayUse(Width width)
 {
-    qsizetype written = 0;
-    qsizetype i = 0;
-    // Branch-free: every byte is stored, and the write position only moves past the kept ones.
-    for (; i < n && src[i] != '\0'; ++i) {
-        dst[written] = src[i];
-        written += src[i] != c;
-    }
-    std::memcpy(dst + written, src + i, size_t(n - i));
-    return written + n - i;
+    return widthLimit.load(std::memory_order_relaxed) >= width;
 }
 
-#if defined(__SSE2__)
-constexpr qsizetype kBlock = 16;
-
-__m128i load(const void* p)
+#if defined(QV_BYTE_KERNELS)
+bool useAvx512()
 {
-    return _mm_loadu_si128(static_cast<const __m128i*>(p));
+    return mayUse(Width::Avx512) && ByteKernels::haveAvx512();
 }
 
-bool holdsNul(__m128i block)
+bool useSsse3()
 {
-    return _mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_setzero_si128())) != 0;
-}
-
-// Bit i set when byte i of the block at p is c.
-unsigned matches(const void* p, char c)
-{
-    return unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(load(p), _mm_set1_epi8(c))));
+    return mayUse(Width::Sse) && ByteKernels::haveSsse3();
 }
 #endif
 
-#if defined(QV_HAVE_SSSE3_PATH)
-// For each 8-bit mask of bytes to drop: the positions of the kept bytes, in order, and their
-// count; a byte shuffle with these positions packs the kept bytes to the front.
-struct PackTable
+bool isAsciiUpper(uchar c)
 {
-    std::array<std::array<quint8, 8>, 256> positions{};
-    std::array<quint8, 256> kept{};
-};
+    return c >= 'A' && c <= 'Z';
+}
 
-constexpr PackTable makePackTable()
+// Lower-cases the one character at p into out if that keeps its length and returns its length;
+// returns 0 and writes nothing when the lower case is shorter or longer.
+int lowerCharSameLength(const uchar* p, const uchar* end, uchar* out)
 {
-    PackTable table;
-    for (unsigned drop = 0; drop < 256; ++drop) {
-        quint8 count = 0;
-        for (quint8 bit = 0; bit < 8; ++bit)
-            if (!(drop & 1u << bit))
-                table.positions[drop][count++] = bit;
-        table.kept[drop] = count;
+    if (*p < 0x80) {
+        *out = isAsciiUpper(*p) ? uchar(*p + ('a' - 'A')) : *p;
+        return 1;
     }
-    return table;
-}
-
-constexpr PackTable kPackTable = makePackTable();
-
-// Packs the bytes of one half of a block that are not dropped and stores them (8 bytes are
-// written; only the kept ones count). Returns the number kept.
-__attribute__((target("ssse3"))) unsigned packHalf(__m128i block, unsigned drop, int offset,
-                                                   char* dst)
-{
-    __m128i positions = _mm_loadl_epi64(
-        reinterpret_cast<const __m128i*>(kPackTable.positions[drop].data()));
-    positions = _mm_add_epi8(positions, _mm_set1_epi8(char(offset)));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi8(block, positions));
-    return kPackTable.kept[drop];
-}
-
-// Dense occurrences (blanks in text) make the byte loop the bottleneck; packing with a byte
-// shuffle handles 16 bytes in a few instructions whatever their number.
-__attribute__((target("ssse3"))) qsizetype copyWithoutSsse3(const char* src, qsizetype n, char c,
-                                                              char* dst, qsizetype& read)
-{
-    qsizetype written = 0;
-    const __m128i pattern = _mm_set1_epi8(c);
-    for (; n - read >= kBlock; read += kBlock) {
-        const __m128i block = load(src + read);
-        if (holdsNul(block))
-            break;
-        const auto drop = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, pattern)));
-        if (drop == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + written), block);
-            written += kBlock;
-            continue;
-        }
-        written += packHalf(block, drop & 0xFF, 0, dst + written);
-        written += packHalf(block, drop >> 8, 8, dst + written);
+    const int length = Utf8::validLength(p, end);
+    if (length == 0) {
+        *out = *p;
+        return 1;
     }
-    return written;
+    const char32_t lower = QChar::toLower(Utf8::decode(p, length));
+    if (Utf8::encodedLength(lower) != length)
+        return 0;
+    Utf8::encode(lower, out);
+    return length;
 }
 
-bool hasSsse3()
+// Whether lower-casing changes the one character at p; *length receives its length.
+bool lowerChanges(const uchar* p, const uchar* end, int* length)
 {
-    static const bool supported = __builtin_cpu_supports("ssse3");
-    return supported;
+    *length = 1;
+    if (*p < 0x80)
+        return isAsciiUpper(*p);
+    const int valid = Utf8::validLength(p, end);
+    if (valid == 0)
+        return false;
+    *length = valid;
+    const char32_t c = Utf8::decode(p, valid);
+    return QChar::toLower(c) != c;
 }
+
+// Leading run of ASCII bytes of [src, end), lower-cased into dst on the way; 0 when only the
+// byte loop may be used.
+qsizetype lowerAsciiRun(const uchar* src, const uchar* end, uchar* dst)
+{
+    qsizetype done = 0;
+#if defined(QV_BYTE_KERNELS)
+    if (useAvx512())
+        done = ByteKernels::lowerAsciiRunAvx512(src, end, dst);
+    if (mayUse(Width::Sse))
+        done += ByteKernels::lowerAsciiRunSse2(src + done, end, dst + done);
+#else
+    Q_UNUSED(src);
+    Q_UNUSED(end);
+    Q_UNUSED(dst);
 #endif
+    return done;
+}
+
+// Leading run of ASCII bytes of [src, end) that are not upper-case letters, as above.
+qsizetype unchangedAsciiRun(const uchar* src, const uchar* end)
+{
+    qsizetype done = 0;
+#if defined(QV_BYTE_KERNELS)
+    if (useAvx512())
+        done = ByteKernels::unchangedAsciiRunAvx512(src, end);
+    if (mayUse(Width::Sse))
+        done += ByteKernels::unchangedAsciiRunSse2(src + done, end);
+#else
+    Q_UNUSED(src);
+    Q_UNUSED(end);
+#endif
+    return done;
+}
 
 } // namespace
 
+void limitWidth(Width widest)
+{
+    widthLimit.store(widest, std::memory_order_relaxed);
+}
+
+qsizetype lengthBeforeNul(const char* text, qsizetype n)
+{
+    const void* nul = std::memchr(text, '\0', size_t(n));
+    return nul ? static_cast<const char*>(nul) - text : n;
+}
+
 qsizetype lengthBeforeNul(const QByteArray& text)
 {
-    return qsizetype(strnlen(text.constData(), size_t(text.size())));
+    return lengthBeforeNul(text.constData(), text.size());
 }
 
 qsizetype copyWithoutBeforeNul(const char* src, qsizetype n, char c, char* dst)
 {
     qsizetype read = 0;
     qsizetype written = 0;
-#if defined(QV_HAVE_SSSE3_PATH)
-    if (hasSsse3()) {
-        written = copyWithoutSsse3(src, n, c, dst, read);
-        return written + copyWithoutScalar(src + read, n - read, c, dst + written);
-    }
+#if defined(QV_BYTE_KERNELS)
+    ByteKernels::Progress done;
+    if (useAvx512())
+        done = ByteKernels::copyWithoutAvx512(src, n, c, dst);
+    else if (useSsse3())
+        done = ByteKernels::copyWithoutSsse3(src, n, c, dst);
+    read = done.read;
+    written = done.written;
 #endif
-#if defined(__SSE2__)
-    // Blocks without c are copied whole; the others byte by byte.
-    for (; n - read >= kBlock; read += kBlock) {
-        if (holdsNul(load(src + read)))
-            break;
-        if (matches(src + read, c) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + written), load(src + read));
-            written += kBlock;
-        } else {
-            written += copyWithoutScalar(src + read, kBlock, c, dst + written);
-        }
+    // Branch-free: every byte is stored, and the write position only moves past the kept ones.
+    for (; read < n && src[read] != '\0'; ++read) {
+        dst[written] = src[read];
+        written += src[read] != c;
     }
-#endif
-    return written + copyWithoutScalar(src + read, n - read, c, dst + written);
+    std::memmove(dst + written, src + read, size_t(n - read));
+    return written + n - read;
 }
 
-const char* findFirstOf(const char* p, const char* end, char a, char b, char c)
+const char* findByteBeforeNul(const char* p, const char* end, char c)
 {
-#if defined(__SSE2__)
-    for (; end - p >= kBlock; p += kBlock) {
-        if (const unsigned bits = matches(p, a) | matches(p, b) | matches(p, c))
-            return p + __builtin_ctz(bits);
-    }
+#if defined(QV_BYTE_KERNELS)
+    if (mayUse(Width::Sse))
+        p += ByteKernels::findByteOrNulSse2(p, end, c);
 #endif
-    for (; p < end; ++p)
-        if (*p == a || *p == b || *p == c)
+    for (; p < end && *p != '\0'; ++p)
+        if (*p == c)
             return p;
     return nullptr;
 }
 
-#if defined(__SSE2__)
-namespace {
-
-// 0xFF in every byte of an all-ASCII block that is 'A'..'Z' (ASCII bytes compare as positive).
-__m128i upperCaseBytes(__m128i block)
+qsizetype copyWithoutTags(const char* src, qsizetype n, char* dst)
 {
-    return _mm_and_si128(_mm_cmpgt_epi8(block, _mm_set1_epi8('A' - 1)),
-                         _mm_cmplt_epi8(block, _mm_set1_epi8('Z' + 1)));
-}
-
-} // namespace
-
-qsizetype lowerAsciiPrefix(const uchar* p, const uchar* end)
-{
-    const uchar* start = p;
-    for (; end - p >= kBlock; p += kBlock) {
-        const __m128i block = load(p);
-        if (_mm_movemask_epi8(block) != 0 || _mm_movemask_epi8(upperCaseBytes(block)) != 0)
-            break;
-    }
-    return p - start;
-}
-
-qsizetype lowerAsciiBlocks(const uchar* p, const uchar* end, uchar* out)
-{
-    const uchar* start = p;
-    for (; end - p >= kBlock; p += kBlock, out += kBlock) {
-        const __m128i block = load(p);
-        if (_mm_movemask_epi8(block) != 0)
-            break;
-        const __m128i lowered =
-            _mm_or_si128(block, _mm_and_si128(upperCaseBytes(block), _mm_set1_epi8(0x20)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), lowered);
-    }
-    return p - start;
-}
-#else
-qsizetype lowerAsciiPrefix(const uchar*, const uchar*)
-{
-    return 0;
-}
-
-qsizetype lowerAsciiBlocks(const uchar*, const uchar*, uchar*)
-{
-    return 0;
-}
+    qsizetype read = 0;
+    qsizetype written = 0;
+    bool inside = false;
+#if defined(QV_BYTE_KERNELS)
+    ByteKernels::Progress done;
+    if (useAvx512())
+        done = ByteKernels::copyWithoutTagsAvx512(src, n, dst, inside);
+    else if (useSsse3())
+        done = ByteKernels::copyWithoutTagsSsse3(src, n, dst, inside);
+    read = done.read;
+    written = done.written;
 #endif
+    for (; read < n; ++read) {
+        const char b = src[read];
+        inside = b == '<' || (inside && b != '>');
+        dst[written] = b;
+        written += !inside && b != '>';
+    }
+    return written;
+}
+
+const char* find(const char* p, const char* end, const char* pattern, qsizetype m)
+{
+    if (m == 0)
+        return p;
+    if (end - p < m)
+        return nullptr;
+    if (m == 1)
+        return static_cast<const char*>(std::memchr(p, pattern[0], size_t(end - p)));
+#if defined(QV_BYTE_KERNELS)
+    if (mayUse(Width::Sse)) {
+        if (const char* hit = ByteKernels::findByEndsSse2(p, end, pattern, m, &p))
+            return hit;
+    }
+#endif
+    // glibc's memmem is linear (two-way) and does well on what is left.
+    return static_cast<const char*>(memmem(p, size_t(end - p), pattern, size_t(m)));
+}
+
+qsizetype lowerSameLength(const uchar* src, const uchar* end, uchar* dst)
+{
+    const uchar* p = src;
+    uchar* out = dst;
+    while (p < end) {
+        // ASCII letters go whole blocks at a time, the rest character by character.
+        const qsizetype ascii = lowerAsciiRun(p, end, out);
+        p += ascii;
+        out += ascii;
+        if (p == end)
+            break;
+        const int length = lowerCharSameLength(p, end, out);
+        if (length == 0)
+            break;
+        p += length;
+        out += length;
+    }
+    return p - src;
+}
+
+qsizetype firstLowerChange(const uchar* begin, const uchar* end)
+{
+    const uchar* p = begin;
+    while (p < end) {
+        p += unchangedAsciiRun(p, end);
+        if (p == end)
+            break;
+        int length = 1;
+        if (lowerChanges(p, end, &length))
+            return p - begin;
+        p += length;
+    }
+    return end - begin;
+}
 
 } // namespace ByteScan

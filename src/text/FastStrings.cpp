@@ -6,6 +6,7 @@
 #include <QChar>
 
 #include <cstring>
+#include <utility>
 
 namespace FastStringsDetail {
 
@@ -76,23 +77,43 @@ bool isSingleByteDeletion(const QByteArray& oldPattern, const QByteArray& newPat
     return !(flags & rfIgnoreCase) || (c < 0x80 && !isAsciiLetter(c));
 }
 
+// Offset of the first c before the first NUL of source, or -1.
+qsizetype firstToDelete(const QByteArray& source, char c)
+{
+    const char* begin = source.constData();
+    const char* first = ByteScan::findByteBeforeNul(begin, begin + source.size(), c);
+    return first ? first - begin : -1;
+}
+
 QByteArray deleteByte(const QByteArray& source, char c)
 {
-    const char* src = source.constData();
-    const char* end = src + source.size();
-    const char* first = ByteScan::findFirstOf(src, end, c, '\0', '\0');
-    if (!first || *first == '\0')
+    const qsizetype head = firstToDelete(source, c);
+    if (head < 0)
         return source;
     // The reservation is the source's length: nothing is ever added.
     QByteArray result(source.size(), Qt::Uninitialized);
     char* out = result.data();
-    const qsizetype head = first - src;
-    std::memcpy(out, src, size_t(head));
-    const qsizetype written =
-        head + ByteScan::copyWithoutBeforeNul(first + 1, end - first - 1, c, out + head);
+    std::memcpy(out, source.constData(), size_t(head));
+    const qsizetype written = head
+        + ByteScan::copyWithoutBeforeNul(source.constData() + head + 1, source.size() - head - 1,
+                                         c, out + head);
     result.resize(written);
     result.squeeze();
     return result;
+}
+
+// The same in the source's own buffer, which must not be shared.
+QByteArray deleteByteInPlace(QByteArray&& source, char c)
+{
+    const qsizetype head = firstToDelete(source, c);
+    if (head < 0)
+        return std::move(source);
+    char* data = source.data();
+    const qsizetype written =
+        head + ByteScan::copyWithoutBeforeNul(data + head + 1, source.size() - head - 1, c,
+                                              data + head);
+    source.resize(written);
+    return std::move(source);
 }
 
 // Leftmost occurrence of pattern in text[from, limit) that does not begin on a continuation
@@ -100,14 +121,16 @@ QByteArray deleteByte(const QByteArray& source, char c)
 qsizetype findOccurrence(const QByteArray& text, qsizetype from, qsizetype limit,
                          const QByteArray& pattern)
 {
-    const auto* begin = reinterpret_cast<const uchar*>(text.constData());
-    const uchar* end = begin + limit;
+    const char* begin = text.constData();
+    const char* end = begin + limit;
     while (limit - from >= pattern.size()) {
-        const auto* hit = static_cast<const uchar*>(
-            memmem(begin + from, size_t(limit - from), pattern.constData(), size_t(pattern.size())));
+        const char* hit =
+            ByteScan::find(begin + from, end, pattern.constData(), pattern.size());
         if (!hit)
             return -1;
-        if (!Utf8::isInsideSequence(begin, hit, end))
+        if (!Utf8::isInsideSequence(reinterpret_cast<const uchar*>(begin),
+                                    reinterpret_cast<const uchar*>(hit),
+                                    reinterpret_cast<const uchar*>(end)))
             return hit - begin;
         from = hit - begin + 1;
     }
@@ -163,4 +186,15 @@ QByteArray FastAnsiReplace(const QByteArray& source, const QByteArray& oldPatter
     result.resize(written);
     result.squeeze();
     return result;
+}
+
+QByteArray FastAnsiReplace(QByteArray&& source, const QByteArray& oldPattern,
+                           const QByteArray& newPattern, ReplaceFlags flags)
+{
+    // isSingleByteDeletion needs a pattern of one byte that is not NUL (a NUL never matches).
+    const bool inPlace = source.isDetached() && oldPattern.size() == 1
+        && oldPattern.front() != '\0' && isSingleByteDeletion(oldPattern, newPattern, flags);
+    if (!inPlace)
+        return FastAnsiReplace(std::as_const(source), oldPattern, newPattern, flags);
+    return deleteByteInPlace(std::move(source), oldPattern.front());
 }

@@ -21,6 +21,12 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(ReplaceFlags)
 QByteArray FastAnsiReplace(const QByteArray& source, const QByteArray& oldPattern,
                            const QByteArray& newPattern, ReplaceFlags flags);
 
+// The same result. Deleting every occurrence of one byte is done in the source's own buffer when
+// the source is not shared with another QByteArray (the result then keeps the buffer's
+// capacity); any other replacement, or a shared source, works as the copying overload does.
+QByteArray FastAnsiReplace(QByteArray&& source, const QByteArray& oldPattern,
+                           const QByteArray& newPattern, ReplaceFlags flags);
+
 namespace FastStringsDetail {
 
 // Room reserved for the result before the first occurrence is found.

@@ -8,6 +8,7 @@
 #include "store/TableFile.h"
 #include "text/QvError.h"
 #include "ui/HelpWindow.h"
+#include "ui/LinkDefUnit.h"
 #include "ui/StatusImages.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/DBEdit.h"
@@ -212,6 +213,7 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
 
     connect(HTMLButton18, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
     connect(HTMLButton2, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton2Click(); }, this); });
+    connect(HTMLButton1, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton1Click(); }, this); });
     connect(HTMLButton4, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton4Click(); }, this); });
     connect(HTMLButton7, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
     connect(HTMLButton3, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton3Click(); }, this); });
@@ -509,6 +511,12 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 void TQuorvaneForm::HTMLButton4Click()
 {
     abortRequested = true;
+}
+
+void TQuorvaneForm::HTMLButton1Click()
+{
+    TLinkDefForm dialog(this);
+    dialog.exec();
 }
 
 void TQuorvaneForm::HTMLButton3Click()

@@ -76,6 +76,7 @@ private:
     void HTMLButton18Click();
     void HTMLButton2Click();
     void HTMLButton4Click();
+    void HTMLButton1Click();
     void startRun(bool selectedOnly);
     void HTMLButton3Click();
     void HTMLButton7Click();

@@ -151,20 +151,26 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
     LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
     slow.delay = 1500ms;
     server.serve("/slow", slow);
-    addChecked(u"a"_s, "/fast", u"Acme"_s);
-    addChecked(u"b"_s, "/slow", u"Acme"_s);
+    addChecked(u"a"_s, "/slow", u"Acme"_s);
+    addChecked(u"b"_s, "/fast", u"Acme"_s);
     addChecked(u"c"_s, "/fast", u"Acme"_s);
     start();
     click(u"HTMLButton18"_s);
-    // Partner a has its verdict and b's slow page is on its way: abort now.
-    QTRY_COMPARE_WITH_TIMEOUT(list()->imageIndex(0), 7, 10000);
-    ASSERT_EQ(list()->imageIndex(1), 0);
+    // The request for a's page shows the run is waiting on it: abort now.
+    const auto slowRequested = [&] {
+        for (const QByteArray& request : server.requests()) {
+            if (request.startsWith("GET /slow "))
+                return true;
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(slowRequested(), 10000);
     click(u"HTMLButton4"_s);
     EXPECT_EQ(status()->text(), u"Running"_s);
     waitForDone();
-    // c's page may have been fetched ahead, but its verdict is dropped with the abort.
-    EXPECT_EQ(images(), QList<int>({7, 7, 0}));
-    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 2);
+    // b's and c's pages may have been fetched ahead, but their verdicts are dropped.
+    EXPECT_EQ(images(), QList<int>({7, 0, 0}));
+    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 1);
 }
 
 TEST_F(CheckRunWindow, PendingEditAnsweredOkIsPostedWithItsAddedStamp)
@@ -193,7 +199,7 @@ TEST_F(CheckRunWindow, EmptyTableEndsAtOnceWithDone)
 TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
 {
     LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
-    slow.delay = 800ms;
+    slow.delay = 3s;
     server.serveByDefault(slow);
     addChecked(u"a"_s, "/p", u"Acme"_s);
     start();

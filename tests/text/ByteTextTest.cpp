@@ -1,8 +1,19 @@
 #include "text/ByteText.h"
 
+#include "Widths.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+std::string hex(const QByteArray& text)
+{
+    return text.toHex(' ').toStdString();
+}
 
 struct LowerCase
 {
@@ -56,6 +67,34 @@ TEST(LowerCase, GrowsAndShrinksOverLongTexts)
     EXPECT_EQ(ByteText::lowerCase(lower), lower);
 }
 
+TEST(LowerCase, LongTextsFoldLikeTheirCharacters)
+{
+    // Characters that stand on their own: lower-casing the text is lower-casing each of them.
+    // Long texts go through the loops that take 16 or 64 bytes at a time.
+    static const char* const pieces[] = {
+        "A", "b", " ", "0123456789abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ@[`{",
+        "<a>", "\xC3\x84", "\xC3\xA4", "\xCE\xA3", "\xE2\x84\xAA", "\xC8\xBA",
+        "\xF0\x90\x90\x80", "\xFF", "\xC3" "A", "\x84"};
+    forEachWidth([] {
+        QRandomGenerator random(2718);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray text;
+            QByteArray expected;
+            const int count = int(random.bounded(1, 120));
+            // Some texts of ASCII only, some with letters that keep their length, some with all.
+            const int choices = round % 3 == 0 ? 5 : round % 3 == 1 ? 9 : int(std::size(pieces));
+            for (int i = 0; i < count; ++i) {
+                const QByteArray piece = pieces[random.bounded(choices)];
+                text += piece;
+                expected += ByteText::lowerCase(piece);
+            }
+            ASSERT_EQ(hex(ByteText::lowerCase(text)), hex(expected));
+            ASSERT_EQ(hex(ByteText::lowerCase(QByteArray(text.constData(), text.size()))),
+                      hex(expected));
+        }
+    });
+}
+
 struct Search
 {
     QByteArray needle;
@@ -88,5 +127,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, SearchTable,
                                          Search{QByteArray("\0b", 2), "abc", 0},
                                          Search{"a", QByteArray("\0a", 2), 0},
                                          Search{"long needle", QByteArray(600, 'n') + "long needle", 601}));
+
+// 1-based position as the plain loop finds it.
+qsizetype literalSearch(const QByteArray& needle, const QByteArray& haystack)
+{
+    const qsizetype n = needle.indexOf('\0') < 0 ? needle.size() : needle.indexOf('\0');
+    const qsizetype h = haystack.indexOf('\0') < 0 ? haystack.size() : haystack.indexOf('\0');
+    if (n == 0)
+        return 0;
+    for (qsizetype at = 0; at + n <= h; ++at)
+        if (std::equal(needle.begin(), needle.begin() + n, haystack.begin() + at))
+            return at + 1;
+    return 0;
+}
+
+TEST(SearchPosition, LongTextsAgreeWithThePlainLoop)
+{
+    forEachWidth([] {
+        QRandomGenerator random(1618);
+        for (int round = 0; round < 300; ++round) {
+            // Two letters make many places where the first and the last byte fit.
+            QByteArray haystack(random.bounded(0, 300), Qt::Uninitialized);
+            for (char& c : haystack)
+                c = "ab"[random.bounded(2)];
+            const qsizetype start = haystack.isEmpty() ? 0 : random.bounded(haystack.size());
+            QByteArray needle = haystack.mid(start, random.bounded(1, 12));
+            if (round % 3 == 0 && !needle.isEmpty())
+                needle[needle.size() - 1] = 'c';
+            if (round % 5 == 0 && !haystack.isEmpty())
+                haystack[random.bounded(haystack.size())] = '\0';
+            ASSERT_EQ(ByteText::searchPosition(needle, haystack), literalSearch(needle, haystack))
+                << needle.toStdString() << " in " << hex(haystack);
+        }
+    });
+}
+
+TEST(SearchPosition, ManyNearMissesStillFindTheLastPlace)
+{
+    // Every place fits at both ends and fails only near the middle: the search changes its
+    // method part of the way through and must still give the right place.
+    const QByteArray needle = QByteArray(200, 'a') + "b" + QByteArray(200, 'a');
+    const QByteArray haystack = QByteArray(300000, 'a') + needle + "tail";
+    forEachWidth([&] { EXPECT_EQ(ByteText::searchPosition(needle, haystack), 300001); });
+}
 
 } // namespace

@@ -1,5 +1,9 @@
 #include "text/FastStrings.h"
 
+#include "Widths.h"
+
+#include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -131,6 +135,36 @@ TEST(FastAnsiReplace, GrowsBeyondTheTenfoldReservation)
     const QByteArray replacement(100, 'r');
     const QByteArray result = FastAnsiReplace(source, ".", replacement, rfReplaceAll);
     EXPECT_EQ(result, (QByteArray("a") + replacement).repeated(50));
+}
+
+// Every c before the first NUL left out, one byte at a time.
+QByteArray literalDeletion(const QByteArray& text, char c)
+{
+    QByteArray result;
+    qsizetype i = 0;
+    for (; i < text.size() && text[i] != '\0'; ++i)
+        if (text[i] != c)
+            result += text[i];
+    return result + text.mid(i);
+}
+
+TEST(FastAnsiReplace, DeletesBytesOfLongTextsLikeTheByteLoop)
+{
+    // Long texts go through the loops that take 16 or 64 bytes at a time.
+    static const char alphabet[] = {' ', ' ', '\r', '\n', 'a', 'b', '<', '\xC3', '\x84', '\0'};
+    forEachWidth([] {
+        QRandomGenerator random(4242);
+        for (int round = 0; round < 300; ++round) {
+            QByteArray text(random.bounded(0, 400), Qt::Uninitialized);
+            for (char& c : text)
+                c = alphabet[random.bounded(int(std::size(alphabet)) - (round % 2))];
+            for (const char c : {' ', '\r', 'a'}) {
+                ASSERT_EQ(FastAnsiReplace(text, QByteArray(1, c), "", rfReplaceAll),
+                          literalDeletion(text, c))
+                    << "deleting " << int(c) << " from " << text.toHex().toStdString();
+            }
+        }
+    });
 }
 
 TEST(FastAnsiReplaceReservation, FollowsTheRatioOfThePatterns)

@@ -138,4 +138,20 @@ TEST_P(EvaluationTable, ChoosesStatus)
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluationTable, testing::ValuesIn(evaluations), evaluationName);
 
+TEST(Evaluation, LeavesThePageAsItWas)
+{
+    // A page without capitals comes back from the first lower-casing still shared with the
+    // caller's; the later steps must copy it rather than work in its buffer.
+    for (const QByteArray& text : {QByteArray("lower <b>page</b>\r\n with blanks"),
+                                   QByteArray("MIXED <B>Page</B>\r\n With Blanks")}) {
+        const QByteArray page = text;
+        const MatchResult result =
+            MatchEvaluation::evaluate(page, u"withblanks"_s, u"page with"_s, true);
+        EXPECT_TRUE(result.shortFound);
+        EXPECT_TRUE(result.longFound);
+        EXPECT_EQ(page, text);
+        EXPECT_EQ(page.constData(), text.constData());
+    }
+}
+
 } // namespace

@@ -1,5 +1,7 @@
 #include "text/ByteText.h"
 
+#include "Widths.h"
+
 #include <QRandomGenerator>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,25 @@ TEST(StripTags, MatchesTheLiteralAlgorithmOnRandomTexts)
         ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
             << "input: " << shown(text);
     }
+}
+
+TEST(StripTags, MatchesTheLiteralAlgorithmOnLongTexts)
+{
+    // Long enough for the loops that take 64 bytes at a time, with tags spanning their chunks.
+    static const char* const pieces[] = {"<", ">", "a", "bc", "defghij", "klmnopqrstuvwxyz0123"};
+    forEachWidth([] {
+        QRandomGenerator random(913);
+        for (int round = 0; round < 500; ++round) {
+            QByteArray text;
+            const int count = int(random.bounded(1, 120));
+            for (int i = 0; i < count; ++i)
+                text += pieces[random.bounded(int(std::size(pieces)))];
+            if (random.bounded(4) == 0)
+                text.insert(random.bounded(text.size()), '\0');
+            ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
+                << "input: " << shown(text);
+        }
+    });
 }
 
 } // namespace

@@ -1,0 +1,211 @@
+#include "ui/LinkDefUnit.h"
+
+#include "store/LineList.h"
+#include "text/QvError.h"
+#include "ui/HelpWindow.h"
+#include "ui/StatusImages.h"
+#include "widgets/Dialogs.h"
+#include "widgets/GradientPanel.h"
+#include "widgets/HtmlButton.h"
+#include "widgets/PictureContainer.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextDocumentLayout>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace Qt::StringLiterals;
+
+TLinkDefForm* LinkDefForm = nullptr;
+
+namespace {
+const QString kShortFile = u"short.txt"_s;
+const QString kLongFile = u"long.txt"_s;
+
+QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setAttribute(Qt::WA_TranslucentBackground);
+    label->adjustSize();
+    label->move(left, top);
+    return label;
+}
+} // namespace
+
+TLinkDefForm::TLinkDefForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                          | Qt::MSWindowsFixedSizeDialogHint)
+{
+    LinkDefForm = this;
+    setObjectName(u"LinkDefForm"_s);
+    setWindowTitle(u"Link Check Defaults"_s);
+    setFixedSize(396, 296);
+
+    PictureContainer1 = new PictureContainer(this);
+    PictureContainer1->setObjectName(u"PictureContainer1"_s);
+    for (const QString& name : {u"QMark"_s, u"Cancel"_s, u"GCheck"_s})
+        PictureContainer1->add(name, StatusImages::picture(name));
+
+    buildControls();
+    // Key preview: the dialog sees every key of its controls before they do.
+    qApp->installEventFilter(this);
+}
+
+TLinkDefForm::~TLinkDefForm()
+{
+    qApp->removeEventFilter(this);
+    if (LinkDefForm == this)
+        LinkDefForm = nullptr;
+}
+
+void TLinkDefForm::buildControls()
+{
+    Shader1 = new GradientPanel(this);
+    Shader1->setObjectName(u"Shader1"_s);
+    Shader1->setGeometry(rect());
+
+    Label1 = makeLabel(Shader1, u"Label1"_s, u"Minimum Required"_s, 12, 8);
+    Edit1 = new QLineEdit(Shader1);
+    Edit1->setObjectName(u"Edit1"_s);
+    Edit1->setGeometry(8, 24, 377, 21);
+    Edit1->setMaxLength(ShortTextLimit);
+
+    Label9 = makeLabel(Shader1, u"Label9"_s, u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12, 52);
+    Memo1 = new QPlainTextEdit(Shader1);
+    Memo1->setObjectName(u"Memo1"_s);
+    Memo1->setGeometry(8, 72, 377, 185);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Like a word-wrapping edit box: break between words, and inside a word too long for a line.
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    Memo1->setTabChangesFocus(true);
+
+    const auto makeButton = [&](const QString& name, const QString& caption, QRect geometry) {
+        auto* button = new HtmlButton(Shader1);
+        button->setObjectName(name);
+        button->setPictureContainer(PictureContainer1);
+        button->setText(caption);
+        button->setGeometry(geometry);
+        return button;
+    };
+    HTMLButton18 = makeButton(u"HTMLButton18"_s, u"<IMG src=\"GCheck\">OK"_s, {118, 263, 70, 24});
+    HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<IMG src=\"Cancel\">Cancel"_s, {202, 263, 70, 24});
+    HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {350, 265, 25, 23});
+    HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
+
+    setTabOrder(Edit1, Memo1);
+    setTabOrder(Memo1, HTMLButton18);
+    setTabOrder(HTMLButton18, HTMLButton1);
+    setTabOrder(HTMLButton1, HTMLButton7);
+
+    connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Edited(); });
+    connect(HTMLButton18, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
+    connect(HTMLButton1, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton1Click(); }, this); });
+    connect(HTMLButton7, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
+}
+
+// ---- window events ----
+
+void TLinkDefForm::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // Centre the whole window, frame included, on the screen.
+    if (const QScreen* screen = this->screen())
+        move(screen->availableGeometry().center() - (frameGeometry().center() - pos()));
+    Edit1->setFocus();
+    runGuarded([this] { FormShow(); }, this);
+}
+
+bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
+        && static_cast<QWidget*>(watched)->window() == this) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape)
+            return FormKeyPress(27);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TLinkDefForm::FormShow()
+{
+    // Both files are read before either field changes, so a failure leaves both fields empty.
+    const QStringList shortLines = LineList::load(kShortFile);
+    const QStringList longLines = LineList::load(kLongFile);
+    if (shortLines.isEmpty())
+        throw QvError(u"List index out of bounds (0)"_s);
+    const QString& text = shortLines.first();
+    // The limit holds for typing only: a longer text already in the file is shown whole.
+    Edit1->setMaxLength(qMax<int>(ShortTextLimit, int(text.size())));
+    Edit1->setText(text);
+    Memo1->setPlainText(longLines.join(u'\n'));
+}
+
+bool TLinkDefForm::FormKeyPress(int key)
+{
+    if (key != 27)
+        return false;
+    close();
+    return true;
+}
+
+// ---- buttons ----
+
+void TLinkDefForm::HTMLButton18Click()
+{
+    const QStringList shortLines{Edit1->text()};
+    const QStringList longLines = displayedMemoLines();
+    LineList::save(kShortFile, shortLines);
+    LineList::save(kLongFile, longLines);
+    accept();
+}
+
+void TLinkDefForm::HTMLButton1Click()
+{
+    reject();
+}
+
+void TLinkDefForm::HTMLButton7Click()
+{
+    HelpWindow::showContext(HelpContext, this);
+}
+
+void TLinkDefForm::Edit1Edited()
+{
+    // Typing may shorten a text longer than the limit but never lengthen it beyond the limit.
+    Edit1->setMaxLength(qMax<int>(ShortTextLimit, int(Edit1->text().size())));
+}
+
+QStringList TLinkDefForm::displayedMemoLines() const
+{
+    QStringList lines;
+    const auto* layout = qobject_cast<QPlainTextDocumentLayout*>(Memo1->document()->documentLayout());
+    for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+        // Blocks out of view may not be laid out yet.
+        if (layout)
+            layout->ensureBlockLayout(block);
+        const QString text = block.text();
+        const QTextLayout* blockLayout = block.layout();
+        if (!blockLayout || blockLayout->lineCount() == 0) {
+            lines.append(text);
+            continue;
+        }
+        for (int i = 0; i < blockLayout->lineCount(); ++i) {
+            const QTextLine line = blockLayout->lineAt(i);
+            lines.append(text.mid(line.textStart(), line.textLength()));
+        }
+    }
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}

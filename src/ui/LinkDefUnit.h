@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QStringList>
+
+class GradientPanel;
+class HtmlButton;
+class PictureContainer;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+
+// The defaults dialog: shows the default minimum-required text (short.txt) and the default
+// preferred HTML code (long.txt) of the working directory, and saves both on OK. It exists only
+// while it is shown.
+class TLinkDefForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TLinkDefForm(QWidget* parent = nullptr);
+    ~TLinkDefForm() override;
+
+    // The memo's lines as it shows them: a line it wraps on screen counts as several lines.
+    // An empty last line is not counted, so an empty memo has no lines.
+    QStringList displayedMemoLines() const;
+
+    static constexpr int HelpContext = 110;
+    static constexpr int ShortTextLimit = 64;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+
+    void FormShow();
+    bool FormKeyPress(int key);
+    void HTMLButton18Click();
+    void HTMLButton1Click();
+    void HTMLButton7Click();
+    void Edit1Edited();
+
+    bool shown_ = false;
+    PictureContainer* PictureContainer1 = nullptr;
+    GradientPanel* Shader1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QLabel* Label9 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    HtmlButton* HTMLButton18 = nullptr;
+    HtmlButton* HTMLButton1 = nullptr;
+    HtmlButton* HTMLButton7 = nullptr;
+};
+
+// The defaults dialog while it exists, else null.
+extern TLinkDefForm* LinkDefForm;
