@@ -19,6 +19,8 @@ void CheckRun::execute()
         ConcurrentFetcher fetcher(jobs_, limits_);
         checkPartners(fetcher);
         // Fetches started for partners the run did not get to (after an abort) end here.
+    } catch (const RunStopped&) {
+        // The program is ending: nothing to report.
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -62,7 +64,8 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher)
     if (jobs_ > 1 && !selectedOnly_)
         fetchAhead(fetcher);
     bool stampNeeded = false;
-    const PartnerVerdict verdict = judge(partner, fetcher.wait(ticket), stampNeeded);
+    const PartnerVerdict verdict =
+        judge(partner, fetcher.wait(ticket, [this] { return steps_.stopRequested(); }), stampNeeded);
     if (stampNeeded)
         steps_.stampLastFound(partner.name);
     steps_.handOver(verdict);

@@ -73,9 +73,11 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address)
     return ticket;
 }
 
-FetchResult ConcurrentFetcher::wait(Ticket ticket)
+FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<bool()>& stop)
 {
     while (!finished_.count(ticket)) {
+        if (stop && stop())
+            throw RunStopped();
         if (!running_.count(ticket))
             return {false, {}, 0, u"the fetch was dropped"_s};
         int active = 0;

@@ -5,8 +5,20 @@
 #include <QByteArray>
 #include <QHash>
 #include <curl/curl.h>
+#include <functional>
+#include <stdexcept>
 #include <map>
 #include <memory>
+
+// Raised when a run is stopped from outside (the program is ending), not by a fetch's failure.
+class RunStopped : public std::runtime_error
+{
+public:
+    RunStopped()
+        : std::runtime_error("the check run was stopped")
+    {
+    }
+};
 
 // Keeps several page fetches in flight at once on libcurl's multi interface, on the calling
 // thread, with the same settings as HttpClient: at most maxInFlight at a time and at most two
@@ -26,8 +38,9 @@ public:
     // Whether a fetch of this address may start now without passing either limit.
     bool canStart(const QByteArray& address) const;
     Ticket start(const QByteArray& address);
-    // Runs the transfers until this ticket's fetch has ended, and gives its result.
-    FetchResult wait(Ticket ticket);
+    // Runs the transfers until this ticket's fetch has ended, and gives its result. The stop
+    // test is asked about ten times a second; when it says yes, RunStopped is raised.
+    FetchResult wait(Ticket ticket, const std::function<bool()>& stop = {});
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
     int inFlight() const { return int(running_.size()); }

@@ -52,4 +52,7 @@ public:
     virtual void end(bool selectedOnly) = 0;
     // An error that ended the run early; the end steps have run.
     virtual void reportError(const QString& message) = 0;
+    // Asked from the run's own thread while it waits for a page: true ends the run at once,
+    // without a verdict for the partner under check, because the program is going away.
+    virtual bool stopRequested() const { return false; }
 };

@@ -159,7 +159,6 @@ void FormRunSteps::end(bool selectedOnly)
             form.listFrozen = false;
             lockWindow(false);
             form.runActive = false;
-            form.runPending_ = false;
             form.ProgressBar1->hide();
             form.Label14->setText(u"Done"_s);
             QApplication::restoreOverrideCursor();
@@ -169,6 +168,12 @@ void FormRunSteps::end(bool selectedOnly)
             form.PelloraTable_->first();
         }
     });
+}
+
+bool FormRunSteps::stopRequested() const
+{
+    // The form outlives its run: it cannot close before the run's thread has ended.
+    return form_ && form_->stopRun_.load();
 }
 
 void FormRunSteps::reportError(const QString& message)

@@ -24,6 +24,7 @@ public:
     void advance() override;
     void end(bool selectedOnly) override;
     void reportError(const QString& message) override;
+    bool stopRequested() const override;
 
 private:
     template <typename Step>

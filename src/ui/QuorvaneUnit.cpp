@@ -416,6 +416,17 @@ void TQuorvaneForm::ShowStatus()
     ColumnListBox1->endUpdate();
 }
 
+void TQuorvaneForm::requestQuit()
+{
+    quitRequested_ = true;
+    if (!runPending_) {
+        close();
+        return;
+    }
+    abortRequested = true;
+    stopRun_ = true;
+}
+
 void TQuorvaneForm::handOverStatus(int row, int code)
 {
     statusRow = row;
@@ -497,13 +508,22 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     runPending_ = true;
     HTMLButton18->setEnabled(false);
     HTMLButton2->setEnabled(false);
+    stopRun_ = false;
     auto steps = std::make_unique<FormRunSteps>(this);
+    const auto threadEnded = [this] {
+        runPending_ = false;
+        if (quitRequested_)
+            close();
+    };
     if (selectedOnly) {
-        worker = new QVThread(false, true, std::move(steps));
+        worker = new QVThread(true, true, std::move(steps));
+        connect(worker, &QThread::finished, this, threadEnded);
+        worker->Resume();
         return;
     }
     HTMLButton4->setEnabled(true);
     worker = new QVThread(true, false, std::move(steps));
+    connect(worker, &QThread::finished, this, threadEnded);
     worker->setRunPriority(QThread::LowPriority);
     worker->Resume();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QVector>
+#include <atomic>
 #include <QWidget>
 
 class ColumnListBox;
@@ -36,6 +37,10 @@ public:
     void OpenPartnerTable();
     void FillPartnerList();
     void ShowStatus();
+    // Ends the program cleanly, also in the middle of a run: the run is stopped without waiting
+    // for the page under way, its end steps run, and then the window closes and the table with it.
+    void requestQuit();
+
     // The status hand-over: sets statusRow and statusCode, then ShowStatus.
     void handOverStatus(int row, int code);
 
@@ -91,7 +96,9 @@ private:
     int statusRow = 0;
     int statusCode = 0;
 
-    bool runPending_ = false; // a start button was clicked and that run has not ended yet
+    bool runPending_ = false; // a start button was clicked and that run's thread has not ended yet
+    bool quitRequested_ = false;
+    std::atomic<bool> stopRun_{false}; // read by the run's thread while it waits for a page
     bool shown_ = false;
     PartnerTable* PelloraTable_ = nullptr;
     PictureContainer* PictureContainer1 = nullptr;

@@ -33,7 +33,11 @@ protected:
 
     QLabel* status() const { return child<QLabel>(u"Label14"_s); }
     void click(const QString& button) { QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton); }
-    void waitForDone() { QTRY_COMPARE_WITH_TIMEOUT(status()->text(), u"Done"_s, 30000); }
+    void waitForDone()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(status()->text(), u"Done"_s, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 10000);
+    }
     QList<int> images() const
     {
         QList<int> codes;
@@ -224,4 +228,24 @@ TEST_F(CheckRunWindow, PartnersSharingANameAreEachCheckedOnce)
     waitForDone();
     EXPECT_EQ(server.requestCount(), 3);
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 3);
+}
+
+TEST_F(CheckRunWindow, QuitDuringARunStopsItAtOnceAndClosesTheTable)
+{
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
+    slow.delay = 20s;
+    server.serveByDefault(slow);
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    addChecked(u"b"_s, "/q", u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 10000);
+    form->requestQuit();
+    // The page under way is not waited for.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+    EXPECT_FALSE(form->isRunPending());
+    EXPECT_FALSE(form->PelloraTable()->isActive());
+    EXPECT_EQ(status()->text(), u"Done"_s);
+    EXPECT_EQ(images(), QList<int>({0, 0}));
+    EXPECT_TRUE(shown.isEmpty());
 }

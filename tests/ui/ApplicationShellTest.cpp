@@ -107,4 +107,17 @@ TEST_F(ProgramCopies, SecondCopyEndsAtOnceWithZeroAndAKilledCopyLeavesNoGuardBeh
     EXPECT_FALSE(third->waitForFinished(3000));
     EXPECT_EQ(third->state(), QProcess::Running);
 }
+
+TEST_F(ProgramCopies, TerminationSignalClosesTheWindowAndEndsWithZero)
+{
+    QProcess* copy = startCopy();
+    ASSERT_TRUE(copy->waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+    QTest::qWait(500); // let it open its table
+    ::kill(pid_t(copy->processId()), SIGTERM);
+    ASSERT_TRUE(copy->waitForFinished(10000));
+    EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(copy->exitCode(), 0);
+    EXPECT_FALSE(lockHeld()); // released on the way out
+}
 #endif

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+#include <initializer_list>
+
+class QSocketNotifier;
+
+// Turns termination signals (SIGTERM from a session logout or kill, SIGHUP, SIGINT) into a call
+// on the GUI thread, where the program can end cleanly. The signal handler only writes a byte
+// to a socket pair.
+class SignalWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal, QObject* parent = nullptr);
+    ~SignalWatcher() override;
+
+private:
+    static void handle(int signal);
+    void readSignal();
+
+    std::function<void()> onSignal_;
+    QSocketNotifier* notifier_ = nullptr;
+};
