@@ -21,8 +21,14 @@ PartnerToCheck read(PartnerTable& table)
 void stampLastFound(PartnerTable& table, const QString& savedName)
 {
     table.edit();
-    table.fieldByName(u"LastFound"_s).setAsDate(QDate::currentDate());
-    table.post();
+    try {
+        table.fieldByName(u"LastFound"_s).setAsDate(QDate::currentDate());
+        table.post();
+    } catch (...) {
+        // A refused stamp is dropped, so the record is not posted again by the next move.
+        table.cancel();
+        throw;
+    }
     if (table.fieldByName(u"Name"_s).text() != savedName)
         table.findKey(savedName);
 }

@@ -249,3 +249,24 @@ TEST_F(CheckRunWindow, QuitDuringARunStopsItAtOnceAndClosesTheTable)
     EXPECT_EQ(images(), QList<int>({0, 0}));
     EXPECT_TRUE(shown.isEmpty());
 }
+
+TEST_F(CheckRunWindow, AnErrorOutsideTheFetchEndsTheRunUnlockedAndIsShownOnce)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    addChecked(u"b"_s, "/p", u"Acme"_s);
+    addChecked(u"c"_s, "/p", u"Acme"_s);
+    // The table refuses b's LastFound stamp.
+    TableSql::exec(folder.path(), u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'b' "
+                                  u"BEGIN SELECT RAISE(ABORT, 'stamp refused'); END"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().text.contains(u"stamp refused"_s));
+    EXPECT_EQ(images(), QList<int>({7, 0, 0}));
+    EXPECT_FALSE(form->isRunActive());
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
+    EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
