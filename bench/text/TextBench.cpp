@@ -174,8 +174,9 @@ void BM_StripTagsPage(benchmark::State& state)
 }
 
 // Strips the tags of a fresh copy of the text in one buffer kept from round to round, so that
-// neither texts grows by fetching new memory from the system: both are far larger than a core's
-// own cache (3 MB and 30 MB), and the ratio shows how the work grows.
+// neither size fetches new memory from the system. Both sizes (60 KB and 600 KB) outgrow a
+// core's first-level cache and fit its second, so that the ratio shows how the work grows rather
+// than a step from cache to main memory.
 void BM_StripTags(benchmark::State& state)
 {
     const QByteArray text = PageGenerator(7).tagged(int(state.range(0)));
@@ -200,7 +201,7 @@ BENCHMARK(BM_LowerCase)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemoveBlanks)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RemoveLineFeeds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripTagsPage)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StripTags)->Arg(1000)->Arg(kFewTags)->Arg(16000)->Arg(kManyTags)->Arg(160000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StripTags)->Arg(kFewTags)->Arg(kManyTags)->Unit(benchmark::kMicrosecond);
 
 // Keeps the CPU time per iteration of every benchmark so that main can print ratios.
 class RecordingReporter : public benchmark::ConsoleReporter

@@ -118,22 +118,32 @@ QV_TARGET_AVX512 quint64 upperCaseBytes(__m512i chunk)
                                   _mm512_set1_epi8('Z' - 'A'));
 }
 
+// One round of the parallel prefix below: a byte inside a tag makes the one shift places later
+// inside too when no ">" stands in between (keeps says so for spans of shift bytes).
+inline void spread(quint64& inside, quint64& keeps, int shift)
+{
+    inside |= (inside << shift) & keeps;
+    keeps &= keeps << shift;
+}
+
 inline quint64 insideTagsOf(quint64 open, quint64 close, bool insideBefore)
 {
-    // A parallel prefix in 6 rounds: after the round with shift s, a bit is set when a "<"
-    // stands at most 2s - 1 places before it with no ">" after that one.
+    // A parallel prefix in 6 rounds, written out so that they compile without a loop: after the
+    // round with shift s, a byte is inside when a "<" stands at most 2s - 1 places before it
+    // with no ">" after that one.
     quint64 keeps = ~close; // bytes that keep the state of the one before
     quint64 inside = open;
-    for (int shift = 1; shift < 64; shift *= 2) {
-        inside |= (inside << shift) & keeps;
-        keeps &= keeps << shift;
-    }
+    spread(inside, keeps, 1);
+    spread(inside, keeps, 2);
+    spread(inside, keeps, 4);
+    spread(inside, keeps, 8);
+    spread(inside, keeps, 16);
+    spread(inside, keeps, 32);
     // Inside before: so are the bytes before the first "<" or ">" (all of them if there is
-    // none). Adding this last keeps the chunks independent of each other but for this step.
+    // none). Adding this last, without a branch, keeps the chunks independent of each other but
+    // for this step.
     const quint64 events = open | close;
-    if (insideBefore)
-        inside |= (events & (0 - events)) - 1;
-    return inside;
+    return inside | (((events & (0 - events)) - 1) & (0 - quint64(insideBefore)));
 }
 
 } // namespace

@@ -63,6 +63,15 @@ QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, const
     return label;
 }
 
+// Names a new control and puts it in its place.
+template <typename Control>
+Control* place(Control* control, const QString& name, const QRect& geometry)
+{
+    control->setObjectName(name);
+    control->setGeometry(geometry);
+    return control;
+}
+
 void fillBackground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -120,13 +129,8 @@ TQuorvaneForm::~TQuorvaneForm()
 
 void TQuorvaneForm::buildLeftHalf()
 {
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(u"Panel1"_s);
-    Panel1->setGeometry(0, 0, 339, 473);
-
-    Panel2 = new QWidget(Panel1);
-    Panel2->setObjectName(u"Panel2"_s);
-    Panel2->setGeometry(1, 1, 245, 471);
+    Panel1 = place(new QWidget(this), u"Panel1"_s, {0, 0, 339, 473});
+    Panel2 = place(new QWidget(Panel1), u"Panel2"_s, {1, 1, 245, 471});
     fillBackground(Panel2, kWindowColor);
 
     auto* sections = new QStandardItemModel(0, 2, this);
@@ -143,21 +147,15 @@ void TQuorvaneForm::buildLeftHalf()
     sections->setHeaderData(0, Qt::Horizontal, int(Qt::AlignCenter), Qt::TextAlignmentRole);
     HeaderControl1->setGeometry(1, 1, 243, 17);
 
-    ColumnListBox1 = new ColumnListBox(Panel2);
-    ColumnListBox1->setObjectName(u"ColumnListBox1"_s);
-    ColumnListBox1->setGeometry(1, 18, 243, 430);
+    ColumnListBox1 = place(new ColumnListBox(Panel2), u"ColumnListBox1"_s, {1, 18, 243, 430});
     ColumnListBox1->setImages(ImageList1);
     ColumnListBox1->setImageColumnWidth(60);
     connect(ColumnListBox1, &ColumnListBox::listClicked, this, [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
 
-    HTMLabel2 = new HtmlLabel(Panel2);
-    HTMLabel2->setObjectName(u"HTMLabel2"_s);
-    HTMLabel2->setGeometry(1, 448, 243, 22);
+    HTMLabel2 = place(new HtmlLabel(Panel2), u"HTMLabel2"_s, {1, 448, 243, 22});
     HTMLabel2->setText(kInitialFooter);
 
-    Shader1 = new GradientPanel(Panel1);
-    Shader1->setObjectName(u"Shader1"_s);
-    Shader1->setGeometry(246, 1, 92, 471);
+    Shader1 = place(new GradientPanel(Panel1), u"Shader1"_s, {246, 1, 92, 471});
     buildButtonColumn(Shader1);
 }
 
@@ -176,9 +174,7 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     HTMLButton2->setEnabled(false);
     Label13 = makeLabel(column, u"Crunch"_s, 19, 67);
     Label13->setObjectName(u"Label13"_s);
-    OBCheckBox1 = new TOBCheckBox(column);
-    OBCheckBox1->setObjectName(u"OBCheckBox1"_s);
-    OBCheckBox1->setGeometry(59, 63, 14, 17);
+    OBCheckBox1 = place(new TOBCheckBox(column), u"OBCheckBox1"_s, {59, 63, 14, 17});
     OBCheckBox1->setChecked(true);
     OBCheckBox1->SetTrans(true);
     HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<P align=\"center\">Set Defaults...</P>"_s, {5, 129, 82, 24});
@@ -188,9 +184,7 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
     HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
 
-    ProgressBar1 = new QProgressBar(column);
-    ProgressBar1->setObjectName(u"ProgressBar1"_s);
-    ProgressBar1->setGeometry(5, 252, 82, 16);
+    ProgressBar1 = place(new QProgressBar(column), u"ProgressBar1"_s, {5, 252, 82, 16});
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setFormat(u"%v / %m"_s);
     ProgressBar1->hide();
@@ -211,23 +205,18 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     setTabOrder(HTMLButton4, HTMLButton7);
     setTabOrder(HTMLButton7, HTMLButton3);
 
-    connect(HTMLButton18, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
-    connect(HTMLButton2, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton2Click(); }, this); });
-    connect(HTMLButton1, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton1Click(); }, this); });
-    connect(HTMLButton4, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton4Click(); }, this); });
-    connect(HTMLButton7, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
-    connect(HTMLButton3, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton3Click(); }, this); });
+    onClick(HTMLButton18, &TQuorvaneForm::HTMLButton18Click);
+    onClick(HTMLButton2, &TQuorvaneForm::HTMLButton2Click);
+    onClick(HTMLButton1, &TQuorvaneForm::HTMLButton1Click);
+    onClick(HTMLButton4, &TQuorvaneForm::HTMLButton4Click);
+    onClick(HTMLButton7, &TQuorvaneForm::HTMLButton7Click);
+    onClick(HTMLButton3, &TQuorvaneForm::HTMLButton3Click);
 }
 
 void TQuorvaneForm::buildRecordEditor()
 {
-    Shader2 = new GradientPanel(this);
-    Shader2->setObjectName(u"Shader2"_s);
-    Shader2->setGeometry(339, 0, 398, 473);
-
-    DBCtrlGrid1 = new QWidget(Shader2);
-    DBCtrlGrid1->setObjectName(u"DBCtrlGrid1"_s);
-    DBCtrlGrid1->setGeometry(0, 0, 398, 451);
+    Shader2 = place(new GradientPanel(this), u"Shader2"_s, {339, 0, 398, 473});
+    DBCtrlGrid1 = place(new QWidget(Shader2), u"DBCtrlGrid1"_s, {0, 0, 398, 451});
     auto* panel = new QWidget(DBCtrlGrid1);
     panel->setGeometry(0, 0, 379, 449);
     recordScrollBar_ = new QScrollBar(Qt::Vertical, DBCtrlGrid1);
@@ -246,13 +235,9 @@ void TQuorvaneForm::buildRecordEditor()
     PartnerTable* table = PelloraTable_;
     makeLabel(panel, u"Required Fields"_s, 8, 4, kGreen, true)->setObjectName(u"Label10"_s);
     makeLabel(panel, u"Last Updated:"_s, 136, 4)->setObjectName(u"Label12"_s);
-    auto* added = new DBText(table, u"Added"_s, panel);
-    added->setObjectName(u"DBText1"_s);
-    added->setGeometry(204, 4, 54, 17);
+    place(new DBText(table, u"Added"_s, panel), u"DBText1"_s, {204, 4, 54, 17});
     makeLabel(panel, u"Last Found:"_s, 264, 4)->setObjectName(u"Label11"_s);
-    auto* lastFound = new DBText(table, u"LastFound"_s, panel);
-    lastFound->setObjectName(u"DBText2"_s);
-    lastFound->setGeometry(324, 4, 54, 17);
+    place(new DBText(table, u"LastFound"_s, panel), u"DBText2"_s, {324, 4, 54, 17});
 
     const auto makeEdit = [&](const QString& name, const QString& field, QRect geometry) {
         auto* edit = new DBEdit(table, field, panel);
@@ -277,9 +262,7 @@ void TQuorvaneForm::buildRecordEditor()
     makeLabel(panel, u"Phone"_s, 8, 220)->setObjectName(u"Label7"_s);
     DBEdit* phone = makeEdit(u"DBEdit6"_s, u"ContactPhone"_s, {73, 216, 121, 21});
     makeLabel(panel, u"Preferred HTML Code"_s, 4, 244)->setObjectName(u"Label9"_s);
-    DBMemo1 = new DBMemo(table, u"LongCheck"_s, panel);
-    DBMemo1->setObjectName(u"DBMemo1"_s);
-    DBMemo1->setGeometry(0, 263, 379, 186);
+    DBMemo1 = place(new DBMemo(table, u"LongCheck"_s, panel), u"DBMemo1"_s, {0, 263, 379, 186});
 
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, DBEdit7);
@@ -292,10 +275,13 @@ void TQuorvaneForm::buildRecordEditor()
     for (DBEdit* required : {DBEdit1, DBEdit2, DBEdit7})
         connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
 
-    DBAdvNavigator1 = new RecordNavigator(table, Shader2);
-    DBAdvNavigator1->setObjectName(u"DBAdvNavigator1"_s);
-    DBAdvNavigator1->setGeometry(0, 451, 398, 22);
+    DBAdvNavigator1 = place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s, {0, 451, 398, 22});
     DBAdvNavigator1->setEnabled(false);
+}
+
+void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)())
+{
+    connect(button, &HtmlButton::clicked, this, [this, handler] { runGuarded([&] { (this->*handler)(); }, this); });
 }
 
 void TQuorvaneForm::connectTable()

@@ -1,3 +1,4 @@
+#include "text/ByteKernels.h"
 #include "text/ByteText.h"
 
 #include "Widths.h"
@@ -92,6 +93,38 @@ TEST(StripTags, MatchesTheLiteralAlgorithmOnRandomTexts)
             << "input: " << shown(text);
     }
 }
+
+#if defined(QV_BYTE_KERNELS)
+TEST(StripTags, InsideMaskFollowsTheLastAngleBracket)
+{
+    QRandomGenerator random(77);
+    for (int round = 0; round < 20000; ++round) {
+        // Sparse and dense brackets, runs without any, both states coming in.
+        const int density = round % 4;
+        quint64 open = random.generate64();
+        quint64 close = random.generate64();
+        for (int i = 0; i < density; ++i) {
+            open &= random.generate64();
+            close &= random.generate64();
+        }
+        close &= ~open;
+        if (round % 7 == 0)
+            open = close = 0;
+        const bool insideBefore = round % 2 == 0;
+        quint64 expected = 0;
+        bool inside = insideBefore;
+        for (int bit = 0; bit < 64; ++bit) {
+            if (open >> bit & 1)
+                inside = true;
+            else if (close >> bit & 1)
+                inside = false;
+            expected |= quint64(inside) << bit;
+        }
+        ASSERT_EQ(ByteKernels::insideTags(open, close, insideBefore), expected)
+            << std::hex << "open " << open << " close " << close << " before " << insideBefore;
+    }
+}
+#endif
 
 TEST(StripTags, MatchesTheLiteralAlgorithmOnLongTexts)
 {

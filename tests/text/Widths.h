@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 // Runs body once with each width of block the byte loops may use (those the processor lacks
 // fall back to the next narrower), then allows them all again.
 template <typename Body>

@@ -1,0 +1,537 @@
+#include "KillBench.h"
+
+#include "KillFixture.h"
+#include "KilledProcess.h"
+#include "SqliteFile.h"
+#include "TableExpectations.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "store/PartnerTable.h"
+#include "store/TableFile.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono;
+
+namespace {
+const QString kCli = QStringLiteral(QV_CLI_PATH);
+const QString kMaintain = QStringLiteral(QV_MAINTAIN_PATH);
+const int kJobChoices[] = {2, 4, 8};
+constexpr int kCalibrationPasses = 3; // maintenance passes timed; the rounds kill within that time
+
+QString pathIn(const QString& folder, const QString& name)
+{
+    return QDir(folder).filePath(name);
+}
+
+void freshFolder(const QString& folder)
+{
+    QDir(folder).removeRecursively();
+    if (!QDir().mkpath(folder))
+        throw std::runtime_error("cannot create " + folder.toStdString());
+}
+
+void copyFile(const QString& from, const QString& to)
+{
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw std::runtime_error("cannot copy " + from.toStdString() + " to " + to.toStdString());
+}
+
+void copyFolder(const QString& from, const QString& to)
+{
+    freshFolder(to);
+    for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        copyFile(pathIn(from, name), pathIn(to, name));
+}
+
+quint64 inodeOf(const QString& file)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
+
+QByteArray today()
+{
+    return QDate::currentDate().toString(Qt::ISODate).toUtf8();
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The JSON verdict lines the check run printed (a line cut short by the kill is left out).
+QList<QJsonObject> verdicts(const QString& outputFolder)
+{
+    QList<QJsonObject> objects;
+    for (const QByteArray& line : readFile(pathIn(outputFolder, u"stdout.txt"_s)).split('\n')) {
+        const QJsonDocument document = QJsonDocument::fromJson(line);
+        if (document.isObject())
+            objects.append(document.object());
+    }
+    return objects;
+}
+
+QSet<QByteArray> reportedFound(const QList<QJsonObject>& lines)
+{
+    QSet<QByteArray> names;
+    for (const QJsonObject& line : lines) {
+        if (line.value(u"min_found"_s).toBool() || line.value(u"pref_found"_s).toBool())
+            names.insert(line.value(u"name"_s).toString().toUtf8());
+    }
+    return names;
+}
+
+// Journals are only ever left non-empty by a writer that did not finish.
+bool journalLeft(const QString& tableFile)
+{
+    return QFileInfo(tableFile + u"-journal"_s).size() > 0 || QFileInfo(tableFile + u".optimizing-journal"_s).size() > 0;
+}
+
+int median(QList<int> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+} // namespace
+
+KillBench::KillBench(const Options& options)
+    : options_(options)
+{
+    work_ = options_.workFolder.isEmpty() ? temporary_.path() : QDir(options_.workFolder).absolutePath();
+}
+
+// A temporary work folder goes when the test ends, unless a round failed or the preparation did.
+void KillBench::keepWork()
+{
+    if (options_.workFolder.isEmpty())
+        temporary_.setAutoRemove(false);
+}
+
+int KillBench::run()
+{
+    std::printf("kill_test: seed %llu, %d rounds, work folder %s\n", static_cast<unsigned long long>(options_.seed),
+                options_.rounds, qPrintable(work_));
+    try {
+        prepare();
+        calibrate();
+        selfCheck();
+    } catch (const std::exception& error) {
+        std::printf("preparation failed: %s\n", error.what());
+        keepWork();
+        return 2;
+    }
+    const QList<Kind> kinds = plan();
+    for (int number = 1; number <= kinds.size(); ++number) {
+        if (options_.only == 0 || options_.only == number)
+            runRound(number, kinds.at(number - 1));
+    }
+    printSummary(kinds);
+    if (failures_ > 0) {
+        keepWork();
+        std::printf("the killed tables of failed rounds are kept in %s/failed-round-*\n", qPrintable(work_));
+    }
+    return failures_ > 0 ? 1 : 0;
+}
+
+void KillBench::prepare()
+{
+    if (!QDir().mkpath(work_))
+        setUpFailure(u"cannot create "_s + work_);
+    const QString base = pathIn(work_, u"base"_s);
+    freshFolder(base);
+    KillFixture::writeBaseTable(base);
+    baseTable_ = TableFile::path(base);
+    csvFile_ = pathIn(work_, u"import.csv"_s);
+    QFile csv(csvFile_);
+    const QByteArray bytes = KillFixture::importCsv();
+    if (!csv.open(QIODevice::WriteOnly) || csv.write(bytes) != bytes.size())
+        setUpFailure(u"cannot write "_s + csvFile_);
+    csv.close();
+    carried_ = KillFixture::namesCarryingText();
+}
+
+// Runs each operation once without a kill: its time bounds the kill moments, and its result is
+// checked here (a kill round can only be judged against a complete run that is right).
+void KillBench::calibrate()
+{
+    const TableSnapshot base = TableSnapshot::read(baseTable_);
+    const QString folder = pathIn(roundFolder(), u"table"_s);
+    const QString output = pathIn(roundFolder(), u"out"_s);
+    const QString file = TableFile::path(folder);
+    std::mt19937_64 random(options_.seed);
+
+    for (const int jobs : kJobChoices) {
+        freshFolder(folder);
+        freshFolder(output);
+        copyFile(baseTable_, file);
+        LoopbackHttpServer server(30min);
+        KillFixture::servePages(server, random);
+        KillFixture::pointAt(file, server.port());
+        const TableSnapshot before = TableSnapshot::read(file);
+        const KilledProcess::Outcome outcome =
+            KilledProcess::run(kCli, {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s},
+                               output, std::nullopt);
+        if (outcome.crashed || outcome.exitCode != 1) // some pages lack their text: exit code 1
+            setUpFailure(u"check run ended with %1: %2"_s.arg(outcome.exitCode).arg(QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+        const TableSnapshot after = TableSnapshot::read(file);
+        const QStringList problems = TableExpectations::afterCheckRun(before, after, carried_,
+                                                                      reportedFound(verdicts(output)), {today()});
+        if (!problems.isEmpty() || TableExpectations::changedLastFound(before, after) != carried_.size()
+            || verdicts(output).size() != KillFixture::kPartners)
+            setUpFailure(u"the complete check run did not stamp exactly the partners whose page carries their text: "_s
+                         + problems.join(u"; "_s));
+        checkSeconds_[jobs] = outcome.seconds;
+    }
+
+    freshFolder(folder);
+    copyFile(baseTable_, file);
+    KilledProcess::Outcome outcome = KilledProcess::run(kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, std::nullopt);
+    if (outcome.crashed || outcome.exitCode != 0)
+        setUpFailure(u"import ended with %1: %2"_s.arg(outcome.exitCode).arg(QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+    importSeconds_ = outcome.seconds;
+    imported_ = TableSnapshot::read(file);
+    QStringList problems = imported_.integrityOk() ? QStringList() : imported_.integrity;
+    for (const auto& [name, row] : base.partners) {
+        if (!imported_.partners.contains(name) || !(imported_.partners.at(name) == row))
+            problems.append(u"base partner changed by the import"_s);
+    }
+    for (const QByteArrayList& row : KillFixture::importRows()) {
+        const auto found = imported_.partners.find(row.first());
+        for (int c = 0; found != imported_.partners.end() && c < row.size(); ++c) {
+            const StoredValue stored = found->second.value(imported_.column(QString::fromUtf8(KillFixture::importColumns().at(c))));
+            if (stored.bytes != row.at(c) || stored.isNull())
+                problems.append(u"imported partner differs from its CSV row"_s);
+        }
+    }
+    if (!problems.isEmpty() || imported_.rowCount != KillFixture::kPartners + KillFixture::kImported)
+        setUpFailure(u"the complete import is wrong (%1 rows): %2"_s.arg(imported_.rowCount).arg(problems.value(0)));
+    bigTable_ = pathIn(work_, u"big.db"_s);
+    copyFile(file, bigTable_);
+
+    freshFolder(folder);
+    copyFile(bigTable_, file);
+    const quint64 inode = inodeOf(file);
+    outcome = KilledProcess::run(kMaintain, {folder, QString::number(kCalibrationPasses)}, output, std::nullopt);
+    if (outcome.crashed || outcome.exitCode != 0)
+        setUpFailure(u"maintenance ended with %1"_s.arg(outcome.exitCode));
+    problems = TableExpectations::differences(imported_, TableSnapshot::read(file));
+    if (!problems.isEmpty() || inodeOf(file) == inode || QFileInfo::exists(file + u".optimizing"_s))
+        setUpFailure(u"the complete maintenance did not rewrite the table unchanged: "_s + problems.join(u"; "_s));
+    maintainSeconds_ = outcome.seconds;
+
+    std::printf("complete runs: check run of %d partners %.2f s (--jobs 2), %.2f s (4), %.2f s (8); import of %d partners "
+                "%.2f s; %d maintenance passes on %d partners %.2f s\n",
+                KillFixture::kPartners, checkSeconds_[2], checkSeconds_[4], checkSeconds_[8], KillFixture::kImported,
+                importSeconds_, kCalibrationPasses, imported_.rowCount, maintainSeconds_);
+}
+
+// Damages tables the way a faulty operation would and makes sure the round checks notice each
+// damage: a check that cannot fail proves nothing.
+void KillBench::selfCheck()
+{
+    struct Damage
+    {
+        const char* what;
+        Kind kind;
+        QString start;  // the table the round would start from
+        QByteArray sql; // the damage; empty: bytes overwritten in the middle of the file
+        QByteArray output;
+    };
+    const QByteArray carriedName = *carried_.begin();
+    const QByteArray reported = R"({"name":")" + carriedName + R"(","min_found":true,"pref_found":false})" + '\n';
+    const QList<Damage> damages = {
+        {"import stopped half-way", Kind::Import, baseTable_,
+         "INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('Imported 0000 \xc3\x86r\xc3\xb8', 'x', 'y')", {}},
+        {"import doubled a partner", Kind::Import, bigTable_,
+         "INSERT INTO Pellora SELECT * FROM Pellora WHERE Name LIKE 'Imported 0007%'", {}},
+        {"check run changed a URL", Kind::Check, baseTable_,
+         "UPDATE Pellora SET URL = URL || '/' WHERE rowid = 7", {}},
+        {"check run wrote an empty text as NULL", Kind::Check, baseTable_,
+         "UPDATE Pellora SET ContactPhone = NULL WHERE ContactPhone = ''", {}},
+        {"check run stamped a partner whose page lacks its text", Kind::Check, baseTable_,
+         "UPDATE Pellora SET LastFound = date('now', 'localtime') WHERE rowid = 4", {}},
+        {"check run lost a reported stamp", Kind::Check, baseTable_, "SELECT 1", reported},
+        {"maintenance lost a partner", Kind::Maintenance, bigTable_, "DELETE FROM Pellora WHERE rowid = 1000", {}},
+        {"maintenance dropped the index", Kind::Maintenance, bigTable_, "DROP INDEX Nameidx", {}},
+        {"file damaged", Kind::Maintenance, bigTable_, {}, {}},
+    };
+    int caught = 0;
+    for (const Damage& damage : damages) {
+        Round round;
+        round.folder = pathIn(roundFolder(), u"table"_s);
+        round.output = pathIn(roundFolder(), u"out"_s);
+        freshFolder(round.folder);
+        freshFolder(round.output);
+        const QString file = TableFile::path(round.folder);
+        copyFile(damage.start, file);
+        round.before = TableSnapshot::read(file);
+        if (!damage.sql.isEmpty()) {
+            SqliteFile(file).query(damage.sql);
+        } else {
+            QFile bytes(file);
+            if (!bytes.open(QIODevice::ReadWrite) || !bytes.seek(bytes.size() / 2)
+                || bytes.write(QByteArray(8192, '\x5a')) != 8192)
+                setUpFailure(u"cannot damage "_s + file);
+        }
+        QFile output(pathIn(round.output, u"stdout.txt"_s));
+        if (!output.open(QIODevice::WriteOnly) || output.write(damage.output) != damage.output.size())
+            setUpFailure(u"cannot write "_s + output.fileName());
+        output.close();
+        Tally scratch;
+        QString detail;
+        bool noticed = false;
+        try {
+            noticed = !verify(damage.kind, round, scratch, {today()}, detail).isEmpty();
+        } catch (const std::exception&) {
+            noticed = true;
+        }
+        if (!noticed)
+            setUpFailure(u"the round checks miss a damage: "_s + QString::fromUtf8(damage.what));
+        ++caught;
+    }
+    std::printf("self-check: %d kinds of damage made by hand, %d noticed\n", int(damages.size()), caught);
+}
+
+QList<KillBench::Kind> KillBench::plan() const
+{
+    const int checks = (options_.rounds * 2 + 2) / 5;
+    const int imports = (options_.rounds * 2 + 2) / 5;
+    QList<Kind> kinds;
+    for (int i = 0; i < options_.rounds; ++i)
+        kinds.append(i < checks ? Kind::Check : i < checks + imports ? Kind::Import : Kind::Maintenance);
+    std::mt19937_64 random(options_.seed);
+    std::shuffle(kinds.begin(), kinds.end(), random);
+    return kinds;
+}
+
+KillBench::Round KillBench::setUp(Kind kind, std::mt19937_64& random, std::unique_ptr<LoopbackHttpServer>& server)
+{
+    Round round;
+    round.folder = pathIn(roundFolder(), u"table"_s);
+    round.output = pathIn(roundFolder(), u"out"_s);
+    freshFolder(round.folder);
+    freshFolder(round.output);
+    const QString file = TableFile::path(round.folder);
+    switch (kind) {
+    case Kind::Check: {
+        copyFile(baseTable_, file);
+        server = std::make_unique<LoopbackHttpServer>(30min);
+        KillFixture::servePages(*server, random);
+        KillFixture::pointAt(file, server->port());
+        const int jobs = kJobChoices[std::uniform_int_distribution<int>(0, 2)(random)];
+        round.program = kCli;
+        round.arguments = {u"--dir"_s, round.folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s};
+        round.expectedSeconds = checkSeconds_.value(jobs);
+        round.label = u"check --jobs %1"_s.arg(jobs);
+        break;
+    }
+    case Kind::Import:
+        copyFile(baseTable_, file);
+        round.program = kCli;
+        round.arguments = {u"--dir"_s, round.folder, u"import"_s, csvFile_};
+        round.expectedSeconds = importSeconds_;
+        round.label = u"import"_s;
+        break;
+    case Kind::Maintenance:
+        copyFile(bigTable_, file);
+        round.program = kMaintain;
+        round.arguments = {round.folder, u"0"_s};
+        round.expectedSeconds = maintainSeconds_;
+        round.label = u"maintenance"_s;
+        break;
+    }
+    round.before = TableSnapshot::read(file);
+    return round;
+}
+
+bool KillBench::runRound(int number, Kind kind)
+{
+    std::mt19937_64 random(options_.seed ^ (0x9E3779B97F4A7C15ull * quint64(number)));
+    Tally& tally = tallies_[kind];
+    ++tally.rounds;
+    QStringList problems;
+    QString line;
+    try {
+        std::unique_ptr<LoopbackHttpServer> server;
+        const Round round = setUp(kind, random, server);
+        const QString file = TableFile::path(round.folder);
+        const quint64 inode = inodeOf(file);
+        const double killAt = std::uniform_real_distribution<double>(0, round.expectedSeconds)(random);
+        QList<QByteArray> todays = {today()};
+        const KilledProcess::Outcome outcome = KilledProcess::run(
+            round.program, round.arguments, round.output, duration_cast<microseconds>(duration<double>(killAt)));
+        server.reset();
+        todays.append(today());
+
+        if (outcome.killedMidRun)
+            ++tally.midRun;
+        else if (outcome.crashed)
+            problems.append(u"the process died of signal %1, not of the kill"_s.arg(outcome.exitCode));
+        const bool journal = journalLeft(file);
+        if (journal)
+            ++tally.journalLeft;
+        if (kind == Kind::Maintenance) {
+            if (inodeOf(file) == inode)
+                ++tally.keptOld;
+            if (QFileInfo::exists(file + u".optimizing"_s))
+                ++tally.leftover;
+        }
+        copyFolder(round.folder, pathIn(roundFolder(), u"as-killed"_s));
+        line = u"%1 kill at %2 of %3 ms, %4%5"_s.arg(round.label)
+                   .arg(qRound(killAt * 1000))
+                   .arg(qRound(round.expectedSeconds * 1000))
+                   .arg(outcome.killedMidRun ? u"mid-run"_s : u"after its end (exit %1)"_s.arg(outcome.exitCode))
+                   .arg(journal ? u", journal left"_s : QString());
+        QString detail;
+        problems += verify(kind, round, tally, todays, detail);
+        line += detail;
+    } catch (const std::exception& error) {
+        problems.append(QString::fromUtf8(error.what()));
+    }
+    const bool ok = problems.isEmpty();
+    std::printf("round %3d %-11s %s: %s\n", number, qPrintable(kindName(kind)), ok ? "ok  " : "FAIL", qPrintable(line));
+    for (const QString& problem : problems)
+        std::printf("          %s\n", qPrintable(problem));
+    std::fflush(stdout);
+    if (!ok) {
+        ++tally.failures;
+        ++failures_;
+        const QString kept = pathIn(work_, u"failed-round-%1"_s.arg(number));
+        QDir(kept).removeRecursively();
+        QDir().rename(roundFolder(), kept);
+    }
+    return ok;
+}
+
+QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally, const QList<QByteArray>& todays,
+                              QString& detail)
+{
+    const TableSnapshot after = TableSnapshot::read(TableFile::path(round.folder));
+    QStringList problems;
+    if (!after.integrityOk())
+        problems.append(u"integrity check: "_s + after.integrity.join(u"; "_s));
+    switch (kind) {
+    case Kind::Check: {
+        const QList<QJsonObject> lines = verdicts(round.output);
+        tally.progress.append(int(lines.size()));
+        detail = u", %1 verdicts printed, %2 partners stamped"_s.arg(lines.size()).arg(
+            TableExpectations::changedLastFound(round.before, after));
+        problems += TableExpectations::afterCheckRun(round.before, after, carried_, reportedFound(lines), todays);
+        break;
+    }
+    case Kind::Import:
+        if (TableExpectations::differences(round.before, after).isEmpty()) {
+            ++tally.keptOld;
+            detail = u", old partners only"_s;
+        } else if (TableExpectations::differences(imported_, after).isEmpty()) {
+            ++tally.tookAll;
+            detail = u", old plus all imported"_s;
+        } else {
+            problems.append(u"the table holds neither the old partners alone nor the old plus every imported one:"_s);
+            problems += TableExpectations::differences(imported_, after);
+        }
+        break;
+    case Kind::Maintenance:
+        tally.progress.append(int(readFile(pathIn(round.output, u"stdout.txt"_s)).count('\n')));
+        detail = u", %1 passes done"_s.arg(tally.progress.last());
+        problems += TableExpectations::differences(round.before, after);
+        break;
+    }
+    problems += verifyStartUp(round.folder, after);
+    return problems;
+}
+
+// What the program's next start does with the table: the maintenance, then PartnerTable's walk
+// in name order. Neither may change a partner.
+QStringList KillBench::verifyStartUp(const QString& folder, const TableSnapshot& after)
+{
+    QStringList problems;
+    try {
+        PartnerTable table(folder);
+        table.open();
+        QList<QByteArray> names;
+        for (table.first(); !table.eof(); table.next())
+            names.append(table.fieldByName(u"Name"_s).text().toUtf8());
+        if (names != after.names())
+            problems.append(u"PartnerTable walks %1 partners, the file holds %2"_s.arg(names.size()).arg(after.partners.size()));
+    } catch (const std::exception& error) {
+        problems.append(u"PartnerTable cannot open the table: "_s + QString::fromUtf8(error.what()));
+    }
+    TableFile::maintain(folder);
+    const TableSnapshot restarted = TableSnapshot::read(TableFile::path(folder));
+    if (!restarted.integrityOk())
+        problems.append(u"integrity check after the next start-up maintenance: "_s + restarted.integrity.join(u"; "_s));
+    const QStringList changed = TableExpectations::differences(after, restarted);
+    if (!changed.isEmpty())
+        problems.append(u"the next start-up maintenance changed the table: "_s + changed.join(u"; "_s));
+    return problems;
+}
+
+void KillBench::printSummary(const QList<Kind>& kinds) const
+{
+    std::printf("\nseed %llu: %lld rounds planned", static_cast<unsigned long long>(options_.seed), qlonglong(kinds.size()));
+    if (options_.only > 0)
+        std::printf(", round %d run alone", options_.only);
+    std::printf("\n%-12s %6s %8s %13s %8s  %s\n", "kind", "rounds", "mid-run", "journal left", "failed", "detail");
+    for (const auto& [kind, tally] : tallies_) {
+        QString detail;
+        switch (kind) {
+        case Kind::Check:
+            detail = u"verdicts printed before the kill: min %1, median %2, max %3 of %4"_s
+                         .arg(tally.progress.isEmpty() ? 0 : *std::min_element(tally.progress.begin(), tally.progress.end()))
+                         .arg(median(tally.progress))
+                         .arg(tally.progress.isEmpty() ? 0 : *std::max_element(tally.progress.begin(), tally.progress.end()))
+                         .arg(KillFixture::kPartners);
+            break;
+        case Kind::Import:
+            detail = u"old partners only: %1, old plus all imported: %2"_s.arg(tally.keptOld).arg(tally.tookAll);
+            break;
+        case Kind::Maintenance:
+            detail = u"table not yet replaced: %1, replaced: %2, fresh file left behind: %3, median passes done: %4"_s
+                         .arg(tally.keptOld)
+                         .arg(tally.rounds - tally.keptOld)
+                         .arg(tally.leftover)
+                         .arg(median(tally.progress));
+            break;
+        }
+        std::printf("%-12s %6d %8d %13d %8d  %s\n", qPrintable(kindName(kind)), tally.rounds, tally.midRun,
+                    tally.journalLeft, tally.failures, qPrintable(detail));
+    }
+    std::printf("failures: %d\n", failures_);
+}
+
+QString KillBench::roundFolder() const
+{
+    return pathIn(work_, u"round"_s);
+}
+
+QString KillBench::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Check:
+        return u"check run"_s;
+    case Kind::Import:
+        return u"import"_s;
+    case Kind::Maintenance:
+        return u"maintenance"_s;
+    }
+    return {};
+}
+
+void KillBench::setUpFailure(const QString& what)
+{
+    throw std::runtime_error(what.toStdString());
+}

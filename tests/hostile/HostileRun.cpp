@@ -1,0 +1,89 @@
+#include "HostileRun.h"
+
+#include "cli/CliRunSteps.h"
+#include "store/PartnerTable.h"
+
+#include <QJsonDocument>
+#include <cstdio>
+#include <memory>
+#include <sys/resource.h>
+
+using std::chrono::steady_clock;
+
+namespace {
+
+struct FileCloser
+{
+    void operator()(FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+QByteArray readAll(FILE* file)
+{
+    std::rewind(file);
+    QByteArray bytes;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    return bytes;
+}
+
+} // namespace
+
+class HostileRun::Steps : public CliRunSteps
+{
+public:
+    Steps(HostileRun& run, PartnerTable& table, FILE* out, FILE* err)
+        : CliRunSteps(table, true, Format::Json, out, err)
+        , run_(run)
+    {
+    }
+
+    void handOver(const PartnerVerdict& verdict) override
+    {
+        run_.times_.append(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start_));
+        CliRunSteps::handOver(verdict);
+    }
+
+    void end(bool selectedOnly) override
+    {
+        CliRunSteps::end(selectedOnly);
+        run_.ended_ = true;
+    }
+
+private:
+    HostileRun& run_;
+    const steady_clock::time_point start_ = steady_clock::now();
+};
+
+HostileRun::HostileRun(const QString& folder, const FetchLimits& limits, int jobs)
+    : folder_(folder)
+    , limits_(limits)
+    , jobs_(jobs)
+{
+}
+
+void HostileRun::execute()
+{
+    PartnerTable table(folder_);
+    table.open();
+    const File out(std::tmpfile());
+    const File err(std::tmpfile());
+    Steps steps(*this, table, out.get(), err.get());
+    CheckRun(steps, false, jobs_, limits_).execute();
+    failed_ = steps.failed();
+    verdicts_ = steps.verdicts();
+    output_ = readAll(out.get());
+    for (const QByteArray& line : output_.split('\n')) {
+        if (!line.isEmpty())
+            lines_.append(QJsonDocument::fromJson(line).object());
+    }
+}
+
+qint64 HostileRun::peakResidentBytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return qint64(usage.ru_maxrss) * 1024; // Linux counts it in kilobytes
+}
