@@ -42,17 +42,29 @@ double checkRun(const QString& folder, int jobs)
     });
 }
 
-double shellLoop(const LoopbackHttpServer& server)
+// How many partners the last run stamped as found; clears the stamps for the next run.
+int takeStamps(const QString& folder)
 {
-    QString script = u"for u in"_s;
+    SqlConnection connection(TableFile::path(folder));
+    const int stamped = connection.column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).value(0).toInt();
+    connection.exec(u"UPDATE Pellora SET LastFound = NULL"_s);
+    return stamped;
+}
+
+double shellLoop(const LoopbackHttpServer& server, int& found)
+{
+    QString script = u"found=0; for u in"_s;
     for (int n = 0; n < kPartners; ++n)
         script += u' ' + partnerUrl(server, n);
-    script += u"; do curl -s --max-time 10 \"$u\" | grep -qF 'partner of me example' || true; done"_s;
-    return secondsFor([&] {
-        QProcess shell;
+    script += u"; do curl -s -4 --max-time 10 \"$u\" | grep -qF 'partner of me example' && found=$((found + 1)); "
+              u"done; echo $found"_s;
+    QProcess shell;
+    const double seconds = secondsFor([&] {
         shell.start(u"bash"_s, {u"-c"_s, script});
         shell.waitForFinished(-1);
     });
+    found = shell.readAllStandardOutput().trimmed().toInt();
+    return seconds;
 }
 } // namespace
 
@@ -76,12 +88,18 @@ int main(int argc, char** argv)
     }
 
     const double oneByOne = checkRun(dir.path(), 1);
+    const int foundOne = takeStamps(dir.path());
     const double eightJobs = checkRun(dir.path(), 8);
-    const double shell = shellLoop(server);
+    const int foundEight = takeStamps(dir.path());
+    // A server of its own: the test server takes at most 512 connections in its life.
+    LoopbackHttpServer shellServer(10min);
+    shellServer.serveByDefault(page);
+    int shellFound = 0;
+    const double shell = shellLoop(shellServer, shellFound);
     std::printf("partners: %d, server delay 100 ms\n", kPartners);
-    std::printf("one by one (--jobs 1): %.2f s\n", oneByOne);
-    std::printf("8 jobs (--jobs 8):     %.2f s\n", eightJobs);
-    std::printf("shell loop curl|grep:  %.2f s\n", shell);
+    std::printf("one by one (--jobs 1): %.2f s (%d found)\n", oneByOne, foundOne);
+    std::printf("8 jobs (--jobs 8):     %.2f s (%d found)\n", eightJobs, foundEight);
+    std::printf("shell loop curl|grep:  %.2f s (%d of %d pages had the text)\n", shell, shellFound, kPartners);
     std::printf("ratio 8 jobs / one by one: %.3f (goal at most 0.15)\n", eightJobs / oneByOne);
     std::printf("speed-up over the shell loop: %.1fx (goal at least 5)\n", shell / eightJobs);
     return 0;
