@@ -61,11 +61,15 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher)
         return;
     }
     const ConcurrentFetcher::Ticket ticket = ticketFor(fetcher, partner);
-    if (jobs_ > 1 && !selectedOnly_)
-        fetchAhead(fetcher);
+    const bool ahead = jobs_ > 1 && !selectedOnly_;
+    if (ahead)
+        fetchAhead(fetcher, jobs_ - 1);
+    const FetchResult page = fetcher.wait(ticket, [this] { return steps_.stopRequested(); });
+    // This partner's slot is free again: the next page starts while this one is stamped and shown.
+    if (ahead)
+        fetchAhead(fetcher, jobs_);
     bool stampNeeded = false;
-    const PartnerVerdict verdict =
-        judge(partner, fetcher.wait(ticket, [this] { return steps_.stopRequested(); }), stampNeeded);
+    const PartnerVerdict verdict = judge(partner, page, stampNeeded);
     if (stampNeeded)
         steps_.stampLastFound(partner.name);
     steps_.handOver(verdict);
@@ -83,9 +87,9 @@ ConcurrentFetcher::Ticket CheckRun::ticketFor(ConcurrentFetcher& fetcher, const 
     return fetcher.start(partnerAddress(partner.url));
 }
 
-void CheckRun::fetchAhead(ConcurrentFetcher& fetcher)
+void CheckRun::fetchAhead(ConcurrentFetcher& fetcher, int count)
 {
-    const QStringList upcoming = steps_.upcomingUrls(jobs_ - 1);
+    const QStringList upcoming = steps_.upcomingUrls(count);
     std::size_t index = 0;
     while (index < ahead_.size() && index < std::size_t(upcoming.size()) && ahead_[index].url == upcoming[index])
         ++index;

@@ -32,7 +32,8 @@ private:
     void checkPartners(ConcurrentFetcher& fetcher);
     void checkOne(ConcurrentFetcher& fetcher);
     ConcurrentFetcher::Ticket ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
-    void fetchAhead(ConcurrentFetcher& fetcher);
+    // Starts the fetches for up to count records after the current one that are not under way.
+    void fetchAhead(ConcurrentFetcher& fetcher, int count);
     void dropAhead(ConcurrentFetcher& fetcher, std::size_t from);
 
     RunSteps& steps_;
