@@ -13,6 +13,7 @@
 #include <QDate>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -209,10 +210,16 @@ TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
     start();
     click(u"HTMLButton18"_s);
     QTRY_VERIFY_WITH_TIMEOUT(form->isRunActive(), 10000);
+    auto* progress = child<QProgressBar>(u"ProgressBar1"_s);
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_EQ(progress->maximum(), 1);
+    EXPECT_EQ(progress->value(), 0);
+    EXPECT_EQ(status()->text(), u"Running"_s);
     QTest::keyClick(list(), Qt::Key_Escape);
     form->close();
     EXPECT_TRUE(form->isVisible());
     waitForDone();
+    EXPECT_FALSE(progress->isVisible());
     QTest::keyClick(list(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }
