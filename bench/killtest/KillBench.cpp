@@ -26,6 +26,7 @@ const QString kCli = QStringLiteral(QV_CLI_PATH);
 const QString kMaintain = QStringLiteral(QV_MAINTAIN_PATH);
 const int kJobChoices[] = {2, 4, 8};
 constexpr int kCalibrationPasses = 3; // maintenance passes timed; the rounds kill within that time
+constexpr int kShortRuns = 5;         // complete runs of the short operations, for a median time
 
 QString pathIn(const QString& folder, const QString& name)
 {
@@ -98,7 +99,8 @@ bool journalLeft(const QString& tableFile)
     return QFileInfo(tableFile + u"-journal"_s).size() > 0 || QFileInfo(tableFile + u".optimizing-journal"_s).size() > 0;
 }
 
-int median(QList<int> values)
+template<typename T>
+T median(QList<T> values)
 {
     if (values.isEmpty())
         return 0;
@@ -163,16 +165,26 @@ void KillBench::prepare()
     carried_ = KillFixture::namesCarryingText();
 }
 
-// Runs each operation once without a kill: its time bounds the kill moments, and its result is
-// checked here (a kill round can only be judged against a complete run that is right).
+// Runs each operation to its end without a kill (the short ones five times, for a median): its
+// time bounds the kill moments, and its result is checked here, since a kill round can only be
+// judged against a complete run that is right.
 void KillBench::calibrate()
 {
-    const TableSnapshot base = TableSnapshot::read(baseTable_);
     const QString folder = pathIn(roundFolder(), u"table"_s);
     const QString output = pathIn(roundFolder(), u"out"_s);
+    calibrateCheckRuns(folder, output);
+    calibrateImport(folder, output);
+    calibrateMaintenance(folder, output);
+    std::printf("complete runs: check run of %d partners %.2f s (--jobs 2), %.2f s (4), %.2f s (8); import of %d partners "
+                "%.2f s; %d maintenance passes on %d partners %.2f s\n",
+                KillFixture::kPartners, checkSeconds_[2], checkSeconds_[4], checkSeconds_[8], KillFixture::kImported,
+                importSeconds_, kCalibrationPasses, imported_.rowCount, maintainSeconds_);
+}
+
+void KillBench::calibrateCheckRuns(const QString& folder, const QString& output)
+{
     const QString file = TableFile::path(folder);
     std::mt19937_64 random(options_.seed);
-
     for (const int jobs : kJobChoices) {
         freshFolder(folder);
         freshFolder(output);
@@ -181,37 +193,50 @@ void KillBench::calibrate()
         KillFixture::servePages(server, random);
         KillFixture::pointAt(file, server.port());
         const TableSnapshot before = TableSnapshot::read(file);
-        const KilledProcess::Outcome outcome =
-            KilledProcess::run(kCli, {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s},
-                               output, std::nullopt);
+        const KilledProcess::Outcome outcome = KilledProcess::run(
+            kCli, {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s}, output,
+            std::nullopt);
         if (outcome.crashed || outcome.exitCode != 1) // some pages lack their text: exit code 1
-            setUpFailure(u"check run ended with %1: %2"_s.arg(outcome.exitCode).arg(QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+            setUpFailure(u"check run ended with %1: %2"_s.arg(outcome.exitCode).arg(
+                QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
         const TableSnapshot after = TableSnapshot::read(file);
-        const QStringList problems = TableExpectations::afterCheckRun(before, after, carried_,
-                                                                      reportedFound(verdicts(output)), {today()});
+        const QList<QJsonObject> lines = verdicts(output);
+        const QStringList problems =
+            TableExpectations::afterCheckRun(before, after, carried_, reportedFound(lines), {today()});
         if (!problems.isEmpty() || TableExpectations::changedLastFound(before, after) != carried_.size()
-            || verdicts(output).size() != KillFixture::kPartners)
+            || lines.size() != KillFixture::kPartners)
             setUpFailure(u"the complete check run did not stamp exactly the partners whose page carries their text: "_s
                          + problems.join(u"; "_s));
         checkSeconds_[jobs] = outcome.seconds;
     }
+}
 
-    freshFolder(folder);
-    copyFile(baseTable_, file);
-    KilledProcess::Outcome outcome = KilledProcess::run(kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, std::nullopt);
-    if (outcome.crashed || outcome.exitCode != 0)
-        setUpFailure(u"import ended with %1: %2"_s.arg(outcome.exitCode).arg(QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
-    importSeconds_ = outcome.seconds;
+void KillBench::calibrateImport(const QString& folder, const QString& output)
+{
+    const QString file = TableFile::path(folder);
+    QList<double> seconds;
+    for (int run = 0; run < kShortRuns; ++run) {
+        freshFolder(folder);
+        copyFile(baseTable_, file);
+        const KilledProcess::Outcome outcome =
+            KilledProcess::run(kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, std::nullopt);
+        if (outcome.crashed || outcome.exitCode != 0)
+            setUpFailure(u"import ended with %1: %2"_s.arg(outcome.exitCode).arg(
+                QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+        seconds.append(outcome.seconds);
+    }
+    importSeconds_ = median(seconds);
     imported_ = TableSnapshot::read(file);
     QStringList problems = imported_.integrityOk() ? QStringList() : imported_.integrity;
-    for (const auto& [name, row] : base.partners) {
+    for (const auto& [name, row] : TableSnapshot::read(baseTable_).partners) {
         if (!imported_.partners.contains(name) || !(imported_.partners.at(name) == row))
             problems.append(u"base partner changed by the import"_s);
     }
+    const QByteArrayList columns = KillFixture::importColumns();
     for (const QByteArrayList& row : KillFixture::importRows()) {
         const auto found = imported_.partners.find(row.first());
         for (int c = 0; found != imported_.partners.end() && c < row.size(); ++c) {
-            const StoredValue stored = found->second.value(imported_.column(QString::fromUtf8(KillFixture::importColumns().at(c))));
+            const StoredValue stored = found->second.value(imported_.column(QString::fromUtf8(columns.at(c))));
             if (stored.bytes != row.at(c) || stored.isNull())
                 problems.append(u"imported partner differs from its CSV row"_s);
         }
@@ -220,22 +245,26 @@ void KillBench::calibrate()
         setUpFailure(u"the complete import is wrong (%1 rows): %2"_s.arg(imported_.rowCount).arg(problems.value(0)));
     bigTable_ = pathIn(work_, u"big.db"_s);
     copyFile(file, bigTable_);
+}
 
-    freshFolder(folder);
-    copyFile(bigTable_, file);
-    const quint64 inode = inodeOf(file);
-    outcome = KilledProcess::run(kMaintain, {folder, QString::number(kCalibrationPasses)}, output, std::nullopt);
-    if (outcome.crashed || outcome.exitCode != 0)
-        setUpFailure(u"maintenance ended with %1"_s.arg(outcome.exitCode));
-    problems = TableExpectations::differences(imported_, TableSnapshot::read(file));
-    if (!problems.isEmpty() || inodeOf(file) == inode || QFileInfo::exists(file + u".optimizing"_s))
-        setUpFailure(u"the complete maintenance did not rewrite the table unchanged: "_s + problems.join(u"; "_s));
-    maintainSeconds_ = outcome.seconds;
-
-    std::printf("complete runs: check run of %d partners %.2f s (--jobs 2), %.2f s (4), %.2f s (8); import of %d partners "
-                "%.2f s; %d maintenance passes on %d partners %.2f s\n",
-                KillFixture::kPartners, checkSeconds_[2], checkSeconds_[4], checkSeconds_[8], KillFixture::kImported,
-                importSeconds_, kCalibrationPasses, imported_.rowCount, maintainSeconds_);
+void KillBench::calibrateMaintenance(const QString& folder, const QString& output)
+{
+    const QString file = TableFile::path(folder);
+    QList<double> seconds;
+    for (int run = 0; run < kShortRuns; ++run) {
+        freshFolder(folder);
+        copyFile(bigTable_, file);
+        const quint64 inode = inodeOf(file);
+        const KilledProcess::Outcome outcome =
+            KilledProcess::run(kMaintain, {folder, QString::number(kCalibrationPasses)}, output, std::nullopt);
+        if (outcome.crashed || outcome.exitCode != 0)
+            setUpFailure(u"maintenance ended with %1"_s.arg(outcome.exitCode));
+        const QStringList problems = TableExpectations::differences(imported_, TableSnapshot::read(file));
+        if (!problems.isEmpty() || inodeOf(file) == inode || QFileInfo::exists(file + u".optimizing"_s))
+            setUpFailure(u"the complete maintenance did not rewrite the table unchanged: "_s + problems.join(u"; "_s));
+        seconds.append(outcome.seconds);
+    }
+    maintainSeconds_ = median(seconds);
 }
 
 // Damages tables the way a faulty operation would and makes sure the round checks notice each
@@ -305,6 +334,14 @@ void KillBench::selfCheck()
     std::printf("self-check: %d kinds of damage made by hand, %d noticed\n", int(damages.size()), caught);
 }
 
+// A moment within the operation's complete time. The import commits only in its last moments,
+// so half of its kills fall into the last quarter of that time.
+double KillBench::killMoment(Kind kind, double expectedSeconds, std::mt19937_64& random)
+{
+    const bool late = kind == Kind::Import && std::bernoulli_distribution(0.5)(random);
+    return std::uniform_real_distribution<double>(late ? expectedSeconds * 0.75 : 0, expectedSeconds)(random);
+}
+
 QList<KillBench::Kind> KillBench::plan() const
 {
     const int checks = (options_.rounds * 2 + 2) / 5;
@@ -369,7 +406,7 @@ bool KillBench::runRound(int number, Kind kind)
         const Round round = setUp(kind, random, server);
         const QString file = TableFile::path(round.folder);
         const quint64 inode = inodeOf(file);
-        const double killAt = std::uniform_real_distribution<double>(0, round.expectedSeconds)(random);
+        const double killAt = killMoment(kind, round.expectedSeconds, random);
         QList<QByteArray> todays = {today()};
         const KilledProcess::Outcome outcome = KilledProcess::run(
             round.program, round.arguments, round.output, duration_cast<microseconds>(duration<double>(killAt)));

@@ -62,8 +62,12 @@ private:
 
     void prepare();
     void calibrate();
+    void calibrateCheckRuns(const QString& folder, const QString& output);
+    void calibrateImport(const QString& folder, const QString& output);
+    void calibrateMaintenance(const QString& folder, const QString& output);
     void selfCheck();
     QList<Kind> plan() const;
+    static double killMoment(Kind kind, double expectedSeconds, std::mt19937_64& random);
     bool runRound(int number, Kind kind);
     Round setUp(Kind kind, std::mt19937_64& random, std::unique_ptr<LoopbackHttpServer>& server);
     QStringList verify(Kind kind, const Round& round, Tally& tally, const QList<QByteArray>& todays, QString& detail);

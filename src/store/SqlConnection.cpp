@@ -34,7 +34,7 @@ SqlConnection::SqlConnection(const QString& filePath, Mode mode)
     // never a new empty file.
     QUrl uri = QUrl::fromLocalFile(filePath);
     uri.setQuery(mode == Mode::Create ? u"mode=rwc"_s : u"mode=rw"_s);
-    db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=2000"_s);
+    db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
     db_.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     if (!db_.open())
         throw QvError(u"Cannot open %1: %2"_s.arg(filePath, describe(db_.lastError())));

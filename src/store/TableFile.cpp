@@ -10,7 +10,6 @@
 #include <QSqlQuery>
 #include <QStringList>
 
-#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -76,6 +75,9 @@ void TableFile::create(const QString& folder)
     const QStringList statements = schemaStatements();
     try {
         SqlConnection connection(file, SqlConnection::Mode::Create);
+        // Freed pages go back to the file system at every commit, so the start-up maintenance
+        // needs no separate vacuum. This must be set before the first table is made.
+        connection.exec(u"PRAGMA auto_vacuum = FULL"_s);
         connection.transaction();
         for (const QString& statement : statements)
             connection.exec(statement);
@@ -88,6 +90,11 @@ void TableFile::create(const QString& folder)
 
 void TableFile::repair(const QString& folder)
 {
+    checkAndMend(folder, true);
+}
+
+void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
+{
     requireFile(folder);
     SqlConnection connection(path(folder));
     // Index entries that disagree with the records are what the rebuild mends. Any other damage
@@ -97,6 +104,8 @@ void TableFile::repair(const QString& folder)
         if (!problem.contains(u" index "_s))
             throw QvError(u"Table Pellora is damaged: %1"_s.arg(problem));
     }
+    if (!rebuildIndexes && problems.isEmpty())
+        return;
     connection.exec(u"REINDEX Pellora"_s);
     if (problems.isEmpty())
         return;
@@ -108,8 +117,15 @@ void TableFile::repair(const QString& folder)
 void TableFile::maintain(const QString& folder)
 {
     try {
-        repair(folder);
-        optimize(folder);
+        // Every index is rebuilt at every start: by the optimize, which makes them anew, or,
+        // when the optimize fails, by a rebuild of its own. A sound table is not rebuilt twice.
+        checkAndMend(folder, false);
+        try {
+            optimize(folder);
+        } catch (const std::exception&) {
+            checkAndMend(folder, true);
+            throw;
+        }
     } catch (const std::exception&) {
         // Maintenance is best effort: a table it cannot mend is still opened afterwards, and
         // that open reports what is wrong.
@@ -119,51 +135,49 @@ void TableFile::maintain(const QString& folder)
 void TableFile::optimize(const QString& folder)
 {
     requireFile(folder);
-    const QString file = path(folder);
-    const QString fresh = file + u".optimizing"_s;
-    QFile::remove(fresh); // left over from an interrupted run
+    // Everything happens inside the file under SQLite's own locking, so another program that
+    // has the table open (the command-line tool, say) waits or fails cleanly; replacing the
+    // file from outside would silently drop what it writes meanwhile.
+    SqlConnection connection(path(folder));
+    // The sorted copy is kept in memory, and the whole table fits in the page cache.
+    connection.exec(u"PRAGMA cache_size = -131072"_s);
+    connection.exec(u"PRAGMA temp_store = MEMORY"_s);
+    if (connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
+            .value(0)
+            .toInt()
+        == 0)
+        throw QvError(u"Table Pellora does not exist"_s);
+    // Triggers must not see the records going out and coming back in.
+    QStringList triggerNames;
+    QStringList triggerSql;
+    for (const QVariant& name : connection.column(
+             u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s, {tableName})) {
+        triggerNames.append(name.toString());
+        triggerSql.append(connection.column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s,
+                                            {name})
+                              .value(0)
+                              .toString());
+    }
+
+    connection.transaction();
     try {
-        QString createTable;
-        QVariantList dependents;
-        int pageSize = 0;
-        {
-            SqlConnection connection(file);
-            const QVariantList tableSql = connection.column(
-                u"SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName});
-            if (tableSql.isEmpty())
-                throw QvError(u"Table Pellora does not exist"_s);
-            createTable = tableSql.first().toString();
-            dependents = connection.column(
-                u"SELECT sql FROM sqlite_master WHERE type IN ('index', 'trigger') AND tbl_name = ? "
-                u"AND sql IS NOT NULL ORDER BY type, name"_s,
-                {tableName});
-            pageSize = connection.column(u"PRAGMA page_size"_s).value(0).toInt();
-        }
-        {
-            SqlConnection target(fresh, SqlConnection::Mode::Create);
-            target.exec(u"PRAGMA page_size = %1"_s.arg(pageSize));
-            target.exec(createTable);
-        }
-        {
-            SqlConnection connection(file);
-            connection.exec(u"ATTACH DATABASE ? AS fresh"_s, {fresh});
-            connection.exec(u"PRAGMA fresh.journal_mode = OFF"_s);
-            connection.exec(u"BEGIN EXCLUSIVE"_s);
-            connection.exec(u"INSERT INTO fresh.Pellora SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
-            connection.commit();
-            connection.exec(u"DETACH DATABASE fresh"_s);
-        }
-        {
-            SqlConnection target(fresh);
-            target.transaction();
-            for (const QVariant& statement : dependents)
-                target.exec(statement.toString());
-            target.commit();
-        }
-        if (std::rename(QFile::encodeName(fresh).constData(), QFile::encodeName(file).constData()) != 0)
-            throw QvError(u"Cannot replace %1"_s.arg(file));
+        // The live records in name order; emptied and filled again, the table holds them in that
+        // order under fresh row ids, and its indexes are made anew along the way.
+        connection.exec(u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+        for (const QString& name : triggerNames)
+            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(QString(name).replace(u'"', u"\"\""_s)));
+        connection.exec(u"DELETE FROM main.Pellora"_s);
+        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
+        for (const QString& statement : triggerSql)
+            connection.exec(statement);
+        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
+        connection.commit();
     } catch (...) {
-        QFile::remove(fresh);
+        connection.rollback();
         throw;
     }
+    // A table made with automatic vacuum has given the freed pages back at the commit; any
+    // other needs a vacuum for that.
+    if (connection.column(u"PRAGMA freelist_count"_s).value(0).toInt() > 0)
+        connection.exec(u"VACUUM"_s);
 }

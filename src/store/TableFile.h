@@ -26,4 +26,9 @@ public:
     // The start-up maintenance: repair, then optimize, in one guard that drops any error
     // silently (a failed repair skips the optimize).
     static void maintain(const QString& folder);
+
+private:
+    // The repair's check; the indexes are rebuilt when they disagree with the records, and
+    // also when they agree if rebuildIndexes is set.
+    static void checkAndMend(const QString& folder, bool rebuildIndexes);
 };

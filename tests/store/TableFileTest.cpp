@@ -7,6 +7,7 @@
 #include "text/QvError.h"
 
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
@@ -62,10 +63,39 @@ TEST(TableFile, MaintenanceRebuildsAnIndexThatDisagreesWithTheData)
     EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(), u"ok"_s);
 }
 
-TEST(TableFile, MaintenanceGivesBackDeletedSpaceAndStoresRecordsInNameOrder)
+// A table made from the schema alone, without the automatic vacuum the program's own
+// tables have: the maintenance must give its deleted space back by itself.
+void createPlainTable(const QString& folder)
+{
+    QFile schema(QStringLiteral(QV_SOURCE_SHARE_DIR) + u"/Pellora.sql"_s);
+    ASSERT_TRUE(schema.open(QIODevice::ReadOnly));
+    QString code;
+    for (const QString& line : QString::fromUtf8(schema.readAll()).split(u'\n')) {
+        if (!line.trimmed().startsWith(u"--"_s))
+            code += line + u'\n';
+    }
+    SqlConnection connection(TableFile::path(folder), SqlConnection::Mode::Create);
+    for (const QString& statement : code.split(u';')) {
+        if (!statement.trimmed().isEmpty())
+            connection.exec(statement);
+    }
+}
+
+TEST(TableFile, NewTablesGiveDeletedSpaceBackAtOnce)
 {
     TestFolder folder;
     folder.createTable();
+    for (int i = 0; i < 100; ++i)
+        TableSql::addPartner(folder.path(), u"p%1"_s.arg(i), u"u"_s, u"s"_s, QString(4000, u'x'));
+    const qint64 full = QFileInfo(folder.filePath(u"Pellora.db"_s)).size();
+    TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE rowid % 2 = 0"_s);
+    EXPECT_LT(QFileInfo(folder.filePath(u"Pellora.db"_s)).size(), full * 2 / 3);
+}
+
+TEST(TableFile, MaintenanceGivesBackDeletedSpaceAndStoresRecordsInNameOrder)
+{
+    TestFolder folder;
+    createPlainTable(folder.path());
     const QString filler(4000, u'x');
     for (int i = 0; i < 200; ++i)
         TableSql::addPartner(folder.path(), u"partner %1"_s.arg(199 - i, 3, 10, QChar(u'0')), u"u"_s, u"s"_s, filler);

@@ -1,0 +1,151 @@
+// PartnerCsv::importInto on one table kept for the whole process: an import either adds exactly
+// its rows, with the values of the text, or throws an error naming a line and leaves every row
+// of the table as it was.
+#include "FuzzCheck.h"
+#include "store/FieldSchema.h"
+#include "store/PartnerCsv.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "text/QvError.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <memory>
+
+namespace {
+
+// A header the input may start with, so that most inputs reach the rows.
+const char* const kHeaders[] = {
+    "",
+    "Name,URL,ShortCheck\r\n",
+    "Name,URL,ShortCheck,LongCheck,Added,LastFound\r\n",
+    ("Name,URL,ShortCheck,LongCheck,ContactName,ContactCompany,Contactemail,ContactPhone,Added,"
+     "LastFound\r\n"),
+};
+
+using Row = QStringList; // "N" for NULL, "V" followed by the text otherwise
+
+struct Table
+{
+    QTemporaryDir dir;
+    std::unique_ptr<SqlConnection> probe;
+    QVector<FieldSchema> schema;
+
+    Table()
+    {
+        FuzzCheck::require(dir.isValid(), "a temporary folder can be made");
+        TableFile::create(dir.path());
+        probe = std::make_unique<SqlConnection>(TableFile::path(dir.path()));
+        schema = FieldSchema::read(*probe);
+        // Rows that were there before any import, which no import may touch.
+        probe->exec(QStringLiteral("INSERT INTO Pellora (Name, URL, ShortCheck, Added) "
+                                   "VALUES ('Acme', 'acme.example', 'link', '2024-01-02')"));
+        probe->exec(QStringLiteral("INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck) "
+                                   "VALUES ('Zeta', 'zeta.example', 'z', 'a\r\nb')"));
+    }
+
+    QList<Row> rows(qint64 afterRowid = 0)
+    {
+        QSqlQuery query = probe->exec(
+            QStringLiteral("SELECT * FROM Pellora WHERE rowid > ? ORDER BY rowid"), {afterRowid});
+        QList<Row> all;
+        while (query.next()) {
+            Row row;
+            for (int i = 0; i < schema.size(); ++i) {
+                const QVariant v = query.value(i);
+                row.append(v.isNull() ? QStringLiteral("N") : QLatin1Char('V') + v.toString());
+            }
+            all.append(row);
+        }
+        return all;
+    }
+
+    qint64 lastRowid()
+    {
+        return probe->column(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Pellora"))
+            .value(0)
+            .toLongLong();
+    }
+};
+
+Table* table = nullptr;
+
+// The row a record must become: each column of the header cut to its field's size, dates in
+// ISO form, NULL for an empty date and for every column the header leaves out.
+Row expectedRow(const QStringList& header, const QStringList& values)
+{
+    Row row;
+    for (const FieldSchema& field : table->schema) {
+        const qsizetype at = header.indexOf(field.name);
+        if (at < 0) {
+            row.append(QStringLiteral("N"));
+        } else if (field.kind == FieldSchema::Kind::Date) {
+            const QString text = values.at(at).trimmed();
+            row.append(text.isEmpty()
+                           ? QStringLiteral("N")
+                           : QLatin1Char('V') + QDate::fromString(text, Qt::ISODate).toString(Qt::ISODate));
+        } else {
+            row.append(QLatin1Char('V') + field.fit(values.at(at)));
+        }
+    }
+    return row;
+}
+
+void checkAdded(const QByteArray& bytes, int added, qint64 lastBefore)
+{
+    const QVector<PartnerCsv::Record> records = PartnerCsv::parse(bytes);
+    FuzzCheck::requireEqual(qsizetype(added), records.size() - 1, "one partner per row is added");
+    QList<Row> expected;
+    for (qsizetype r = 1; r < records.size(); ++r)
+        expected.append(expectedRow(records.first().values, records.at(r).values));
+    FuzzCheck::requireEqual(table->rows(lastBefore), expected, "the rows hold the values of the text");
+}
+
+void checkError(const QvError& error)
+{
+    if (!error.message().startsWith(QStringLiteral("line "))) {
+        qWarning().noquote() << error.message();
+        FuzzCheck::fail("an import error names its line");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static QCoreApplication app(*argc, *argv);
+    static Table shared;
+    table = &shared;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const auto choice = input.ConsumeIntegral<uint8_t>();
+    const std::string rest = input.ConsumeRemainingBytesAsString();
+    const QByteArray bytes = QByteArray(kHeaders[choice % std::size(kHeaders)])
+        + QByteArray(rest.data(), qsizetype(rest.size()));
+
+    const QList<Row> before = table->rows();
+    const qint64 lastBefore = table->lastRowid();
+    int added = 0;
+    try {
+        added = PartnerCsv::importInto(table->dir.path(), bytes);
+    } catch (const QvError& e) {
+        checkError(e);
+        FuzzCheck::requireEqual(table->rows(), before, "a failed import leaves the table as it was");
+        return 0;
+    }
+    FuzzCheck::requireEqual(table->rows().mid(0, before.size()), before,
+                            "an import leaves the earlier rows alone");
+    checkAdded(bytes, added, lastBefore);
+    // Back to the two first rows, so that every input meets the same table.
+    table->probe->exec(QStringLiteral("DELETE FROM Pellora WHERE rowid > ?"), {lastBefore});
+    return 0;
+}
