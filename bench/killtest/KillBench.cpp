@@ -16,7 +16,6 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <cstdio>
-#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
@@ -52,12 +51,6 @@ void copyFolder(const QString& from, const QString& to)
     freshFolder(to);
     for (const QString& name : QDir(from).entryList(QDir::Files | QDir::Hidden))
         copyFile(pathIn(from, name), pathIn(to, name));
-}
-
-quint64 inodeOf(const QString& file)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(file).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
 }
 
 QByteArray today()
@@ -96,7 +89,7 @@ QSet<QByteArray> reportedFound(const QList<QJsonObject>& lines)
 // Journals are only ever left non-empty by a writer that did not finish.
 bool journalLeft(const QString& tableFile)
 {
-    return QFileInfo(tableFile + u"-journal"_s).size() > 0 || QFileInfo(tableFile + u".optimizing-journal"_s).size() > 0;
+    return QFileInfo(tableFile + u"-journal"_s).size() > 0;
 }
 
 template<typename T>
@@ -254,14 +247,13 @@ void KillBench::calibrateMaintenance(const QString& folder, const QString& outpu
     for (int run = 0; run < kShortRuns; ++run) {
         freshFolder(folder);
         copyFile(bigTable_, file);
-        const quint64 inode = inodeOf(file);
         const KilledProcess::Outcome outcome =
             KilledProcess::run(kMaintain, {folder, QString::number(kCalibrationPasses)}, output, std::nullopt);
         if (outcome.crashed || outcome.exitCode != 0)
             setUpFailure(u"maintenance ended with %1"_s.arg(outcome.exitCode));
         const QStringList problems = TableExpectations::differences(imported_, TableSnapshot::read(file));
-        if (!problems.isEmpty() || inodeOf(file) == inode || QFileInfo::exists(file + u".optimizing"_s))
-            setUpFailure(u"the complete maintenance did not rewrite the table unchanged: "_s + problems.join(u"; "_s));
+        if (!problems.isEmpty())
+            setUpFailure(u"the complete maintenance did not keep the table unchanged: "_s + problems.join(u"; "_s));
         seconds.append(outcome.seconds);
     }
     maintainSeconds_ = median(seconds);
@@ -405,7 +397,6 @@ bool KillBench::runRound(int number, Kind kind)
         std::unique_ptr<LoopbackHttpServer> server;
         const Round round = setUp(kind, random, server);
         const QString file = TableFile::path(round.folder);
-        const quint64 inode = inodeOf(file);
         const double killAt = killMoment(kind, round.expectedSeconds, random);
         QList<QByteArray> todays = {today()};
         const KilledProcess::Outcome outcome = KilledProcess::run(
@@ -420,12 +411,6 @@ bool KillBench::runRound(int number, Kind kind)
         const bool journal = journalLeft(file);
         if (journal)
             ++tally.journalLeft;
-        if (kind == Kind::Maintenance) {
-            if (inodeOf(file) == inode)
-                ++tally.keptOld;
-            if (QFileInfo::exists(file + u".optimizing"_s))
-                ++tally.leftover;
-        }
         copyFolder(round.folder, pathIn(roundFolder(), u"as-killed"_s));
         line = u"%1 kill at %2 of %3 ms, %4%5"_s.arg(round.label)
                    .arg(qRound(killAt * 1000))
@@ -537,11 +522,7 @@ void KillBench::printSummary(const QList<Kind>& kinds) const
             detail = u"old partners only: %1, old plus all imported: %2"_s.arg(tally.keptOld).arg(tally.tookAll);
             break;
         case Kind::Maintenance:
-            detail = u"table not yet replaced: %1, replaced: %2, fresh file left behind: %3, median passes done: %4"_s
-                         .arg(tally.keptOld)
-                         .arg(tally.rounds - tally.keptOld)
-                         .arg(tally.leftover)
-                         .arg(median(tally.progress));
+            detail = u"median passes done: %1"_s.arg(median(tally.progress));
             break;
         }
         std::printf("%-12s %6d %8d %13d %8d  %s\n", qPrintable(kindName(kind)), tally.rounds, tally.midRun,

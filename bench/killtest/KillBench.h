@@ -44,9 +44,8 @@ private:
         int journalLeft = 0;  // a non-empty journal lay next to a table after the kill
         int failures = 0;
         QList<int> progress;  // check: verdicts printed before the kill; maintenance: passes finished
-        int keptOld = 0;      // import: the old partners only; maintenance: the file not yet replaced
+        int keptOld = 0;      // import: the old partners only
         int tookAll = 0;      // import: old plus every imported one
-        int leftover = 0;     // maintenance: a fresh file left behind
     };
 
     struct Round

@@ -261,8 +261,10 @@ void PartnerTable::post()
         for (const FieldInfo& field : fields_)
             assignments.append(quoted(field.name) + u" = ?"_s);
         rowid = order_.at(pos_);
-        values.append(rowid);
-        connection_->exec(u"UPDATE Pellora SET %1 WHERE rowid = ?"_s.arg(assignments.join(u", "_s)), values);
+        const QString where = sameRecordCondition(values);
+        const QSqlQuery query =
+            connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
+        requireOneRow(query);
     }
 
     modified_ = false;
@@ -273,6 +275,26 @@ void PartnerTable::post()
     setState(State::Browse);
     announceRecord();
     fire(afterPost_);
+}
+
+QString PartnerTable::sameRecordCondition(QVariantList& values) const
+{
+    // The record as it was read: another program (the command-line tool, or a maintenance run
+    // that gave the records new row ids) may have changed the table since.
+    QStringList conditions = {u"rowid = ?"_s};
+    values.append(order_.at(pos_));
+    for (int i = 0; i < fields_.size(); ++i) {
+        conditions.append(quoted(fields_.at(i).name) + u" IS ?"_s);
+        values.append(original_.value(i));
+    }
+    return conditions.join(u" AND "_s);
+}
+
+void PartnerTable::requireOneRow(const QSqlQuery& query) const
+{
+    if (query.numRowsAffected() != 1)
+        throw QvError(u"The partner was changed or removed by another program meanwhile; nothing was "
+                      u"written. Cancel and refresh to see the table as it is now."_s);
 }
 
 void PartnerTable::cancel()
@@ -300,7 +322,11 @@ void PartnerTable::deleteRecord()
     }
     if (order_.isEmpty() || pos_ < 0)
         throw QvError(u"Cannot perform this operation on an empty dataset"_s);
-    connection_->exec(u"DELETE FROM Pellora WHERE rowid = ?"_s, {order_.at(pos_)});
+    if (stale_)
+        loadCurrent();
+    QVariantList values;
+    const QString where = sameRecordCondition(values);
+    requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
     const int oldPos = pos_;
     modified_ = false;
     loadOrder();
@@ -421,6 +447,7 @@ void PartnerTable::loadCurrent()
     values_.resize(fields_.size());
     for (int i = 0; i < fields_.size(); ++i)
         values_[i] = query.value(i);
+    original_ = values_;
     query.finish();
 }
 

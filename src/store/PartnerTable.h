@@ -121,6 +121,8 @@ private:
     void setValue(int index, const QVariant& value);
     int fieldIndex(const QString& name) const;
     QString columnList() const;
+    QString sameRecordCondition(QVariantList& values) const;
+    void requireOneRow(const QSqlQuery& query) const;
 
     QString folder_;
     std::unique_ptr<SqlConnection> connection_;
@@ -130,6 +132,7 @@ private:
     QVector<qint64> order_;          // rowids in name order
     QHash<qint64, int> positions_;   // rowid -> place in order_
     QVector<QVariant> values_;       // the current record's buffer
+    QVector<QVariant> original_;     // the current record as it was read
     QVector<QVariant> names_;        // Name of each record, in name order
     bool stale_ = false;             // values_ not yet read for the record at pos_
     int nameIndex_ = -1;

@@ -12,15 +12,11 @@ using namespace Qt::StringLiterals;
 namespace {
 QAtomicInt connectionCounter;
 
+// The engine's own message; the driver's ("Unable to fetch row") only when there is none.
 QString describe(const QSqlError& error)
 {
     const QString engine = error.databaseText().trimmed();
-    const QString driver = error.driverText().trimmed();
-    if (engine.isEmpty())
-        return driver;
-    if (driver.isEmpty())
-        return engine;
-    return driver + u": "_s + engine;
+    return engine.isEmpty() ? error.driverText().trimmed() : engine;
 }
 } // namespace
 

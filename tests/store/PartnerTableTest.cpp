@@ -225,3 +225,33 @@ TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
     table.enableControls();
     EXPECT_EQ(changes, 1);
 }
+
+TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDeleted)
+{
+    openWith({u"alpha"_s, u"bravo"_s});
+    // Another program renumbers the records, as a maintenance run does: alpha's row id now
+    // belongs to bravo.
+    TableSql::exec(folder.path(), u"CREATE TEMP TABLE t AS SELECT * FROM Pellora ORDER BY Name DESC"_s);
+    TableSql::exec(folder.path(), u"DELETE FROM Pellora"_s);
+    TableSql::exec(folder.path(), u"INSERT INTO Pellora SELECT * FROM (SELECT 'bravo' AS Name, 'example.com/links', "
+                                  u"'example', '', NULL, NULL, NULL, NULL, NULL, NULL UNION ALL SELECT 'alpha', "
+                                  u"'example.com/links', 'example', '', NULL, NULL, NULL, NULL, NULL, NULL)"_s);
+    EXPECT_THROW(table.deleteRecord(), QvError);
+    table.edit();
+    table.fieldByName(u"ContactName"_s).setText(u"for alpha"_s);
+    EXPECT_THROW(table.post(), QvError);
+    table.cancel();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora ORDER BY rowid"_s),
+              QVariantList({u"bravo"_s, u"alpha"_s}));
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE ContactName IS NOT NULL"_s)
+                  .first()
+                  .toInt(),
+              0);
+    table.refresh();
+    table.first();
+    table.edit();
+    table.fieldByName(u"ContactName"_s).setText(u"for alpha"_s);
+    table.post();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora WHERE ContactName = 'for alpha'"_s),
+              QVariantList({u"alpha"_s}));
+}

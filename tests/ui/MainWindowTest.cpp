@@ -1,5 +1,6 @@
 #include "store/PartnerTable.h"
 #include "support/FormFixture.h"
+#include "support/Immutable.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "ui/HelpWindow.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 
@@ -142,5 +144,32 @@ TEST_F(MainWindow, MissingOrDamagedTableShowsTheErrorAndAnEmptyList)
         EXPECT_TRUE(shown.first().text.endsWith(u'.'));
         EXPECT_EQ(folder.readFile(u"Pellora.db"_s), content);
         form.reset();
+    }
+}
+
+TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
+{
+    addPartner(u"bravo"_s);
+    addPartner(u"alpha"_s);
+    for (const QString& locked : {folder.filePath(u"Pellora.db"_s), folder.path()}) {
+        SCOPED_TRACE(locked.toStdString());
+        const QByteArray before = folder.readFile(u"Pellora.db"_s);
+        {
+            const Immutable guard(locked);
+            if (!guard.works())
+                GTEST_SKIP() << "no immutable attribute on this file system";
+            shown.clear();
+            start();
+            EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"bravo"_s}));
+            EXPECT_TRUE(shown.isEmpty());
+            typeInto(u"DBEdit3"_s, u"Ann"_s);
+            QTest::mouseClick(child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
+                              Qt::LeftButton);
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_FALSE(shown.first().text.isEmpty());
+            EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Edit);
+            form.reset();
+        }
+        EXPECT_EQ(folder.readFile(u"Pellora.db"_s), before);
     }
 }
