@@ -2,6 +2,7 @@
 
 #include "cli/CliRunSteps.h"
 #include "store/PartnerTable.h"
+#include "support/TempStream.h"
 
 #include <QJsonDocument>
 #include <cstdio>
@@ -9,27 +10,6 @@
 #include <sys/resource.h>
 
 using std::chrono::steady_clock;
-
-namespace {
-
-struct FileCloser
-{
-    void operator()(FILE* file) const { std::fclose(file); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
-QByteArray readAll(FILE* file)
-{
-    std::rewind(file);
-    QByteArray bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes.append(buffer, qsizetype(n));
-    return bytes;
-}
-
-} // namespace
 
 class HostileRun::Steps : public CliRunSteps
 {
@@ -68,13 +48,13 @@ void HostileRun::execute()
 {
     PartnerTable table(folder_);
     table.open();
-    const File out(std::tmpfile());
-    const File err(std::tmpfile());
+    const TempStream out;
+    const TempStream err;
     Steps steps(*this, table, out.get(), err.get());
     CheckRun(steps, false, jobs_, limits_).execute();
     failed_ = steps.failed();
     verdicts_ = steps.verdicts();
-    output_ = readAll(out.get());
+    output_ = out.contents();
     for (const QByteArray& line : output_.split('\n')) {
         if (!line.isEmpty())
             lines_.append(QJsonDocument::fromJson(line).object());

@@ -2,6 +2,7 @@
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
+#include "support/TempStream.h"
 #include "support/TestFolder.h"
 
 #include <QDate>
@@ -32,26 +33,14 @@ protected:
 
     int run(QStringList args)
     {
-        FILE* out = std::tmpfile();
-        FILE* err = std::tmpfile();
+        const TempStream out;
+        const TempStream err;
         args.prepend(u"quorvane-cli"_s);
         args << u"--dir"_s << folder.path();
-        const int code = CliTool(out, err).run(args);
-        output = readAll(out);
-        errors = readAll(err);
+        const int code = CliTool(out.get(), err.get()).run(args);
+        output = out.contents();
+        errors = err.contents();
         return code;
-    }
-
-    static QByteArray readAll(FILE* file)
-    {
-        std::rewind(file);
-        QByteArray bytes;
-        char buffer[4096];
-        size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            bytes.append(buffer, qsizetype(n));
-        std::fclose(file);
-        return bytes;
     }
 
     QList<QJsonObject> jsonLines() const
