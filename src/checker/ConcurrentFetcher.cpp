@@ -70,6 +70,11 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address)
     curl_multi_add_handle(multi_, fetch->handle);
     ++perHost_[fetch->host];
     running_[ticket] = std::move(fetch);
+    // Send the request now rather than at the next wait: the caller may have table work to do
+    // first, and the server can be preparing the page meanwhile.
+    int active = 0;
+    curl_multi_perform(multi_, &active);
+    collectFinished();
     return ticket;
 }
 
