@@ -84,8 +84,10 @@ QVariant valueFor(const FieldSchema& field, const QString& text, int line)
 }
 } // namespace
 
-QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& bytes)
+QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& file)
 {
+    // A byte-order mark, as spreadsheet programs write before UTF-8, is not text.
+    const QByteArray bytes = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
     csv_parser parser;
     if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
         throw QvError(u"Cannot start the CSV parser"_s);

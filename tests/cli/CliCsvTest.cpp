@@ -225,3 +225,14 @@ TEST(CliCsv, ExportToAFolderThatDoesNotExistFails)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("out.csv")) << run.err.toStdString();
 }
+
+TEST(CliCsv, AByteOrderMarkAtTheStartIsNotPartOfTheFirstColumnName)
+{
+    TestFolder folder;
+    folder.createTable();
+    // Spreadsheet programs put one before UTF-8 text.
+    folder.writeFile(u"in.csv"_s, "\xEF\xBB\xBFName,URL,ShortCheck\r\nK\xC3\xB6ln,koeln.example,link\r\n");
+    const CliRun run = importInto(folder, folder.filePath(u"in.csv"_s));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(stored(folder.path(), u"URL"_s, u"Köln"_s), QVariantList({u"koeln.example"_s}));
+}
