@@ -35,6 +35,11 @@ void HelpWindow::showContext(int context, QWidget* parent)
         return;
     }
     HelpWindow* window = shownWindow();
+    // A window owned by another window would be blocked while a modal dialog asks for help.
+    if (window && window->parentWidget() != parent) {
+        window->close();
+        window = nullptr;
+    }
     if (!window) {
         window = new HelpWindow(parent);
         shownWindow() = window;

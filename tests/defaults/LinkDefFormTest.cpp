@@ -537,3 +537,18 @@ TEST_F(LinkDefDialog, AHugeFirstLineOfShortTxtIsShownWhole)
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(edit1()->text().size(), huge.size());
 }
+
+TEST_F(LinkDefDialog, HelpOpenedFirstFromTheMainWindowIsUsableFromTheDialog)
+{
+    writeDefaults("min\r\n", "");
+    QWidget mainWindow;
+    HelpWindow::showContext(120, &mainWindow);
+    ASSERT_NE(HelpWindow::current(), nullptr);
+    openDialog();
+    click(u"HTMLButton7"_s);
+    HelpWindow* help = HelpWindow::current();
+    ASSERT_NE(help, nullptr);
+    // Owned by the modal dialog, so the dialog does not block it.
+    EXPECT_EQ(help->window()->parentWidget(), dialog.get());
+    EXPECT_EQ(help->source().fragment(), u"ctx110"_s);
+}
