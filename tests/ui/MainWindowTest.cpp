@@ -8,6 +8,7 @@
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/HtmlLabel.h"
+#include "widgets/LinkOpener.h"
 #include "widgets/RecordNavigator.h"
 
 #include <QLabel>
@@ -172,4 +173,26 @@ TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
         }
         EXPECT_EQ(folder.readFile(u"Pellora.db"_s), before);
     }
+}
+
+TEST_F(MainWindow, PressOnTheFooterLinkOpensThePartnersPage)
+{
+    addPartner(u"alpha"_s, u"www.alpha.example/links"_s);
+    start();
+    QList<QUrl> opened;
+    LinkOpener::setHandlerForTests([&](const QUrl& url) { opened.append(url); });
+    clickRow(0);
+    QPoint onLink;
+    for (int x = 0; x < footer()->width() && onLink.isNull(); ++x) {
+        for (int y = 0; y < footer()->height() && onLink.isNull(); ++y) {
+            if (!footer()->linkAt({x, y}).isEmpty())
+                onLink = {x, y};
+        }
+    }
+    ASSERT_FALSE(onLink.isNull());
+    QTest::mousePress(footer(), Qt::LeftButton, {}, onLink);
+    LinkOpener::setHandlerForTests({});
+    // The field already holds "www.", so only the scheme is put in front.
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first().toString(), u"http://www.alpha.example/links"_s);
 }
