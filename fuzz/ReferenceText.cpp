@@ -81,7 +81,10 @@ bool isInsideCharacter(const QByteArray& text, qsizetype at, qsizetype end)
     return false;
 }
 
-QByteArray upperFold(const QByteArray& text)
+// Maps every valid UTF-8 character through map (given the code point and its bytes); invalid
+// bytes pass unchanged.
+template <typename Map>
+QByteArray mapCharacters(const QByteArray& text, Map map)
 {
     QByteArray out;
     for (qsizetype i = 0; i < text.size();) {
@@ -90,26 +93,23 @@ QByteArray upperFold(const QByteArray& text)
             out.append(text.at(i++));
             continue;
         }
-        const QByteArray upper = encode(QChar::toUpper(decode(text, i, length)));
-        out.append(upper.size() == length ? upper : text.mid(i, length));
+        out.append(map(decode(text, i, length), text.mid(i, length)));
         i += length;
     }
     return out;
 }
 
+QByteArray upperFold(const QByteArray& text)
+{
+    return mapCharacters(text, [](char32_t character, const QByteArray& bytes) {
+        const QByteArray upper = encode(QChar::toUpper(character));
+        return upper.size() == bytes.size() ? upper : bytes;
+    });
+}
+
 QByteArray lowerCase(const QByteArray& text)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < text.size();) {
-        const int length = characterLength(text, i, text.size());
-        if (length == 0) {
-            out.append(text.at(i++));
-            continue;
-        }
-        out.append(encode(QChar::toLower(decode(text, i, length))));
-        i += length;
-    }
-    return out;
+    return mapCharacters(text, [](char32_t character, const QByteArray&) { return encode(QChar::toLower(character)); });
 }
 
 QByteArray replace(const QByteArray& source, const QByteArray& oldPattern,
