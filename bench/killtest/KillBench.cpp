@@ -174,6 +174,16 @@ void KillBench::calibrate()
                 importSeconds_, kCalibrationPasses, imported_.rowCount, maintainSeconds_);
 }
 
+KilledProcess::Outcome KillBench::runToEnd(const QString& what, const QString& program, const QStringList& arguments,
+                                          const QString& output, int exitCode)
+{
+    const KilledProcess::Outcome outcome = KilledProcess::run(program, arguments, output, std::nullopt);
+    if (outcome.crashed || outcome.exitCode != exitCode)
+        setUpFailure(u"%1 ended with %2: %3"_s.arg(what).arg(outcome.exitCode).arg(
+            QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+    return outcome;
+}
+
 void KillBench::calibrateCheckRuns(const QString& folder, const QString& output)
 {
     const QString file = TableFile::path(folder);
@@ -186,12 +196,10 @@ void KillBench::calibrateCheckRuns(const QString& folder, const QString& output)
         KillFixture::servePages(server, random);
         KillFixture::pointAt(file, server.port());
         const TableSnapshot before = TableSnapshot::read(file);
-        const KilledProcess::Outcome outcome = KilledProcess::run(
-            kCli, {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s}, output,
-            std::nullopt);
-        if (outcome.crashed || outcome.exitCode != 1) // some pages lack their text: exit code 1
-            setUpFailure(u"check run ended with %1: %2"_s.arg(outcome.exitCode).arg(
-                QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+        // Some pages lack their text, so a complete run ends with exit code 1.
+        const KilledProcess::Outcome outcome = runToEnd(
+            u"check run"_s, kCli,
+            {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s}, output, 1);
         const TableSnapshot after = TableSnapshot::read(file);
         const QList<QJsonObject> lines = verdicts(output);
         const QStringList problems =
@@ -212,10 +220,7 @@ void KillBench::calibrateImport(const QString& folder, const QString& output)
         freshFolder(folder);
         copyFile(baseTable_, file);
         const KilledProcess::Outcome outcome =
-            KilledProcess::run(kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, std::nullopt);
-        if (outcome.crashed || outcome.exitCode != 0)
-            setUpFailure(u"import ended with %1: %2"_s.arg(outcome.exitCode).arg(
-                QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+            runToEnd(u"import"_s, kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, 0);
         seconds.append(outcome.seconds);
     }
     importSeconds_ = median(seconds);
@@ -248,9 +253,7 @@ void KillBench::calibrateMaintenance(const QString& folder, const QString& outpu
         freshFolder(folder);
         copyFile(bigTable_, file);
         const KilledProcess::Outcome outcome =
-            KilledProcess::run(kMaintain, {folder, QString::number(kCalibrationPasses)}, output, std::nullopt);
-        if (outcome.crashed || outcome.exitCode != 0)
-            setUpFailure(u"maintenance ended with %1"_s.arg(outcome.exitCode));
+            runToEnd(u"maintenance"_s, kMaintain, {folder, QString::number(kCalibrationPasses)}, output, 0);
         const QStringList problems = TableExpectations::differences(imported_, TableSnapshot::read(file));
         if (!problems.isEmpty())
             setUpFailure(u"the complete maintenance did not keep the table unchanged: "_s + problems.join(u"; "_s));

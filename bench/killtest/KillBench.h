@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KilledProcess.h"
 #include "TableSnapshot.h"
 
 #include <QMap>
@@ -61,6 +62,9 @@ private:
 
     void prepare();
     void calibrate();
+    // Runs an operation to its end; any other exit code than the expected one stops the test.
+    static KilledProcess::Outcome runToEnd(const QString& what, const QString& program, const QStringList& arguments,
+                                           const QString& output, int exitCode);
     void calibrateCheckRuns(const QString& folder, const QString& output);
     void calibrateImport(const QString& folder, const QString& output);
     void calibrateMaintenance(const QString& folder, const QString& output);
