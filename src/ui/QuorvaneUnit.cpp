@@ -40,7 +40,6 @@ TQuorvaneForm* QuorvaneForm = nullptr;
 
 namespace {
 const QColor kWindowColor(0xE2, 0xE2, 0xE2);
-const QColor kDarkGrey(0xAC, 0xAC, 0xAC);
 const QColor kGreen(0x00, 0x80, 0x00);
 const QString kInitialFooter =
     u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
