@@ -347,10 +347,10 @@ TEST_F(HttpClientTest, GivesUpOnASilenceInTheMiddleOfAPage)
 TEST_F(HttpClientTest, WaitsForASlowButSteadyServer)
 {
     // Silence is measured between header lines and body chunks, so the longest header line
-    // (20 bytes) must arrive well within the limit while the whole answer takes longer.
-    client.setSilenceTimeout(1000ms);
+    // (20 bytes, 0.4 s) must arrive well within the limit while the whole answer takes longer.
+    client.setSilenceTimeout(3000ms);
     Reply trickling;
-    trickling.body = "<html>" + QByteArray(60, 's') + "</html>";
+    trickling.body = "<html>" + QByteArray(200, 's') + "</html>";
     trickling.trickle = 20ms;
     server.serve("/trickle", trickling);
 

@@ -74,9 +74,6 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
     const QByteArray port = QByteArray::number(server.port());
     const QList<Partner> partners = {
         {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
-        {"/silent", silent(), kLinkText, 6, u"timed out after 2 s without data"_s},
-        {"/byte-every-5s", trickled(kLinkPage, 5s), kLinkText, 6, u"timed out after 2 s without data"_s},
-        {"/never-finishes", neverFinishing(250ms), kLinkText, 6, u"timed out after 5 s"_s},
         {"/endless", LoopbackHttpServer::endless(QByteArray(64 * 1024, 'e')), kLinkText, 6, u"page too large"_s},
         // Nothing asks for compressed pages, so the bomb is judged as the 250 kB sent, unopened.
         {"/gzip-bomb", gzipBomb(256 * kMiB), kLinkText, 6, {}},
@@ -107,7 +104,9 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
         {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
     };
 
-    const HostileRun run = check(partners, {.maxPageBytes = 8 * kMiB, .silenceTimeout = 2s, .totalTimeout = 5s});
+    // Limits far beyond what any of these servers takes, so no reason depends on the machine's
+    // speed: the servers that are slow on purpose are in the next test.
+    const HostileRun run = check(partners, {.maxPageBytes = 8 * kMiB, .silenceTimeout = 60s, .totalTimeout = 90s});
 
     expectVerdicts(run, partners);
     EXPECT_FALSE(run.output().contains(passwdLine));
@@ -115,6 +114,24 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
     EXPECT_FALSE(secretWatch.touched());
     // A body kept growing past the limit, or a bomb inflated, would take gigabytes here.
     EXPECT_LT(peakGrowth, 512 * kMiB);
+}
+
+// Each slow server is far from the other limit: the silent one and the head sent a byte every 5 s
+// meet the 2 s silence long before the 8 s total; the body sent a byte every 100 ms never falls
+// silent for 2 s and meets the total.
+TEST_F(HostileServers, SlowServersAreGivenUpByTheLimitTheyBreak)
+{
+    const QList<Partner> partners = {
+        {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+        {"/silent", silent(), kLinkText, 6, u"timed out after 2 s without data"_s},
+        {"/byte-every-5s", trickled(kLinkPage, 5s), kLinkText, 6, u"timed out after 2 s without data"_s},
+        {"/never-finishes", neverFinishing(100ms), kLinkText, 6, u"timed out after 8 s"_s},
+        {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+    };
+
+    const HostileRun run = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 2s, .totalTimeout = 8s});
+
+    expectVerdicts(run, partners);
 }
 
 TEST_F(HostileServers, DefaultLimitsRefuseAPageOver64MiBAndTakeA50MBLine)

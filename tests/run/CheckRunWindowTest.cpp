@@ -153,9 +153,8 @@ TEST_F(CheckRunWindow, AbortBeforeTheFirstPartnerFetchesNothing)
 TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNext)
 {
     server.serve("/fast", LoopbackHttpServer::page(kLinkPage));
-    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
-    slow.delay = 1500ms;
-    server.serve("/slow", slow);
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serve("/slow", LoopbackHttpServer::gated(kLinkPage, gate));
     addChecked(u"a"_s, "/slow", u"Acme"_s);
     addChecked(u"b"_s, "/fast", u"Acme"_s);
     addChecked(u"c"_s, "/fast", u"Acme"_s);
@@ -172,6 +171,7 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
     QTRY_VERIFY_WITH_TIMEOUT(slowRequested(), 10000);
     click(u"HTMLButton4"_s);
     EXPECT_EQ(status()->text(), u"Running"_s);
+    gate->open();
     waitForDone();
     // b's and c's pages may have been fetched ahead, but their verdicts are dropped.
     EXPECT_EQ(images(), QList<int>({7, 0, 0}));
@@ -203,9 +203,8 @@ TEST_F(CheckRunWindow, EmptyTableEndsAtOnceWithDone)
 
 TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
 {
-    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
-    slow.delay = 3s;
-    server.serveByDefault(slow);
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated(kLinkPage, gate));
     addChecked(u"a"_s, "/p", u"Acme"_s);
     start();
     click(u"HTMLButton18"_s);
@@ -218,6 +217,7 @@ TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
     QTest::keyClick(list(), Qt::Key_Escape);
     form->close();
     EXPECT_TRUE(form->isVisible());
+    gate->open();
     waitForDone();
     EXPECT_FALSE(progress->isVisible());
     QTest::keyClick(list(), Qt::Key_Escape);
