@@ -67,15 +67,42 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     return bytes;
 }
 
+// Called once a connection is ready, right before each request (the first and every redirect's)
+// goes out: from here on the server owes an answer.
+int noteRequestSent(void* user, char*, char*, int, int)
+{
+    HttpClient::Transfer& transfer = transferOf(user);
+    transfer.requestSent = true;
+    transfer.lastData = steady_clock::now();
+    return CURL_PREREQFUNC_OK;
+}
+
+bool isRedirectStatus(QByteArrayView statusLine)
+{
+    // "HTTP/1.1 302 Found": the number after the first blank.
+    const qsizetype blank = statusLine.indexOf(' ');
+    const int status = blank < 0 ? 0 : statusLine.sliced(blank + 1).first(qMin<qsizetype>(3, statusLine.size() - blank - 1)).toInt();
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
 // Called once per complete header line, the blank line that ends a block included.
 size_t noteHeader(char* data, size_t size, size_t count, void* user)
 {
     HttpClient::Transfer& transfer = transferOf(user);
     const QByteArrayView line(data, qsizetype(size * count));
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         transfer.headersComplete = false;
-    else if (line == "\r\n" || line == "\n")
+        transfer.redirectStatus = isRedirectStatus(line);
+        transfer.redirectLocation = false;
+    } else if (line == "\r\n" || line == "\n") {
         transfer.headersComplete = true;
+        // A redirect that is followed next waits for a connection of its own before its
+        // request goes out; that wait is not the server's silence.
+        if (transfer.redirectStatus && transfer.redirectLocation)
+            transfer.requestSent = false;
+    } else if (line.size() > 9 && qstrnicmp(line.data(), "location:", 9) == 0) {
+        transfer.redirectLocation = true;
+    }
     transfer.lastData = steady_clock::now();
     return size * count;
 }
@@ -85,7 +112,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
 int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     HttpClient::Transfer& transfer = transferOf(user);
-    if (steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
+    if (!transfer.requestSent || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
         return 0;
     transfer.failure = u"timed out after %1 without data"_s.arg(durationText(transfer.limits.silenceTimeout));
     return 1;
@@ -245,6 +272,9 @@ void HttpClient::configureEasyHandle(CURL* handle, Transfer& transfer)
     transfer.body.clear();
     transfer.failure.clear();
     transfer.headersComplete = false;
+    transfer.requestSent = false;
+    transfer.redirectStatus = false;
+    transfer.redirectLocation = false;
     transfer.lastData = steady_clock::now();
 
     setOption(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
@@ -268,6 +298,8 @@ void HttpClient::configureEasyHandle(CURL* handle, Transfer& transfer)
     setOption(handle, CURLOPT_XFERINFOFUNCTION, watchSilence);
     setOption(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
     setOption(handle, CURLOPT_NOPROGRESS, 0L);
+    setOption(handle, CURLOPT_PREREQFUNCTION, noteRequestSent);
+    setOption(handle, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
     setOption(handle, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
 }
 
