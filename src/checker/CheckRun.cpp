@@ -3,6 +3,15 @@
 #include "checker/MatchEvaluation.h"
 #include "checker/PartnerAddress.h"
 
+using std::chrono::steady_clock;
+
+namespace {
+// URLs ahead are read this many at a time, so reading them costs one step per many partners.
+constexpr int kUrlsAheadPerRead = 64;
+// A batch never grows beyond this many verdicts, however fast the pages come.
+constexpr qsizetype kMaxBatch = 4096;
+} // namespace
+
 CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimits& limits)
     : steps_(steps)
     , selectedOnly_(selectedOnly)
@@ -25,6 +34,13 @@ void CheckRun::execute()
         failure = QString::fromUtf8(error.what());
     }
     ahead_.clear();
+    // Partners judged before an error or a stop still get their stamps and verdicts.
+    try {
+        settle();
+    } catch (const std::exception& error) {
+        if (failure.isEmpty())
+            failure = QString::fromUtf8(error.what());
+    }
     // The end steps run however the run ended, so the window is always usable again.
     try {
         steps_.end(selectedOnly_);
@@ -38,85 +54,151 @@ void CheckRun::execute()
 
 void CheckRun::checkPartners(ConcurrentFetcher& fetcher)
 {
-    while (steps_.nextPartner(selectedOnly_)) {
-        checkOne(fetcher);
+    bool first = true;
+    while (const std::optional<PartnerToCheck> partner = steps_.nextPartner(selectedOnly_, first)) {
+        first = false;
+        checkOne(fetcher, *partner);
         if (selectedOnly_)
             return;
-        steps_.advance();
     }
 }
 
-void CheckRun::checkOne(ConcurrentFetcher& fetcher)
+void CheckRun::checkOne(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)
 {
-    PartnerToCheck partner;
-    try {
-        partner = steps_.readPartner();
-    } catch (const std::exception& error) {
-        // Reading the partner belongs to the fetch: its failure gives code 6, and the run goes on.
-        dropAhead(fetcher, 0);
+    if (!partner.readError.isEmpty()) {
+        // Reading the partner belongs to the fetch: its failure gives code 6 on the partner's own
+        // row, and the run goes on. The fetch started ahead for this record serves nobody.
+        if (!ahead_.empty()) {
+            if (ahead_.front().ticket)
+                fetcher.drop(*ahead_.front().ticket);
+            ahead_.pop_front();
+        }
         PartnerVerdict verdict;
+        verdict.name = partner.name;
+        verdict.row = partner.row;
         verdict.code = 6;
-        verdict.error = QString::fromUtf8(error.what());
-        steps_.handOver(verdict);
+        verdict.error = partner.readError;
+        queue(verdict);
         return;
     }
+    queue(judge(partner, fetch(fetcher, partner)));
+}
+
+FetchResult CheckRun::fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)
+{
     const ConcurrentFetcher::Ticket ticket = ticketFor(fetcher, partner);
     const bool ahead = jobs_ > 1 && !selectedOnly_;
     if (ahead)
         fetchAhead(fetcher, jobs_ - 1);
-    const FetchResult page = fetcher.wait(ticket, [this] { return steps_.stopRequested(); });
-    // This partner's slot is free again: the next page starts while this one is stamped and shown.
+    FetchResult page = fetcher.wait(ticket, [this] { whileWaiting(); });
+    // This partner's slot is free again: the next page starts while this one is judged.
     if (ahead)
         fetchAhead(fetcher, jobs_);
-    bool stampNeeded = false;
-    const PartnerVerdict verdict = judge(partner, page, stampNeeded);
-    if (stampNeeded)
-        steps_.stampLastFound(partner.name);
-    steps_.handOver(verdict);
+    return page;
 }
 
 ConcurrentFetcher::Ticket CheckRun::ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)
 {
     if (!ahead_.empty() && ahead_.front().url == partner.url) {
-        const ConcurrentFetcher::Ticket ticket = ahead_.front().ticket;
+        const std::optional<ConcurrentFetcher::Ticket> ticket = ahead_.front().ticket;
         ahead_.pop_front();
-        return ticket;
+        if (ticket)
+            return *ticket;
+    } else {
+        // The table is not where the fetches ahead expected it: they serve nobody.
+        dropAhead(fetcher);
     }
-    // The table is not where the fetches ahead expected it: they serve nobody.
-    dropAhead(fetcher, 0);
     return fetcher.start(partnerAddress(partner.url));
 }
 
 void CheckRun::fetchAhead(ConcurrentFetcher& fetcher, int count)
 {
-    const QStringList upcoming = steps_.upcomingUrls(count);
-    std::size_t index = 0;
-    while (index < ahead_.size() && index < std::size_t(upcoming.size()) && ahead_[index].url == upcoming[index])
-        ++index;
-    dropAhead(fetcher, index);
-    for (; index < std::size_t(upcoming.size()); ++index) {
-        const QByteArray address = partnerAddress(upcoming[index]);
+    if (!learnUrlsAhead(fetcher, count))
+        return;
+    // In table order: a record whose host has no free connection holds back the ones after it.
+    for (std::size_t index = 0; index < ahead_.size() && index < std::size_t(count); ++index) {
+        Ahead& entry = ahead_[index];
+        if (entry.ticket)
+            continue;
+        const QByteArray address = partnerAddress(entry.url);
         if (!fetcher.canStart(address))
-            break; // keep the fetches ahead in table order: the rest waits for a free slot
-        ahead_.push_back({upcoming[index], fetcher.start(address)});
+            break;
+        entry.ticket = fetcher.start(address);
     }
 }
 
-void CheckRun::dropAhead(ConcurrentFetcher& fetcher, std::size_t from)
+// Makes sure the URLs of at least count records ahead are known, unless the table ends first.
+bool CheckRun::learnUrlsAhead(ConcurrentFetcher& fetcher, int count)
 {
-    while (ahead_.size() > from) {
-        fetcher.drop(ahead_.back().ticket);
-        ahead_.pop_back();
+    if (aheadDisabled_)
+        return false;
+    if (aheadComplete_ || ahead_.size() >= std::size_t(count))
+        return true;
+    try {
+        const int wanted = qMax(count, kUrlsAheadPerRead);
+        const QStringList urls = steps_.upcomingUrls(int(ahead_.size()), wanted);
+        for (const QString& url : urls)
+            ahead_.push_back({url, std::nullopt});
+        aheadComplete_ = urls.size() < wanted;
+        return true;
+    } catch (const RunStopped&) {
+        throw;
+    } catch (const std::exception&) {
+        // Fetching ahead only saves time: without it every page is still fetched in its turn,
+        // and the verdicts are those of a run that fetches one page at a time.
+        dropAhead(fetcher);
+        aheadDisabled_ = true;
+        return false;
     }
 }
 
-PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult& page, bool& stampNeeded)
+void CheckRun::dropAhead(ConcurrentFetcher& fetcher)
+{
+    for (const Ahead& entry : ahead_) {
+        if (entry.ticket)
+            fetcher.drop(*entry.ticket);
+    }
+    ahead_.clear();
+    aheadComplete_ = false;
+}
+
+void CheckRun::whileWaiting()
+{
+    if (steps_.stopRequested())
+        throw RunStopped();
+    settleIfDue();
+}
+
+void CheckRun::queue(PartnerVerdict verdict)
+{
+    if (pending_.isEmpty())
+        pendingSince_ = steady_clock::now();
+    pending_.append(std::move(verdict));
+    settleIfDue();
+}
+
+void CheckRun::settleIfDue()
+{
+    if (!pending_.isEmpty() && (pending_.size() >= kMaxBatch || steady_clock::now() - pendingSince_ >= kBatchTime))
+        settle();
+}
+
+void CheckRun::settle()
+{
+    if (pending_.isEmpty())
+        return;
+    QList<PartnerVerdict> batch;
+    batch.swap(pending_);
+    steps_.settle(batch);
+}
+
+PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult& page)
 {
     PartnerVerdict verdict;
     verdict.name = partner.name;
     verdict.row = partner.row;
     verdict.address = partnerAddress(partner.url);
-    stampNeeded = false;
+    verdict.record = partner.record;
     if (!page.ok) {
         verdict.code = 6;
         verdict.error = page.error;
@@ -131,6 +213,6 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     verdict.code = match.statusCode;
     verdict.shortFound = match.shortFound;
     verdict.longFound = match.longFound;
-    stampNeeded = match.shortFound || match.longFound;
+    verdict.stamp = match.shortFound || match.longFound;
     return verdict;
 }

@@ -3,42 +3,58 @@
 #include "checker/ConcurrentFetcher.h"
 #include "checker/RunSteps.h"
 
+#include <chrono>
 #include <deque>
+#include <optional>
 
 // One check run: every partner (or only the selected one) in table order, each page fetched and
 // evaluated on the calling thread, every step that touches the window or the table done through
 // RunSteps. With more than one job the pages of the next partners are fetched while earlier
-// ones are still awaited, but every step and verdict still comes in table order, exactly as in
-// a run that fetches one page at a time. A failed fetch gives the partner code 5 or 6 and the
-// run goes on; any other error ends the loop, the end steps still run, and the error is reported.
+// ones are still awaited, but every verdict still comes in table order, exactly as in a run that
+// fetches one page at a time. Verdicts are stamped and handed over in short batches: one
+// transaction for all of a batch's stamps, each verdict shown only once its stamp is stored.
+// A failed fetch gives the partner code 5 or 6 and the run goes on; any other error ends the
+// loop, the verdicts judged so far and the end steps still run, and the error is reported.
 class CheckRun
 {
 public:
     static constexpr int kDefaultJobs = 8;
+    // A verdict waits at most about this long for the others of its batch.
+    static constexpr std::chrono::milliseconds kBatchTime{250};
 
     CheckRun(RunSteps& steps, bool selectedOnly, int jobs = kDefaultJobs, const FetchLimits& limits = FetchLimits());
 
     void execute();
 
     // The verdict on a partner from its fetched page (or the fetch's failure).
-    static PartnerVerdict judge(const PartnerToCheck& partner, const FetchResult& page, bool& stampNeeded);
+    static PartnerVerdict judge(const PartnerToCheck& partner, const FetchResult& page);
 
 private:
     struct Ahead {
         QString url;
-        ConcurrentFetcher::Ticket ticket;
+        std::optional<ConcurrentFetcher::Ticket> ticket; // empty until a slot was free for it
     };
 
     void checkPartners(ConcurrentFetcher& fetcher);
-    void checkOne(ConcurrentFetcher& fetcher);
+    void checkOne(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
+    FetchResult fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
     ConcurrentFetcher::Ticket ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
-    // Starts the fetches for up to count records after the current one that are not under way.
+    // Keeps the fetches of up to count records after the current one under way.
     void fetchAhead(ConcurrentFetcher& fetcher, int count);
-    void dropAhead(ConcurrentFetcher& fetcher, std::size_t from);
+    bool learnUrlsAhead(ConcurrentFetcher& fetcher, int count);
+    void dropAhead(ConcurrentFetcher& fetcher);
+    void whileWaiting();
+    void queue(PartnerVerdict verdict);
+    void settleIfDue();
+    void settle();
 
     RunSteps& steps_;
     bool selectedOnly_;
     int jobs_;
     FetchLimits limits_;
-    std::deque<Ahead> ahead_; // fetches started for the records after the current one, in order
+    std::deque<Ahead> ahead_;     // the records after the current one, in order
+    bool aheadComplete_ = false;  // ahead_ reaches the end of the table
+    bool aheadDisabled_ = false;  // reading ahead failed once: every page is fetched in its turn
+    QList<PartnerVerdict> pending_; // judged, not yet stamped and handed over
+    std::chrono::steady_clock::time_point pendingSince_;
 };

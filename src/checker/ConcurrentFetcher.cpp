@@ -78,11 +78,11 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address)
     return ticket;
 }
 
-FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<bool()>& stop)
+FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& whileWaiting)
 {
     while (!finished_.count(ticket)) {
-        if (stop && stop())
-            throw RunStopped();
+        if (whileWaiting)
+            whileWaiting();
         if (!running_.count(ticket))
             return {false, {}, 0, u"the fetch was dropped"_s};
         int active = 0;

@@ -38,9 +38,10 @@ public:
     // Whether a fetch of this address may start now without passing either limit.
     bool canStart(const QByteArray& address) const;
     Ticket start(const QByteArray& address);
-    // Runs the transfers until this ticket's fetch has ended, and gives its result. The stop
-    // test is asked about ten times a second; when it says yes, RunStopped is raised.
-    FetchResult wait(Ticket ticket, const std::function<bool()>& stop = {});
+    // Runs the transfers until this ticket's fetch has ended, and gives its result. While it
+    // waits, whileWaiting is called about ten times a second; what it raises (RunStopped, say)
+    // ends the wait.
+    FetchResult wait(Ticket ticket, const std::function<void()>& whileWaiting = {});
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
     int inFlight() const { return int(running_.size()); }

@@ -8,29 +8,54 @@ using namespace Qt::StringLiterals;
 
 namespace PartnerRecord {
 
-PartnerToCheck read(PartnerTable& table)
+PartnerToCheck read(PartnerTable& table, const std::function<int(const QString&)>& rowOf)
 {
     PartnerToCheck partner;
-    partner.name = table.fieldByName(u"Name"_s).text();
-    partner.url = table.fieldByName(u"URL"_s).text();
-    partner.shortCheck = table.fieldByName(u"ShortCheck"_s).text();
-    partner.longCheck = table.fieldByName(u"LongCheck"_s).text();
+    try {
+        table.readCurrent();
+        partner.name = table.fieldByName(u"Name"_s).text();
+        partner.row = rowOf(partner.name);
+        partner.record = table.currentIdentity();
+        partner.url = table.fieldByName(u"URL"_s).text();
+        partner.shortCheck = table.fieldByName(u"ShortCheck"_s).text();
+        partner.longCheck = table.fieldByName(u"LongCheck"_s).text();
+    } catch (const std::exception& error) {
+        partner.readError = QString::fromUtf8(error.what());
+    }
     return partner;
 }
 
-void stampLastFound(PartnerTable& table, const QString& savedName)
+QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts)
 {
-    table.edit();
-    try {
-        table.fieldByName(u"LastFound"_s).setAsDate(QDate::currentDate());
-        table.post();
-    } catch (...) {
-        // A refused stamp is dropped, so the record is not posted again by the next move.
-        table.cancel();
-        throw;
+    QList<RecordIdentity> records;
+    QList<qsizetype> stamped;
+    for (qsizetype i = 0; i < verdicts.size(); ++i) {
+        if (verdicts.at(i).stamp) {
+            records.append(verdicts.at(i).record);
+            stamped.append(i);
+        }
     }
-    if (table.fieldByName(u"Name"_s).text() != savedName)
-        table.findKey(savedName);
+    if (records.isEmpty())
+        return {};
+    QList<bool> found;
+    QString failure;
+    try {
+        table.stampDate(u"LastFound"_s, QDate::currentDate(), records, found);
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+        verdicts.resize(stamped.at(found.size()));
+    }
+    for (qsizetype k = 0; k < found.size(); ++k) {
+        if (found.at(k))
+            continue;
+        PartnerVerdict& verdict = verdicts[stamped.at(k)];
+        verdict.code = 6;
+        verdict.shortFound = false;
+        verdict.longFound = false;
+        verdict.stamp = false;
+        verdict.error = u"removed or renamed by another program during the check"_s;
+    }
+    return failure;
 }
 
 } // namespace PartnerRecord

@@ -2,17 +2,23 @@
 
 #include "checker/RunSteps.h"
 
+#include <functional>
+
 class PartnerTable;
 
 // The table work of a check run, shared by the window and the command-line tool.
 namespace PartnerRecord {
 
-// The current record's name, address and check texts. The row and crunch are the caller's.
-PartnerToCheck read(PartnerTable& table);
+// The current record's name, its row (as rowOf gives it for the name), identity, address and
+// check texts, from one read of the record. A failure after the name was read keeps the name and
+// row and says why in readError. Crunch is the caller's.
+PartnerToCheck read(PartnerTable& table, const std::function<int(const QString&)>& rowOf);
 
-// Stamps today's date as LastFound on the current record and posts it. The table then stands on
-// the stamped record again: found by its saved name only when the post left it elsewhere, so a
-// partner that shares its name with an earlier one is not checked over and over.
-void stampLastFound(PartnerTable& table, const QString& savedName);
+// Stamps today's date as LastFound on every verdict that asks for it, in one transaction; a
+// partner no longer in the table (removed or renamed by another program during the check)
+// gets a failed check with the reason instead. When the table refuses a stamp, the verdicts
+// from that partner on are dropped (the ones before it are stamped and may be shown) and the
+// table's message is returned; otherwise an empty text.
+QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts);
 
 } // namespace PartnerRecord

@@ -1,16 +1,23 @@
 #pragma once
 
+#include "store/PartnerTable.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
-// What a check run reads of one partner before its page is fetched.
+// What a check run reads of one partner before its page is fetched, all from one read of the
+// record.
 struct PartnerToCheck {
-    QString name;       // the saved name: the record is found again by it after stamping
-    int row = -1;       // the partner's list row, or -1 when no row holds the name
-    QString url;        // the URL field as stored
-    QString shortCheck; // the minimum required text
-    QString longCheck;  // the preferred HTML code, the memo as stored
-    bool crunch = true; // blanks and tags are ignored while comparing
+    QString name;           // the saved name, read first
+    int row = -1;           // the partner's list row, or -1 when no row holds the name
+    RecordIdentity record;  // which record was read, so the stamp finds it again
+    QString url;            // the URL field as stored
+    QString shortCheck;     // the minimum required text
+    QString longCheck;      // the preferred HTML code, the memo as stored
+    bool crunch = true;     // blanks and tags are ignored while comparing
+    QString readError;      // why the record could not be read whole; empty when it was
 };
 
 // The verdict on one partner, handed over to whoever shows it.
@@ -22,6 +29,8 @@ struct PartnerVerdict {
     bool shortFound = false;
     bool longFound = false;
     QString error;       // why the page could not be checked; empty otherwise
+    RecordIdentity record;
+    bool stamp = false;  // a text was found: LastFound is to be stamped before it is shown
 };
 
 // The steps of a check run that read or change the window, the run state or the partner table.
@@ -35,19 +44,19 @@ public:
     // Settles a pending edit, locks the window, resets every row to code 0, freezes the list and,
     // when checking every partner, moves the table to its first record.
     virtual void begin(bool selectedOnly) = 0;
-    // Before each partner: false when the table is past its last record or an abort was asked
-    // for; in selected mode it also positions the table on the selected partner.
-    virtual bool nextPartner(bool selectedOnly) = 0;
-    // Reads the current partner. An error here counts as a failed fetch.
-    virtual PartnerToCheck readPartner() = 0;
-    // The URL fields of up to count records after the current one, in table order, without
-    // moving the table: their pages can be fetched while the current one is still awaited.
-    virtual QStringList upcomingUrls(int count) = 0;
-    // Stamps today's date as LastFound on the current partner, then finds it again by name.
-    virtual void stampLastFound(const QString& savedName) = 0;
-    virtual void handOver(const PartnerVerdict& verdict) = 0;
-    // Moves the table to the next record.
-    virtual void advance() = 0;
+    // The partner to check: on the first call the record begin left current (in selected mode,
+    // the selected partner), on later calls the next record. Empty once the table is past its
+    // last record or an abort was asked for. A record that cannot be read whole comes back with
+    // readError set and whatever was read before the failure (its name and row, mostly).
+    virtual std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) = 0;
+    // The URL fields of up to count records after the current one, after skipping the first
+    // skip of them, in table order, without moving the table: their pages can be fetched while
+    // the current one is still awaited.
+    virtual QStringList upcomingUrls(int skip, int count) = 0;
+    // Stamps today's date as LastFound on every partner whose verdict asks for it, in one
+    // transaction, then hands the verdicts over in order. A partner that another program removed
+    // or renamed meanwhile gets a failed check instead.
+    virtual void settle(QList<PartnerVerdict>& verdicts) = 0;
     // Unlocks the window; when checking every partner, the first row and record become current.
     virtual void end(bool selectedOnly) = 0;
     // An error that ended the run early; the end steps have run.

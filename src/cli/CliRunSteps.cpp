@@ -2,6 +2,7 @@
 
 #include "checker/PartnerRecord.h"
 #include "store/PartnerTable.h"
+#include "text/QvError.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -40,27 +41,31 @@ void CliRunSteps::begin(bool selectedOnly)
     showProgress();
 }
 
-bool CliRunSteps::nextPartner(bool)
+std::optional<PartnerToCheck> CliRunSteps::nextPartner(bool, bool first)
 {
-    return !table_.eof();
-}
-
-PartnerToCheck CliRunSteps::readPartner()
-{
-    PartnerToCheck partner = PartnerRecord::read(table_);
-    partner.row = table_.recordNumber();
+    if (!first)
+        table_.next();
+    if (table_.eof())
+        return std::nullopt;
+    PartnerToCheck partner = PartnerRecord::read(table_, [this](const QString&) { return table_.recordNumber(); });
+    if (table_.eof())
+        return std::nullopt;
     partner.crunch = crunch_;
     return partner;
 }
 
-QStringList CliRunSteps::upcomingUrls(int count)
+QStringList CliRunSteps::upcomingUrls(int skip, int count)
 {
-    return table_.textsAhead(u"URL"_s, count);
+    return table_.textsAhead(u"URL"_s, skip, count);
 }
 
-void CliRunSteps::stampLastFound(const QString& savedName)
+void CliRunSteps::settle(QList<PartnerVerdict>& verdicts)
 {
-    PartnerRecord::stampLastFound(table_, savedName);
+    const QString failure = PartnerRecord::stampFound(table_, verdicts);
+    for (const PartnerVerdict& verdict : std::as_const(verdicts))
+        handOver(verdict);
+    if (!failure.isEmpty())
+        throw QvError(failure);
 }
 
 void CliRunSteps::handOver(const PartnerVerdict& verdict)
@@ -69,11 +74,6 @@ void CliRunSteps::handOver(const PartnerVerdict& verdict)
     ++position_;
     print(verdict);
     showProgress();
-}
-
-void CliRunSteps::advance()
-{
-    table_.next();
 }
 
 void CliRunSteps::end(bool)

@@ -17,14 +17,14 @@ public:
     CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err);
 
     void begin(bool selectedOnly) override;
-    bool nextPartner(bool selectedOnly) override;
-    PartnerToCheck readPartner() override;
-    QStringList upcomingUrls(int count) override;
-    void stampLastFound(const QString& savedName) override;
-    void handOver(const PartnerVerdict& verdict) override;
-    void advance() override;
+    std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
+    QStringList upcomingUrls(int skip, int count) override;
+    void settle(QList<PartnerVerdict>& verdicts) override;
     void end(bool selectedOnly) override;
     void reportError(const QString& message) override;
+
+    // Prints one verdict, once its stamp is stored.
+    virtual void handOver(const PartnerVerdict& verdict);
 
     const QList<PartnerVerdict>& verdicts() const { return verdicts_; }
     bool failed() const { return failed_; }

@@ -1,6 +1,7 @@
 #include "store/PartnerTable.h"
 
 #include "store/LineList.h"
+#include "store/NameOrder.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -123,8 +125,13 @@ void PartnerTable::open()
         selectCurrent_->setForwardOnly(true);
         if (!selectCurrent_->prepare(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList())))
             throw QvError(SqlConnection::errorText(*selectCurrent_));
+        dataVersion_ = std::make_unique<QSqlQuery>(connection_->database());
+        dataVersion_->setForwardOnly(true);
+        if (!dataVersion_->prepare(u"PRAGMA data_version"_s))
+            throw QvError(SqlConnection::errorText(*dataVersion_));
         loadOrder();
     } catch (...) {
+        dataVersion_.reset();
         selectCurrent_.reset();
         connection_.reset();
         fields_.clear();
@@ -146,9 +153,11 @@ void PartnerTable::close()
     if (!isActive())
         return;
     selectCurrent_.reset();
+    dataVersion_.reset();
     connection_.reset();
     order_.clear();
     positions_.clear();
+    names_.clear();
     pos_ = -1;
     eof_ = true;
     modified_ = false;
@@ -195,19 +204,126 @@ PartnerField PartnerTable::fieldByName(const QString& name)
     return PartnerField(this, index);
 }
 
-QStringList PartnerTable::textsAhead(const QString& fieldName, int count)
+void PartnerTable::readCurrent()
+{
+    requireActive();
+    if (!stale_)
+        return;
+    syncWithFile();
+    loadCurrent();
+}
+
+RecordIdentity PartnerTable::currentIdentity()
+{
+    readCurrent();
+    return identityAt(pos_);
+}
+
+QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int count)
 {
     requireActive();
     const int index = fieldIndex(fieldName);
     if (index < 0)
         throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
-    QStringList texts;
-    const QString sql = u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(quoted(fields_.at(index).name));
-    for (int pos = pos_ + 1; pos < order_.size() && texts.size() < count; ++pos) {
-        const QVariantList value = connection_->column(sql, {order_.at(pos)});
-        texts.append(value.value(0).toString());
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    const int from = qMax(pos_, -1) + 1 + qMax(skip, 0);
+    const int to = qMin(int(order_.size()), from + qMax(count, 0));
+    if (from >= to)
+        return {};
+    // One query for all of them; the row ids come back in any order.
+    QStringList marks;
+    QVariantList rowids;
+    for (int pos = from; pos < to; ++pos) {
+        marks.append(u"?"_s);
+        rowids.append(order_.at(pos));
     }
+    QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
+                                            quoted(fields_.at(index).name), marks.join(u',')),
+                                        rowids);
+    QHash<qint64, QString> byRowid;
+    while (query.next())
+        byRowid.insert(query.value(0).toLongLong(), query.value(1).toString());
+    QStringList texts;
+    for (int pos = from; pos < to; ++pos)
+        texts.append(byRowid.value(order_.at(pos)));
     return texts;
+}
+
+QStringList PartnerTable::names()
+{
+    requireActive();
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    QStringList texts;
+    texts.reserve(names_.size());
+    for (const QVariant& name : std::as_const(names_))
+        texts.append(name.toString());
+    return texts;
+}
+
+void PartnerTable::stampDate(const QString& fieldName, const QDate& date, const QList<RecordIdentity>& records,
+                             QList<bool>& found)
+{
+    requireActive();
+    found.clear();
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
+    const QVariant value = date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
+    connection_->transaction();
+    try {
+        for (const RecordIdentity& record : records)
+            found.append(stampOne(index, value, record));
+    } catch (...) {
+        // A refused write undoes only itself: the stamps before it are kept. When the engine
+        // has given up the whole transaction, none are.
+        try {
+            connection_->commit();
+        } catch (const std::exception&) {
+            connection_->rollback();
+            found.clear();
+        }
+        throw;
+    }
+    try {
+        connection_->commit();
+    } catch (...) {
+        connection_->rollback();
+        found.clear();
+        throw;
+    }
+}
+
+bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity)
+{
+    const QString sql = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(quoted(fields_.at(fieldIndex).name));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (identity.isValid()) {
+            const QSqlQuery query = connection_->exec(sql, {value, identity.rowid, identity.name});
+            if (query.numRowsAffected() == 1) {
+                // The buffer follows, so the record does not look changed by someone else.
+                if (pos_ >= 0 && pos_ < order_.size() && order_.at(pos_) == identity.rowid && !stale_) {
+                    if (!isEditing() || !modified_)
+                        values_[fieldIndex] = value;
+                    original_[fieldIndex] = value;
+                    announceRecord();
+                }
+                return true;
+            }
+        }
+        if (attempt > 0)
+            break;
+        // Renumbered or renamed by another program: find the record again by its name.
+        const RecordIdentity before = identity;
+        if (!isEditing() && syncWithFile())
+            stale_ = true;
+        const int pos = locate(before);
+        if (pos < 0 || pos >= order_.size() || NameOrder::compare(names_.at(pos), before.name) != 0)
+            return false;
+        identity.rowid = order_.at(pos);
+    }
+    return false;
 }
 
 void PartnerTable::edit()
@@ -248,6 +364,7 @@ void PartnerTable::post()
     for (const QVariant& value : values_)
         values.append(value);
     const bool inserting = state_ == State::Insert;
+    const int oldPos = inserting ? -1 : pos_;
     qint64 rowid = 0;
     if (inserting) {
         QStringList marks;
@@ -268,7 +385,12 @@ void PartnerTable::post()
     }
 
     modified_ = false;
-    loadOrder();
+    // Another program's commit in the meantime, or an order SQLite keeps differently, means
+    // reading the order again; otherwise only the posted record moves within it.
+    if (orderInPlace_ && fileVersion() == version_)
+        placeInOrder(oldPos, rowid, values_.at(nameIndex_));
+    else
+        loadOrder();
     pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : 0);
     eof_ = pos_ < 0;
     loadCurrent();
@@ -329,7 +451,10 @@ void PartnerTable::deleteRecord()
     requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
     const int oldPos = pos_;
     modified_ = false;
-    loadOrder();
+    if (orderInPlace_ && fileVersion() == version_)
+        removeFromOrder(oldPos);
+    else
+        loadOrder();
     pos_ = order_.isEmpty() ? -1 : qMin(oldPos, int(order_.size()) - 1);
     eof_ = pos_ < 0;
     loadCurrent();
@@ -355,13 +480,22 @@ bool PartnerTable::findKey(const QString& name)
 {
     requireActive();
     checkBrowseMode();
+    if (syncWithFile())
+        stale_ = true;
     QSqlQuery query = connection_->exec(
         u"SELECT rowid FROM Pellora WHERE Name = ? ORDER BY rowid LIMIT 1"_s, {name});
     if (!query.next())
         return false;
-    const int pos = positions_.value(query.value(0).toLongLong(), -1);
-    if (pos < 0)
-        return false;
+    const qint64 rowid = query.value(0).toLongLong();
+    query.finish();
+    int pos = positions_.value(rowid, -1);
+    if (pos < 0) {
+        // Added by another program after the order was read.
+        loadOrder();
+        pos = positions_.value(rowid, -1);
+        if (pos < 0)
+            return false;
+    }
     moveTo(pos);
     return true;
 }
@@ -403,6 +537,8 @@ void PartnerTable::readFields()
 
 void PartnerTable::loadOrder()
 {
+    // Read before the order, so a commit in between costs at most one more reading later.
+    version_ = fileVersion();
     QSqlQuery query(connection_->database());
     query.setForwardOnly(true);
     if (!query.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s))
@@ -410,19 +546,147 @@ void PartnerTable::loadOrder()
     order_.clear();
     positions_.clear();
     names_.clear();
+    orderInPlace_ = true;
     while (query.next()) {
         const qint64 rowid = query.value(0).toLongLong();
-        names_.append(query.value(1));
+        const QVariant name = query.value(1);
+        // Kept up to date in place only while SQLite's order is the one NameOrder knows (a
+        // table declared with another collation is read again after every change).
+        if (orderInPlace_ && !order_.isEmpty())
+            orderInPlace_ = NameOrder::sortsBefore(names_.last(), order_.last(), name, rowid);
+        names_.append(name);
         positions_.insert(rowid, int(order_.size()));
         order_.append(rowid);
     }
 }
 
+qint64 PartnerTable::fileVersion()
+{
+    QSqlQuery& query = *dataVersion_;
+    if (!query.exec() || !query.next())
+        throw QvError(SqlConnection::errorText(query));
+    const qint64 version = query.value(0).toLongLong();
+    query.finish();
+    return version;
+}
+
+// Another program committed since the order was read (the command-line tool, or a maintenance
+// run that gave every record a new row id): reads the order again and finds the current record
+// in it. The caller re-reads the record. Says whether anything had changed.
+bool PartnerTable::syncWithFile()
+{
+    if (fileVersion() == version_)
+        return false;
+    const RecordIdentity current = identityAt(pos_);
+    loadOrder();
+    if (order_.isEmpty()) {
+        pos_ = -1;
+        eof_ = true;
+    } else if (current.isValid()) {
+        pos_ = locate(current);
+        if (pos_ >= order_.size()) {
+            // The record was the last and is gone: a walk has nothing left.
+            pos_ = int(order_.size()) - 1;
+            eof_ = true;
+        }
+    } else {
+        pos_ = qBound(0, pos_, int(order_.size()) - 1);
+    }
+    return true;
+}
+
+RecordIdentity PartnerTable::identityAt(int pos) const
+{
+    RecordIdentity identity;
+    if (pos < 0 || pos >= order_.size())
+        return identity;
+    identity.rowid = order_.at(pos);
+    identity.name = names_.at(pos);
+    for (int before = pos - 1; before >= 0 && NameOrder::compare(names_.at(before), identity.name) == 0; --before)
+        ++identity.twin;
+    return identity;
+}
+
+// Where a record is now: at its row id when that still holds its name, otherwise the same
+// record among those of its name, otherwise the place where it would be (the record after it,
+// or past the end).
+int PartnerTable::locate(const RecordIdentity& identity) const
+{
+    const int byRowid = positions_.value(identity.rowid, -1);
+    if (byRowid >= 0 && NameOrder::compare(names_.at(byRowid), identity.name) == 0)
+        return byRowid;
+    int pos = firstOfName(identity.name);
+    for (int seen = 0; seen < identity.twin && pos + 1 < order_.size()
+                       && NameOrder::compare(names_.at(pos + 1), identity.name) == 0;
+         ++seen)
+        ++pos;
+    return pos;
+}
+
+// The place of the first record of that name, or where such a record would go.
+int PartnerTable::firstOfName(const QVariant& name) const
+{
+    if (orderInPlace_)
+        return lowerBound(name, std::numeric_limits<qint64>::min());
+    for (int pos = 0; pos < order_.size(); ++pos) {
+        if (NameOrder::compare(names_.at(pos), name) == 0)
+            return pos;
+    }
+    return int(order_.size());
+}
+
+// The first place whose record does not sort before (name, rowid).
+int PartnerTable::lowerBound(const QVariant& name, qint64 rowid) const
+{
+    int low = 0;
+    int high = int(order_.size());
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (NameOrder::sortsBefore(names_.at(middle), order_.at(middle), name, rowid))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low;
+}
+
+// Moves a posted record to its place in name order (oldPos -1 for a new record).
+void PartnerTable::placeInOrder(int oldPos, qint64 rowid, const QVariant& name)
+{
+    if (oldPos >= 0 && NameOrder::compare(names_.at(oldPos), name) == 0) {
+        names_[oldPos] = name;
+        return;
+    }
+    if (oldPos >= 0) {
+        order_.remove(oldPos);
+        names_.remove(oldPos);
+    }
+    const int newPos = lowerBound(name, rowid);
+    order_.insert(newPos, rowid);
+    names_.insert(newPos, name);
+    const int from = oldPos < 0 ? newPos : qMin(oldPos, newPos);
+    const int to = oldPos < 0 ? int(order_.size()) - 1 : qMax(oldPos, newPos);
+    renumberPositions(from, to);
+}
+
+void PartnerTable::removeFromOrder(int pos)
+{
+    positions_.remove(order_.at(pos));
+    order_.remove(pos);
+    names_.remove(pos);
+    renumberPositions(pos, int(order_.size()) - 1);
+}
+
+void PartnerTable::renumberPositions(int from, int to)
+{
+    for (int pos = from; pos <= to && pos < order_.size(); ++pos)
+        positions_.insert(order_.at(pos), pos);
+}
+
 QVariant PartnerTable::value(int index)
 {
     if (stale_) {
-        if (index == nameIndex_)
-            return names_.at(pos_);
+        syncWithFile();
         loadCurrent();
     }
     return values_.value(index);
@@ -441,6 +705,11 @@ void PartnerTable::loadCurrent()
         throw QvError(SqlConnection::errorText(query));
     if (!query.next()) {
         query.finish();
+        // Removed or renumbered by another program since the order was read.
+        if (!isEditing() && syncWithFile()) {
+            loadCurrent();
+            return;
+        }
         clearBuffer();
         return;
     }
@@ -449,6 +718,10 @@ void PartnerTable::loadCurrent()
         values_[i] = query.value(i);
     original_ = values_;
     query.finish();
+    if (NameOrder::compare(values_.at(nameIndex_), names_.at(pos_)) != 0 && !isEditing() && syncWithFile()) {
+        // The record under that row id changed between reading the order and reading it.
+        loadCurrent();
+    }
 }
 
 void PartnerTable::clearBuffer()

@@ -15,6 +15,17 @@ class SqlConnection;
 class QSqlQuery;
 class PartnerTable;
 
+// Which record a reader saw: its row id, its name and how many records of the same name came
+// before it in name order. Row ids change when a maintenance run rewrites the table; the name and
+// the place among records of that name do not, so the record can be found again.
+struct RecordIdentity {
+    qint64 rowid = -1;
+    QVariant name;
+    int twin = 0;
+
+    bool isValid() const { return rowid >= 0; }
+};
+
 // One field of the current record, reached by name. A handle: it reads and writes the table's
 // record buffer and is valid while the table is open.
 class PartnerField
@@ -75,10 +86,26 @@ public:
     int recordNumber() const { return pos_; } // 0-based place in name order; -1 when none
 
     PartnerField fieldByName(const QString& name);
-    // The text of one field in each of up to count records after the current one, in name
-    // order, read without moving the current record.
-    QStringList textsAhead(const QString& fieldName, int count);
+    // Reads the current record now, if a move left it unread, so that every field read after it
+    // comes from this one read of the record.
+    void readCurrent();
+    // The current record's identity, from its last read.
+    RecordIdentity currentIdentity();
+    // The text of one field in each of up to count records after the current one, skipping the
+    // first skip of them, in name order, read without moving the current record.
+    QStringList textsAhead(const QString& fieldName, int skip, int count);
+    // Every record's Name in name order, as texts.
+    QStringList names();
     const QVector<FieldInfo>& fields() const { return fields_; }
+
+    // Writes a date into one field of each given record and nothing else, in one transaction,
+    // guarded only by each record's identity: another program's change to the record's other
+    // fields, or the same stamp written by it, never makes it fail. A record renumbered by
+    // another program meanwhile is found again by its name. found says, per record, whether it
+    // was found. When a write fails, the ones before it are stored (found then holds just those)
+    // and the error is raised. The table's state and current record do not change.
+    void stampDate(const QString& fieldName, const QDate& date, const QList<RecordIdentity>& records,
+                   QList<bool>& found);
 
     void edit();
     void insert();
@@ -110,6 +137,16 @@ private:
     void requireEditing() const;
     void readFields();
     void loadOrder();
+    qint64 fileVersion();
+    bool syncWithFile();
+    RecordIdentity identityAt(int pos) const;
+    int locate(const RecordIdentity& identity) const;
+    int lowerBound(const QVariant& name, qint64 rowid) const;
+    int firstOfName(const QVariant& name) const;
+    void placeInOrder(int oldPos, qint64 rowid, const QVariant& name);
+    void removeFromOrder(int pos);
+    void renumberPositions(int from, int to);
+    bool stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity);
     void loadCurrent();
     void clearBuffer();
     void checkBrowseMode();
@@ -127,6 +164,7 @@ private:
     QString folder_;
     std::unique_ptr<SqlConnection> connection_;
     std::unique_ptr<QSqlQuery> selectCurrent_; // prepared once per open
+    std::unique_ptr<QSqlQuery> dataVersion_;   // prepared once per open
     QVector<FieldInfo> fields_;
     QHash<QString, int> fieldIndexes_;
     QVector<qint64> order_;          // rowids in name order
@@ -134,6 +172,8 @@ private:
     QVector<QVariant> values_;       // the current record's buffer
     QVector<QVariant> original_;     // the current record as it was read
     QVector<QVariant> names_;        // Name of each record, in name order
+    qint64 version_ = -1;            // the file's data version when the order was read
+    bool orderInPlace_ = true;       // the order can be kept up to date without re-reading it
     bool stale_ = false;             // values_ not yet read for the record at pos_
     int nameIndex_ = -1;
     int pos_ = -1;

@@ -98,55 +98,51 @@ void FormRunSteps::lockWindow(bool locked)
     form.HTMLButton4->setEnabled(locked);
 }
 
-bool FormRunSteps::nextPartner(bool selectedOnly)
+std::optional<PartnerToCheck> FormRunSteps::nextPartner(bool selectedOnly, bool first)
 {
-    return synchronized([&] {
+    return synchronized([&]() -> std::optional<PartnerToCheck> {
         TQuorvaneForm& form = *form_;
-        if (form.PelloraTable_->eof())
-            return false;
+        PartnerTable& table = *form.PelloraTable_;
+        if (!first)
+            table.next();
+        if (table.eof())
+            return std::nullopt;
         form.DBAdvNavigator1->setEnabled(false);
         if (form.abortRequested)
-            return false;
+            return std::nullopt;
         if (selectedOnly)
-            form.PelloraTable_->findKey(form.ColumnListBox1->rowText(form.ColumnListBox1->itemIndex()));
-        return true;
-    });
-}
-
-PartnerToCheck FormRunSteps::readPartner()
-{
-    return synchronized([&] {
-        TQuorvaneForm& form = *form_;
-        PartnerToCheck partner = PartnerRecord::read(*form.PelloraTable_);
-        partner.row = form.ColumnListBox1->indexOf(partner.name);
+            table.findKey(form.ColumnListBox1->rowText(form.ColumnListBox1->itemIndex()));
+        PartnerToCheck partner =
+            PartnerRecord::read(table, [&](const QString& name) { return form.ColumnListBox1->indexOf(name); });
+        // Reading may find that another program removed the last record meanwhile.
+        if (table.eof())
+            return std::nullopt;
         partner.crunch = form.OBCheckBox1->isChecked();
         return partner;
     });
 }
 
-QStringList FormRunSteps::upcomingUrls(int count)
+QStringList FormRunSteps::upcomingUrls(int skip, int count)
 {
-    return synchronized([&] { return form_->PelloraTable_->textsAhead(u"URL"_s, count); });
+    return synchronized([&] { return form_->PelloraTable_->textsAhead(u"URL"_s, skip, count); });
 }
 
-void FormRunSteps::stampLastFound(const QString& savedName)
-{
-    synchronized([&] { PartnerRecord::stampLastFound(*form_->PelloraTable_, savedName); });
-}
-
-void FormRunSteps::handOver(const PartnerVerdict& verdict)
+void FormRunSteps::settle(QList<PartnerVerdict>& verdicts)
 {
     synchronized([&] {
-        form_->handOverStatus(verdict.row, verdict.code);
-        form_->ProgressBar1->setValue(qMin(form_->ProgressBar1->value() + 1, form_->ProgressBar1->maximum()));
-        if (QListWidgetItem* row = form_->ColumnListBox1->item(verdict.row))
-            row->setToolTip(verdict.error);
+        const QString failure = PartnerRecord::stampFound(*form_->PelloraTable_, verdicts);
+        TQuorvaneForm& form = *form_;
+        form.ColumnListBox1->beginUpdate();
+        const auto endUpdate = qScopeGuard([&] { form.ColumnListBox1->endUpdate(); });
+        for (const PartnerVerdict& verdict : verdicts) {
+            form.handOverStatus(verdict.row, verdict.code);
+            if (QListWidgetItem* row = form.ColumnListBox1->item(verdict.row))
+                row->setToolTip(verdict.error);
+        }
+        form.ProgressBar1->setValue(qMin(form.ProgressBar1->value() + int(verdicts.size()), form.ProgressBar1->maximum()));
+        if (!failure.isEmpty())
+            throw QvError(failure);
     });
-}
-
-void FormRunSteps::advance()
-{
-    synchronized([&] { form_->PelloraTable_->next(); });
 }
 
 void FormRunSteps::end(bool selectedOnly)

@@ -16,12 +16,9 @@ public:
     explicit FormRunSteps(TQuorvaneForm* form);
 
     void begin(bool selectedOnly) override;
-    bool nextPartner(bool selectedOnly) override;
-    PartnerToCheck readPartner() override;
-    QStringList upcomingUrls(int count) override;
-    void stampLastFound(const QString& savedName) override;
-    void handOver(const PartnerVerdict& verdict) override;
-    void advance() override;
+    std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
+    QStringList upcomingUrls(int skip, int count) override;
+    void settle(QList<PartnerVerdict>& verdicts) override;
     void end(bool selectedOnly) override;
     void reportError(const QString& message) override;
     bool stopRequested() const override;
