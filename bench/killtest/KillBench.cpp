@@ -5,6 +5,7 @@
 #include "SqliteFile.h"
 #include "TableExpectations.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "checker/PartnerAddress.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 
@@ -14,7 +15,9 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -149,6 +152,10 @@ void KillBench::prepare()
     freshFolder(base);
     KillFixture::writeBaseTable(base);
     baseTable_ = TableFile::path(base);
+    const QString reversed = pathIn(work_, u"reversed"_s);
+    freshFolder(reversed);
+    KillFixture::writeBaseTable(reversed, true);
+    reversedTable_ = TableFile::path(reversed);
     csvFile_ = pathIn(work_, u"import.csv"_s);
     QFile csv(csvFile_);
     const QByteArray bytes = KillFixture::importCsv();
@@ -288,6 +295,8 @@ void KillBench::selfCheck()
         {"check run stamped a partner whose page lacks its text", Kind::Check, baseTable_,
          "UPDATE Pellora SET LastFound = date('now', 'localtime') WHERE rowid = 4", {}},
         {"check run lost a reported stamp", Kind::Check, baseTable_, "SELECT 1", reported},
+        {"check run printed a verdict on another partner's page", Kind::CheckDuringStart, reversedTable_, "SELECT 1",
+         R"({"name":")" + carriedName + R"(","address":"http://www.other.example/","min_found":false})" + '\n'},
         {"maintenance lost a partner", Kind::Maintenance, bigTable_, "DELETE FROM Pellora WHERE rowid = 1000", {}},
         {"maintenance dropped the index", Kind::Maintenance, bigTable_, "DROP INDEX Nameidx", {}},
         {"file damaged", Kind::Maintenance, bigTable_, {}, {}},
@@ -339,11 +348,17 @@ double KillBench::killMoment(Kind kind, double expectedSeconds, std::mt19937_64&
 
 QList<KillBench::Kind> KillBench::plan() const
 {
-    const int checks = (options_.rounds * 2 + 2) / 5;
-    const int imports = (options_.rounds * 2 + 2) / 5;
+    // 30 % check runs, 20 % check runs during a start, 30 % imports, 20 % maintenance.
+    const int checks = (options_.rounds * 3 + 5) / 10;
+    const int duringStart = (options_.rounds * 2 + 5) / 10;
+    const int imports = (options_.rounds * 3 + 5) / 10;
     QList<Kind> kinds;
-    for (int i = 0; i < options_.rounds; ++i)
-        kinds.append(i < checks ? Kind::Check : i < checks + imports ? Kind::Import : Kind::Maintenance);
+    for (int i = 0; i < options_.rounds; ++i) {
+        kinds.append(i < checks                             ? Kind::Check
+                     : i < checks + duringStart             ? Kind::CheckDuringStart
+                     : i < checks + duringStart + imports   ? Kind::Import
+                                                            : Kind::Maintenance);
+    }
     std::mt19937_64 random(options_.seed);
     std::shuffle(kinds.begin(), kinds.end(), random);
     return kinds;
@@ -358,8 +373,10 @@ KillBench::Round KillBench::setUp(Kind kind, std::mt19937_64& random, std::uniqu
     freshFolder(round.output);
     const QString file = TableFile::path(round.folder);
     switch (kind) {
-    case Kind::Check: {
-        copyFile(baseTable_, file);
+    case Kind::Check:
+    case Kind::CheckDuringStart: {
+        round.concurrentStart = kind == Kind::CheckDuringStart;
+        copyFile(round.concurrentStart ? reversedTable_ : baseTable_, file);
         server = std::make_unique<LoopbackHttpServer>(30min);
         KillFixture::servePages(*server, random);
         KillFixture::pointAt(file, server->port());
@@ -367,7 +384,7 @@ KillBench::Round KillBench::setUp(Kind kind, std::mt19937_64& random, std::uniqu
         round.program = kCli;
         round.arguments = {u"--dir"_s, round.folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s};
         round.expectedSeconds = checkSeconds_.value(jobs);
-        round.label = u"check --jobs %1"_s.arg(jobs);
+        round.label = u"check --jobs %1%2"_s.arg(jobs).arg(round.concurrentStart ? u" + start"_s : QString());
         break;
     }
     case Kind::Import:
@@ -402,8 +419,24 @@ bool KillBench::runRound(int number, Kind kind)
         const QString file = TableFile::path(round.folder);
         const double killAt = killMoment(kind, round.expectedSeconds, random);
         QList<QByteArray> todays = {today()};
+        // A window starting at a moment before the kill: its maintenance runs beside the check.
+        QProcess start;
+        if (round.concurrentStart) {
+            const int startAt = std::uniform_int_distribution<int>(0, qMax(0, int(killAt * 1000)))(random);
+            start.setProgram(kMaintain);
+            start.setArguments({round.folder, u"0"_s, QString::number(startAt)});
+            start.setStandardOutputFile(pathIn(round.output, u"maintain.txt"_s));
+            start.setStandardErrorFile(QProcess::nullDevice());
+            start.start();
+            if (!start.waitForStarted(10000))
+                throw std::runtime_error("cannot start the maintenance beside the check run");
+        }
         const KilledProcess::Outcome outcome = KilledProcess::run(
             round.program, round.arguments, round.output, duration_cast<microseconds>(duration<double>(killAt)));
+        if (round.concurrentStart) {
+            ::kill(pid_t(start.processId()), SIGKILL);
+            start.waitForFinished(30000);
+        }
         server.reset();
         todays.append(today());
 
@@ -449,12 +482,17 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally, const
     if (!after.integrityOk())
         problems.append(u"integrity check: "_s + after.integrity.join(u"; "_s));
     switch (kind) {
-    case Kind::Check: {
+    case Kind::Check:
+    case Kind::CheckDuringStart: {
         const QList<QJsonObject> lines = verdicts(round.output);
         tally.progress.append(int(lines.size()));
         detail = u", %1 verdicts printed, %2 partners stamped"_s.arg(lines.size()).arg(
             TableExpectations::changedLastFound(round.before, after));
+        if (round.concurrentStart) {
+            detail += u", %1 maintenance passes"_s.arg(readFile(pathIn(round.output, u"maintain.txt"_s)).count('\n'));
+        }
         problems += TableExpectations::afterCheckRun(round.before, after, carried_, reportedFound(lines), todays);
+        problems += verifyAddresses(lines, after);
         break;
     }
     case Kind::Import:
@@ -476,6 +514,27 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally, const
         break;
     }
     problems += verifyStartUp(round.folder, after);
+    return problems;
+}
+
+// Every printed verdict names the partner whose page it judged: its address is the one built
+// from that partner's URL.
+QStringList KillBench::verifyAddresses(const QList<QJsonObject>& lines, const TableSnapshot& after)
+{
+    QStringList problems;
+    const int url = after.column(u"URL"_s);
+    for (const QJsonObject& line : lines) {
+        const QByteArray name = line[u"name"_s].toString().toUtf8();
+        const auto partner = after.partners.find(name);
+        if (partner == after.partners.end()) {
+            problems.append(u"a verdict names a partner the table does not hold: "_s + QString::fromUtf8(name));
+            continue;
+        }
+        const QByteArray address = partnerAddress(QString::fromUtf8(partner->second.value(url).bytes));
+        if (line[u"address"_s].toString().toUtf8() != address)
+            problems.append(u"the verdict on %1 judged %2, not its own page %3"_s.arg(
+                QString::fromUtf8(name), line[u"address"_s].toString(), QString::fromUtf8(address)));
+    }
     return problems;
 }
 
@@ -515,6 +574,7 @@ void KillBench::printSummary(const QList<Kind>& kinds) const
         QString detail;
         switch (kind) {
         case Kind::Check:
+        case Kind::CheckDuringStart:
             detail = u"verdicts printed before the kill: min %1, median %2, max %3 of %4"_s
                          .arg(tally.progress.isEmpty() ? 0 : *std::min_element(tally.progress.begin(), tally.progress.end()))
                          .arg(median(tally.progress))
@@ -544,6 +604,8 @@ QString KillBench::kindName(Kind kind)
     switch (kind) {
     case Kind::Check:
         return u"check run"_s;
+    case Kind::CheckDuringStart:
+        return u"check+start"_s;
     case Kind::Import:
         return u"import"_s;
     case Kind::Maintenance:

@@ -36,7 +36,9 @@ public:
     int run();
 
 private:
-    enum class Kind { Check, Import, Maintenance };
+    // CheckDuringStart: a check run while a window starts on the same table, its maintenance
+    // giving every partner a new row id in the middle of the run; both are killed.
+    enum class Kind { Check, CheckDuringStart, Import, Maintenance };
 
     struct Tally
     {
@@ -58,6 +60,7 @@ private:
         double expectedSeconds = 0;
         TableSnapshot before;
         QString label;
+        bool concurrentStart = false;
     };
 
     void prepare();
@@ -75,6 +78,7 @@ private:
     Round setUp(Kind kind, std::mt19937_64& random, std::unique_ptr<LoopbackHttpServer>& server);
     QStringList verify(Kind kind, const Round& round, Tally& tally, const QList<QByteArray>& todays, QString& detail);
     QStringList verifyStartUp(const QString& folder, const TableSnapshot& after);
+    static QStringList verifyAddresses(const QList<QJsonObject>& lines, const TableSnapshot& after);
     void printSummary(const QList<Kind>& kinds) const;
     void keepWork();
 
@@ -86,6 +90,7 @@ private:
     QTemporaryDir temporary_;
     QString work_;
     QString baseTable_;     // the prepared 300 partners
+    QString reversedTable_; // the same, stored last first
     QString bigTable_;      // the prepared partners after the import: the maintenance rounds' start
     QString csvFile_;
     TableSnapshot imported_; // the import's complete result

@@ -66,15 +66,17 @@ QByteArray importedLongCheck(int n)
 
 } // namespace
 
-void writeBaseTable(const QString& folder)
+void writeBaseTable(const QString& folder, bool reversed)
 {
     TableFile::create(folder);
     SqliteFile file(TableFile::path(folder));
     file.query("BEGIN IMMEDIATE");
-    for (int n = 0; n < kPartners; ++n)
+    for (int i = 0; i < kPartners; ++i) {
+        const int n = reversed ? kPartners - 1 - i : i;
         file.query("INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, ContactCompany, Contactemail, "
                    "ContactPhone, Added, LastFound) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                    partnerRow(n));
+    }
     file.query("COMMIT");
 }
 

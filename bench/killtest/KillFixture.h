@@ -15,8 +15,9 @@ constexpr int kPartners = 300;
 constexpr int kImported = 2000;
 
 // Creates Pellora.db in folder with the prepared partners. Their URLs point at port 1 until
-// pointAt() moves them to a server.
-void writeBaseTable(const QString& folder);
+// pointAt() moves them to a server. Reversed adds them last first, so that their row ids run
+// against name order and a maintenance run gives each partner another one.
+void writeBaseTable(const QString& folder, bool reversed = false);
 
 // Points every prepared partner's URL at the loopback server on port.
 void pointAt(const QString& tableFile, quint16 port);
