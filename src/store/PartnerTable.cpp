@@ -437,8 +437,11 @@ void PartnerTable::loadCurrent()
     }
     QSqlQuery& query = *selectCurrent_;
     query.bindValue(0, order_.at(pos_));
-    if (!query.exec())
+    if (!query.exec()) {
+        // An unread record reads as blank, never as the record read before it.
+        clearBuffer();
         throw QvError(SqlConnection::errorText(query));
+    }
     if (!query.next()) {
         query.finish();
         clearBuffer();
