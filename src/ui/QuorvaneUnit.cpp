@@ -464,6 +464,11 @@ void TQuorvaneForm::PelloraTableBeforePost()
     if (runActive)
         return;
     PelloraTable_->fieldByName(u"Added"_s).setAsDate(QDate::currentDate());
+    // A partner saved without a name ever typed gets an empty name rather than none (NULL), so
+    // that the key search of the list's empty row finds it.
+    PartnerField name = PelloraTable_->fieldByName(u"Name"_s);
+    if (name.text().isEmpty())
+        name.setText(u""_s); // a literal: empty but not null, which would be stored as NULL
 }
 
 void TQuorvaneForm::CheckRequired()

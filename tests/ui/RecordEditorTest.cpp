@@ -233,3 +233,25 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"LongerPasteIsCutAtItsEnd", u"b"_s + kSmile.repeated(120), u"b"_s + kSmile.repeated(99)},
                       NameCase{"CutNeverSplitsACharacter", QString(99, u'c') + kSmile + kSmile, QString(99, u'c') + kSmile}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
+{
+    addPartner(u"alpha"_s, u"alpha.example"_s);
+    start();
+    press(RecordNavigator::Insert);
+    typeInto(u"DBEdit2"_s, u"nameless.example"_s);
+    typeInto(u"DBEdit7"_s, u"nameless"_s);
+    EXPECT_FALSE(navigator()->isEnabled());
+    clickRow(0); // leaving the new record posts it
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT typeof(Name) || ':' || Name FROM Pellora "
+                                              u"WHERE URL = 'nameless.example'"_s),
+              QVariantList({u"text:"_s}));
+    EXPECT_EQ(rows(), QStringList({QString(), u"alpha"_s}));
+    EXPECT_EQ(currentName(), u"alpha"_s);
+    EXPECT_EQ(selectedRow(), 1);
+    clickRow(0);
+    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"nameless.example"_s);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit2"_s)->text(), u"nameless.example"_s);
+    EXPECT_EQ(selectedRow(), 0);
+}
