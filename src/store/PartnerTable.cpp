@@ -186,6 +186,17 @@ void PartnerTable::prior()
         moveTo(pos_ - 1);
 }
 
+void PartnerTable::moveToRecord(int number)
+{
+    requireActive();
+    checkBrowseMode();
+    if (order_.isEmpty()) {
+        eof_ = true;
+        return;
+    }
+    moveTo(qBound(0, number, int(order_.size()) - 1));
+}
+
 PartnerField PartnerTable::fieldByName(const QString& name)
 {
     requireActive();

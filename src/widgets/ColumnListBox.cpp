@@ -200,6 +200,10 @@ void ColumnListBox::handleAsUser(Handle&& handle)
         const QScopedValueRollback selecting(userSelecting_, true);
         handle();
     }
+    // The mouse in the empty space below the rows clears the view's selection but not its current
+    // row: the current row stays the highlighted one.
+    if (QListWidgetItem* current = currentItem(); current && !current->isSelected())
+        current->setSelected(true);
     if (rowMoved_) {
         movedByGesture_ = true;
         Q_EMIT listClicked();

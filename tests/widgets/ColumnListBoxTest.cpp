@@ -163,3 +163,17 @@ TEST(ColumnListBox, EveryRowTheUserSelectsIsAClickAndNoRowTheProgramSelects)
     EXPECT_EQ(clicked, QList<int>({2, 3, 1}));
     EXPECT_EQ(list.itemIndex(), 1);
 }
+
+TEST(ColumnListBox, APressBelowTheRowsKeepsTheSelectedRow)
+{
+    ColumnListBox list;
+    fill(list, {u"alpha"_s, u"bravo"_s});
+    list.resize(200, 100);
+    list.show();
+    QSignalSpy clicks(&list, &ColumnListBox::listClicked);
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, {10, list.viewport()->height() - 3});
+    EXPECT_EQ(list.itemIndex(), 1);
+    EXPECT_TRUE(list.item(1)->isSelected());
+    EXPECT_EQ(clicks.size(), 1);
+}
