@@ -354,3 +354,31 @@ TEST_F(MainWindow, LettersTypedIntoTheListDoNotSearchIt)
     EXPECT_EQ(currentName(), u"charlie"_s);
     EXPECT_TRUE(footer()->text().contains(u">charlie</a>"_s));
 }
+
+// ---- what a run leaves on the rows ----
+
+TEST_F(MainWindow, ARunClearsEveryRowsReasonOfTheRunBefore)
+{
+    // Nothing listens on port 1, so each fetch fails at once with a reason.
+    addPartner(u"a refused"_s, u"localhost:1/a"_s);
+    addPartner(u"b refused"_s, u"localhost:1/b"_s);
+    start();
+    const auto runWith = [&](const QString& button) {
+        QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 60000);
+        EXPECT_EQ(child<QLabel>(u"Label14"_s)->text(), u"Done"_s);
+    };
+    runWith(u"HTMLButton18"_s); // Check All
+    ASSERT_EQ(list()->imageIndex(0), 6);
+    ASSERT_EQ(list()->imageIndex(1), 6);
+    ASSERT_FALSE(list()->item(0)->toolTip().isEmpty());
+    ASSERT_FALSE(list()->item(1)->toolTip().isEmpty());
+
+    clickRow(1);
+    runWith(u"HTMLButton2"_s); // Chk Selected
+    EXPECT_EQ(list()->imageIndex(0), 0);
+    EXPECT_EQ(list()->item(0)->toolTip(), QString()); // grey, and no reason of the run before
+    EXPECT_EQ(list()->imageIndex(1), 6);
+    EXPECT_FALSE(list()->item(1)->toolTip().isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
+}
