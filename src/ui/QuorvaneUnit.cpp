@@ -220,6 +220,8 @@ void TQuorvaneForm::buildRecordEditor()
     auto* panel = place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s, {0, 0, 379, 449});
     fillBackground(panel, kWindowColor);
     recordScrollBar_ = place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
+    // The panel shows one record, so a page is one record and the thumb stands for one record.
+    recordScrollBar_->setPageStep(1);
     connect(recordScrollBar_, &QScrollBar::actionTriggered, this,
             [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
 

@@ -261,6 +261,7 @@ TEST_F(RecordScrollBar, DraggingTheThumbMovesTheTableToThatRecord)
         addPartner(name);
     start();
     ASSERT_EQ(bar()->maximum(), names.size() - 1);
+    ASSERT_EQ(bar()->pageStep(), 1); // the thumb stands for the one record shown
     for (const int target : {5, 2, 3, 0}) {
         SCOPED_TRACE(target);
         const QPoint grip = part(QStyle::SC_ScrollBarSlider).center();
