@@ -4,12 +4,12 @@
 #include "text/QvError.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
-#include "widgets/TextLimit.h"
 #include "widgets/Dialogs.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/MemoText.h"
 #include "widgets/PictureContainer.h"
+#include "widgets/TextLimit.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,13 +3,13 @@
 #include <QDialog>
 #include <QStringList>
 
-class TextLimit;
 class GradientPanel;
 class HtmlButton;
 class PictureContainer;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class TextLimit;
 
 // The defaults dialog: shows the default minimum-required text (short.txt) and the default
 // preferred HTML code (long.txt) of the working directory, and saves both on OK. It exists only

@@ -4,10 +4,10 @@
 #include "store/PartnerTable.h"
 #include "support/QtPrinters.h"
 #include "ui/HelpWindow.h"
-#include "widgets/TextLimit.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/PictureContainer.h"
+#include "widgets/TextLimit.h"
 
 #include <QApplication>
 #include <QClipboard>
