@@ -9,10 +9,12 @@
 
 int main(int argc, char** argv)
 {
-    QuorvaneApplication app(argc, argv);
+    // The guard comes first, before the application object connects to the display, so that a
+    // second copy ends silently with 0 even where it could not open a window.
     const SingleInstanceGuard guard;
     if (guard.anotherCopyRuns())
-        return EXIT_SUCCESS; // a copy already runs: end at once, silently
+        return EXIT_SUCCESS;
+    QuorvaneApplication app(argc, argv);
     // A logout or kill ends the program through its window, so a run stops and the table closes.
     const SignalWatcher watcher({SIGTERM, SIGHUP, SIGINT}, [] {
         if (QuorvaneForm)

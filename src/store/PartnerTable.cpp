@@ -195,6 +195,17 @@ void PartnerTable::prior()
         moveTo(pos_ - 1);
 }
 
+void PartnerTable::moveToRecord(int number)
+{
+    requireActive();
+    checkBrowseMode();
+    if (order_.isEmpty()) {
+        eof_ = true;
+        return;
+    }
+    moveTo(qBound(0, number, int(order_.size()) - 1));
+}
+
 PartnerField PartnerTable::fieldByName(const QString& name)
 {
     requireActive();
@@ -701,8 +712,11 @@ void PartnerTable::loadCurrent()
     }
     QSqlQuery& query = *selectCurrent_;
     query.bindValue(0, order_.at(pos_));
-    if (!query.exec())
+    if (!query.exec()) {
+        // An unread record reads as blank, never as the record read before it.
+        clearBuffer();
         throw QvError(SqlConnection::errorText(query));
+    }
     if (!query.next()) {
         query.finish();
         // Removed or renumbered by another program since the order was read.

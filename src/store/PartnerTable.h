@@ -80,6 +80,8 @@ public:
     void first();
     void next();
     void prior();
+    // Moves to the record at that place in name order (clamped to the table), like First or Next.
+    void moveToRecord(int number);
     bool eof() const { return eof_; }
     bool isEmpty() const { return order_.isEmpty(); }
     int recordCount() const { return int(order_.size()); }

@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 void ApplicationShell::setUpApplication()
 {
+    // No display name: on X11 and Wayland Qt would append it to every window's title.
     QApplication::setApplicationName(u"Quorvane"_s);
-    QApplication::setApplicationDisplayName(u"Quorvane"_s);
     QApplication::setWindowIcon(StatusImages::programIcon());
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
     // The windows are laid out for an 8 point face 11 pixels high with Arial's metrics.

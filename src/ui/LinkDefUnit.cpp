@@ -7,7 +7,9 @@
 #include "widgets/Dialogs.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
+#include "widgets/MemoText.h"
 #include "widgets/PictureContainer.h"
+#include "widgets/TextLimit.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -74,7 +76,8 @@ void TLinkDefForm::buildControls()
     Edit1 = new QLineEdit(Shader1);
     Edit1->setObjectName(u"Edit1"_s);
     Edit1->setGeometry(8, 24, 377, 21);
-    Edit1->setMaxLength(ShortTextLimit);
+    Edit1Limit = new TextLimit(ShortTextLimit, Edit1);
+    Edit1->setValidator(Edit1Limit);
 
     Label9 = makeLabel(Shader1, u"Label9"_s, u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12, 52);
     Memo1 = new QPlainTextEdit(Shader1);
@@ -146,9 +149,11 @@ void TLinkDefForm::FormShow()
         throw QvError(u"List index out of bounds (0)"_s);
     const QString& text = shortLines.first();
     // The limit holds for typing only: a longer text already in the file is shown whole.
-    Edit1->setMaxLength(qMax<int>(ShortTextLimit, int(text.size())));
+    Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(text)));
     Edit1->setText(text);
-    Memo1->setPlainText(longLines.join(u'\n'));
+    Memo1->setPlainText(memoTextOf(longLines));
+    loadedLongLines = longLines;
+    loadedMemoText = Memo1->toPlainText();
 }
 
 bool TLinkDefForm::FormKeyPress(int key)
@@ -164,7 +169,9 @@ bool TLinkDefForm::FormKeyPress(int key)
 void TLinkDefForm::HTMLButton18Click()
 {
     const QStringList shortLines{Edit1->text()};
-    const QStringList longLines = displayedMemoLines();
+    // A memo left as it was filled gives back the lines of long.txt as they were read, so that
+    // OK without a change leaves the file as it is, even where the memo wraps a line.
+    const QStringList longLines = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
     LineList::save(kShortFile, shortLines);
     LineList::save(kLongFile, longLines);
     accept();
@@ -183,7 +190,7 @@ void TLinkDefForm::HTMLButton7Click()
 void TLinkDefForm::Edit1Edited()
 {
     // Typing may shorten a text longer than the limit but never lengthen it beyond the limit.
-    Edit1->setMaxLength(qMax<int>(ShortTextLimit, int(Edit1->text().size())));
+    Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(Edit1->text())));
 }
 
 QStringList TLinkDefForm::displayedMemoLines() const

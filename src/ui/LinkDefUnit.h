@@ -9,6 +9,7 @@ class PictureContainer;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class TextLimit;
 
 // The defaults dialog: shows the default minimum-required text (short.txt) and the default
 // preferred HTML code (long.txt) of the working directory, and saves both on OK. It exists only
@@ -26,7 +27,7 @@ public:
     QStringList displayedMemoLines() const;
 
     static constexpr int HelpContext = 110;
-    static constexpr int ShortTextLimit = 64;
+    static constexpr int ShortTextLimit = 64; // characters
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -43,10 +44,13 @@ private:
     void Edit1Edited();
 
     bool shown_ = false;
+    QStringList loadedLongLines; // long.txt as read when the dialog opened
+    QString loadedMemoText;      // the memo's text as filled from it
     PictureContainer* PictureContainer1 = nullptr;
     GradientPanel* Shader1 = nullptr;
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;
+    TextLimit* Edit1Limit = nullptr; // at most 64 characters typed
     QLabel* Label9 = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     HtmlButton* HTMLButton18 = nullptr;

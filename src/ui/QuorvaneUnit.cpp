@@ -216,20 +216,14 @@ void TQuorvaneForm::buildRecordEditor()
 {
     Shader2 = place(new GradientPanel(this), u"Shader2"_s, {339, 0, 398, 473});
     DBCtrlGrid1 = place(new QWidget(Shader2), u"DBCtrlGrid1"_s, {0, 0, 398, 451});
-    auto* panel = new QWidget(DBCtrlGrid1);
-    panel->setGeometry(0, 0, 379, 449);
-    recordScrollBar_ = new QScrollBar(Qt::Vertical, DBCtrlGrid1);
-    recordScrollBar_->setGeometry(379, 0, 19, 451);
-    connect(recordScrollBar_, &QScrollBar::actionTriggered, this, [this](int action) {
-        runGuarded(
-            [&] {
-                if (action == QAbstractSlider::SliderSingleStepAdd || action == QAbstractSlider::SliderPageStepAdd)
-                    PelloraTable_->next();
-                else if (action == QAbstractSlider::SliderSingleStepSub || action == QAbstractSlider::SliderPageStepSub)
-                    PelloraTable_->prior();
-            },
-            this);
-    });
+    // The one record's panel is painted in its selected-panel colour over the gradient behind it.
+    auto* panel = place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s, {0, 0, 379, 449});
+    fillBackground(panel, kWindowColor);
+    recordScrollBar_ = place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
+    // The panel shows one record, so a page is one record and the thumb stands for one record.
+    recordScrollBar_->setPageStep(1);
+    connect(recordScrollBar_, &QScrollBar::actionTriggered, this,
+            [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
 
     PartnerTable* table = PelloraTable_;
     makeLabel(panel, u"Required Fields"_s, 8, 4, kGreen, true)->setObjectName(u"Label10"_s);
@@ -276,6 +270,21 @@ void TQuorvaneForm::buildRecordEditor()
 
     DBAdvNavigator1 = place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s, {0, 451, 398, 22});
     DBAdvNavigator1->setEnabled(false);
+}
+
+void TQuorvaneForm::recordScrollBarAction(int action)
+{
+    // Arrows and clicks beside the thumb move one record at a time; the thumb goes where it is put.
+    switch (action) {
+    case QAbstractSlider::SliderSingleStepAdd:
+    case QAbstractSlider::SliderPageStepAdd: PelloraTable_->next(); break;
+    case QAbstractSlider::SliderSingleStepSub:
+    case QAbstractSlider::SliderPageStepSub: PelloraTable_->prior(); break;
+    case QAbstractSlider::SliderMove:
+    case QAbstractSlider::SliderToMinimum:
+    case QAbstractSlider::SliderToMaximum: PelloraTable_->moveToRecord(recordScrollBar_->sliderPosition()); break;
+    default: break;
+    }
 }
 
 void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)())
@@ -464,6 +473,11 @@ void TQuorvaneForm::PelloraTableBeforePost()
     if (runActive)
         return;
     PelloraTable_->fieldByName(u"Added"_s).setAsDate(QDate::currentDate());
+    // A partner saved without a name ever typed gets an empty name rather than none (NULL), so
+    // that the key search of the list's empty row finds it.
+    PartnerField name = PelloraTable_->fieldByName(u"Name"_s);
+    if (name.text().isEmpty())
+        name.setText(u""_s); // a literal: empty but not null, which would be stored as NULL
 }
 
 void TQuorvaneForm::CheckRequired()

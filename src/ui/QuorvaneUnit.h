@@ -67,6 +67,7 @@ private:
     void buildButtonColumn(QWidget* column);
     void buildRecordEditor();
     void connectTable();
+    void recordScrollBarAction(int action);
     void onClick(HtmlButton* button, void (TQuorvaneForm::*handler)());
 
     void FormShow();

@@ -1,7 +1,9 @@
 #include "widgets/ColumnListBox.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
 namespace {
@@ -57,11 +59,15 @@ ColumnListBox::ColumnListBox(QWidget* parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextElideMode(Qt::ElideRight);
-    connect(this, &QAbstractItemView::clicked, this, [this] { Q_EMIT listClicked(); });
-    connect(this, &QListWidget::currentRowChanged, this, [this] {
-        if (keyboardSelecting_)
-            Q_EMIT listClicked();
-    });
+    connect(this, &QListWidget::currentRowChanged, this, &ColumnListBox::currentRowMoved);
+    watchRows();
+}
+
+ColumnListBox::~ColumnListBox()
+{
+    // The list widget empties its rows after this part of the object has gone.
+    disconnect(model(), nullptr, this, nullptr);
+    disconnect(this, nullptr, this, nullptr);
 }
 
 void ColumnListBox::setImages(const QVector<QPixmap>& images)
@@ -108,11 +114,52 @@ QString ColumnListBox::rowText(int row) const
 
 int ColumnListBox::indexOf(const QString& text) const
 {
-    for (int row = count() - 1; row >= 0; --row) {
-        if (item(row)->text() == text)
-            return row;
+    if (indexStale_)
+        rebuildIndex();
+    return lastRowOf_.value(text, -1);
+}
+
+void ColumnListBox::watchRows()
+{
+    QAbstractItemModel* rows = model();
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex&, int first, int last) { rowsAppended(first, last); });
+    connect(rows, &QAbstractItemModel::dataChanged, this, &ColumnListBox::rowsChanged);
+    connect(rows, &QAbstractItemModel::rowsRemoved, this, &ColumnListBox::forgetRows);
+    connect(rows, &QAbstractItemModel::rowsMoved, this, &ColumnListBox::forgetRows);
+    connect(rows, &QAbstractItemModel::layoutChanged, this, &ColumnListBox::forgetRows);
+    connect(rows, &QAbstractItemModel::modelReset, this, &ColumnListBox::forgetRows);
+}
+
+void ColumnListBox::rowsAppended(int first, int last)
+{
+    // Rows added at the end are the last of their name; anywhere else they renumber the rows after them.
+    if (indexStale_ || last != count() - 1) {
+        indexStale_ = true;
+        return;
     }
-    return -1;
+    for (int row = first; row <= last; ++row)
+        lastRowOf_.insert(item(row)->text(), row);
+}
+
+void ColumnListBox::rowsChanged(const QModelIndex&, const QModelIndex&, const QList<int>& roles)
+{
+    if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
+        indexStale_ = true;
+}
+
+void ColumnListBox::forgetRows()
+{
+    lastRowOf_.clear();
+    indexStale_ = count() > 0;
+}
+
+void ColumnListBox::rebuildIndex() const
+{
+    lastRowOf_.clear();
+    for (int row = 0; row < count(); ++row)
+        lastRowOf_.insert(item(row)->text(), row);
+    indexStale_ = false;
 }
 
 void ColumnListBox::setItemIndex(int row)
@@ -123,6 +170,11 @@ void ColumnListBox::setItemIndex(int row)
         return;
     }
     setCurrentRow(row);
+}
+
+void ColumnListBox::keyboardSearch(const QString&)
+{
+    // No incremental search: typed letters leave the selection where it is.
 }
 
 void ColumnListBox::beginUpdate()
@@ -137,9 +189,55 @@ void ColumnListBox::endUpdate()
         setUpdatesEnabled(true);
 }
 
+// Runs one of the user's key or mouse events. A move of the current row that the event made
+// raises listClicked() once the list has finished with the event, so a handler that rebuilds the
+// list does not pull the rows from under the event.
+template <typename Handle>
+void ColumnListBox::handleAsUser(Handle&& handle)
+{
+    rowMoved_ = false;
+    {
+        const QScopedValueRollback selecting(userSelecting_, true);
+        handle();
+    }
+    // The mouse in the empty space below the rows clears the view's selection but not its current
+    // row: the current row stays the highlighted one.
+    if (QListWidgetItem* current = currentItem(); current && !current->isSelected())
+        current->setSelected(true);
+    if (rowMoved_) {
+        movedByGesture_ = true;
+        Q_EMIT listClicked();
+    }
+}
+
 void ColumnListBox::keyPressEvent(QKeyEvent* event)
 {
-    keyboardSelecting_ = true;
-    QListWidget::keyPressEvent(event);
-    keyboardSelecting_ = false;
+    handleAsUser([&] { QListWidget::keyPressEvent(event); });
+}
+
+void ColumnListBox::mousePressEvent(QMouseEvent* event)
+{
+    movedByGesture_ = false;
+    handleAsUser([&] { QListWidget::mousePressEvent(event); });
+}
+
+void ColumnListBox::mouseMoveEvent(QMouseEvent* event)
+{
+    // A drag moves the selection from row to row; each row it reaches counts as selected by the user.
+    handleAsUser([&] { QListWidget::mouseMoveEvent(event); });
+}
+
+void ColumnListBox::mouseReleaseEvent(QMouseEvent* event)
+{
+    handleAsUser([&] { QListWidget::mouseReleaseEvent(event); });
+    // A click on the row that is already selected moves nothing, but it is still a click.
+    const int row = indexAt(event->position().toPoint()).row();
+    if (event->button() == Qt::LeftButton && !movedByGesture_ && row >= 0 && row == currentRow())
+        Q_EMIT listClicked();
+}
+
+void ColumnListBox::currentRowMoved()
+{
+    if (userSelecting_)
+        rowMoved_ = true;
 }

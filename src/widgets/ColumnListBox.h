@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QListWidget>
 #include <QPixmap>
 #include <QVector>
@@ -7,13 +8,15 @@
 // The partner list: one row per partner with a status image in the first column (drawn 2 pixels
 // right of the column's edge and 1 below the row's top) and the name, cut with an ellipsis, in
 // the second. Rows are 16 pixels high. listClicked() is raised when the user selects a row with
-// the mouse or the keyboard, never when the program selects one.
+// the mouse or the keyboard, never when the program selects one. Typing letters does not search
+// the rows.
 class ColumnListBox : public QListWidget
 {
     Q_OBJECT
 
 public:
     explicit ColumnListBox(QWidget* parent = nullptr);
+    ~ColumnListBox() override;
 
     void setImages(const QVector<QPixmap>& images);
     QPixmap image(int index) const;
@@ -24,7 +27,8 @@ public:
     int imageIndex(int row) const;
     void setImageIndex(int row, int imageIndex);
     QString rowText(int row) const;
-    // The last row whose text equals text exactly (case included), or -1.
+    // The last row whose text equals text exactly (case included), or -1. Answered from an index
+    // of names kept beside the rows, so it costs the same for any number of rows.
     int indexOf(const QString& text) const;
 
     int itemIndex() const { return currentRow(); }
@@ -33,15 +37,33 @@ public:
     void beginUpdate();
     void endUpdate();
 
+    void keyboardSearch(const QString& search) override;
+
 Q_SIGNALS:
     void listClicked();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void watchRows();
+    void rowsAppended(int first, int last);
+    void rowsChanged(const QModelIndex& first, const QModelIndex& last, const QList<int>& roles);
+    void forgetRows();
+    void rebuildIndex() const;
+    void currentRowMoved();
+    template <typename Handle>
+    void handleAsUser(Handle&& handle);
+
     QVector<QPixmap> images_;
     int imageColumnWidth_ = 60;
     int updateDepth_ = 0;
-    bool keyboardSelecting_ = false;
+    bool userSelecting_ = false;  // inside a key or mouse event of the user
+    bool rowMoved_ = false;       // that event moved the current row
+    bool movedByGesture_ = false; // the current press, drag and release moved the current row
+    mutable QHash<QString, int> lastRowOf_;
+    mutable bool indexStale_ = false; // rows were inserted, removed or renamed other than at the end
 };

@@ -1,35 +1,70 @@
 #include "widgets/DBEdit.h"
 
 #include "store/PartnerTable.h"
+#include "widgets/TextLimit.h"
 #include "widgets/Dialogs.h"
+
+#include <QScopedValueRollback>
+
+namespace {
+constexpr int kUnsizedLimit = 32767;
+} // namespace
 
 DBEdit::DBEdit(PartnerTable* table, const QString& fieldName, QWidget* parent)
     : QLineEdit(parent)
     , table_(table)
     , fieldName_(fieldName)
+    , limit_(new TextLimit(kUnsizedLimit, this))
 {
+    setValidator(limit_);
+    setReadOnly(!table_->isActive());
     connect(table_, &PartnerTable::recordChanged, this, &DBEdit::showRecord);
     connect(this, &QLineEdit::textEdited, this, &DBEdit::writeField);
 }
 
+int DBEdit::characterLimit() const
+{
+    return limit_->limit();
+}
+
 void DBEdit::showRecord()
 {
+    if (writing_)
+        return; // the table announcing this box's own write: the box already shows it
+    setReadOnly(!table_->isActive());
+    // A record that cannot be read shows as empty, never as the record shown before.
     QString value;
-    if (table_->isActive()) {
-        PartnerField field = table_->fieldByName(fieldName_);
-        setMaxLength(field.size() > 0 ? field.size() : 32767);
-        value = field.text();
-    }
+    runGuarded([&] { value = fieldText(); }, this);
+    // A longer value already in the table is shown whole; typing may only shorten it.
+    limit_->setLimit(qMax(limit_->limit(), TextLimit::characterCount(value)));
     if (text() != value)
         setText(value);
+}
+
+QString DBEdit::fieldText()
+{
+    limit_->setLimit(kUnsizedLimit);
+    if (!table_->isActive())
+        return {};
+    const PartnerField field = table_->fieldByName(fieldName_);
+    if (field.size() > 0)
+        limit_->setLimit(field.size());
+    return field.text();
 }
 
 void DBEdit::writeField(const QString& text)
 {
     runGuarded(
         [&] {
-            table_->edit();
-            table_->fieldByName(fieldName_).setText(text);
+            {
+                const QScopedValueRollback writing(writing_, true);
+                table_->edit();
+                table_->fieldByName(fieldName_).setText(text);
+            }
+            // Only a value that the field had to cut is shown back.
+            const QString stored = table_->fieldByName(fieldName_).text();
+            if (stored != text)
+                setText(stored);
         },
         this);
 }

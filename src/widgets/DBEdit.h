@@ -2,11 +2,13 @@
 
 #include <QLineEdit>
 
+class TextLimit;
 class PartnerTable;
 
 // A one-line edit bound to a string field of the table's current record. It shows the field
 // when the record changes; typing starts an edit (an insert on an empty table) and writes the
-// field.
+// field. Its own writes do not show the record back to it, so the cursor and the undo history
+// stay as the typing left them. While the table is closed it refuses typing.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
@@ -15,11 +17,16 @@ public:
     DBEdit(PartnerTable* table, const QString& fieldName, QWidget* parent = nullptr);
 
     QString fieldName() const { return fieldName_; }
+    // The most characters the box takes; a surrogate pair counts as one.
+    int characterLimit() const;
 
 private:
     void showRecord();
+    QString fieldText();
     void writeField(const QString& text);
 
     PartnerTable* table_;
     QString fieldName_;
+    TextLimit* limit_;
+    bool writing_ = false;
 };

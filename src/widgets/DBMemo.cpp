@@ -3,8 +3,9 @@
 #include "store/LineList.h"
 #include "store/PartnerTable.h"
 #include "widgets/Dialogs.h"
+#include "widgets/MemoText.h"
 
-using namespace Qt::StringLiterals;
+#include <QScopedValueRollback>
 
 DBMemo::DBMemo(PartnerTable* table, const QString& fieldName, QWidget* parent)
     : QPlainTextEdit(parent)
@@ -12,6 +13,7 @@ DBMemo::DBMemo(PartnerTable* table, const QString& fieldName, QWidget* parent)
     , fieldName_(fieldName)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setReadOnly(!table_->isActive());
     connect(table_, &PartnerTable::recordChanged, this, &DBMemo::showRecord);
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::writeField);
 }
@@ -23,24 +25,33 @@ QStringList DBMemo::lines() const
 
 void DBMemo::showRecord()
 {
-    const QString value =
-        table_->isActive() ? table_->fieldByName(fieldName_).lines().join(u'\n') : QString();
-    if (toPlainText() == value)
+    if (writing_)
+        return; // the table announcing this box's own write: the box already shows it
+    setReadOnly(!table_->isActive());
+    // A record that cannot be read shows as empty, never as the record shown before.
+    QStringList value;
+    runGuarded([&] { value = fieldLines(); }, this);
+    if (lines() == value)
         return;
-    showing_ = true;
-    setPlainText(value);
-    showing_ = false;
+    const QScopedValueRollback showing(showing_, true);
+    setPlainText(memoTextOf(value));
+}
+
+QStringList DBMemo::fieldLines()
+{
+    return table_->isActive() ? table_->fieldByName(fieldName_).lines() : QStringList();
 }
 
 void DBMemo::writeField()
 {
-    if (showing_)
+    if (showing_ || !table_->isActive())
         return;
     runGuarded(
         [&] {
             const QStringList lines = this->lines();
             if (table_->fieldByName(fieldName_).lines() == lines)
                 return;
+            const QScopedValueRollback writing(writing_, true);
             table_->edit();
             table_->fieldByName(fieldName_).setLines(lines);
         },

@@ -4,7 +4,10 @@
 
 class PartnerTable;
 
-// A multi-line box bound to the memo field of the table's current record, line by line.
+// A multi-line box bound to the memo field of the table's current record, line by line. It
+// compares itself with the field by lines, so a line break typed at the end does not count as
+// a change, and its own writes do not show the record back to it: the cursor and the undo
+// history stay as the typing left them. While the table is closed it refuses typing.
 class DBMemo : public QPlainTextEdit
 {
     Q_OBJECT
@@ -16,9 +19,11 @@ public:
 
 private:
     void showRecord();
+    QStringList fieldLines();
     void writeField();
 
     PartnerTable* table_;
     QString fieldName_;
     bool showing_ = false;
+    bool writing_ = false;
 };

@@ -1,6 +1,7 @@
 #include "widgets/DBText.h"
 
 #include "store/PartnerTable.h"
+#include "widgets/Dialogs.h"
 
 DBText::DBText(PartnerTable* table, const QString& fieldName, QWidget* parent)
     : QLabel(parent)
@@ -13,17 +14,21 @@ DBText::DBText(PartnerTable* table, const QString& fieldName, QWidget* parent)
 
 void DBText::showRecord()
 {
-    if (!table_->isActive()) {
-        clear();
-        return;
-    }
+    // A record that cannot be read shows as empty, never as the record shown before.
+    QString shown;
+    runGuarded([&] { shown = fieldText(); }, this);
+    setText(shown);
+}
+
+QString DBText::fieldText()
+{
+    if (!table_->isActive())
+        return {};
     const PartnerField field = table_->fieldByName(fieldName_);
-    if (field.kind() == PartnerField::Kind::Date && field.asDate().isValid()) {
-        // The user's short date form with a two-digit year, so it fits the narrow label.
-        QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
-        format.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
-        setText(QLocale::system().toString(field.asDate(), format));
-    } else {
-        setText(field.text());
-    }
+    if (field.kind() != PartnerField::Kind::Date || !field.asDate().isValid())
+        return field.text();
+    // The user's short date form with a two-digit year, so it fits the narrow label.
+    QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
+    format.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
+    return QLocale::system().toString(field.asDate(), format);
 }

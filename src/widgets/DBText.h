@@ -14,6 +14,7 @@ public:
 
 private:
     void showRecord();
+    QString fieldText();
 
     PartnerTable* table_;
     QString fieldName_;

@@ -7,8 +7,10 @@
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/PictureContainer.h"
+#include "widgets/TextLimit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -90,7 +92,9 @@ TEST_F(LinkDefDialog, HasTheDescribedCaptionSizeAndControls)
             EXPECT_EQ(htmlButton->text(), expected.text);
         }
     }
-    EXPECT_EQ(edit1()->maxLength(), 64);
+    const auto* limit = qobject_cast<const TextLimit*>(edit1()->validator());
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->limit(), 64); // characters, where maxLength() would count UTF-16 units
     EXPECT_EQ(memo1()->toPlainText(), u"code"_s);
     EXPECT_EQ(memo1()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(memo1()->verticalScrollBar()->isVisible());
@@ -551,4 +555,82 @@ TEST_F(LinkDefDialog, HelpOpenedFirstFromTheMainWindowIsUsableFromTheDialog)
     // Owned by the modal dialog, so the dialog does not block it.
     EXPECT_EQ(help->window()->parentWidget(), dialog.get());
     EXPECT_EQ(help->source().fragment(), u"ctx110"_s);
+}
+
+// ---- round trip ----
+
+struct RoundTripCase {
+    const char* name;
+    QByteArray shortBytes;
+    QByteArray longBytes;
+};
+
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class LinkDefRoundTrip : public LinkDefDialog, public ::testing::WithParamInterface<RoundTripCase> {};
+
+TEST_P(LinkDefRoundTrip, OkWithoutAChangeLeavesBothFilesAsTheyWere)
+{
+    const RoundTripCase& c = GetParam();
+    writeDefaults(c.shortBytes, c.longBytes);
+    for (int time = 1; time <= 2; ++time) {
+        SCOPED_TRACE(time);
+        openDialog();
+        click(u"HTMLButton18"_s);
+        EXPECT_TRUE(shown.isEmpty()) << messages().join(u'|').toStdString();
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(fileBytes(kShort), c.shortBytes);
+        EXPECT_EQ(fileBytes(kLong), c.longBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, LinkDefRoundTrip,
+    ::testing::Values(RoundTripCase{"Plain", "min\r\n", "<a href=\"x\">\r\nus</a>\r\n"},
+                      RoundTripCase{"TrailingEmptyLine", "min\r\n", "<a>\r\n\r\n"},
+                      RoundTripCase{"OneEmptyLine", "min\r\n", "\r\n"},
+                      RoundTripCase{"OnlyEmptyLines", "min\r\n", "\r\n\r\n\r\n"},
+                      RoundTripCase{"InnerAndLeadingEmptyLines", "min\r\n", "\r\na\r\n\r\nb\r\n"},
+                      RoundTripCase{"EmptyFiles", "\r\n", ""},
+                      RoundTripCase{"LineWiderThanTheMemo", "min\r\n", QByteArray(600, 'w') + "\r\nend\r\n"},
+                      RoundTripCase{"Utf8", "Gr\xc3\xbc\xc3\x9f" "e\r\n", "\xe2\x82\xac\r\n\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LinkDefDialog, TypingInTheMemoKeepsItsTrailingEmptyLine)
+{
+    writeDefaults("min\r\n", "<a>\r\n\r\n");
+    openDialog();
+    EXPECT_EQ(memo1()->toPlainText(), u"<a>\n\n"_s);
+    memo1()->setFocus();
+    QTest::keyClick(memo1(), Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClicks(memo1(), u"x"_s);
+    click(u"HTMLButton18"_s);
+    EXPECT_EQ(fileBytes(kLong), "x<a>\r\n\r\n");
+}
+
+TEST_F(LinkDefDialog, EditCountsCharactersAndDropsTheLineBreakThatEndsAPaste)
+{
+    const QString smile = u"\U0001F600"_s;
+    writeDefaults("\r\n", "");
+    openDialog();
+    edit1()->setFocus();
+    QApplication::clipboard()->setText(smile.repeated(70));
+    QTest::keyClick(edit1(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit1()->text(), smile.repeated(64));
+    QTest::keyClicks(edit1(), u"z"_s);
+    EXPECT_EQ(edit1()->text(), smile.repeated(64));
+    click(u"HTMLButton18"_s);
+    EXPECT_EQ(fileBytes(kShort), smile.repeated(64).toUtf8() + "\r\n");
+
+    openDialog();
+    edit1()->setFocus();
+    edit1()->selectAll();
+    QApplication::clipboard()->setText(u"Link to us\r\n"_s);
+    QTest::keyClick(edit1(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit1()->text(), u"Link to us"_s);
+    click(u"HTMLButton18"_s);
+    EXPECT_EQ(fileBytes(kShort), "Link to us\r\n");
 }

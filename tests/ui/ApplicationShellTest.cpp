@@ -63,12 +63,15 @@ protected:
         }
     }
 
-    QProcess* startCopy()
+    // The copy runs offscreen unless platform names another Qt platform.
+    QProcess* startCopy(const QString& platform = u"offscreen"_s)
     {
         auto* copy = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        env.insert(u"QT_QPA_PLATFORM"_s, platform);
         env.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
         copy->setProcessEnvironment(env);
         copy->setWorkingDirectory(folder.path());
         copy->start(QStringLiteral(QV_PROGRAM_PATH), {});
@@ -106,6 +109,22 @@ TEST_F(ProgramCopies, SecondCopyEndsAtOnceWithZeroAndAKilledCopyLeavesNoGuardBeh
     // A copy that takes over the stale guard keeps running.
     EXPECT_FALSE(third->waitForFinished(3000));
     EXPECT_EQ(third->state(), QProcess::Running);
+}
+
+TEST_F(ProgramCopies, SecondCopyWithoutAUsableDisplayEndsAtOnceWithZero)
+{
+    QProcess* first = startCopy();
+    ASSERT_TRUE(first->waitForStarted(10000));
+    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+
+    // X11 with no display to connect to: the application object would abort, but the guard comes
+    // before it.
+    QProcess* second = startCopy(u"xcb"_s);
+    ASSERT_TRUE(second->waitForFinished(20000));
+    EXPECT_EQ(second->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second->exitCode(), 0);
+    EXPECT_EQ(second->readAllStandardError(), QByteArray());
+    EXPECT_EQ(first->state(), QProcess::Running);
 }
 
 TEST_F(ProgramCopies, TerminationSignalClosesTheWindowAndEndsWithZero)

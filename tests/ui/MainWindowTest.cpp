@@ -11,8 +11,12 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/RecordNavigator.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
 
@@ -195,4 +199,187 @@ TEST_F(MainWindow, PressOnTheFooterLinkOpensThePartnersPage)
     // The field already holds "www.", so only the scheme is put in front.
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened.first().toString(), u"http://www.alpha.example/links"_s);
+}
+
+// ---- the editor panel ----
+
+TEST_F(MainWindow, EditorPanelIsPaintedInItsSelectedPanelColourOverTheGradient)
+{
+    addPartner(u"alpha"_s);
+    start();
+    auto* panel = child<QWidget>(u"DBCtrlGrid1Panel"_s);
+    ASSERT_EQ(panel->size(), QSize(379, 449));
+    const QImage shot = form->grab().toImage();
+    // Spots of the panel that no control covers, from its top to just above the memo.
+    const QPoint spots[] = {{2, 1}, {376, 1}, {376, 30}, {2, 140}, {376, 130}, {376, 240}, {200, 258}};
+    for (const QPoint& spot : spots) {
+        const QPoint inForm = panel->mapTo(form.get(), spot);
+        EXPECT_EQ(shot.pixelColor(inForm).name(), u"#e2e2e2"_s) << spot.x() << "," << spot.y();
+    }
+}
+
+// ---- the editor's scroll bar ----
+
+class RecordScrollBar : public MainWindow
+{
+protected:
+    QScrollBar* bar() const { return child<QScrollBar>(u"DBCtrlGrid1ScrollBar"_s); }
+
+    QStyleOptionSlider option() const
+    {
+        QStyleOptionSlider option;
+        option.initFrom(bar());
+        option.orientation = Qt::Vertical;
+        option.minimum = bar()->minimum();
+        option.maximum = bar()->maximum();
+        option.sliderPosition = bar()->sliderPosition();
+        option.sliderValue = bar()->value();
+        option.singleStep = bar()->singleStep();
+        option.pageStep = bar()->pageStep();
+        option.subControls = QStyle::SC_All;
+        return option;
+    }
+    QRect part(QStyle::SubControl control) const
+    {
+        const QStyleOptionSlider slider = option();
+        return bar()->style()->subControlRect(QStyle::CC_ScrollBar, &slider, control, bar());
+    }
+    // Where the thumb's top is when the bar shows value.
+    int thumbTop(int value) const
+    {
+        const QRect groove = part(QStyle::SC_ScrollBarGroove);
+        const QRect thumb = part(QStyle::SC_ScrollBarSlider);
+        return groove.top() + QStyle::sliderPositionFromValue(bar()->minimum(), bar()->maximum(), value,
+                                                              groove.height() - thumb.height());
+    }
+};
+
+TEST_F(RecordScrollBar, DraggingTheThumbMovesTheTableToThatRecord)
+{
+    const QStringList names = {u"alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s, u"echo"_s, u"foxtrot"_s};
+    for (const QString& name : names)
+        addPartner(name);
+    start();
+    ASSERT_EQ(bar()->maximum(), names.size() - 1);
+    ASSERT_EQ(bar()->pageStep(), 1); // the thumb stands for the one record shown
+    for (const int target : {5, 2, 3, 0}) {
+        SCOPED_TRACE(target);
+        const QPoint grip = part(QStyle::SC_ScrollBarSlider).center();
+        const QPoint drop = grip + QPoint(0, thumbTop(target) - thumbTop(bar()->value()));
+        QTest::mousePress(bar(), Qt::LeftButton, {}, grip);
+        QTest::mouseMove(bar(), (grip + drop) / 2);
+        QTest::mouseMove(bar(), drop);
+        QTest::mouseRelease(bar(), Qt::LeftButton, {}, drop);
+        EXPECT_EQ(bar()->value(), target);
+        EXPECT_EQ(form->PelloraTable()->recordNumber(), target);
+        EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), names.at(target));
+        EXPECT_EQ(selectedRow(), target);
+    }
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(RecordScrollBar, ArrowsMoveOneRecordAtATime)
+{
+    for (const QString& name : {u"alpha"_s, u"bravo"_s, u"charlie"_s})
+        addPartner(name);
+    start();
+    QTest::mouseClick(bar(), Qt::LeftButton, {}, part(QStyle::SC_ScrollBarAddLine).center());
+    EXPECT_EQ(currentName(), u"bravo"_s);
+    QTest::mouseClick(bar(), Qt::LeftButton, {}, part(QStyle::SC_ScrollBarAddPage).center());
+    EXPECT_EQ(currentName(), u"charlie"_s);
+    QTest::mouseClick(bar(), Qt::LeftButton, {}, part(QStyle::SC_ScrollBarSubLine).center());
+    EXPECT_EQ(currentName(), u"bravo"_s);
+    EXPECT_EQ(bar()->value(), 1);
+    EXPECT_EQ(selectedRow(), 1);
+}
+
+// ---- the partner list under the mouse and the keys ----
+
+struct DragCase {
+    const char* name;
+    int pressed;
+    QList<int> passed;  // rows the mouse is dragged over, in order
+    int released;       // row under the mouse at the release; -1 below the last row
+    int selected;       // the row that ends selected and current
+};
+
+void PrintTo(const DragCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ListDrag : public MainWindow, public ::testing::WithParamInterface<DragCase> {};
+
+TEST_P(ListDrag, RowRecordAndFooterEndTogether)
+{
+    const DragCase& c = GetParam();
+    const QStringList names = {u"alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s};
+    for (const QString& name : names)
+        addPartner(name, name + u".example"_s);
+    start();
+    const auto centre = [&](int row) { return list()->visualItemRect(list()->item(row)).center(); };
+    QWidget* viewport = list()->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, centre(c.pressed));
+    for (int row : c.passed)
+        QTest::mouseMove(viewport, centre(row));
+    const QPoint release = c.released >= 0 ? centre(c.released) : QPoint(centre(0).x(), viewport->height() - 2);
+    QTest::mouseMove(viewport, release);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, release);
+
+    EXPECT_EQ(selectedRow(), c.selected);
+    EXPECT_EQ(list()->itemIndex(), c.selected);
+    EXPECT_EQ(currentName(), names.at(c.selected));
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), names.at(c.selected));
+    EXPECT_TRUE(footer()->text().contains(u">%1</a>"_s.arg(names.at(c.selected)))) << footer()->text().toStdString();
+    EXPECT_TRUE(footer()->text().contains(u"http://www.%1.example"_s.arg(names.at(c.selected))));
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton2"_s)->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, ListDrag,
+                         ::testing::Values(DragCase{"Down", 0, {1}, 2, 2}, DragCase{"DownAndBack", 1, {3, 2}, 0, 0},
+                                           DragCase{"ReleasedOnThePressedRow", 2, {0, 3}, 2, 2},
+                                           DragCase{"ReleasedBelowTheRows", 0, {1, 2}, -1, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MainWindow, LettersTypedIntoTheListDoNotSearchIt)
+{
+    for (const QString& name : {u"alpha"_s, u"bravo"_s, u"charlie"_s})
+        addPartner(name);
+    start();
+    clickRow(0);
+    QTest::keyClicks(list(), u"cb"_s);
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(currentName(), u"alpha"_s);
+    QTest::keyClick(list(), Qt::Key_End); // keys that move the selection still do, and bring the partner
+    EXPECT_EQ(selectedRow(), 2);
+    EXPECT_EQ(currentName(), u"charlie"_s);
+    EXPECT_TRUE(footer()->text().contains(u">charlie</a>"_s));
+}
+
+// ---- what a run leaves on the rows ----
+
+TEST_F(MainWindow, ARunClearsEveryRowsReasonOfTheRunBefore)
+{
+    // Nothing listens on port 1, so each fetch fails at once with a reason.
+    addPartner(u"a refused"_s, u"localhost:1/a"_s);
+    addPartner(u"b refused"_s, u"localhost:1/b"_s);
+    start();
+    const auto runWith = [&](const QString& button) {
+        QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 60000);
+        EXPECT_EQ(child<QLabel>(u"Label14"_s)->text(), u"Done"_s);
+    };
+    runWith(u"HTMLButton18"_s); // Check All
+    ASSERT_EQ(list()->imageIndex(0), 6);
+    ASSERT_EQ(list()->imageIndex(1), 6);
+    ASSERT_FALSE(list()->item(0)->toolTip().isEmpty());
+    ASSERT_FALSE(list()->item(1)->toolTip().isEmpty());
+
+    clickRow(1);
+    runWith(u"HTMLButton2"_s); // Chk Selected
+    EXPECT_EQ(list()->imageIndex(0), 0);
+    EXPECT_EQ(list()->item(0)->toolTip(), QString()); // grey, and no reason of the run before
+    EXPECT_EQ(list()->imageIndex(1), 6);
+    EXPECT_FALSE(list()->item(1)->toolTip().isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
 }

@@ -6,8 +6,12 @@
 #include "widgets/ColumnListBox.h"
 #include "widgets/RecordNavigator.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDate>
+#include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -124,4 +128,130 @@ TEST_F(RecordEditor, FailingPostShowsTheErrorAndStaysInEdit)
     EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Edit);
     press(RecordNavigator::Cancel);
     EXPECT_EQ(currentName(), u"alpha"_s);
+}
+
+// ---- errors and the closed table ----
+
+TEST_F(RecordEditor, ARecordThatCannotBeReadShowsOneErrorAndNotThePreviousPartner)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET ContactName = 'Ann', LongCheck = 'code' WHERE Name = 'alpha'"_s);
+    start();
+    ASSERT_EQ(child<QLineEdit>(u"DBEdit3"_s)->text(), u"Ann"_s);
+    // Another program puts a view in the table's place that cannot give bravo's phone field: the
+    // list and the key search still work, but bravo's record cannot be read.
+    TableSql::exec(folder.path(), u"ALTER TABLE Pellora RENAME TO Stored"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE VIEW Pellora AS SELECT rowid AS rowid, Name, URL, ShortCheck, LongCheck, ContactName, "
+                   u"ContactCompany, Contactemail, CASE WHEN Name = 'bravo' THEN abs(-9223372036854775807 - 1) "
+                   u"ELSE ContactPhone END AS ContactPhone, Added, LastFound FROM Stored"_s);
+    clickRow(1);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().title, u"Quorvane"_s);
+    EXPECT_EQ(shown.first().icon, QMessageBox::Critical);
+    EXPECT_TRUE(shown.first().text.contains(u"overflow"_s)) << shown.first().text.toStdString();
+    for (const QString& name : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s, u"DBEdit4"_s, u"DBEdit5"_s,
+                                u"DBEdit6"_s})
+        EXPECT_EQ(child<QLineEdit>(name)->text(), QString()) << name.toStdString();
+    EXPECT_EQ(child<QPlainTextEdit>(u"DBMemo1"_s)->toPlainText(), QString());
+    EXPECT_FALSE(navigator()->isEnabled());
+
+    clickRow(0); // a partner that can be read comes back whole
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"alpha"_s);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit3"_s)->text(), u"Ann"_s);
+    EXPECT_EQ(child<QPlainTextEdit>(u"DBMemo1"_s)->toPlainText(), u"code"_s);
+}
+
+TEST_F(RecordEditor, WithoutATableTheBoxesRefuseTypingQuietly)
+{
+    QFile::remove(folder.filePath(u"Pellora.db"_s));
+    start();
+    ASSERT_EQ(shown.size(), 1); // the failed open
+    for (const QString& name : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s, u"DBEdit4"_s, u"DBEdit5"_s,
+                                u"DBEdit6"_s, u"DBMemo1"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        auto* box = child<QWidget>(name);
+        QWidget* target = name == u"DBMemo1"_s ? static_cast<QPlainTextEdit*>(box)->viewport() : box;
+        QTest::mouseClick(target, Qt::LeftButton, {}, {4, 4});
+        EXPECT_TRUE(box->hasFocus());
+        QTest::keyClicks(box, u"abc"_s);
+        QTest::keyClick(box, Qt::Key_Return);
+        QApplication::clipboard()->setText(u"pasted"_s);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        if (auto* edit = qobject_cast<QLineEdit*>(box))
+            EXPECT_EQ(edit->text(), QString());
+        else
+            EXPECT_EQ(static_cast<QPlainTextEdit*>(box)->toPlainText(), QString());
+    }
+    EXPECT_EQ(shown.size(), 1);
+}
+
+// ---- lengths and names ----
+
+struct NameCase {
+    const char* name;
+    QString pasted;     // pasted over the whole Name box
+    QString kept;       // what the box holds and the post stores
+};
+
+void PrintTo(const NameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class NameLength : public RecordEditor, public ::testing::WithParamInterface<NameCase> {};
+
+const QString kSmile = u"\U0001F600"_s;
+
+TEST_P(NameLength, CountsCharactersNotUtf16Units)
+{
+    const NameCase& c = GetParam();
+    addPartner(u"alpha"_s);
+    start();
+    auto* edit = child<QLineEdit>(u"DBEdit1"_s);
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QApplication::clipboard()->setText(c.pasted);
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), c.kept);
+    QTest::keyClick(edit, Qt::Key_End);
+    QTest::keyClicks(edit, u"z"_s); // the box is full
+    EXPECT_EQ(edit->text(), c.kept);
+    press(RecordNavigator::Post);
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora"_s), QVariantList({c.kept}));
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT length(Name) FROM Pellora"_s), QVariantList({100}));
+    EXPECT_EQ(rows(), QStringList({c.kept}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameLength,
+    ::testing::Values(NameCase{"AllOutsideTheBmp", kSmile.repeated(100), kSmile.repeated(100)},
+                      NameCase{"Mixed", (kSmile + u"a"_s).repeated(50), (kSmile + u"a"_s).repeated(50)},
+                      NameCase{"LongerPasteIsCutAtItsEnd", u"b"_s + kSmile.repeated(120), u"b"_s + kSmile.repeated(99)},
+                      NameCase{"CutNeverSplitsACharacter", QString(99, u'c') + kSmile + kSmile, QString(99, u'c') + kSmile}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
+{
+    addPartner(u"alpha"_s, u"alpha.example"_s);
+    start();
+    press(RecordNavigator::Insert);
+    typeInto(u"DBEdit2"_s, u"nameless.example"_s);
+    typeInto(u"DBEdit7"_s, u"nameless"_s);
+    EXPECT_FALSE(navigator()->isEnabled());
+    clickRow(0); // leaving the new record posts it
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT typeof(Name) || ':' || Name FROM Pellora "
+                                              u"WHERE URL = 'nameless.example'"_s),
+              QVariantList({u"text:"_s}));
+    EXPECT_EQ(rows(), QStringList({QString(), u"alpha"_s}));
+    EXPECT_EQ(currentName(), u"alpha"_s);
+    EXPECT_EQ(selectedRow(), 1);
+    clickRow(0);
+    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"nameless.example"_s);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit2"_s)->text(), u"nameless.example"_s);
+    EXPECT_EQ(selectedRow(), 0);
 }

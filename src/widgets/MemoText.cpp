@@ -1,0 +1,9 @@
+#include "widgets/MemoText.h"
+
+QString memoTextOf(const QStringList& lines)
+{
+    QString text = lines.join(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        text += u'\n';
+    return text;
+}
