@@ -61,10 +61,10 @@ void FormRunSteps::begin(bool selectedOnly)
         form.runActive = true; // also refuses the window's Close command from now on
         form.Label14->setText(u"Running"_s);
         lockWindow(true);
-        for (int row = 0; row < form.ColumnListBox1->count(); ++row) {
-            form.handOverStatus(row, 0);
-            form.ColumnListBox1->item(row)->setToolTip({});
-        }
+        // The reset pass: every row to code 0, and no reason of an earlier run left on it.
+        form.ColumnListBox1->beginUpdate();
+        form.ColumnListBox1->resetRows();
+        form.ColumnListBox1->endUpdate();
         form.ColumnListBox1->viewport()->update();
         form.ProgressBar1->setRange(0, selectedOnly ? 1 : form.PelloraTable_->recordCount());
         form.ProgressBar1->setValue(0);

@@ -386,19 +386,13 @@ void TQuorvaneForm::OpenPartnerTable()
 
 void TQuorvaneForm::FillPartnerList()
 {
+    // One row per record in name order, every row at image 0. The names come from the table's
+    // order in one go rather than by walking the table through every record: the walk would end
+    // where this ends (the first row selected, the table on its first record), with the record
+    // editor and the selection drawn for nobody on the way.
     ColumnListBox1->beginUpdate();
-    // Bound controls see only the record the walk ends on; every move still raises AfterScroll.
-    PelloraTable_->disableControls();
-    const auto restore = qScopeGuard([this] {
-        PelloraTable_->enableControls();
-        ColumnListBox1->endUpdate();
-    });
-    ColumnListBox1->clear();
-    PelloraTable_->first();
-    while (!PelloraTable_->eof()) {
-        ColumnListBox1->appendRow(0, PelloraTable_->fieldByName(u"Name"_s).text());
-        PelloraTable_->next();
-    }
+    const auto endUpdate = qScopeGuard([this] { ColumnListBox1->endUpdate(); });
+    ColumnListBox1->setRows(PelloraTable_->names());
     ColumnListBox1->setItemIndex(ColumnListBox1->count() > 0 ? 0 : -1);
     PelloraTable_->first();
 }

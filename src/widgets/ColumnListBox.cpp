@@ -94,6 +94,26 @@ void ColumnListBox::appendRow(int imageIndex, const QString& text)
     addItem(row);
 }
 
+void ColumnListBox::setRows(const QStringList& texts)
+{
+    clear();
+    // A row without an image index of its own shows image 0.
+    addItems(texts);
+}
+
+void ColumnListBox::resetRows()
+{
+    // Rows already at image 0 without a tooltip are left alone: a list just filled costs only
+    // the look.
+    for (int row = 0; row < count(); ++row) {
+        QListWidgetItem* entry = item(row);
+        if (entry->data(kImageRole).toInt() != 0)
+            entry->setData(kImageRole, 0);
+        if (!entry->toolTip().isEmpty())
+            entry->setToolTip({});
+    }
+}
+
 int ColumnListBox::imageIndex(int row) const
 {
     const QListWidgetItem* entry = item(row);

@@ -24,6 +24,10 @@ public:
     int imageColumnWidth() const { return imageColumnWidth_; }
 
     void appendRow(int imageIndex, const QString& text);
+    // Replaces every row by one per text, in one insertion, each showing image 0.
+    void setRows(const QStringList& texts);
+    // Every row back to image 0 without a tooltip.
+    void resetRows();
     int imageIndex(int row) const;
     void setImageIndex(int row, int imageIndex);
     QString rowText(int row) const;
