@@ -98,7 +98,9 @@ void countStamped(const std::string& folder)
 {
     const std::string file = TableFile::path(QString::fromStdString(folder)).toStdString();
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+    // Read-write: a run stopped in the middle may have left a journal, which the open rolls back
+    // as the program's next open would.
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         fail("cannot open " + file);
     sqlite3_stmt* query = nullptr;
     check(db,
