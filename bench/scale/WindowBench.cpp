@@ -88,6 +88,8 @@ public:
 
     int run()
     {
+        if (!options_.resultsFile.isEmpty())
+            QFile::remove(options_.resultsFile);
         Dialogs::setResponderForTests([this](const Dialogs::Shown& box) {
             if (box.text != u"Delete record?"_s)
                 unexpectedBoxes_.append(box.title + u": "_s + box.text);
@@ -105,7 +107,7 @@ public:
         for (const QString& box : std::as_const(unexpectedBoxes_))
             std::printf("message box shown: %s\n", qUtf8Printable(box));
         result(u"message_boxes"_s, double(unexpectedBoxes_.size()), "%.0f");
-        return writeResults() && failures_ == 0 ? 0 : 1;
+        return failures_ == 0 ? 0 : 1;
     }
 
 private:
@@ -370,9 +372,15 @@ private:
         result(key + u"_max_ms"_s, *std::max_element(samples.begin(), samples.end()));
     }
 
+    // Written at once, so that a program stopped from outside leaves what it had measured.
     void result(const QString& key, double value, const char* format = "%.1f")
     {
-        results_ += key.toUtf8() + '=' + QString::asprintf(format, value).toUtf8() + '\n';
+        if (options_.resultsFile.isEmpty())
+            return;
+        QFile file(options_.resultsFile);
+        const QByteArray line = key.toUtf8() + '=' + QString::asprintf(format, value).toUtf8() + '\n';
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size())
+            std::printf("FAILED: cannot write %s\n", qUtf8Printable(options_.resultsFile));
     }
 
     void failure(const QString& message)
@@ -382,18 +390,8 @@ private:
         result(u"failure"_s, failures_, "%.0f");
     }
 
-    bool writeResults()
-    {
-        std::fflush(stdout);
-        if (options_.resultsFile.isEmpty())
-            return true;
-        QFile file(options_.resultsFile);
-        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(results_) == results_.size();
-    }
-
     Options options_;
     StallWatch stalls_;
-    QByteArray results_;
     QStringList unexpectedBoxes_;
     int failures_ = 0;
 };
@@ -429,6 +427,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Each phase's figures show as soon as they are measured, also when the output is a pipe.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
         std::fprintf(stderr, "usage: scale_window [--startup DIR] [--run DIR] [--results FILE] [--rounds N] "
