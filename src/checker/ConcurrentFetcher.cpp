@@ -103,10 +103,18 @@ void ConcurrentFetcher::drop(Ticket ticket)
     auto found = running_.find(ticket);
     if (found == running_.end())
         return;
-    --perHost_[found->second->host];
+    releaseHost(found->second->host);
     curl_multi_remove_handle(multi_, found->second->handle);
     curl_easy_cleanup(found->second->handle);
     running_.erase(found);
+}
+
+// A host without fetches in flight is forgotten, so a run over many hosts keeps no list of them.
+void ConcurrentFetcher::releaseHost(const QByteArray& host)
+{
+    const auto found = perHost_.find(host);
+    if (found != perHost_.end() && --found.value() <= 0)
+        perHost_.erase(found);
 }
 
 void ConcurrentFetcher::collectFinished()
@@ -120,7 +128,7 @@ void ConcurrentFetcher::collectFinished()
             if (fetch.handle != message->easy_handle)
                 continue;
             finished_[it->first] = HttpClient::finishTransfer(fetch.handle, message->data.result, fetch.transfer);
-            --perHost_[fetch.host];
+            releaseHost(fetch.host);
             curl_multi_remove_handle(multi_, fetch.handle);
             curl_easy_cleanup(fetch.handle);
             running_.erase(it);

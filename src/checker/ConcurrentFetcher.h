@@ -50,6 +50,7 @@ private:
     struct Fetch;
 
     void collectFinished();
+    void releaseHost(const QByteArray& host);
 
     CURLM* multi_ = nullptr;
     int maxInFlight_;

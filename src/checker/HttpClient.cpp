@@ -290,6 +290,9 @@ void HttpClient::configureEasyHandle(CURL* handle, Transfer& transfer)
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
     setOption(handle, CURLOPT_FAILONERROR, 1L); // 4xx and 5xx; other non-2xx finals are checked after
     setOption(handle, CURLOPT_TIMEOUT_MS, long(transfer.limits.totalTimeout.count()));
+    // No name cache: libcurl walks its whole cache at every new connection, which made a run over
+    // thousands of hosts slower with every partner; each partner's host is looked up once anyway.
+    setOption(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 
     setOption(handle, CURLOPT_WRITEFUNCTION, writeBody);
     setOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));

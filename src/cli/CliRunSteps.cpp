@@ -70,7 +70,7 @@ void CliRunSteps::settle(QList<PartnerVerdict>& verdicts)
 
 void CliRunSteps::handOver(const PartnerVerdict& verdict)
 {
-    verdicts_.append(verdict);
+    anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound);
     ++position_;
     print(verdict);
     showProgress();

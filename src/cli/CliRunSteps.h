@@ -26,7 +26,8 @@ public:
     // Prints one verdict, once its stamp is stored.
     virtual void handOver(const PartnerVerdict& verdict);
 
-    const QList<PartnerVerdict>& verdicts() const { return verdicts_; }
+    // Some partner checked had neither of its texts on its page.
+    bool anyNotFound() const { return anyNotFound_; }
     bool failed() const { return failed_; }
 
 private:
@@ -42,5 +43,5 @@ private:
     int total_ = 0;
     int position_ = 0;
     bool failed_ = false;
-    QList<PartnerVerdict> verdicts_;
+    bool anyNotFound_ = false;
 };

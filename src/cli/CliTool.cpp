@@ -147,11 +147,7 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     CheckRun(steps, name.has_value(), jobs).execute();
     if (steps.failed())
         return UsageOrTableError;
-    for (const PartnerVerdict& verdict : steps.verdicts()) {
-        if (!verdict.shortFound && !verdict.longFound)
-            return NotFound;
-    }
-    return Success;
+    return steps.anyNotFound() ? NotFound : Success;
 }
 
 int CliTool::fail(const QString& message, int code)

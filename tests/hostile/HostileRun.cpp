@@ -23,6 +23,7 @@ public:
     void handOver(const PartnerVerdict& verdict) override
     {
         run_.times_.append(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start_));
+        run_.verdicts_.append(verdict);
         CliRunSteps::handOver(verdict);
     }
 
@@ -53,7 +54,6 @@ void HostileRun::execute()
     Steps steps(*this, table, out.get(), err.get());
     CheckRun(steps, false, jobs_, limits_).execute();
     failed_ = steps.failed();
-    verdicts_ = steps.verdicts();
     output_ = out.contents();
     for (const QByteArray& line : output_.split('\n')) {
         if (!line.isEmpty())
