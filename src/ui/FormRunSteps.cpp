@@ -61,6 +61,7 @@ void FormRunSteps::begin(bool selectedOnly)
         form.runActive = true; // also refuses the window's Close command from now on
         form.Label14->setText(u"Running"_s);
         lockWindow(true);
+        form.followRunInSteps(true);
         // The reset pass: every row to code 0, and no reason of an earlier run left on it.
         form.ColumnListBox1->beginUpdate();
         form.ColumnListBox1->resetRows();
@@ -142,6 +143,7 @@ void FormRunSteps::settle(QList<PartnerVerdict>& verdicts)
                 row->setToolTip(verdict.error);
         }
         form.ProgressBar1->setValue(qMin(form.ProgressBar1->value() + int(verdicts.size()), form.ProgressBar1->maximum()));
+        form.showRunPosition();
         if (!failure.isEmpty())
             throw QvError(failure);
     });
@@ -161,6 +163,7 @@ void FormRunSteps::end(bool selectedOnly)
             form.Label14->setText(u"Done"_s);
             QApplication::restoreOverrideCursor();
         });
+        form.followRunInSteps(false);
         if (!selectedOnly) {
             form.ColumnListBox1->setItemIndex(0);
             form.PelloraTable_->first();

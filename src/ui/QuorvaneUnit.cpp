@@ -443,7 +443,35 @@ void TQuorvaneForm::PelloraTableAfterScroll()
 {
     if (!windowActivated)
         return;
+    if (followInSteps_) {
+        selectionPending_ = true;
+        return;
+    }
     ColumnListBox1->setItemIndex(ColumnListBox1->indexOf(PelloraTable_->fieldByName(u"Name"_s).text()));
+}
+
+void TQuorvaneForm::followRunInSteps(bool inSteps)
+{
+    if (inSteps == followInSteps_)
+        return;
+    followInSteps_ = inSteps;
+    if (inSteps) {
+        PelloraTable_->disableControls();
+        return;
+    }
+    PelloraTable_->enableControls();
+    if (selectionPending_) {
+        selectionPending_ = false;
+        PelloraTableAfterScroll();
+    }
+}
+
+void TQuorvaneForm::showRunPosition()
+{
+    if (!followInSteps_)
+        return;
+    followRunInSteps(false);
+    followRunInSteps(true);
 }
 
 void TQuorvaneForm::PelloraTableAfterPost()

@@ -43,6 +43,11 @@ public:
 
     // The status hand-over: sets statusRow and statusCode, then ShowStatus.
     void handOverStatus(int row, int code);
+    // While a run moves the table, the list's selection and the record editor follow it in steps
+    // (each time verdicts are shown, and at the end) rather than at every partner: a run passes
+    // thousands of partners a second, far more than anyone can see.
+    void followRunInSteps(bool inSteps);
+    void showRunPosition();
 
     // Run state, read by tests and by the check run's steps on this thread.
     bool isWindowActivated() const { return windowActivated; }
@@ -99,6 +104,8 @@ private:
     int statusCode = 0;
 
     bool runPending_ = false; // a start button was clicked and that run's thread has not ended yet
+    bool followInSteps_ = false;
+    bool selectionPending_ = false; // the table moved since the selection last followed it
     bool quitRequested_ = false;
     std::atomic<bool> stopRun_{false}; // read by the run's thread while it waits for a page
     bool shown_ = false;

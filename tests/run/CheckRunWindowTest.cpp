@@ -178,6 +178,30 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 1);
 }
 
+// Verdicts, the selected row and the record editor follow the run in steps: whenever verdicts
+// are shown, the row and the editor show the partner under check.
+TEST_F(CheckRunWindow, TheListAndTheEditorFollowThePartnerUnderCheck)
+{
+    server.serve("/fast", LoopbackHttpServer::page(kLinkPage));
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serve("/held", LoopbackHttpServer::gated(kLinkPage, gate));
+    addChecked(u"a"_s, "/fast", u"Acme"_s);
+    addChecked(u"b"_s, "/held", u"Acme"_s);
+    addChecked(u"c"_s, "/fast", u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    // a's verdict is shown while the run waits for b's page.
+    QTRY_COMPARE_WITH_TIMEOUT(list()->imageIndex(0), 7, 10000);
+    EXPECT_EQ(selectedRow(), 1);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"b"_s);
+    EXPECT_EQ(list()->imageIndex(1), 0);
+    gate->open();
+    waitForDone();
+    EXPECT_EQ(images(), QList<int>({7, 7, 7}));
+    EXPECT_EQ(selectedRow(), 0);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"a"_s);
+}
+
 TEST_F(CheckRunWindow, PendingEditAnsweredOkIsPostedWithItsAddedStamp)
 {
     server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
