@@ -1,5 +1,6 @@
 # Shared by the scale benchmark scripts (sourced, not run): build paths, the temporary folder,
 # the servers and the clean-up that removes them however the script ends.
+# shellcheck disable=SC2034 # the variables set here are read by the scripts
 
 scale_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo_dir=$(cd "$scale_dir/../.." && pwd)
@@ -50,7 +51,8 @@ ensure_programs() {
   log "installing ${missing[*]}"
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}" >&2 \
+  export DEBIAN_FRONTEND=noninteractive
+  { $sudo apt-get update -q && $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"; } >&2 \
     || die "could not install ${missing[*]}"
 }
 
@@ -73,7 +75,7 @@ scale_paths() {
 is_count() { [[ $1 =~ ^[1-9][0-9]{0,6}$ ]]; }
 
 # Runs a command under scale_measure in the background, so that a signal to this script is
-# handled at once; returns the command's exit status as scale_measure reports it.
+# handled at once; returns scale_measure's status (the command's own is in the report).
 measure() {
   "$measure_bin" "$@" &
   child_pid=$!
@@ -108,12 +110,13 @@ has_ipv6_loopback() {
 # Starts nginx serving folder $1 on a free loopback port; sets nginx_port.
 nginx_port=""
 start_nginx() {
-  local root=$1 prefix=$tmp_dir/nginx attempt port pid
-  local files
+  local root=$1 prefix=$tmp_dir/nginx port pid
+  local files nginx_bin
+  nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
   files=$(ulimit -Hn)
   [ "$files" = unlimited ] && files=65536
   mkdir -p "$prefix/temp"
-  for attempt in $(seq 1 30); do
+  for _ in $(seq 1 30); do
     # Below the ephemeral range, so no client connection holds it.
     port=$((20000 + RANDOM % 12000))
     local listen6=""
@@ -143,7 +146,7 @@ http {
 }
 EOF
     : >"$prefix/error.log"
-    nginx -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" 2>>"$prefix/error.log" &
+    "$nginx_bin" -p "$prefix" -c "$prefix/nginx.conf" -e "$prefix/error.log" 2>"$prefix/stderr.log" &
     pid=$!
     # Up when it answers; gone when the port was taken.
     local tries
@@ -157,7 +160,8 @@ EOF
       sleep 0.05
     done
     kill -TERM "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-    grep -q "in use" "$prefix/error.log" || { cat "$prefix/error.log" >&2; die "nginx did not start"; }
+    grep -q "in use" "$prefix/error.log" "$prefix/stderr.log" \
+      || { cat "$prefix/error.log" "$prefix/stderr.log" >&2; die "nginx did not start"; }
   done
   die "no free port for nginx"
 }
@@ -165,12 +169,12 @@ EOF
 # Starts scale_delay_server answering after $1 ms; sets delay_port.
 delay_port=""
 start_delay_server() {
-  local port_file=$tmp_dir/delay-server.port pid tries
+  local port_file=$tmp_dir/delay-server.port pid
   "$build_dir/bench/scale/scale_delay_server" --delay-ms "$1" --port-file "$port_file" >/dev/null \
     2>"$tmp_dir/delay-server.log" &
   pid=$!
   server_pids+=("$pid")
-  for tries in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     if [ -s "$port_file" ]; then delay_port=$(cat "$port_file"); return 0; fi
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.05
@@ -202,6 +206,7 @@ curl_floor() {
     rm "$parts/all"
   fi
   # HTTP/1.0 and no proxy, as the tool fetches; ~/.curlrc ignored (-q).
+  # shellcheck disable=SC2016 # the inner shell expands them
   measure --stdout "$tmp_dir/curl.codes" "$report" -- bash -c \
     'jobs=$1; shift; for part; do curl -q --silent --show-error --no-progress-meter --noproxy "*" --http1.0 \
       --parallel --parallel-max "$jobs" -w "%{http_code}\n" -K "$part"; done' curl-floor "$jobs" "$parts"/part.* \
