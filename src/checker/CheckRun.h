@@ -18,7 +18,11 @@
 class CheckRun
 {
 public:
-    static constexpr int kDefaultJobs = 8;
+    // Pages in flight at once, the window's and the tool's. Chosen by measurement (bench/scale
+    // run-jobs): with 32, a run over partners on their own hosts that answer after 100 ms takes
+    // within 1.1 x of the time 32 fetches at once allow, four times faster than 8, at a number
+    // of connections any desktop affords. At most two go to one host, whatever the number.
+    static constexpr int kDefaultJobs = 32;
     // A verdict waits at most about this long for the others of its batch.
     static constexpr std::chrono::milliseconds kBatchTime{250};
 
