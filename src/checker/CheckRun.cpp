@@ -76,7 +76,7 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, const PartnerToCheck& partne
         PartnerVerdict verdict;
         verdict.name = partner.name;
         verdict.row = partner.row;
-        verdict.code = 6;
+        verdict.code = StatusCode::MinimumMissing;
         verdict.error = partner.readError;
         queue(verdict);
         return;
@@ -200,12 +200,12 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     verdict.address = partnerAddress(partner.url);
     verdict.record = partner.record;
     if (!page.ok) {
-        verdict.code = 6;
+        verdict.code = StatusCode::MinimumMissing;
         verdict.error = page.error;
         return verdict;
     }
     if (page.body.size() < kMinimumPageLength) {
-        verdict.code = 5;
+        verdict.code = StatusCode::BadUrl;
         verdict.error = kShortPageReason.toString();
         return verdict;
     }
@@ -213,6 +213,6 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     verdict.code = match.statusCode;
     verdict.shortFound = match.shortFound;
     verdict.longFound = match.longFound;
-    verdict.stamp = match.shortFound || match.longFound;
+    verdict.stamp = Status::info(verdict.code).stampsLastFound;
     return verdict;
 }

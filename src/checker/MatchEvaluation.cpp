@@ -28,13 +28,13 @@ QByteArray memoListText(const QString& memo)
     return LineList::join(LineList::split(memo)).toUtf8();
 }
 
-int statusCodeFor(bool shortFound, bool longFound, bool hasPreferred)
+StatusCode statusCodeFor(bool shortFound, bool longFound, bool hasPreferred)
 {
     if (longFound)
-        return shortFound ? 2 : 3;
+        return shortFound ? StatusCode::BothFound : StatusCode::OnlyPreferredFound;
     if (hasPreferred)
-        return shortFound ? 4 : 1;
-    return shortFound ? 7 : 6;
+        return shortFound ? StatusCode::OnlyMinimumFound : StatusCode::NeitherFound;
+    return shortFound ? StatusCode::MinimumFound : StatusCode::MinimumMissing;
 }
 
 MatchResult evaluate(const QByteArray& page, const QString& shortCheck, const QString& longCheck,

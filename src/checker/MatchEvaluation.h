@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checker/StatusCode.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -9,7 +11,7 @@ struct MatchResult
     bool shortFound = false;   // the minimum text (ShortCheck) was found
     bool longFound = false;    // the preferred code (LongCheck) was found
     bool hasPreferred = false; // the stored LongCheck memo holds any text at all
-    int statusCode = 0;        // the image index for the partner's row
+    StatusCode statusCode = StatusCode::NotChecked;
 };
 
 // Normalises a page and a partner's two check texts, searches the page for both and chooses
@@ -21,10 +23,8 @@ namespace MatchEvaluation {
 MatchResult evaluate(const QByteArray& page, const QString& shortCheck, const QString& longCheck,
                      bool crunch);
 
-// 2 both found, 3 only the preferred code, 4 only the minimum text (with preferred code),
-// 7 only the minimum text (no preferred code), 1 neither (with preferred code), 6 neither (no
-// preferred code). Finding the preferred code implies that there is one.
-int statusCodeFor(bool shortFound, bool longFound, bool hasPreferred);
+// The verdict on what was found. Finding the preferred code implies that there is one.
+StatusCode statusCodeFor(bool shortFound, bool longFound, bool hasPreferred);
 
 // The memo as the run's line list gives it back: split into lines at CR LF, CR or LF (a NUL
 // ends the text), every line followed by CR LF.

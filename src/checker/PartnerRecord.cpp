@@ -49,7 +49,7 @@ QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts)
         if (found.at(k))
             continue;
         PartnerVerdict& verdict = verdicts[stamped.at(k)];
-        verdict.code = 6;
+        verdict.code = StatusCode::MinimumMissing;
         verdict.shortFound = false;
         verdict.longFound = false;
         verdict.stamp = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/StatusCode.h"
 #include "store/PartnerTable.h"
 
 #include <QList>
@@ -25,7 +26,7 @@ struct PartnerVerdict {
     QString name;
     int row = -1;
     QByteArray address;
-    int code = 0;        // the status code 0..7
+    StatusCode code = StatusCode::NotChecked;
     bool shortFound = false;
     bool longFound = false;
     QString error;       // why the page could not be checked; empty otherwise

@@ -10,19 +10,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-const char* const kStatusTexts[] = {
-    "not checked",
-    "neither text found",
-    "both found",
-    "only the preferred code found",
-    "only the minimum text found",
-    "bad URL (page shorter than 10 characters)",
-    "minimum text not found",
-    "minimum text found",
-};
-} // namespace
-
 CliRunSteps::CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err)
     : table_(table)
     , crunch_(crunch)
@@ -95,15 +82,15 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
         const QJsonObject object{
             {u"name"_s, verdict.name},
             {u"address"_s, QString::fromUtf8(verdict.address)},
-            {u"status"_s, verdict.code},
+            {u"status"_s, Status::toInt(verdict.code)},
             {u"min_found"_s, verdict.shortFound},
             {u"pref_found"_s, verdict.longFound},
             {u"error"_s, verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict.error)},
         };
         line = QJsonDocument(object).toJson(QJsonDocument::Compact);
     } else {
-        line = verdict.name.toUtf8() + '\t' + QByteArray::number(verdict.code) + '\t'
-               + kStatusTexts[qBound(0, verdict.code, 7)];
+        line = verdict.name.toUtf8() + '\t' + QByteArray::number(Status::toInt(verdict.code)) + '\t'
+               + Status::info(verdict.code).meaning.data();
         if (!verdict.error.isEmpty())
             line += ": " + verdict.error.toUtf8();
     }

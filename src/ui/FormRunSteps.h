@@ -3,13 +3,12 @@
 #include "checker/RunSteps.h"
 
 #include <QPointer>
-#include <QThread>
-#include <exception>
 
 class TQuorvaneForm;
 
-// The main window's side of a check run: each step runs on the window's thread while the
-// worker waits for it, and an error raised there is handed back to the worker.
+// The main window's side of a check run: each step is carried to the window's thread and run
+// there by the window while the run's thread waits; an error raised there is handed back to the
+// run's thread.
 class FormRunSteps : public RunSteps
 {
 public:
@@ -26,9 +25,6 @@ public:
 private:
     template <typename Step>
     auto synchronized(Step&& step) -> decltype(step());
-
-    void settlePendingEdit();
-    void lockWindow(bool locked);
 
     QPointer<TQuorvaneForm> form_;
 };

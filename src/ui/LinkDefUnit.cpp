@@ -5,6 +5,7 @@
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
+#include "widgets/FormControls.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/MemoText.h"
@@ -29,15 +30,6 @@ namespace {
 const QString kShortFile = u"short.txt"_s;
 const QString kLongFile = u"long.txt"_s;
 
-QLabel* makeLabel(QWidget* parent, const QString& name, const QString& text, int left, int top)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(name);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
 } // namespace
 
 TLinkDefForm::TLinkDefForm(QWidget* parent)
@@ -72,14 +64,14 @@ void TLinkDefForm::buildControls()
     Shader1->setObjectName(u"Shader1"_s);
     Shader1->setGeometry(rect());
 
-    Label1 = makeLabel(Shader1, u"Label1"_s, u"Minimum Required"_s, 12, 8);
+    Label1 = FormControls::label(Shader1, u"Label1"_s, u"Minimum Required"_s, 12, 8);
     Edit1 = new QLineEdit(Shader1);
     Edit1->setObjectName(u"Edit1"_s);
     Edit1->setGeometry(8, 24, 377, 21);
     Edit1Limit = new TextLimit(ShortTextLimit, Edit1);
     Edit1->setValidator(Edit1Limit);
 
-    Label9 = makeLabel(Shader1, u"Label9"_s, u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12, 52);
+    Label9 = FormControls::label(Shader1, u"Label9"_s, u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12, 52);
     Memo1 = new QPlainTextEdit(Shader1);
     Memo1->setObjectName(u"Memo1"_s);
     Memo1->setGeometry(8, 72, 377, 185);
@@ -90,13 +82,8 @@ void TLinkDefForm::buildControls()
     Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->setTabChangesFocus(true);
 
-    const auto makeButton = [&](const QString& name, const QString& caption, QRect geometry) {
-        auto* button = new HtmlButton(Shader1);
-        button->setObjectName(name);
-        button->setPictureContainer(PictureContainer1);
-        button->setText(caption);
-        button->setGeometry(geometry);
-        return button;
+    const auto makeButton = [&](const QString& name, const QString& caption, const QRect& geometry) {
+        return FormControls::htmlButton(Shader1, name, caption, geometry, PictureContainer1);
     };
     HTMLButton18 = makeButton(u"HTMLButton18"_s, u"<IMG src=\"GCheck\">OK"_s, {118, 263, 70, 24});
     HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<IMG src=\"Cancel\">Cancel"_s, {202, 263, 70, 24});
@@ -131,12 +118,8 @@ void TLinkDefForm::showEvent(QShowEvent* event)
 
 bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape)
-            return FormKeyPress(27);
-    }
+    if (FormControls::isEscapeIn(this, watched, event))
+        return FormKeyPress(27);
     return QDialog::eventFilter(watched, event);
 }
 

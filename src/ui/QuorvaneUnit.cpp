@@ -1,6 +1,7 @@
 #include "ui/QuorvaneUnit.h"
 
 #include "checker/PartnerAddress.h"
+#include "checker/PartnerRecord.h"
 #include "checker/QVThreadUnit.h"
 #include "ui/FormRunSteps.h"
 #include "store/LineList.h"
@@ -15,6 +16,7 @@
 #include "widgets/DBMemo.h"
 #include "widgets/DBText.h"
 #include "widgets/Dialogs.h"
+#include "widgets/FormControls.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/HtmlLabel.h"
@@ -44,33 +46,6 @@ const QColor kGreen(0x00, 0x80, 0x00);
 const QString kInitialFooter =
     u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
 
-QLabel* makeLabel(QWidget* parent, const QString& text, int left, int top, const QColor& color = {},
-                  bool bold = false)
-{
-    auto* label = new QLabel(text, parent);
-    label->setAttribute(Qt::WA_TranslucentBackground);
-    QFont font = label->font();
-    font.setBold(bold);
-    label->setFont(font);
-    if (color.isValid()) {
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, color);
-        label->setPalette(palette);
-    }
-    label->adjustSize();
-    label->move(left, top);
-    return label;
-}
-
-// Names a new control and puts it in its place.
-template <typename Control>
-Control* place(Control* control, const QString& name, const QRect& geometry)
-{
-    control->setObjectName(name);
-    control->setGeometry(geometry);
-    return control;
-}
-
 void fillBackground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -95,8 +70,8 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     PictureContainer1 = new PictureContainer(this);
     PictureContainer1->add(u"QMark"_s, StatusImages::picture(u"QMark"_s));
     PictureContainer1->add(u"Abort"_s, StatusImages::picture(u"Abort"_s));
-    for (int code = 0; code < StatusImages::Count; ++code)
-        ImageList1.append(StatusImages::statusImage(code));
+    for (const StatusInfo& status : Status::kTable)
+        ImageList1.append(StatusImages::statusImage(status.code));
 
     buildLeftHalf();
     buildRecordEditor();
@@ -128,8 +103,8 @@ TQuorvaneForm::~TQuorvaneForm()
 
 void TQuorvaneForm::buildLeftHalf()
 {
-    Panel1 = place(new QWidget(this), u"Panel1"_s, {0, 0, 339, 473});
-    Panel2 = place(new QWidget(Panel1), u"Panel2"_s, {1, 1, 245, 471});
+    Panel1 = FormControls::place(new QWidget(this), u"Panel1"_s, {0, 0, 339, 473});
+    Panel2 = FormControls::place(new QWidget(Panel1), u"Panel2"_s, {1, 1, 245, 471});
     fillBackground(Panel2, kWindowColor);
 
     auto* sections = new QStandardItemModel(0, 2, this);
@@ -146,34 +121,28 @@ void TQuorvaneForm::buildLeftHalf()
     sections->setHeaderData(0, Qt::Horizontal, int(Qt::AlignCenter), Qt::TextAlignmentRole);
     HeaderControl1->setGeometry(1, 1, 243, 17);
 
-    ColumnListBox1 = place(new ColumnListBox(Panel2), u"ColumnListBox1"_s, {1, 18, 243, 430});
+    ColumnListBox1 = FormControls::place(new ColumnListBox(Panel2), u"ColumnListBox1"_s, {1, 18, 243, 430});
     ColumnListBox1->setImages(ImageList1);
     ColumnListBox1->setImageColumnWidth(60);
     connect(ColumnListBox1, &ColumnListBox::listClicked, this, [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
 
-    HTMLabel2 = place(new HtmlLabel(Panel2), u"HTMLabel2"_s, {1, 448, 243, 22});
+    HTMLabel2 = FormControls::place(new HtmlLabel(Panel2), u"HTMLabel2"_s, {1, 448, 243, 22});
     HTMLabel2->setText(kInitialFooter);
 
-    Shader1 = place(new GradientPanel(Panel1), u"Shader1"_s, {246, 1, 92, 471});
+    Shader1 = FormControls::place(new GradientPanel(Panel1), u"Shader1"_s, {246, 1, 92, 471});
     buildButtonColumn(Shader1);
 }
 
 void TQuorvaneForm::buildButtonColumn(QWidget* column)
 {
-    const auto makeButton = [&](const QString& name, const QString& caption, QRect geometry) {
-        auto* button = new HtmlButton(column);
-        button->setObjectName(name);
-        button->setPictureContainer(PictureContainer1);
-        button->setText(caption);
-        button->setGeometry(geometry);
-        return button;
+    const auto makeButton = [&](const QString& name, const QString& caption, const QRect& geometry) {
+        return FormControls::htmlButton(column, name, caption, geometry, PictureContainer1);
     };
     HTMLButton18 = makeButton(u"HTMLButton18"_s, u"Check All"_s, {5, 6, 82, 24});
     HTMLButton2 = makeButton(u"HTMLButton2"_s, u"Chk Selected"_s, {5, 36, 82, 24});
     HTMLButton2->setEnabled(false);
-    Label13 = makeLabel(column, u"Crunch"_s, 19, 67);
-    Label13->setObjectName(u"Label13"_s);
-    OBCheckBox1 = place(new TOBCheckBox(column), u"OBCheckBox1"_s, {59, 63, 14, 17});
+    Label13 = FormControls::label(column, u"Label13"_s, u"Crunch"_s, 19, 67);
+    OBCheckBox1 = FormControls::place(new TOBCheckBox(column), u"OBCheckBox1"_s, {59, 63, 14, 17});
     OBCheckBox1->setChecked(true);
     OBCheckBox1->SetTrans(true);
     HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<P align=\"center\">Set Defaults...</P>"_s, {5, 129, 82, 24});
@@ -183,7 +152,7 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
     HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
 
-    ProgressBar1 = place(new QProgressBar(column), u"ProgressBar1"_s, {5, 252, 82, 16});
+    ProgressBar1 = FormControls::place(new QProgressBar(column), u"ProgressBar1"_s, {5, 252, 82, 16});
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setFormat(u"%v / %m"_s);
     ProgressBar1->hide();
@@ -214,23 +183,23 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
 
 void TQuorvaneForm::buildRecordEditor()
 {
-    Shader2 = place(new GradientPanel(this), u"Shader2"_s, {339, 0, 398, 473});
-    DBCtrlGrid1 = place(new QWidget(Shader2), u"DBCtrlGrid1"_s, {0, 0, 398, 451});
+    Shader2 = FormControls::place(new GradientPanel(this), u"Shader2"_s, {339, 0, 398, 473});
+    DBCtrlGrid1 = FormControls::place(new QWidget(Shader2), u"DBCtrlGrid1"_s, {0, 0, 398, 451});
     // The one record's panel is painted in its selected-panel colour over the gradient behind it.
-    auto* panel = place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s, {0, 0, 379, 449});
+    auto* panel = FormControls::place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s, {0, 0, 379, 449});
     fillBackground(panel, kWindowColor);
-    recordScrollBar_ = place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
+    recordScrollBar_ = FormControls::place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
     // The panel shows one record, so a page is one record and the thumb stands for one record.
     recordScrollBar_->setPageStep(1);
     connect(recordScrollBar_, &QScrollBar::actionTriggered, this,
             [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
 
     PartnerTable* table = PelloraTable_;
-    makeLabel(panel, u"Required Fields"_s, 8, 4, kGreen, true)->setObjectName(u"Label10"_s);
-    makeLabel(panel, u"Last Updated:"_s, 136, 4)->setObjectName(u"Label12"_s);
-    place(new DBText(table, u"Added"_s, panel), u"DBText1"_s, {204, 4, 54, 17});
-    makeLabel(panel, u"Last Found:"_s, 264, 4)->setObjectName(u"Label11"_s);
-    place(new DBText(table, u"LastFound"_s, panel), u"DBText2"_s, {324, 4, 54, 17});
+    FormControls::label(panel, u"Label10"_s, u"Required Fields"_s, 8, 4, kGreen, true);
+    FormControls::label(panel, u"Label12"_s, u"Last Updated:"_s, 136, 4);
+    FormControls::place(new DBText(table, u"Added"_s, panel), u"DBText1"_s, {204, 4, 54, 17});
+    FormControls::label(panel, u"Label11"_s, u"Last Found:"_s, 264, 4);
+    FormControls::place(new DBText(table, u"LastFound"_s, panel), u"DBText2"_s, {324, 4, 54, 17});
 
     const auto makeEdit = [&](const QString& name, const QString& field, QRect geometry) {
         auto* edit = new DBEdit(table, field, panel);
@@ -238,24 +207,24 @@ void TQuorvaneForm::buildRecordEditor()
         edit->setGeometry(geometry);
         return edit;
     };
-    makeLabel(panel, u"Site Name"_s, 8, 28, kGreen)->setObjectName(u"Label1"_s);
+    FormControls::label(panel, u"Label1"_s, u"Site Name"_s, 8, 28, kGreen);
     DBEdit1 = makeEdit(u"DBEdit1"_s, u"Name"_s, {100, 24, 272, 21});
-    makeLabel(panel, u"Find your Link at"_s, 8, 51, kGreen)->setObjectName(u"Label2"_s);
+    FormControls::label(panel, u"Label2"_s, u"Find your Link at"_s, 8, 51, kGreen);
     DBEdit2 = makeEdit(u"DBEdit2"_s, u"URL"_s, {100, 48, 272, 21});
-    makeLabel(panel, u"(Do NOT include \"http://www.\")"_s, 152, 67, kGreen)->setObjectName(u"Label15"_s);
-    makeLabel(panel, u"Minimum Required"_s, 8, 78, kGreen)->setObjectName(u"Label8"_s);
+    FormControls::label(panel, u"Label15"_s, u"(Do NOT include \"http://www.\")"_s, 152, 67, kGreen);
+    FormControls::label(panel, u"Label8"_s, u"Minimum Required"_s, 8, 78, kGreen);
     DBEdit7 = makeEdit(u"DBEdit7"_s, u"ShortCheck"_s, {9, 96, 364, 21});
-    makeLabel(panel, u"Contact Info"_s, 8, 124, {}, true)->setObjectName(u"Label3"_s);
-    makeLabel(panel, u"Name"_s, 8, 148)->setObjectName(u"Label4"_s);
+    FormControls::label(panel, u"Label3"_s, u"Contact Info"_s, 8, 124, {}, true);
+    FormControls::label(panel, u"Label4"_s, u"Name"_s, 8, 148);
     DBEdit* contactName = makeEdit(u"DBEdit3"_s, u"ContactName"_s, {73, 144, 300, 21});
-    makeLabel(panel, u"Company"_s, 8, 172)->setObjectName(u"Label5"_s);
+    FormControls::label(panel, u"Label5"_s, u"Company"_s, 8, 172);
     DBEdit* company = makeEdit(u"DBEdit4"_s, u"ContactCompany"_s, {73, 168, 300, 21});
-    makeLabel(panel, u"EMail"_s, 8, 195)->setObjectName(u"Label6"_s);
+    FormControls::label(panel, u"Label6"_s, u"EMail"_s, 8, 195);
     DBEdit* email = makeEdit(u"DBEdit5"_s, u"Contactemail"_s, {73, 192, 300, 21});
-    makeLabel(panel, u"Phone"_s, 8, 220)->setObjectName(u"Label7"_s);
+    FormControls::label(panel, u"Label7"_s, u"Phone"_s, 8, 220);
     DBEdit* phone = makeEdit(u"DBEdit6"_s, u"ContactPhone"_s, {73, 216, 121, 21});
-    makeLabel(panel, u"Preferred HTML Code"_s, 4, 244)->setObjectName(u"Label9"_s);
-    DBMemo1 = place(new DBMemo(table, u"LongCheck"_s, panel), u"DBMemo1"_s, {0, 263, 379, 186});
+    FormControls::label(panel, u"Label9"_s, u"Preferred HTML Code"_s, 4, 244);
+    DBMemo1 = FormControls::place(new DBMemo(table, u"LongCheck"_s, panel), u"DBMemo1"_s, {0, 263, 379, 186});
 
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, DBEdit7);
@@ -268,7 +237,7 @@ void TQuorvaneForm::buildRecordEditor()
     for (DBEdit* required : {DBEdit1, DBEdit2, DBEdit7})
         connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
 
-    DBAdvNavigator1 = place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s, {0, 451, 398, 22});
+    DBAdvNavigator1 = FormControls::place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s, {0, 451, 398, 22});
     DBAdvNavigator1->setEnabled(false);
 }
 
@@ -329,7 +298,7 @@ void TQuorvaneForm::changeEvent(QEvent* event)
 void TQuorvaneForm::closeEvent(QCloseEvent* event)
 {
     // While a run uses the table the window cannot be closed.
-    if (runActive || runPending_) {
+    if (runActive || runPending) {
         event->ignore();
         return;
     }
@@ -340,12 +309,8 @@ void TQuorvaneForm::closeEvent(QCloseEvent* event)
 bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the window sees Esc before whichever of its controls has the focus.
-    if (event->type() == QEvent::KeyPress && watched->isWidgetType()
-        && static_cast<QWidget*>(watched)->window() == this) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape)
-            return FormKeyPress(27);
-    }
+    if (FormControls::isEscapeIn(this, watched, event))
+        return FormKeyPress(27);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -400,22 +365,24 @@ void TQuorvaneForm::FillPartnerList()
 void TQuorvaneForm::ShowStatus()
 {
     ColumnListBox1->beginUpdate();
-    ColumnListBox1->setImageIndex(statusRow, statusCode);
+    ColumnListBox1->setImageIndex(statusRow, Status::toInt(statusCode));
     ColumnListBox1->endUpdate();
 }
 
 void TQuorvaneForm::requestQuit()
 {
     quitRequested_ = true;
-    if (!runPending_) {
+    if (!runPending) {
         close();
         return;
     }
     abortRequested = true;
-    stopRun_ = true;
+    // The run's thread asks for this while it waits for a page, and stops at once.
+    if (worker)
+        worker->requestInterruption();
 }
 
-void TQuorvaneForm::handOverStatus(int row, int code)
+void TQuorvaneForm::handOverStatus(int row, StatusCode code)
 {
     statusRow = row;
     statusCode = code;
@@ -524,29 +491,137 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 {
     // Both start buttons go grey at once, so a second click before the run has locked the
     // window cannot start a second run.
-    if (runPending_)
+    if (runPending)
         return;
-    runPending_ = true;
+    runPending = true;
     HTMLButton18->setEnabled(false);
     HTMLButton2->setEnabled(false);
-    stopRun_ = false;
-    auto steps = std::make_unique<FormRunSteps>(this);
-    const auto threadEnded = [this] {
-        runPending_ = false;
-        if (quitRequested_)
-            close();
-    };
-    if (selectedOnly) {
-        worker = new QVThread(true, true, std::move(steps));
-        connect(worker, &QThread::finished, this, threadEnded);
-        worker->Resume();
-        return;
-    }
-    HTMLButton4->setEnabled(true);
-    worker = new QVThread(true, false, std::move(steps));
-    connect(worker, &QThread::finished, this, threadEnded);
-    worker->setRunPriority(QThread::LowPriority);
+    // Check All enables Abort at once; Chk Selected leaves that to the run.
+    if (!selectedOnly)
+        HTMLButton4->setEnabled(true);
+    worker = new QVThread(true, selectedOnly, std::make_unique<FormRunSteps>(this));
+    connect(worker, &QThread::finished, this, [this] { runThreadEnded(); });
+    // Check All runs a step below normal priority, Chk Selected at normal priority.
+    if (!selectedOnly)
+        worker->setRunPriority(QThread::LowPriority);
     worker->Resume();
+}
+
+void TQuorvaneForm::runThreadEnded()
+{
+    runPending = false;
+    if (quitRequested_)
+        close();
+}
+
+// ---- the check run's steps ----
+
+void TQuorvaneForm::beginRun(bool selectedOnly)
+{
+    askAboutPendingEdit();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    runActive = true; // also refuses the window's Close command from now on
+    Label14->setText(u"Running"_s);
+    lockForRun(true);
+    followRunInSteps(true);
+    // The reset pass: every row to code 0, and no reason of an earlier run left on it.
+    ColumnListBox1->beginUpdate();
+    ColumnListBox1->resetRows();
+    ColumnListBox1->endUpdate();
+    ColumnListBox1->viewport()->update();
+    ProgressBar1->setRange(0, selectedOnly ? 1 : PelloraTable_->recordCount());
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+    listFrozen = true;
+    if (!selectedOnly)
+        PelloraTable_->first();
+}
+
+void TQuorvaneForm::askAboutPendingEdit()
+{
+    if (!PelloraTable_->isEditing())
+        return;
+    const auto answer = Dialogs::ask(this, u"Error"_s,
+                                     u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
+                                     u"or \"Cancel\" to cancel the change and run."_s,
+                                     QMessageBox::Ok | QMessageBox::Cancel);
+    if (answer == QMessageBox::Ok)
+        PelloraTable_->post();
+    else
+        PelloraTable_->cancel();
+}
+
+void TQuorvaneForm::lockForRun(bool locked)
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton2, OBCheckBox1,
+                                                            HTMLButton1, HTMLButton3, DBCtrlGrid1, DBAdvNavigator1})
+        control->setEnabled(!locked);
+    HTMLButton4->setEnabled(locked);
+}
+
+std::optional<PartnerToCheck> TQuorvaneForm::takeUpPartner(bool selectedOnly, bool first)
+{
+    if (!first)
+        PelloraTable_->next();
+    if (PelloraTable_->eof())
+        return std::nullopt;
+    DBAdvNavigator1->setEnabled(false);
+    if (abortRequested)
+        return std::nullopt;
+    if (selectedOnly)
+        PelloraTable_->findKey(ColumnListBox1->rowText(ColumnListBox1->itemIndex()));
+    PartnerToCheck partner =
+        PartnerRecord::read(*PelloraTable_, [this](const QString& name) { return ColumnListBox1->indexOf(name); });
+    // Reading may find that another program removed the last record meanwhile.
+    if (PelloraTable_->eof())
+        return std::nullopt;
+    partner.crunch = OBCheckBox1->isChecked();
+    return partner;
+}
+
+QStringList TQuorvaneForm::urlsAhead(int skip, int count)
+{
+    return PelloraTable_->textsAhead(u"URL"_s, skip, count);
+}
+
+void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
+{
+    const QString failure = PartnerRecord::stampFound(*PelloraTable_, verdicts);
+    ColumnListBox1->beginUpdate();
+    for (const PartnerVerdict& verdict : std::as_const(verdicts)) {
+        handOverStatus(verdict.row, verdict.code);
+        if (QListWidgetItem* row = ColumnListBox1->item(verdict.row))
+            row->setToolTip(verdict.error);
+    }
+    ColumnListBox1->endUpdate();
+    ProgressBar1->setValue(qMin(ProgressBar1->value() + int(verdicts.size()), ProgressBar1->maximum()));
+    showRunPosition();
+    if (!failure.isEmpty())
+        throw QvError(failure);
+}
+
+void TQuorvaneForm::endRun(bool selectedOnly)
+{
+    abortRequested = false;
+    // The window is unlocked whatever else fails below.
+    const auto unlock = qScopeGuard([this] {
+        listFrozen = false;
+        lockForRun(false);
+        runActive = false;
+        ProgressBar1->hide();
+        Label14->setText(u"Done"_s);
+        QApplication::restoreOverrideCursor();
+    });
+    followRunInSteps(false);
+    if (!selectedOnly) {
+        ColumnListBox1->setItemIndex(0);
+        PelloraTable_->first();
+    }
+}
+
+void TQuorvaneForm::showRunError(const QString& message)
+{
+    Dialogs::showError(message, this);
 }
 
 void TQuorvaneForm::HTMLButton4Click()

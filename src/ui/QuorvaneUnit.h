@@ -1,8 +1,13 @@
 #pragma once
 
+#include "checker/StatusCode.h"
+
+#include "checker/RunSteps.h"
+
+#include <QPointer>
 #include <QVector>
-#include <atomic>
 #include <QWidget>
+#include <optional>
 
 class ColumnListBox;
 class DBEdit;
@@ -42,19 +47,33 @@ public:
     void requestQuit();
 
     // The status hand-over: sets statusRow and statusCode, then ShowStatus.
-    void handOverStatus(int row, int code);
-    // While a run moves the table, the list's selection and the record editor follow it in steps
-    // (each time verdicts are shown, and at the end) rather than at every partner: a run passes
-    // thousands of partners a second, far more than anyone can see.
-    void followRunInSteps(bool inSteps);
-    void showRunPosition();
+    void handOverStatus(int row, StatusCode code);
+
+    // A check run's steps on this window. The run's thread has each carried out here, on the
+    // window's thread, while it waits (FormRunSteps); each may raise QvError.
+    // Settles a pending edit (asking first), then locks the window for the run: hourglass,
+    // "Running", controls disabled and Abort enabled, every row back to code 0, the list frozen
+    // and, when checking every partner, the table on its first record.
+    void beginRun(bool selectedOnly);
+    // Moves to the partner to check (the first call stays, or in selected mode finds the selected
+    // partner; later calls move to the next record) and reads it; nothing once the table is past
+    // its end or Abort was pressed.
+    std::optional<PartnerToCheck> takeUpPartner(bool selectedOnly, bool first);
+    QStringList urlsAhead(int skip, int count);
+    // Stamps LastFound where verdicts ask for it, then shows each verdict on its row; raises the
+    // table's error after showing the verdicts before a refused stamp.
+    void showVerdicts(QList<PartnerVerdict>& verdicts);
+    // Unlocks the window whatever fails; when checking every partner, the first row and record
+    // become current. Status "Done".
+    void endRun(bool selectedOnly);
+    void showRunError(const QString& message);
 
     // Run state, read by tests and by the check run's steps on this thread.
     bool isWindowActivated() const { return windowActivated; }
     bool isRunActive() const { return runActive; }
     bool isListFrozen() const { return listFrozen; }
     bool isAbortRequested() const { return abortRequested; }
-    bool isRunPending() const { return runPending_; }
+    bool isRunPending() const { return runPending; }
 
     static constexpr int HelpContextWindow = 120;
     static constexpr int HelpContextButtons = 110;
@@ -66,8 +85,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    friend class FormRunSteps;
-
     void buildLeftHalf();
     void buildButtonColumn(QWidget* column);
     void buildRecordEditor();
@@ -90,24 +107,31 @@ private:
     void HTMLButton4Click();
     void HTMLButton1Click();
     void startRun(bool selectedOnly);
+    void runThreadEnded();
+    void askAboutPendingEdit();
+    void lockForRun(bool locked);
+    // While a run moves the table, the list's selection and the record editor follow it in steps
+    // (each time verdicts are shown, and at the end) rather than at every partner: a run passes
+    // thousands of partners a second, far more than anyone can see.
+    void followRunInSteps(bool inSteps);
+    void showRunPosition();
     void HTMLButton3Click();
     void HTMLButton7Click();
     void showFooterFor();
 
     // Run state.
     bool windowActivated = false;
-    QVThread* worker = nullptr;
+    QPointer<QVThread> worker; // the last run's thread, until it has deleted itself
     bool abortRequested = false;
     bool runActive = false;
     bool listFrozen = false;
     int statusRow = 0;
-    int statusCode = 0;
+    StatusCode statusCode = StatusCode::NotChecked;
 
-    bool runPending_ = false; // a start button was clicked and that run's thread has not ended yet
+    bool runPending = false; // a start button was clicked and that run's thread has not ended yet
     bool followInSteps_ = false;
     bool selectionPending_ = false; // the table moved since the selection last followed it
     bool quitRequested_ = false;
-    std::atomic<bool> stopRun_{false}; // read by the run's thread while it waits for a page
     bool shown_ = false;
     PartnerTable* PelloraTable_ = nullptr;
     PictureContainer* PictureContainer1 = nullptr;

@@ -22,11 +22,9 @@ QPixmap StatusImages::load(const QString& fileName)
     return QPixmap(u":/images/"_s + fileName, "XPM");
 }
 
-QPixmap StatusImages::statusImage(int code)
+QPixmap StatusImages::statusImage(StatusCode code)
 {
-    if (code < 0 || code >= Count)
-        return {};
-    return load(u"status%1.xpm"_s.arg(code));
+    return load(Status::info(code).imageFile);
 }
 
 QPixmap StatusImages::picture(const QString& name)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "checker/StatusCode.h"
+
 #include <QIcon>
 #include <QPixmap>
 #include <QString>
@@ -9,10 +11,8 @@
 class StatusImages
 {
 public:
-    static constexpr int Count = 8;
-
-    // The status image for code 0..7; a null pixmap for any other code.
-    static QPixmap statusImage(int code);
+    // The status image of a code.
+    static QPixmap statusImage(StatusCode code);
 
     // The named picture "QMark", "Abort", "Cancel" or "GCheck"; a null pixmap for any other name.
     static QPixmap picture(const QString& name);

@@ -44,10 +44,10 @@ protected:
             const PartnerVerdict& verdict = run.verdicts().at(i);
             const QJsonObject& line = run.lines().at(i);
             SCOPED_TRACE(partner.path.toStdString());
-            std::cout << "  " << nameOf(i, partner).toStdString() << ": code " << verdict.code << ", \""
+            std::cout << "  " << nameOf(i, partner).toStdString() << ": code " << Status::toInt(verdict.code) << ", \""
                       << verdict.error.toStdString() << "\", after " << run.times().at(i).count() << " ms\n";
             EXPECT_EQ(verdict.name, nameOf(i, partner));
-            EXPECT_EQ(verdict.code, partner.code);
+            EXPECT_EQ(Status::toInt(verdict.code), partner.code);
             EXPECT_EQ(verdict.error, partner.reason);
             EXPECT_EQ(line[u"name"_s].toString(), verdict.name);
             EXPECT_EQ(line[u"status"_s].toInt(), partner.code);

@@ -113,7 +113,7 @@ TEST_F(CheckRunWindow, CheckSelectedResetsEveryRowAndJudgesOnlyTheSelectedPartne
     addChecked(u"b"_s, "/found", u"Acme"_s);
     addChecked(u"c"_s, "/found", u"Acme"_s);
     start();
-    form->handOverStatus(0, 2);
+    form->handOverStatus(0, StatusCode::BothFound);
     clickRow(1);
     click(u"HTMLButton2"_s);
     waitForDone();

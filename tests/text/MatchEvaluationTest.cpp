@@ -9,15 +9,15 @@ namespace {
 TEST(StatusCode, FollowsTheTable)
 {
     using MatchEvaluation::statusCodeFor;
-    EXPECT_EQ(statusCodeFor(true, true, true), 2);
-    EXPECT_EQ(statusCodeFor(false, true, true), 3);
-    EXPECT_EQ(statusCodeFor(true, false, true), 4);
-    EXPECT_EQ(statusCodeFor(true, false, false), 7);
-    EXPECT_EQ(statusCodeFor(false, false, true), 1);
-    EXPECT_EQ(statusCodeFor(false, false, false), 6);
+    EXPECT_EQ(statusCodeFor(true, true, true), StatusCode::BothFound);
+    EXPECT_EQ(statusCodeFor(false, true, true), StatusCode::OnlyPreferredFound);
+    EXPECT_EQ(statusCodeFor(true, false, true), StatusCode::OnlyMinimumFound);
+    EXPECT_EQ(statusCodeFor(true, false, false), StatusCode::MinimumFound);
+    EXPECT_EQ(statusCodeFor(false, false, true), StatusCode::NeitherFound);
+    EXPECT_EQ(statusCodeFor(false, false, false), StatusCode::MinimumMissing);
     // A found preferred code means there is one.
-    EXPECT_EQ(statusCodeFor(true, true, false), 2);
-    EXPECT_EQ(statusCodeFor(false, true, false), 3);
+    EXPECT_EQ(statusCodeFor(true, true, false), StatusCode::BothFound);
+    EXPECT_EQ(statusCodeFor(false, true, false), StatusCode::OnlyPreferredFound);
 }
 
 struct MemoCase
@@ -133,7 +133,7 @@ TEST_P(EvaluationTable, ChoosesStatus)
     EXPECT_EQ(result.shortFound, c.shortFound);
     EXPECT_EQ(result.longFound, c.longFound);
     EXPECT_EQ(result.hasPreferred, !c.longCheck.isEmpty());
-    EXPECT_EQ(result.statusCode, c.statusCode);
+    EXPECT_EQ(Status::toInt(result.statusCode), c.statusCode);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, EvaluationTable, testing::ValuesIn(evaluations), evaluationName);

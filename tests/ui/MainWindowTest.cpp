@@ -103,7 +103,7 @@ TEST_F(MainWindow, ShowStatusSetsOneRowsImage)
     addPartner(u"alpha"_s);
     addPartner(u"bravo"_s);
     start();
-    form->handOverStatus(1, 7);
+    form->handOverStatus(1, StatusCode::MinimumFound);
     EXPECT_EQ(list()->imageIndex(0), 0);
     EXPECT_EQ(list()->imageIndex(1), 7);
 }

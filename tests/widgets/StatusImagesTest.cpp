@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -10,7 +11,7 @@ namespace {
 
 QImage statusImage(int code)
 {
-    return StatusImages::statusImage(code).toImage().convertToFormat(QImage::Format_ARGB32);
+    return StatusImages::statusImage(StatusCode(code)).toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 bool opaque(const QImage& image, int x, int y)
@@ -50,7 +51,7 @@ int opaqueCount(const QImage& image, int fromX, int toX)
 
 TEST(StatusImages, EveryImageIs40x16WithOnlyFullyOpaqueOrTransparentPixels)
 {
-    for (int code = 0; code < StatusImages::Count; ++code) {
+    for (int code = 0; code < Status::kCount; ++code) {
         const QImage image = statusImage(code);
         ASSERT_EQ(image.size(), QSize(40, 16)) << code;
         for (int y = 0; y < 16; ++y)
@@ -63,7 +64,7 @@ TEST(StatusImages, EveryImageIs40x16WithOnlyFullyOpaqueOrTransparentPixels)
 
 TEST(StatusImages, TopAndBottomThreeRowsAreTransparentInEveryImage)
 {
-    for (int code = 0; code < StatusImages::Count; ++code) {
+    for (int code = 0; code < Status::kCount; ++code) {
         const QImage image = statusImage(code);
         for (int y : {0, 1, 2, 13, 14, 15})
             for (int x = 0; x < 40; ++x)
@@ -71,10 +72,26 @@ TEST(StatusImages, TopAndBottomThreeRowsAreTransparentInEveryImage)
     }
 }
 
-TEST(StatusImages, CodesOutsideZeroToSevenGiveNoImage)
+// One row per code, in code order, each naming an image of its own; the images differ.
+TEST(StatusImages, TheStatusTableHasEveryCodeOnceWithAnImageOfItsOwn)
 {
-    EXPECT_TRUE(StatusImages::statusImage(-1).isNull());
-    EXPECT_TRUE(StatusImages::statusImage(8).isNull());
+    QSet<QString> files;
+    for (int code = 0; code < Status::kCount; ++code) {
+        const StatusInfo& info = Status::kTable[std::size_t(code)];
+        EXPECT_EQ(Status::toInt(info.code), code);
+        EXPECT_EQ(&Status::info(info.code), &info);
+        EXPECT_FALSE(info.meaning.isEmpty());
+        files.insert(info.imageFile.toString());
+        for (int other = 0; other < code; ++other)
+            EXPECT_NE(statusImage(code), statusImage(other)) << code << " " << other;
+    }
+    EXPECT_EQ(files.size(), Status::kCount);
+    // Exactly the codes that say a text was found stamp LastFound.
+    for (const StatusInfo& info : Status::kTable) {
+        const bool found = info.code == StatusCode::BothFound || info.code == StatusCode::OnlyPreferredFound
+                           || info.code == StatusCode::OnlyMinimumFound || info.code == StatusCode::MinimumFound;
+        EXPECT_EQ(info.stampsLastFound, found) << Status::toInt(info.code);
+    }
 }
 
 TEST(StatusImages, LightsSitInTheirColumnsAsWholeDiscs)
