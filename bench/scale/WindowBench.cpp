@@ -280,7 +280,7 @@ private:
         auto* navigator = form.findChild<RecordNavigator*>(u"DBAdvNavigator1"_s);
         if (!edit || !navigator)
             return failure(u"the window lacks DBEdit3 or DBAdvNavigator1"_s);
-        const QString name = form.PelloraTable()->fieldByName(u"Name"_s).text();
+        const QString name = form.partnerTable()->fieldByName(u"Name"_s).text();
         const QString before = edit->text();
         edit->setFocus();
         QTest::keyClick(edit, Qt::Key_End);
@@ -297,7 +297,7 @@ private:
         QCoreApplication::processEvents();
         posts.push_back(ms(timer));
 
-        const QString stored = SqlConnection(TableFile::path(form.PelloraTable()->folder()))
+        const QString stored = SqlConnection(TableFile::path(form.partnerTable()->folder()))
                                    .column(u"SELECT ContactName FROM Pellora WHERE Name = ?"_s, {name})
                                    .value(0)
                                    .toString();
@@ -311,8 +311,8 @@ private:
         auto* navigator = form.findChild<RecordNavigator*>(u"DBAdvNavigator1"_s);
         if (!navigator)
             return failure(u"the window lacks DBAdvNavigator1"_s);
-        const QString folder = form.PelloraTable()->folder();
-        const QString name = form.PelloraTable()->fieldByName(u"Name"_s).text();
+        const QString folder = form.partnerTable()->folder();
+        const QString name = form.partnerTable()->fieldByName(u"Name"_s).text();
         const int partners = countRows(folder);
         QToolButton* remove = navigator->button(RecordNavigator::Delete);
         if (!remove->isEnabled())

@@ -106,9 +106,9 @@ void TLinkDefForm::buildControls()
 void TLinkDefForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (shown_)
+    if (shown)
         return;
-    shown_ = true;
+    shown = true;
     // Centre the whole window, frame included, on the screen.
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - (frameGeometry().center() - pos()));

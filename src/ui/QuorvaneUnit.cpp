@@ -66,7 +66,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     setFixedSize(737, 473);
     fillBackground(this, kWindowColor);
 
-    PelloraTable_ = new PartnerTable(u"."_s, this);
+    PelloraTable = new PartnerTable(u"."_s, this);
     PictureContainer1 = new PictureContainer(this);
     PictureContainer1->add(u"QMark"_s, StatusImages::picture(u"QMark"_s));
     PictureContainer1->add(u"Abort"_s, StatusImages::picture(u"Abort"_s));
@@ -91,12 +91,12 @@ TQuorvaneForm::~TQuorvaneForm()
 {
     qApp->removeEventFilter(this);
     // The controls go after this object; the table must no longer call back into it.
-    PelloraTable_->blockSignals(true);
-    PelloraTable_->setBeforePost({});
-    PelloraTable_->setAfterPost({});
-    PelloraTable_->setAfterDelete({});
-    PelloraTable_->setAfterScroll({});
-    PelloraTable_->close();
+    PelloraTable->blockSignals(true);
+    PelloraTable->setBeforePost({});
+    PelloraTable->setAfterPost({});
+    PelloraTable->setAfterDelete({});
+    PelloraTable->setAfterScroll({});
+    PelloraTable->close();
     if (QuorvaneForm == this)
         QuorvaneForm = nullptr;
 }
@@ -188,13 +188,13 @@ void TQuorvaneForm::buildRecordEditor()
     // The one record's panel is painted in its selected-panel colour over the gradient behind it.
     auto* panel = FormControls::place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s, {0, 0, 379, 449});
     fillBackground(panel, kWindowColor);
-    recordScrollBar_ = FormControls::place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
+    recordScrollBar = FormControls::place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
     // The panel shows one record, so a page is one record and the thumb stands for one record.
-    recordScrollBar_->setPageStep(1);
-    connect(recordScrollBar_, &QScrollBar::actionTriggered, this,
+    recordScrollBar->setPageStep(1);
+    connect(recordScrollBar, &QScrollBar::actionTriggered, this,
             [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
 
-    PartnerTable* table = PelloraTable_;
+    PartnerTable* table = PelloraTable;
     FormControls::label(panel, u"Label10"_s, u"Required Fields"_s, 8, 4, kGreen, true);
     FormControls::label(panel, u"Label12"_s, u"Last Updated:"_s, 136, 4);
     FormControls::place(new DBText(table, u"Added"_s, panel), u"DBText1"_s, {204, 4, 54, 17});
@@ -246,12 +246,12 @@ void TQuorvaneForm::recordScrollBarAction(int action)
     // Arrows and clicks beside the thumb move one record at a time; the thumb goes where it is put.
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd: PelloraTable_->next(); break;
+    case QAbstractSlider::SliderPageStepAdd: PelloraTable->next(); break;
     case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub: PelloraTable_->prior(); break;
+    case QAbstractSlider::SliderPageStepSub: PelloraTable->prior(); break;
     case QAbstractSlider::SliderMove:
     case QAbstractSlider::SliderToMinimum:
-    case QAbstractSlider::SliderToMaximum: PelloraTable_->moveToRecord(recordScrollBar_->sliderPosition()); break;
+    case QAbstractSlider::SliderToMaximum: PelloraTable->moveToRecord(recordScrollBar->sliderPosition()); break;
     default: break;
     }
 }
@@ -263,15 +263,15 @@ void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)()
 
 void TQuorvaneForm::connectTable()
 {
-    PartnerTable* table = PelloraTable_;
+    PartnerTable* table = PelloraTable;
     table->setBeforePost([this] { PelloraTableBeforePost(); });
     table->setAfterPost([this] { PelloraTableAfterPost(); });
     table->setAfterDelete([this] { PelloraTableAfterDelete(); });
     table->setAfterScroll([this] { PelloraTableAfterScroll(); });
     connect(table, &PartnerTable::recordChanged, this, [this] {
-        const int count = PelloraTable_->recordCount();
-        recordScrollBar_->setRange(0, qMax(0, count - 1));
-        recordScrollBar_->setValue(qMax(0, PelloraTable_->recordNumber()));
+        const int count = PelloraTable->recordCount();
+        recordScrollBar->setRange(0, qMax(0, count - 1));
+        recordScrollBar->setValue(qMax(0, PelloraTable->recordNumber()));
     });
 }
 
@@ -280,9 +280,9 @@ void TQuorvaneForm::connectTable()
 void TQuorvaneForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (shown_)
+    if (shown)
         return;
-    shown_ = true;
+    shown = true;
     if (const QScreen* screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
     runGuarded([this] { FormShow(); }, this);
@@ -328,7 +328,7 @@ void TQuorvaneForm::FormActivate()
 void TQuorvaneForm::FormClose()
 {
     // A pending edit or insert is dropped, not posted.
-    PelloraTable_->close();
+    PelloraTable->close();
 }
 
 bool TQuorvaneForm::FormKeyPress(int key)
@@ -344,9 +344,9 @@ bool TQuorvaneForm::FormKeyPress(int key)
 
 void TQuorvaneForm::OpenPartnerTable()
 {
-    PelloraTable_->close();
-    TableFile::maintain(PelloraTable_->folder());
-    PelloraTable_->open();
+    PelloraTable->close();
+    TableFile::maintain(PelloraTable->folder());
+    PelloraTable->open();
 }
 
 void TQuorvaneForm::FillPartnerList()
@@ -357,9 +357,9 @@ void TQuorvaneForm::FillPartnerList()
     // editor and the selection drawn for nobody on the way.
     ColumnListBox1->beginUpdate();
     const auto endUpdate = qScopeGuard([this] { ColumnListBox1->endUpdate(); });
-    ColumnListBox1->setRows(PelloraTable_->names());
+    ColumnListBox1->setRows(PelloraTable->names());
     ColumnListBox1->setItemIndex(ColumnListBox1->count() > 0 ? 0 : -1);
-    PelloraTable_->first();
+    PelloraTable->first();
 }
 
 void TQuorvaneForm::ShowStatus()
@@ -371,7 +371,7 @@ void TQuorvaneForm::ShowStatus()
 
 void TQuorvaneForm::requestQuit()
 {
-    quitRequested_ = true;
+    quitRequested = true;
     if (!runPending) {
         close();
         return;
@@ -393,15 +393,15 @@ void TQuorvaneForm::ColumnListBox1Click()
 {
     HTMLButton2->setEnabled(true);
     const QString name = ColumnListBox1->rowText(ColumnListBox1->itemIndex());
-    PelloraTable_->findKey(name);
+    PelloraTable->findKey(name);
     showFooterFor();
 }
 
 void TQuorvaneForm::showFooterFor()
 {
     // Field text is escaped, so a partner's name or address cannot add markup or links.
-    const QString address = QString::fromUtf8(partnerAddress(PelloraTable_->fieldByName(u"URL"_s).text()));
-    const QString name = PelloraTable_->fieldByName(u"Name"_s).text();
+    const QString address = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(u"URL"_s).text()));
+    const QString name = PelloraTable->fieldByName(u"Name"_s).text();
     HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s + name.toHtmlEscaped()
                        + u"</a></center>"_s);
 }
@@ -410,32 +410,32 @@ void TQuorvaneForm::PelloraTableAfterScroll()
 {
     if (!windowActivated)
         return;
-    if (followInSteps_) {
-        selectionPending_ = true;
+    if (followInSteps) {
+        selectionPending = true;
         return;
     }
-    ColumnListBox1->setItemIndex(ColumnListBox1->indexOf(PelloraTable_->fieldByName(u"Name"_s).text()));
+    ColumnListBox1->setItemIndex(ColumnListBox1->indexOf(PelloraTable->fieldByName(u"Name"_s).text()));
 }
 
 void TQuorvaneForm::followRunInSteps(bool inSteps)
 {
-    if (inSteps == followInSteps_)
+    if (inSteps == followInSteps)
         return;
-    followInSteps_ = inSteps;
+    followInSteps = inSteps;
     if (inSteps) {
-        PelloraTable_->disableControls();
+        PelloraTable->disableControls();
         return;
     }
-    PelloraTable_->enableControls();
-    if (selectionPending_) {
-        selectionPending_ = false;
+    PelloraTable->enableControls();
+    if (selectionPending) {
+        selectionPending = false;
         PelloraTableAfterScroll();
     }
 }
 
 void TQuorvaneForm::showRunPosition()
 {
-    if (!followInSteps_)
+    if (!followInSteps)
         return;
     followRunInSteps(false);
     followRunInSteps(true);
@@ -447,7 +447,7 @@ void TQuorvaneForm::PelloraTableAfterPost()
         return;
     const QString posted = DBEdit1->text();
     FillPartnerList();
-    PelloraTable_->findKey(posted);
+    PelloraTable->findKey(posted);
 }
 
 void TQuorvaneForm::PelloraTableAfterDelete()
@@ -461,10 +461,10 @@ void TQuorvaneForm::PelloraTableBeforePost()
 {
     if (runActive)
         return;
-    PelloraTable_->fieldByName(u"Added"_s).setAsDate(QDate::currentDate());
+    PelloraTable->fieldByName(u"Added"_s).setAsDate(QDate::currentDate());
     // A partner saved without a name ever typed gets an empty name rather than none (NULL), so
     // that the key search of the list's empty row finds it.
-    PartnerField name = PelloraTable_->fieldByName(u"Name"_s);
+    PartnerField name = PelloraTable->fieldByName(u"Name"_s);
     if (name.text().isEmpty())
         name.setText(u""_s); // a literal: empty but not null, which would be stored as NULL
 }
@@ -510,7 +510,7 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 void TQuorvaneForm::runThreadEnded()
 {
     runPending = false;
-    if (quitRequested_)
+    if (quitRequested)
         close();
 }
 
@@ -529,26 +529,26 @@ void TQuorvaneForm::beginRun(bool selectedOnly)
     ColumnListBox1->resetRows();
     ColumnListBox1->endUpdate();
     ColumnListBox1->viewport()->update();
-    ProgressBar1->setRange(0, selectedOnly ? 1 : PelloraTable_->recordCount());
+    ProgressBar1->setRange(0, selectedOnly ? 1 : PelloraTable->recordCount());
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     listFrozen = true;
     if (!selectedOnly)
-        PelloraTable_->first();
+        PelloraTable->first();
 }
 
 void TQuorvaneForm::askAboutPendingEdit()
 {
-    if (!PelloraTable_->isEditing())
+    if (!PelloraTable->isEditing())
         return;
     const auto answer = Dialogs::ask(this, u"Error"_s,
                                      u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
                                      u"or \"Cancel\" to cancel the change and run."_s,
                                      QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok)
-        PelloraTable_->post();
+        PelloraTable->post();
     else
-        PelloraTable_->cancel();
+        PelloraTable->cancel();
 }
 
 void TQuorvaneForm::lockForRun(bool locked)
@@ -562,18 +562,18 @@ void TQuorvaneForm::lockForRun(bool locked)
 std::optional<PartnerToCheck> TQuorvaneForm::takeUpPartner(bool selectedOnly, bool first)
 {
     if (!first)
-        PelloraTable_->next();
-    if (PelloraTable_->eof())
+        PelloraTable->next();
+    if (PelloraTable->eof())
         return std::nullopt;
     DBAdvNavigator1->setEnabled(false);
     if (abortRequested)
         return std::nullopt;
     if (selectedOnly)
-        PelloraTable_->findKey(ColumnListBox1->rowText(ColumnListBox1->itemIndex()));
+        PelloraTable->findKey(ColumnListBox1->rowText(ColumnListBox1->itemIndex()));
     PartnerToCheck partner =
-        PartnerRecord::read(*PelloraTable_, [this](const QString& name) { return ColumnListBox1->indexOf(name); });
+        PartnerRecord::read(*PelloraTable, [this](const QString& name) { return ColumnListBox1->indexOf(name); });
     // Reading may find that another program removed the last record meanwhile.
-    if (PelloraTable_->eof())
+    if (PelloraTable->eof())
         return std::nullopt;
     partner.crunch = OBCheckBox1->isChecked();
     return partner;
@@ -581,12 +581,12 @@ std::optional<PartnerToCheck> TQuorvaneForm::takeUpPartner(bool selectedOnly, bo
 
 QStringList TQuorvaneForm::urlsAhead(int skip, int count)
 {
-    return PelloraTable_->textsAhead(u"URL"_s, skip, count);
+    return PelloraTable->textsAhead(u"URL"_s, skip, count);
 }
 
 void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
 {
-    const QString failure = PartnerRecord::stampFound(*PelloraTable_, verdicts);
+    const QString failure = PartnerRecord::stampFound(*PelloraTable, verdicts);
     ColumnListBox1->beginUpdate();
     for (const PartnerVerdict& verdict : std::as_const(verdicts)) {
         handOverStatus(verdict.row, verdict.code);
@@ -615,7 +615,7 @@ void TQuorvaneForm::endRun(bool selectedOnly)
     followRunInSteps(false);
     if (!selectedOnly) {
         ColumnListBox1->setItemIndex(0);
-        PelloraTable_->first();
+        PelloraTable->first();
     }
 }
 
@@ -639,12 +639,12 @@ void TQuorvaneForm::HTMLButton3Click()
 {
     const QStringList shortLines = LineList::load(u"short.txt"_s);
     const QStringList longLines = LineList::load(u"long.txt"_s);
-    if (!PelloraTable_->isEditing())
-        PelloraTable_->edit();
+    if (!PelloraTable->isEditing())
+        PelloraTable->edit();
     if (shortLines.isEmpty())
         throw QvError(u"List index out of bounds (0)"_s);
-    PelloraTable_->fieldByName(u"ShortCheck"_s).setText(shortLines.first());
-    PelloraTable_->fieldByName(u"LongCheck"_s).setLines(longLines);
+    PelloraTable->fieldByName(u"ShortCheck"_s).setText(shortLines.first());
+    PelloraTable->fieldByName(u"LongCheck"_s).setLines(longLines);
 }
 
 void TQuorvaneForm::HTMLButton7Click()

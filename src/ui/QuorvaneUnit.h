@@ -37,7 +37,7 @@ public:
     explicit TQuorvaneForm(QWidget* parent = nullptr);
     ~TQuorvaneForm() override;
 
-    PartnerTable* PelloraTable() const { return PelloraTable_; }
+    PartnerTable* partnerTable() const { return PelloraTable; }
 
     void OpenPartnerTable();
     void FillPartnerList();
@@ -129,39 +129,41 @@ private:
     StatusCode statusCode = StatusCode::NotChecked;
 
     bool runPending = false; // a start button was clicked and that run's thread has not ended yet
-    bool followInSteps_ = false;
-    bool selectionPending_ = false; // the table moved since the selection last followed it
-    bool quitRequested_ = false;
-    bool shown_ = false;
-    PartnerTable* PelloraTable_ = nullptr;
-    PictureContainer* PictureContainer1 = nullptr;
-    QVector<QPixmap> ImageList1;
+    bool followInSteps = false;
+    bool selectionPending = false; // the table moved since the selection last followed it
+    bool quitRequested = false;
+    bool shown = false;
 
-    GradientPanel* Shader2 = nullptr;
-    QWidget* DBCtrlGrid1 = nullptr;
-    QScrollBar* recordScrollBar_ = nullptr;
-    RecordNavigator* DBAdvNavigator1 = nullptr;
-    QWidget* Panel1 = nullptr;
-    QWidget* Panel2 = nullptr;
-    QHeaderView* HeaderControl1 = nullptr;
-    ColumnListBox* ColumnListBox1 = nullptr;
-    HtmlLabel* HTMLabel2 = nullptr;
-    GradientPanel* Shader1 = nullptr;
-    HtmlButton* HTMLButton18 = nullptr;
-    HtmlButton* HTMLButton2 = nullptr;
-    QLabel* Label13 = nullptr;
-    TOBCheckBox* OBCheckBox1 = nullptr;
-    HtmlButton* HTMLButton1 = nullptr;
-    HtmlButton* HTMLButton4 = nullptr;
-    HtmlButton* HTMLButton7 = nullptr;
-    HtmlButton* HTMLButton3 = nullptr;
-    QLabel* Label14 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr; // partners done of total, shown during a run
+    // Members carry the names of the window's layout; the window's own state is named the same way.
+    PartnerTable* PelloraTable = nullptr;          // the partner table, Pellora.db
+    PictureContainer* PictureContainer1 = nullptr; // "QMark", "Abort"
+    QVector<QPixmap> ImageList1;                   // the eight status images, by status code
 
-    DBEdit* DBEdit1 = nullptr;
-    DBEdit* DBEdit2 = nullptr;
-    DBEdit* DBEdit7 = nullptr;
-    DBMemo* DBMemo1 = nullptr;
+    GradientPanel* Shader2 = nullptr;          // the right half: record editor and navigator
+    QWidget* DBCtrlGrid1 = nullptr;            // the record editor, one record at a time
+    QScrollBar* recordScrollBar = nullptr;     // the editor's scroll bar: one record a step
+    RecordNavigator* DBAdvNavigator1 = nullptr; // Insert, Delete, Edit, Post, Cancel, Refresh
+    QWidget* Panel1 = nullptr;                 // the left half
+    QWidget* Panel2 = nullptr;                 // the list with its header and footer
+    QHeaderView* HeaderControl1 = nullptr;     // "Min / Pref", "Name"
+    ColumnListBox* ColumnListBox1 = nullptr;   // the partner list
+    HtmlLabel* HTMLabel2 = nullptr;            // the link footer under the list
+    GradientPanel* Shader1 = nullptr;          // the button column
+    HtmlButton* HTMLButton18 = nullptr;        // "Check All"
+    HtmlButton* HTMLButton2 = nullptr;         // "Chk Selected"
+    QLabel* Label13 = nullptr;                 // "Crunch"
+    TOBCheckBox* OBCheckBox1 = nullptr;        // crunch: blanks and tags ignored while comparing
+    HtmlButton* HTMLButton1 = nullptr;         // "Set Defaults..."
+    HtmlButton* HTMLButton4 = nullptr;         // "Abort"
+    HtmlButton* HTMLButton7 = nullptr;         // help (question mark)
+    HtmlButton* HTMLButton3 = nullptr;         // "Use Default"
+    QLabel* Label14 = nullptr;                 // the status label: "Idle", "Running", "Done"
+    QProgressBar* ProgressBar1 = nullptr;      // partners done of total, shown during a run
+
+    DBEdit* DBEdit1 = nullptr; // "Site Name": Name
+    DBEdit* DBEdit2 = nullptr; // "Find your Link at": URL
+    DBEdit* DBEdit7 = nullptr; // "Minimum Required": ShortCheck
+    DBMemo* DBMemo1 = nullptr; // "Preferred HTML Code": LongCheck
 };
 
 // The one main window, through which a check run reaches it.

@@ -337,7 +337,7 @@ TEST_F(LinkDefDialog, AWrappedLongLineIsSavedAsTheLinesTheMemoShows)
     EXPECT_EQ(memo1()->blockCount(), saved.size());
     start();
     QTest::mouseClick(child<HtmlButton>(u"HTMLButton3"_s), Qt::LeftButton);
-    EXPECT_EQ(form->PelloraTable()->fieldByName(u"LongCheck"_s).lines(), saved);
+    EXPECT_EQ(form->partnerTable()->fieldByName(u"LongCheck"_s).lines(), saved);
 }
 
 TEST_F(LinkDefDialog, DisplayedLinesFollowTheMemoWidthForBlocksOutOfView)

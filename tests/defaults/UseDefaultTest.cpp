@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 class UseDefault : public DefaultsFixture
 {
 protected:
-    PartnerTable* table() const { return form->PelloraTable(); }
+    PartnerTable* table() const { return form->partnerTable(); }
     QString field(const QString& name) const { return table()->fieldByName(name).text(); }
     QStringList longCheck() const { return table()->fieldByName(u"LongCheck"_s).lines(); }
     void press() { QTest::mouseClick(child<HtmlButton>(u"HTMLButton3"_s), Qt::LeftButton); }

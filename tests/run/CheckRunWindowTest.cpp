@@ -275,7 +275,7 @@ TEST_F(CheckRunWindow, QuitDuringARunStopsItAtOnceAndClosesTheTable)
     // The page under way is not waited for.
     QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
     EXPECT_FALSE(form->isRunPending());
-    EXPECT_FALSE(form->PelloraTable()->isActive());
+    EXPECT_FALSE(form->partnerTable()->isActive());
     EXPECT_EQ(status()->text(), u"Done"_s);
     EXPECT_EQ(images(), QList<int>({0, 0}));
     EXPECT_TRUE(shown.isEmpty());
@@ -298,6 +298,6 @@ TEST_F(CheckRunWindow, AnErrorOutsideTheFetchEndsTheRunUnlockedAndIsShownOnce)
     EXPECT_EQ(images(), QList<int>({7, 0, 0}));
     EXPECT_FALSE(form->isRunActive());
     EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
-    EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }

@@ -104,7 +104,7 @@ protected:
         ASSERT_TRUE(navigator->button(RecordNavigator::Post)->isEnabled());
         QTest::mouseClick(navigator->button(RecordNavigator::Post), Qt::LeftButton);
         EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
-        EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Browse);
+        EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
     }
 
     QVariantList storedColumn(const QString& field)

@@ -73,12 +73,12 @@ TEST_F(MainWindow, DuplicateNamesShowTwoRowsAndAMoveSelectsTheLowerOne)
     start();
     EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"twin"_s, u"twin"_s}));
     clickRow(1);
-    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"first.example"_s);
+    EXPECT_EQ(form->partnerTable()->fieldByName(u"URL"_s).text(), u"first.example"_s);
     EXPECT_EQ(selectedRow(), 2); // the row lookup gives the last matching row
     clickRow(0);
-    form->PelloraTable()->next();
-    form->PelloraTable()->next();
-    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"second.example"_s);
+    form->partnerTable()->next();
+    form->partnerTable()->next();
+    EXPECT_EQ(form->partnerTable()->fieldByName(u"URL"_s).text(), u"second.example"_s);
     EXPECT_EQ(selectedRow(), 2);
 }
 
@@ -88,9 +88,9 @@ TEST_F(MainWindow, ClickWithUnpostedChangesPostsThemAndEndsOnTheClickedPartner)
     addPartner(u"bravo"_s);
     start();
     typeInto(u"DBEdit3"_s, u"Ann"_s);
-    ASSERT_EQ(form->PelloraTable()->state(), PartnerTable::State::Edit);
+    ASSERT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
     clickRow(1);
-    EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s).first(),
               u"Ann"_s);
     EXPECT_EQ(currentName(), u"bravo"_s);
@@ -115,7 +115,7 @@ TEST_F(MainWindow, EscClosesTheWindowAndDropsAPendingEdit)
     typeInto(u"DBEdit3"_s, u"unsaved"_s);
     QTest::keyClick(child<QLineEdit>(u"DBEdit3"_s), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
-    EXPECT_FALSE(form->PelloraTable()->isActive());
+    EXPECT_FALSE(form->partnerTable()->isActive());
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora"_s).first().toString(), QString());
 }
 
@@ -172,7 +172,7 @@ TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
                               Qt::LeftButton);
             ASSERT_EQ(shown.size(), 1);
             EXPECT_FALSE(shown.first().text.isEmpty());
-            EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Edit);
+            EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
             form.reset();
         }
         EXPECT_EQ(folder.readFile(u"Pellora.db"_s), before);
@@ -271,7 +271,7 @@ TEST_F(RecordScrollBar, DraggingTheThumbMovesTheTableToThatRecord)
         QTest::mouseMove(bar(), drop);
         QTest::mouseRelease(bar(), Qt::LeftButton, {}, drop);
         EXPECT_EQ(bar()->value(), target);
-        EXPECT_EQ(form->PelloraTable()->recordNumber(), target);
+        EXPECT_EQ(form->partnerTable()->recordNumber(), target);
         EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), names.at(target));
         EXPECT_EQ(selectedRow(), target);
     }

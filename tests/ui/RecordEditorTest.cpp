@@ -63,7 +63,7 @@ TEST_F(RecordEditor, UserPostStampsAddedAndReselectsTheRenamedPartner)
     EXPECT_EQ(rows(), QStringList({u"bravo"_s, u"zulu"_s}));
     EXPECT_EQ(selectedRow(), 1);
     EXPECT_EQ(currentName(), u"zulu"_s);
-    EXPECT_EQ(form->PelloraTable()->fieldByName(u"Added"_s).asDate(), QDate::currentDate());
+    EXPECT_EQ(form->partnerTable()->fieldByName(u"Added"_s).asDate(), QDate::currentDate());
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Added FROM Pellora WHERE Name = 'bravo'"_s).first(),
               u"2020-01-01"_s);
 }
@@ -88,7 +88,7 @@ TEST_F(RecordEditor, TypingIntoAnEmptyTableStartsAnInsert)
 {
     start();
     typeInto(u"DBEdit1"_s, u"first"_s);
-    EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Insert);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Insert);
     EXPECT_FALSE(navigator()->isEnabled());
     typeInto(u"DBEdit2"_s, u"first.example"_s);
     typeInto(u"DBEdit7"_s, u"first"_s);
@@ -125,7 +125,7 @@ TEST_F(RecordEditor, FailingPostShowsTheErrorAndStaysInEdit)
     press(RecordNavigator::Post);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_TRUE(shown.first().text.contains(u"name refused"_s));
-    EXPECT_EQ(form->PelloraTable()->state(), PartnerTable::State::Edit);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
     press(RecordNavigator::Cancel);
     EXPECT_EQ(currentName(), u"alpha"_s);
 }
@@ -251,7 +251,7 @@ TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
     EXPECT_EQ(currentName(), u"alpha"_s);
     EXPECT_EQ(selectedRow(), 1);
     clickRow(0);
-    EXPECT_EQ(form->PelloraTable()->fieldByName(u"URL"_s).text(), u"nameless.example"_s);
+    EXPECT_EQ(form->partnerTable()->fieldByName(u"URL"_s).text(), u"nameless.example"_s);
     EXPECT_EQ(child<QLineEdit>(u"DBEdit2"_s)->text(), u"nameless.example"_s);
     EXPECT_EQ(selectedRow(), 0);
 }

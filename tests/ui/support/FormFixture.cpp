@@ -68,7 +68,7 @@ int FormFixture::selectedRow() const
 
 QString FormFixture::currentName() const
 {
-    return form->PelloraTable()->fieldByName(u"Name"_s).text();
+    return form->partnerTable()->fieldByName(u"Name"_s).text();
 }
 
 void FormFixture::clickRow(int row)
