@@ -3,18 +3,18 @@
 #include "checker/CheckRun.h"
 #include "text/ByteText.h"
 
-QVThread::QVThread(bool createSuspended, bool selectedOnly, std::unique_ptr<RunSteps> steps)
-    : selectedOnly(selectedOnly)
-    , steps_(std::move(steps))
+QVThread::QVThread(bool createSuspended, bool selectedPartnerOnly, std::unique_ptr<RunSteps> runSteps)
+    : selectedOnly(selectedPartnerOnly)
+    , steps(std::move(runSteps))
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     if (!createSuspended)
-        start(priority_);
+        start(runPriority);
 }
 
 void QVThread::Resume()
 {
-    start(priority_);
+    start(runPriority);
 }
 
 void QVThread::run()
@@ -24,7 +24,7 @@ void QVThread::run()
 
 void QVThread::CheckLinks(bool selectedOnly)
 {
-    CheckRun(*steps_, selectedOnly).execute();
+    CheckRun(*steps, selectedOnly).execute();
 }
 
 QByteArray QVThread::StripTags(const QByteArray& text) const

@@ -6,15 +6,16 @@
 #include <QThread>
 #include <memory>
 
-// The worker thread of one check run. It runs CheckLinks once and deletes itself when done.
+// The worker thread of one check run ("Check All" or "Chk Selected"). It runs CheckLinks once
+// and deletes itself when done.
 class QVThread : public QThread
 {
     Q_OBJECT
 
 public:
-    QVThread(bool createSuspended, bool selectedOnly, std::unique_ptr<RunSteps> steps);
+    QVThread(bool createSuspended, bool selectedPartnerOnly, std::unique_ptr<RunSteps> runSteps);
 
-    void setRunPriority(QThread::Priority priority) { priority_ = priority; }
+    void setRunPriority(QThread::Priority priority) { runPriority = priority; }
     void Resume();
 
     void CheckLinks(bool selectedOnly);
@@ -24,7 +25,7 @@ protected:
     void run() override;
 
 private:
-    bool selectedOnly;
-    std::unique_ptr<RunSteps> steps_;
-    QThread::Priority priority_ = QThread::NormalPriority;
+    bool selectedOnly; // check only the partner selected in the list
+    std::unique_ptr<RunSteps> steps;
+    QThread::Priority runPriority = QThread::NormalPriority;
 };
