@@ -50,7 +50,7 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address)
 {
     const Ticket ticket = nextTicket_++;
     if (const QString fault = addressFault(address); !fault.isEmpty()) {
-        finished_[ticket] = {false, {}, 0, fault};
+        finished_[ticket] = FetchResult::failed(fault);
         return ticket;
     }
     auto fetch = std::make_unique<Fetch>();
@@ -84,7 +84,7 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
         if (whileWaiting)
             whileWaiting();
         if (!running_.count(ticket))
-            return {false, {}, 0, u"the fetch was dropped"_s};
+            return FetchResult::failed(u"the fetch was dropped"_s);
         int active = 0;
         if (curl_multi_perform(multi_, &active) != CURLM_OK)
             throw QvError(u"libcurl failed while fetching"_s);

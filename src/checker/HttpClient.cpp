@@ -254,7 +254,7 @@ void HttpClient::initialiseLibrary()
 FetchResult HttpClient::get(const QByteArray& address)
 {
     if (const QString fault = addressFault(address); !fault.isEmpty())
-        return {false, {}, 0, fault};
+        return FetchResult::failed(fault);
 
     Transfer transfer{limits_};
     CURL* handle = handle_.get();
@@ -312,13 +312,13 @@ FetchResult HttpClient::finishTransfer(CURL* handle, CURLcode code, const Transf
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
 
     if (!transfer.failure.isEmpty())
-        return {false, {}, status, transfer.failure};
+        return FetchResult::failed(transfer.failure, status);
     // libcurl takes a connection closed in the middle of the headers for their end.
     if (code == CURLE_OK && !transfer.headersComplete)
-        return {false, {}, status, u"response headers cut short"_s};
+        return FetchResult::failed(u"response headers cut short"_s, status);
     if (code == CURLE_OK && isSuccess(status))
-        return {true, transfer.body, status, {}};
+        return FetchResult::page(transfer.body, status);
     if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR)
-        return {false, {}, status, statusText(status)};
-    return {false, {}, status, curlReason(handle, code, transfer)};
+        return FetchResult::failed(statusText(status), status);
+    return FetchResult::failed(curlReason(handle, code, transfer), status);
 }

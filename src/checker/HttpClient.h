@@ -1,32 +1,11 @@
 #pragma once
 
+#include "checker/FetchResult.h"
+
 #include <QByteArray>
-#include <QString>
-#include <QStringView>
 #include <chrono>
 #include <curl/curl.h>
 #include <memory>
-
-// A page shorter than this is not evaluated; the caller reports it with kShortPageReason.
-inline constexpr qsizetype kMinimumPageLength = 10;
-inline constexpr QStringView kShortPageReason = u"page shorter than 10 characters";
-
-// The outcome of one GET: the final response's body exactly as received, or why there is none.
-struct FetchResult
-{
-    bool ok = false;
-    QByteArray body;
-    long httpStatus = 0; // status of the final response, 0 when none arrived
-    QString error;       // empty when ok
-};
-
-// Bounds of one fetch. Tests shrink them; the run uses the defaults.
-struct FetchLimits
-{
-    qint64 maxPageBytes = 64 * 1024 * 1024;
-    std::chrono::milliseconds silenceTimeout{10000}; // longest wait for the next byte
-    std::chrono::milliseconds totalTimeout{120000};  // longest fetch, redirects included
-};
 
 // Downloads pages over HTTP(S) with one libcurl easy handle. One client serves a whole check
 // run, one page after the other, and is used from one thread only.
