@@ -1,9 +1,13 @@
 #include "checker/ConcurrentFetcher.h"
 
+#include "checker/CurlHandles.h"
+#include "checker/PageRequest.h"
 #include "checker/PartnerAddress.h"
 #include "text/QvError.h"
 
+#include <QHash>
 #include <QUrl>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -15,123 +19,130 @@ QByteArray hostOf(const QByteArray& address)
 }
 } // namespace
 
-struct ConcurrentFetcher::Fetch {
-    CURL* handle = nullptr;
-    QByteArray host;
-    HttpClient::Transfer transfer;
+struct ConcurrentFetcher::Private
+{
+    // One fetch in flight. Members go in the reverse order of their declaration, so the easy
+    // handle leaves the multi handle before it is freed.
+    struct Fetch
+    {
+        Fetch(CURLM* multi, const QByteArray& address, const FetchLimits& fetchLimits)
+            : request(address, fetchLimits)
+            , host(hostOf(address))
+            , membership(addToMulti(multi, request.handle()))
+        {
+        }
+
+        PageRequest request;
+        QByteArray host;
+        MultiMembership membership;
+    };
+
+    Private(int jobs, const FetchLimits& fetchLimits)
+        : multi(newMultiHandle())
+        , maxInFlight(qMax(1, jobs))
+        , limits(fetchLimits)
+    {
+        curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, long(kConnectionsPerHost));
+    }
+
+    void collectFinished();
+    void releaseHost(const QByteArray& host);
+
+    MultiHandle multi; // declared first, so it outlives every fetch on it
+    int maxInFlight;
+    FetchLimits limits;
+    Ticket nextTicket = 1;
+    std::map<Ticket, std::unique_ptr<Fetch>> running;
+    std::map<Ticket, FetchResult> finished;
+    QHash<QByteArray, int> perHost;
 };
 
 ConcurrentFetcher::ConcurrentFetcher(int maxInFlight, const FetchLimits& limits)
-    : maxInFlight_(qMax(1, maxInFlight))
-    , limits_(limits)
+    : d_(std::make_unique<Private>(maxInFlight, limits))
 {
-    HttpClient::initialiseLibrary();
-    multi_ = curl_multi_init();
-    if (!multi_)
-        throw QvError(u"libcurl could not start"_s);
-    curl_multi_setopt(multi_, CURLMOPT_MAX_HOST_CONNECTIONS, long(kConnectionsPerHost));
 }
 
-ConcurrentFetcher::~ConcurrentFetcher()
-{
-    for (auto& [ticket, fetch] : running_) {
-        curl_multi_remove_handle(multi_, fetch->handle);
-        curl_easy_cleanup(fetch->handle);
-    }
-    curl_multi_cleanup(multi_);
-}
+ConcurrentFetcher::~ConcurrentFetcher() = default;
 
 bool ConcurrentFetcher::canStart(const QByteArray& address) const
 {
-    return inFlight() < maxInFlight_ && perHost_.value(hostOf(address)) < kConnectionsPerHost;
+    return inFlight() < d_->maxInFlight && d_->perHost.value(hostOf(address)) < kConnectionsPerHost;
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address)
 {
-    const Ticket ticket = nextTicket_++;
+    const Ticket ticket = d_->nextTicket++;
     if (const QString fault = addressFault(address); !fault.isEmpty()) {
-        finished_[ticket] = {false, {}, 0, fault};
+        d_->finished[ticket] = FetchResult::failed(fault);
         return ticket;
     }
-    auto fetch = std::make_unique<Fetch>();
-    fetch->transfer.limits = limits_;
-    fetch->host = hostOf(address);
-    fetch->handle = curl_easy_init();
-    if (!fetch->handle)
-        throw QvError(u"libcurl could not start a transfer"_s);
-    try {
-        HttpClient::configureEasyHandle(fetch->handle, fetch->transfer);
-        if (curl_easy_setopt(fetch->handle, CURLOPT_URL, address.constData()) != CURLE_OK)
-            throw QvError(u"libcurl refused the address"_s);
-    } catch (...) {
-        curl_easy_cleanup(fetch->handle);
-        throw;
-    }
-    curl_multi_add_handle(multi_, fetch->handle);
-    ++perHost_[fetch->host];
-    running_[ticket] = std::move(fetch);
+    auto fetch = std::make_unique<Private::Fetch>(d_->multi.get(), address, d_->limits);
+    const QByteArray host = fetch->host;
+    d_->running[ticket] = std::move(fetch);
+    ++d_->perHost[host];
     // Send the request now rather than at the next wait: the caller may have table work to do
     // first, and the server can be preparing the page meanwhile.
     int active = 0;
-    curl_multi_perform(multi_, &active);
-    collectFinished();
+    curl_multi_perform(d_->multi.get(), &active);
+    d_->collectFinished();
     return ticket;
 }
 
 FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& whileWaiting)
 {
-    while (!finished_.count(ticket)) {
+    while (!d_->finished.count(ticket)) {
         if (whileWaiting)
             whileWaiting();
-        if (!running_.count(ticket))
-            return {false, {}, 0, u"the fetch was dropped"_s};
+        if (!d_->running.count(ticket))
+            return FetchResult::failed(u"the fetch was dropped"_s);
         int active = 0;
-        if (curl_multi_perform(multi_, &active) != CURLM_OK)
+        if (curl_multi_perform(d_->multi.get(), &active) != CURLM_OK)
             throw QvError(u"libcurl failed while fetching"_s);
-        collectFinished();
-        if (!finished_.count(ticket))
-            curl_multi_poll(multi_, nullptr, 0, 100, nullptr);
+        d_->collectFinished();
+        if (!d_->finished.count(ticket))
+            curl_multi_poll(d_->multi.get(), nullptr, 0, 100, nullptr);
     }
-    FetchResult result = std::move(finished_[ticket]);
-    finished_.erase(ticket);
+    FetchResult result = std::move(d_->finished[ticket]);
+    d_->finished.erase(ticket);
     return result;
 }
 
 void ConcurrentFetcher::drop(Ticket ticket)
 {
-    finished_.erase(ticket);
-    auto found = running_.find(ticket);
-    if (found == running_.end())
+    d_->finished.erase(ticket);
+    const auto found = d_->running.find(ticket);
+    if (found == d_->running.end())
         return;
-    releaseHost(found->second->host);
-    curl_multi_remove_handle(multi_, found->second->handle);
-    curl_easy_cleanup(found->second->handle);
-    running_.erase(found);
+    d_->releaseHost(found->second->host);
+    d_->running.erase(found);
+}
+
+int ConcurrentFetcher::inFlight() const
+{
+    return int(d_->running.size());
 }
 
 // A host without fetches in flight is forgotten, so a run over many hosts keeps no list of them.
-void ConcurrentFetcher::releaseHost(const QByteArray& host)
+void ConcurrentFetcher::Private::releaseHost(const QByteArray& host)
 {
-    const auto found = perHost_.find(host);
-    if (found != perHost_.end() && --found.value() <= 0)
-        perHost_.erase(found);
+    const auto found = perHost.find(host);
+    if (found != perHost.end() && --found.value() <= 0)
+        perHost.erase(found);
 }
 
-void ConcurrentFetcher::collectFinished()
+void ConcurrentFetcher::Private::collectFinished()
 {
     int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi_, &queued)) {
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
         if (message->msg != CURLMSG_DONE)
             continue;
-        for (auto it = running_.begin(); it != running_.end(); ++it) {
+        for (auto it = running.begin(); it != running.end(); ++it) {
             Fetch& fetch = *it->second;
-            if (fetch.handle != message->easy_handle)
+            if (fetch.request.handle() != message->easy_handle)
                 continue;
-            finished_[it->first] = HttpClient::finishTransfer(fetch.handle, message->data.result, fetch.transfer);
+            finished[it->first] = fetch.request.finish(message->data.result);
             releaseHost(fetch.host);
-            curl_multi_remove_handle(multi_, fetch.handle);
-            curl_easy_cleanup(fetch.handle);
-            running_.erase(it);
+            running.erase(it);
             break;
         }
     }

@@ -1,14 +1,11 @@
 #pragma once
 
-#include "checker/HttpClient.h"
+#include "checker/FetchResult.h"
 
 #include <QByteArray>
-#include <QHash>
-#include <curl/curl.h>
 #include <functional>
-#include <stdexcept>
-#include <map>
 #include <memory>
+#include <stdexcept>
 
 // Raised when a run is stopped from outside (the program is ending), not by a fetch's failure.
 class RunStopped : public std::runtime_error
@@ -20,17 +17,18 @@ public:
     }
 };
 
-// Keeps several page fetches in flight at once on libcurl's multi interface, on the calling
-// thread, with the same settings as HttpClient: at most maxInFlight at a time and at most two
-// to one host. Results are collected per ticket and handed out in whatever order the caller
-// waits for them; fetches never waited for are dropped with the fetcher.
+// The program's one way to fetch pages. Keeps several page fetches in flight at once on libcurl's
+// multi interface, on the calling thread, each set up by PageRequest: at most maxInFlight at a
+// time (one is a valid choice) and at most two to one host. Results are collected per ticket and
+// handed out in whatever order the caller waits for them; fetches never waited for are dropped
+// with the fetcher.
 class ConcurrentFetcher
 {
 public:
     using Ticket = quint64;
     static constexpr int kConnectionsPerHost = 2;
 
-    ConcurrentFetcher(int maxInFlight, const FetchLimits& limits = FetchLimits());
+    explicit ConcurrentFetcher(int maxInFlight, const FetchLimits& limits = FetchLimits());
     ~ConcurrentFetcher();
     ConcurrentFetcher(const ConcurrentFetcher&) = delete;
     ConcurrentFetcher& operator=(const ConcurrentFetcher&) = delete;
@@ -44,19 +42,10 @@ public:
     FetchResult wait(Ticket ticket, const std::function<void()>& whileWaiting = {});
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
-    int inFlight() const { return int(running_.size()); }
+    int inFlight() const;
 
 private:
-    struct Fetch;
-
-    void collectFinished();
-    void releaseHost(const QByteArray& host);
-
-    CURLM* multi_ = nullptr;
-    int maxInFlight_;
-    FetchLimits limits_;
-    Ticket nextTicket_ = 1;
-    std::map<Ticket, std::unique_ptr<Fetch>> running_;
-    std::map<Ticket, FetchResult> finished_;
-    QHash<QByteArray, int> perHost_;
+    // The transfers and their libcurl handles, kept out of this header.
+    struct Private;
+    std::unique_ptr<Private> d_;
 };

@@ -38,3 +38,30 @@ TEST(ConcurrentFetcherTest, TimeQueuedForAConnectionIsNotSilence)
     }
     EXPECT_EQ(second.requestCount(), 3);
 }
+
+// A dropped fetch gives its host's connection slot back and waits no longer; a fetch still held
+// back by the server when the fetcher goes is freed with it (the sanitizers report a handle that
+// leaks or is freed twice).
+TEST(ConcurrentFetcherTest, DropFreesTheFetchAndItsHostSlot)
+{
+    LoopbackHttpServer server;
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serve("/held", LoopbackHttpServer::gated("<html>held back</html>", gate));
+    server.serve("/page", LoopbackHttpServer::page("<html>served</html>"));
+    const QByteArray held = partnerHost(1, server, "/held");
+
+    ConcurrentFetcher fetcher(8);
+    const ConcurrentFetcher::Ticket dropped = fetcher.start(held);
+    fetcher.start(held); // still under way when the fetcher goes
+    EXPECT_FALSE(fetcher.canStart(held));
+    fetcher.drop(dropped);
+
+    EXPECT_TRUE(fetcher.canStart(held));
+    const FetchResult gone = fetcher.wait(dropped);
+    EXPECT_FALSE(gone.ok);
+    EXPECT_EQ(gone.error.toStdString(), "the fetch was dropped");
+    const FetchResult served = fetcher.wait(fetcher.start(partnerHost(2, server, "/page")));
+    ASSERT_TRUE(served.ok) << served.error.toStdString();
+    EXPECT_EQ(served.body, "<html>served</html>");
+    EXPECT_EQ(fetcher.inFlight(), 1);
+}

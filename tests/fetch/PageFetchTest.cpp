@@ -1,10 +1,11 @@
-#include "checker/HttpClient.h"
+#include "checker/ConcurrentFetcher.h"
 #include "checker/PartnerAddress.h"
 #include "fixtures/LoopbackHttpServer.h"
 
 #include <QTemporaryFile>
 #include <algorithm>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -57,12 +58,21 @@ private:
     quint16 port_ = 0;
 };
 
-class HttpClientTest : public testing::Test
+// One page through the program's own fetch path, waited for on its own.
+FetchResult fetchPage(ConcurrentFetcher& fetcher, const QByteArray& address)
+{
+    return fetcher.wait(fetcher.start(address));
+}
+
+// Every test fetches through a ConcurrentFetcher with one job, the way a run of one job does.
+class PageFetchTest : public testing::Test
 {
 protected:
+    FetchResult get(const QByteArray& address) { return fetchPage(fetcher, address); }
+
     FetchResult fetchField(const QByteArray& path)
     {
-        return client.get(partnerAddress(QString::fromUtf8(server.partnerField(path))));
+        return get(partnerAddress(QString::fromUtf8(server.partnerField(path))));
     }
 
     // Serves /chain/0 .. /chain/<hops - 1> as redirects, each to the next, and /chain/<hops>
@@ -76,7 +86,7 @@ protected:
     }
 
     LoopbackHttpServer server;
-    HttpClient client;
+    ConcurrentFetcher fetcher{1};
 };
 
 void expectFailure(const FetchResult& result, const QString& reason)
@@ -86,7 +96,7 @@ void expectFailure(const FetchResult& result, const QString& reason)
     EXPECT_EQ(result.error, reason);
 }
 
-TEST_F(HttpClientTest, SendsTheFixedRequest)
+TEST_F(PageFetchTest, SendsTheFixedRequest)
 {
     server.serve("/links.html?id=7", LoopbackHttpServer::page("<html>partner page</html>"));
 
@@ -110,15 +120,15 @@ TEST_F(HttpClientTest, SendsTheFixedRequest)
     EXPECT_TRUE(request.endsWith("\r\n\r\n"));
 }
 
-TEST_F(HttpClientTest, KeepsNoCookies)
+TEST_F(PageFetchTest, KeepsNoCookies)
 {
     Reply setter = LoopbackHttpServer::redirect(server.url("/after"));
     setter.headers.append("Set-Cookie: session=abc; Path=/");
     server.serve("/set", setter);
     server.serve("/after", LoopbackHttpServer::page("<html>after the cookie</html>"));
 
-    ASSERT_TRUE(client.get(server.url("/set")).ok);
-    ASSERT_TRUE(client.get(server.url("/after")).ok);
+    ASSERT_TRUE(get(server.url("/set")).ok);
+    ASSERT_TRUE(get(server.url("/after")).ok);
 
     const QList<QByteArray> requests = server.requests();
     ASSERT_EQ(requests.size(), 3);
@@ -126,7 +136,7 @@ TEST_F(HttpClientTest, KeepsNoCookies)
         EXPECT_FALSE(hasHeader(request, "Cookie")) << request.toStdString();
 }
 
-TEST_F(HttpClientTest, IgnoresProxyEnvironment)
+TEST_F(PageFetchTest, IgnoresProxyEnvironment)
 {
     const ClosedPort proxy;
     const char* variables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
@@ -134,7 +144,7 @@ TEST_F(HttpClientTest, IgnoresProxyEnvironment)
         qputenv(variable, proxy.url());
     server.serve("/", LoopbackHttpServer::page("<html>direct</html>"));
 
-    const FetchResult result = client.get(server.url("/"));
+    const FetchResult result = get(server.url("/"));
 
     for (const char* variable : variables)
         qunsetenv(variable);
@@ -167,7 +177,7 @@ void PrintTo(const BodyCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class BodyTest : public HttpClientTest, public testing::WithParamInterface<BodyCase>
+class BodyTest : public PageFetchTest, public testing::WithParamInterface<BodyCase>
 {
 };
 
@@ -199,11 +209,11 @@ INSTANTIATE_TEST_SUITE_P(
                     BodyCase{"EndsAtClose", withoutLength(QByteArray(5000, 'x') + "end")}),
     [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
-TEST_F(HttpClientTest, FollowsFifteenRedirects)
+TEST_F(PageFetchTest, FollowsFifteenRedirects)
 {
     serveChain(15, "<html>the final page</html>");
 
-    const FetchResult result = client.get(server.url("/chain/0"));
+    const FetchResult result = get(server.url("/chain/0"));
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.body, "<html>the final page</html>");
@@ -211,11 +221,11 @@ TEST_F(HttpClientTest, FollowsFifteenRedirects)
     EXPECT_EQ(server.requestCount(), 16);
 }
 
-TEST_F(HttpClientTest, RefusesTheSixteenthRedirect)
+TEST_F(PageFetchTest, RefusesTheSixteenthRedirect)
 {
     serveChain(16, "<html>the final page</html>");
 
-    const FetchResult result = client.get(server.url("/chain/0"));
+    const FetchResult result = get(server.url("/chain/0"));
 
     expectFailure(result, u"too many redirects"_s);
     EXPECT_EQ(server.requestCount(), 16);
@@ -224,12 +234,12 @@ TEST_F(HttpClientTest, RefusesTheSixteenthRedirect)
                              [](const QByteArray& r) { return r.startsWith("GET /chain/16 "); }));
 }
 
-TEST_F(HttpClientTest, FollowsARedirectToHttps)
+TEST_F(PageFetchTest, FollowsARedirectToHttps)
 {
     // The server speaks no TLS, so the fetch fails, but only after libcurl opened a TLS session.
     server.serve("/", LoopbackHttpServer::redirect("https://127.0.0.1:" + QByteArray::number(server.port()) + "/secure"));
 
-    const FetchResult result = client.get(server.url("/"));
+    const FetchResult result = get(server.url("/"));
 
     EXPECT_FALSE(result.ok);
     EXPECT_FALSE(result.error.isEmpty());
@@ -244,7 +254,7 @@ QString unsupportedProtocol()
     return QString::fromUtf8(curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL));
 }
 
-class RefusedSchemeTest : public HttpClientTest, public testing::WithParamInterface<const char*>
+class RefusedSchemeTest : public PageFetchTest, public testing::WithParamInterface<const char*>
 {
 protected:
     QByteArray target() const
@@ -269,7 +279,7 @@ TEST_P(RefusedSchemeTest, RefusesARedirectToIt)
 {
     server.serve("/", LoopbackHttpServer::redirect(target()));
 
-    const FetchResult result = client.get(server.url("/"));
+    const FetchResult result = get(server.url("/"));
 
     expectFailure(result, unsupportedProtocol());
     EXPECT_EQ(server.requestCount(), 1);
@@ -277,7 +287,7 @@ TEST_P(RefusedSchemeTest, RefusesARedirectToIt)
 
 TEST_P(RefusedSchemeTest, RefusesItAsAnAddress)
 {
-    const FetchResult result = client.get(target());
+    const FetchResult result = get(target());
 
     expectFailure(result, unsupportedProtocol());
     EXPECT_EQ(server.requestCount(), 0);
@@ -298,7 +308,7 @@ void PrintTo(const StatusCase& c, std::ostream* out)
     *out << c.statusLine.toStdString();
 }
 
-class StatusTest : public HttpClientTest, public testing::WithParamInterface<StatusCase>
+class StatusTest : public PageFetchTest, public testing::WithParamInterface<StatusCase>
 {
 };
 
@@ -321,7 +331,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
                                          StatusCase{"304 Not Modified", "HTTP 304 Not Modified"},
                                          StatusCase{"300 Multiple Choices", "HTTP 300 Multiple Choices"}));
 
-TEST_F(HttpClientTest, GivesUpOnASilentServerAfterTenSeconds)
+TEST_F(PageFetchTest, GivesUpOnASilentServerAfterTenSeconds)
 {
     Reply silent;
     silent.silent = true;
@@ -333,61 +343,61 @@ TEST_F(HttpClientTest, GivesUpOnASilentServerAfterTenSeconds)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
-TEST_F(HttpClientTest, GivesUpOnASilenceInTheMiddleOfAPage)
+TEST_F(PageFetchTest, GivesUpOnASilenceInTheMiddleOfAPage)
 {
-    client.setSilenceTimeout(300ms);
+    ConcurrentFetcher impatient(1, FetchLimits{.silenceTimeout = 300ms});
     Reply stalling;
     stalling.raw = "HTTP/1.0 200 OK\r\nContent-Length: 27\r\n\r\n<html>";
     stalling.holdOpen = true;
     server.serve("/stall", stalling);
 
-    expectFailure(client.get(server.url("/stall")), u"timed out after 300 ms without data"_s);
+    expectFailure(fetchPage(impatient, server.url("/stall")), u"timed out after 300 ms without data"_s);
 }
 
-TEST_F(HttpClientTest, WaitsForASlowButSteadyServer)
+TEST_F(PageFetchTest, WaitsForASlowButSteadyServer)
 {
     // Silence is measured between header lines and body chunks, so the longest header line
     // (20 bytes, 0.4 s) must arrive well within the limit while the whole answer takes longer.
-    client.setSilenceTimeout(3000ms);
+    ConcurrentFetcher patient(1, FetchLimits{.silenceTimeout = 3000ms});
     Reply trickling;
     trickling.body = "<html>" + QByteArray(200, 's') + "</html>";
     trickling.trickle = 20ms;
     server.serve("/trickle", trickling);
 
-    const FetchResult result = client.get(server.url("/trickle"));
+    const FetchResult result = fetchPage(patient, server.url("/trickle"));
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.body, trickling.body);
 }
 
-TEST_F(HttpClientTest, GivesUpOnAPageThatTakesTooLong)
+TEST_F(PageFetchTest, GivesUpOnAPageThatTakesTooLong)
 {
-    HttpClient impatient(FetchLimits{.totalTimeout = 500ms});
+    ConcurrentFetcher impatient(1, FetchLimits{.totalTimeout = 500ms});
     Reply trickling = LoopbackHttpServer::page(QByteArray(400, 'x'));
     trickling.trickle = 20ms; // steady data, so only the overall limit can end it
     server.serve("/slow", trickling);
 
-    expectFailure(impatient.get(server.url("/slow")), u"timed out after 500 ms"_s);
+    expectFailure(fetchPage(impatient, server.url("/slow")), u"timed out after 500 ms"_s);
 }
 
-TEST_F(HttpClientTest, WaitsForALateAnswer)
+TEST_F(PageFetchTest, WaitsForALateAnswer)
 {
-    client.setSilenceTimeout(3000ms);
+    ConcurrentFetcher patient(1, FetchLimits{.silenceTimeout = 3000ms});
     Reply late = LoopbackHttpServer::page("<html>worth the wait</html>");
     late.delay = 300ms;
     server.serve("/late", late);
 
-    const FetchResult result = client.get(server.url("/late"));
+    const FetchResult result = fetchPage(patient, server.url("/late"));
 
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.body, "<html>worth the wait</html>");
 }
 
-TEST_F(HttpClientTest, ReportsARefusedConnection)
+TEST_F(PageFetchTest, ReportsARefusedConnection)
 {
     const ClosedPort closed;
 
-    expectFailure(client.get(closed.url()), u"connection refused"_s);
+    expectFailure(get(closed.url()), u"connection refused"_s);
 }
 
 struct SizeCase
@@ -402,17 +412,17 @@ void PrintTo(const SizeCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class SizeLimitTest : public HttpClientTest, public testing::WithParamInterface<SizeCase>
+class SizeLimitTest : public PageFetchTest, public testing::WithParamInterface<SizeCase>
 {
 };
 
 TEST_P(SizeLimitTest, RefusesPagesOverTheLimit)
 {
-    client.setMaxPageBytes(4000);
+    ConcurrentFetcher limited(1, FetchLimits{.maxPageBytes = 4000});
     server.serve("/page", GetParam().reply);
     server.serve("/small", LoopbackHttpServer::page("<html>small page</html>"));
 
-    const FetchResult result = client.get(server.url("/page"));
+    const FetchResult result = fetchPage(limited, server.url("/page"));
 
     if (GetParam().ok) {
         EXPECT_TRUE(result.ok) << result.error.toStdString();
@@ -420,8 +430,8 @@ TEST_P(SizeLimitTest, RefusesPagesOverTheLimit)
     } else {
         expectFailure(result, u"page too large"_s);
     }
-    // The next fetch on the same client starts afresh.
-    const FetchResult next = client.get(server.url("/small"));
+    // The next fetch on the same fetcher starts afresh.
+    const FetchResult next = fetchPage(limited, server.url("/small"));
     EXPECT_TRUE(next.ok) << next.error.toStdString();
     EXPECT_EQ(next.body, "<html>small page</html>");
 }
@@ -461,7 +471,7 @@ Reply cutReply(qsizetype bytes)
     return reply;
 }
 
-class BrokenAnswerTest : public HttpClientTest, public testing::WithParamInterface<BrokenCase>
+class BrokenAnswerTest : public PageFetchTest, public testing::WithParamInterface<BrokenCase>
 {
 };
 
@@ -469,7 +479,7 @@ TEST_P(BrokenAnswerTest, FailsWithAReason)
 {
     server.serve("/page", GetParam().reply);
 
-    const FetchResult result = client.get(server.url("/page"));
+    const FetchResult result = get(server.url("/page"));
 
     EXPECT_FALSE(result.ok);
     EXPECT_TRUE(result.body.isEmpty());
@@ -503,7 +513,7 @@ void PrintTo(const ForbiddenCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ForbiddenCharacterTest : public HttpClientTest, public testing::WithParamInterface<ForbiddenCase>
+class ForbiddenCharacterTest : public PageFetchTest, public testing::WithParamInterface<ForbiddenCase>
 {
 };
 

@@ -1,6 +1,5 @@
-#include "checker/HttpClient.h"
+#include "checker/PageRequest.h"
 
-#include "checker/PartnerAddress.h"
 #include "text/QvError.h"
 
 #include <cerrno>
@@ -13,24 +12,10 @@ namespace {
 constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT";
 constexpr char kAllowedProtocols[] = "http,https";
 
-void initialiseCurlOnce()
-{
-    // A function-local static runs the initialisation exactly once, even with several threads.
-    static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
-    if (result != CURLE_OK)
-        throw QvError(u"could not initialise libcurl: %1"_s.arg(QString::fromUtf8(curl_easy_strerror(result))));
-}
-
-struct SlistDeleter
-{
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
-};
-
 // Replaces libcurl's own "Accept: */*". Shared by every handle and never changed.
 curl_slist* acceptHeader()
 {
-    static const std::unique_ptr<curl_slist, SlistDeleter> list(
-        curl_slist_append(nullptr, "Accept: text/html, */*"));
+    static const HeaderList list(curl_slist_append(nullptr, "Accept: text/html, */*"));
     return list.get();
 }
 
@@ -49,14 +34,14 @@ QString durationText(std::chrono::milliseconds duration)
     return u"%1 ms"_s.arg(duration.count());
 }
 
-HttpClient::Transfer& transferOf(void* user)
+PageRequest::Transfer& transferOf(void* user)
 {
-    return *static_cast<HttpClient::Transfer*>(user);
+    return *static_cast<PageRequest::Transfer*>(user);
 }
 
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
-    HttpClient::Transfer& transfer = transferOf(user);
+    PageRequest::Transfer& transfer = transferOf(user);
     const size_t bytes = size * count;
     if (transfer.body.size() + qint64(bytes) > transfer.limits.maxPageBytes) {
         transfer.failure = u"page too large"_s;
@@ -71,7 +56,7 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
 // goes out: from here on the server owes an answer.
 int noteRequestSent(void* user, char*, char*, int, int)
 {
-    HttpClient::Transfer& transfer = transferOf(user);
+    PageRequest::Transfer& transfer = transferOf(user);
     transfer.requestSent = true;
     transfer.lastData = steady_clock::now();
     return CURL_PREREQFUNC_OK;
@@ -88,7 +73,7 @@ bool isRedirectStatus(QByteArrayView statusLine)
 // Called once per complete header line, the blank line that ends a block included.
 size_t noteHeader(char* data, size_t size, size_t count, void* user)
 {
-    HttpClient::Transfer& transfer = transferOf(user);
+    PageRequest::Transfer& transfer = transferOf(user);
     const QByteArrayView line(data, qsizetype(size * count));
     if (line.startsWith("HTTP/")) {
         transfer.headersComplete = false;
@@ -111,7 +96,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
 // data flows, which is what lets a silent server be given up.
 int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
-    HttpClient::Transfer& transfer = transferOf(user);
+    PageRequest::Transfer& transfer = transferOf(user);
     if (!transfer.requestSent || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
         return 0;
     transfer.failure = u"timed out after %1 without data"_s.arg(durationText(transfer.limits.silenceTimeout));
@@ -186,7 +171,7 @@ bool isSuccess(long status)
     return status >= 200 && status <= 299;
 }
 
-QString curlReason(CURL* handle, CURLcode code, const HttpClient::Transfer& transfer)
+QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& transfer)
 {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -210,73 +195,20 @@ QString curlReason(CURL* handle, CURLcode code, const HttpClient::Transfer& tran
 
 } // namespace
 
-void HttpClient::EasyHandleDeleter::operator()(CURL* handle) const
+PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits)
+    : transfer_{limits}
+    , handle_(newEasyHandle())
 {
-    curl_easy_cleanup(handle);
+    transfer_.lastData = steady_clock::now();
+    setOptions();
+    if (curl_easy_setopt(handle(), CURLOPT_URL, address.constData()) != CURLE_OK)
+        throw QvError(u"libcurl refused the address"_s);
 }
 
-HttpClient::HttpClient(const FetchLimits& limits)
-    : limits_(limits)
+// Every request setting that does not depend on the address, and the callbacks.
+void PageRequest::setOptions()
 {
-    initialiseCurlOnce();
-    handle_.reset(curl_easy_init());
-    if (!handle_)
-        throw QvError(u"could not create the HTTP client"_s);
-}
-
-HttpClient::~HttpClient() = default;
-
-const FetchLimits& HttpClient::limits() const
-{
-    return limits_;
-}
-
-void HttpClient::setMaxPageBytes(qint64 bytes)
-{
-    limits_.maxPageBytes = bytes;
-}
-
-void HttpClient::setSilenceTimeout(std::chrono::milliseconds timeout)
-{
-    limits_.silenceTimeout = timeout;
-}
-
-void HttpClient::setTotalTimeout(std::chrono::milliseconds timeout)
-{
-    limits_.totalTimeout = timeout;
-}
-
-void HttpClient::initialiseLibrary()
-{
-    initialiseCurlOnce();
-}
-
-FetchResult HttpClient::get(const QByteArray& address)
-{
-    if (const QString fault = addressFault(address); !fault.isEmpty())
-        return {false, {}, 0, fault};
-
-    Transfer transfer{limits_};
     CURL* handle = handle_.get();
-    // Start from libcurl's defaults each time so nothing of one partner's fetch carries over;
-    // the reset keeps only the connection and DNS caches.
-    curl_easy_reset(handle);
-    configureEasyHandle(handle, transfer);
-    setOption(handle, CURLOPT_URL, address.constData());
-    const CURLcode code = curl_easy_perform(handle);
-    return finishTransfer(handle, code, transfer);
-}
-
-void HttpClient::configureEasyHandle(CURL* handle, Transfer& transfer)
-{
-    transfer.body.clear();
-    transfer.failure.clear();
-    transfer.headersComplete = false;
-    transfer.requestSent = false;
-    transfer.redirectStatus = false;
-    transfer.redirectLocation = false;
-    transfer.lastData = steady_clock::now();
-
     setOption(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -289,36 +221,36 @@ void HttpClient::configureEasyHandle(CURL* handle, Transfer& transfer)
     setOption(handle, CURLOPT_PROXY, ""); // an empty proxy also overrides http_proxy and friends
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
     setOption(handle, CURLOPT_FAILONERROR, 1L); // 4xx and 5xx; other non-2xx finals are checked after
-    setOption(handle, CURLOPT_TIMEOUT_MS, long(transfer.limits.totalTimeout.count()));
+    setOption(handle, CURLOPT_TIMEOUT_MS, long(transfer_.limits.totalTimeout.count()));
     // No name cache: libcurl walks its whole cache at every new connection, which made a run over
     // thousands of hosts slower with every partner; each partner's host is looked up once anyway.
     setOption(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
 
+    void* transfer = &transfer_;
     setOption(handle, CURLOPT_WRITEFUNCTION, writeBody);
-    setOption(handle, CURLOPT_WRITEDATA, static_cast<void*>(&transfer));
+    setOption(handle, CURLOPT_WRITEDATA, transfer);
     setOption(handle, CURLOPT_HEADERFUNCTION, noteHeader);
-    setOption(handle, CURLOPT_HEADERDATA, static_cast<void*>(&transfer));
+    setOption(handle, CURLOPT_HEADERDATA, transfer);
     setOption(handle, CURLOPT_XFERINFOFUNCTION, watchSilence);
-    setOption(handle, CURLOPT_XFERINFODATA, static_cast<void*>(&transfer));
+    setOption(handle, CURLOPT_XFERINFODATA, transfer);
     setOption(handle, CURLOPT_NOPROGRESS, 0L);
     setOption(handle, CURLOPT_PREREQFUNCTION, noteRequestSent);
-    setOption(handle, CURLOPT_PREREQDATA, static_cast<void*>(&transfer));
-    setOption(handle, CURLOPT_PRIVATE, static_cast<void*>(&transfer));
+    setOption(handle, CURLOPT_PREREQDATA, transfer);
 }
 
-FetchResult HttpClient::finishTransfer(CURL* handle, CURLcode code, const Transfer& transfer)
+FetchResult PageRequest::finish(CURLcode code) const
 {
     long status = 0;
-    curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &status);
 
-    if (!transfer.failure.isEmpty())
-        return {false, {}, status, transfer.failure};
+    if (!transfer_.failure.isEmpty())
+        return FetchResult::failed(transfer_.failure, status);
     // libcurl takes a connection closed in the middle of the headers for their end.
-    if (code == CURLE_OK && !transfer.headersComplete)
-        return {false, {}, status, u"response headers cut short"_s};
+    if (code == CURLE_OK && !transfer_.headersComplete)
+        return FetchResult::failed(u"response headers cut short"_s, status);
     if (code == CURLE_OK && isSuccess(status))
-        return {true, transfer.body, status, {}};
+        return FetchResult::page(transfer_.body, status);
     if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR)
-        return {false, {}, status, statusText(status)};
-    return {false, {}, status, curlReason(handle, code, transfer)};
+        return FetchResult::failed(statusText(status), status);
+    return FetchResult::failed(curlReason(handle(), code, transfer_), status);
 }
