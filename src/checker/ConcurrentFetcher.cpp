@@ -15,7 +15,8 @@ namespace {
 QByteArray hostOf(const QByteArray& address)
 {
     const QUrl url(QString::fromUtf8(address));
-    return (url.host() + u':' + QString::number(url.port(80))).toUtf8();
+    const int defaultPort = url.scheme() == u"https"_s ? 443 : 80;
+    return (url.host() + u':' + QString::number(url.port(defaultPort))).toUtf8();
 }
 } // namespace
 
