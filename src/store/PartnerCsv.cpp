@@ -6,7 +6,6 @@
 #include "text/QvError.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QSqlQuery>
 #include <algorithm>
 #include <csv.h>
@@ -126,9 +125,7 @@ int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
     const QVector<Record> records = parse(bytes);
     if (records.isEmpty())
         throw QvError(u"line 1: the header row of field names is missing"_s);
-    if (!QFileInfo::exists(TableFile::path(folder)))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(TableFile::path(folder)));
-    SqlConnection connection(TableFile::path(folder));
+    SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
 
     const Record& header = records.first();
@@ -180,9 +177,7 @@ int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
 
 QByteArray PartnerCsv::exportFrom(const QString& folder)
 {
-    if (!QFileInfo::exists(TableFile::path(folder)))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(TableFile::path(folder)));
-    SqlConnection connection(TableFile::path(folder));
+    SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
     QStringList names;
     QByteArray out;

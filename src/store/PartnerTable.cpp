@@ -6,8 +6,6 @@
 #include "store/TableFile.h"
 #include "text/QvError.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSqlQuery>
 #include <limits>
 
@@ -115,9 +113,7 @@ void PartnerTable::open()
 {
     if (isActive())
         return;
-    const QString file = TableFile::path(folder_);
-    if (!QFileInfo::exists(file))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(file)));
+    const QString file = TableFile::existingPath(folder_);
     try {
         connection_ = std::make_unique<SqlConnection>(file);
         readFields();

@@ -48,13 +48,6 @@ QStringList integrityProblems(SqlConnection& connection)
     }
     return problems;
 }
-
-void requireFile(const QString& folder)
-{
-    const QString file = TableFile::path(folder);
-    if (!QFileInfo::exists(file))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(file)));
-}
 } // namespace
 
 QString TableFile::fileName()
@@ -65,6 +58,21 @@ QString TableFile::fileName()
 QString TableFile::path(const QString& folder)
 {
     return QDir(folder).filePath(fileName());
+}
+
+QString TableFile::existingPath(const QString& folder)
+{
+    const QString file = path(folder);
+    if (!QFileInfo::exists(file))
+        throw missingTable(file);
+    return file;
+}
+
+QvError TableFile::missingTable(const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    const QString where = QFileInfo::exists(file) ? u" in %1"_s.arg(shown) : u": %1 is missing"_s.arg(shown);
+    return QvError(u"Table Pellora does not exist"_s + where);
 }
 
 void TableFile::create(const QString& folder)
@@ -95,8 +103,7 @@ void TableFile::repair(const QString& folder)
 
 void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
 {
-    requireFile(folder);
-    SqlConnection connection(path(folder));
+    SqlConnection connection(existingPath(folder));
     // Index entries that disagree with the records are what the rebuild mends. Any other damage
     // ends the repair before anything is written, so the file gets no worse.
     const QStringList problems = integrityProblems(connection);
@@ -134,11 +141,11 @@ void TableFile::maintain(const QString& folder)
 
 void TableFile::optimize(const QString& folder)
 {
-    requireFile(folder);
+    const QString file = existingPath(folder);
     // Everything happens inside the file under SQLite's own locking, so another program that
     // has the table open (the command-line tool, say) waits or fails cleanly; replacing the
     // file from outside would silently drop what it writes meanwhile.
-    SqlConnection connection(path(folder));
+    SqlConnection connection(file);
     // The sorted copy is kept in memory, and the whole table fits in the page cache.
     connection.exec(u"PRAGMA cache_size = -131072"_s);
     connection.exec(u"PRAGMA temp_store = MEMORY"_s);
@@ -146,7 +153,7 @@ void TableFile::optimize(const QString& folder)
             .value(0)
             .toInt()
         == 0)
-        throw QvError(u"Table Pellora does not exist"_s);
+        throw missingTable(file);
     // Triggers must not see the records going out and coming back in.
     QStringList triggerNames;
     QStringList triggerSql;

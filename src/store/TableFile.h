@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QvError;
+
 // The partner table's file, Pellora.db, in a folder: creating it from the shipped schema and the
 // maintenance run at every start. Each operation uses its own connection and raises QvError on
 // failure.
@@ -10,6 +12,11 @@ class TableFile
 public:
     static QString fileName();
     static QString path(const QString& folder);
+    // The path of the table's file in folder; raises missingTable when there is no such file.
+    static QString existingPath(const QString& folder);
+    // "Table Pellora does not exist: <file> is missing", or, for a file that is there but holds
+    // no such table, "Table Pellora does not exist in <file>".
+    static QvError missingTable(const QString& file);
 
     // Creates the empty table from the schema; refuses a folder that already has one.
     static void create(const QString& folder);

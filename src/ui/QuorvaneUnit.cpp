@@ -566,9 +566,8 @@ void TQuorvaneForm::HTMLButton3Click()
     const QStringList longLines = LineList::load(u"long.txt"_s);
     if (!PelloraTable_->isEditing())
         PelloraTable_->edit();
-    if (shortLines.isEmpty())
-        throw QvError(u"List index out of bounds (0)"_s);
-    PelloraTable_->fieldByName(u"ShortCheck"_s).setText(shortLines.first());
+    const QString shortText = LineList::first(shortLines);
+    PelloraTable_->fieldByName(u"ShortCheck"_s).setText(shortText);
     PelloraTable_->fieldByName(u"LongCheck"_s).setLines(longLines);
 }
 

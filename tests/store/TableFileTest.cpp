@@ -1,3 +1,4 @@
+#include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,16 @@ QString nameFoundThroughIndex(const QString& folder, const QString& name)
     const QVariantList rows = TableSql::column(
         folder, u"SELECT Name FROM Pellora INDEXED BY Nameidx WHERE Name = ?"_s, {name});
     return rows.isEmpty() ? QString() : rows.first().toString();
+}
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const QvError& error) {
+        return error.message();
+    }
+    return u"no error"_s;
 }
 } // namespace
 
@@ -202,3 +214,33 @@ TEST(TableFile, MissingFileIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
 }
 
+
+TEST(TableFile, EveryUseOfAMissingFileNamesItTheSameWay)
+{
+    TestFolder folder;
+    const QString expected =
+        u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
+    PartnerTable table(folder.path());
+    EXPECT_EQ(errorOf([&] { table.open(); }), expected);
+    EXPECT_EQ(errorOf([&] { TableFile::repair(folder.path()); }), expected);
+    EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
+}
+
+TEST(TableFile, AFileWithoutTheTableIsNamedInTheError)
+{
+    TestFolder folder;
+    {
+        SqlConnection connection(TableFile::path(folder.path()), SqlConnection::Mode::Create);
+        connection.exec(u"CREATE TABLE Other (Name TEXT)"_s);
+    }
+    const QString expected =
+        u"Table Pellora does not exist in %1"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
+    PartnerTable table(folder.path());
+    EXPECT_EQ(errorOf([&] { table.open(); }), expected);
+    EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
+}
