@@ -124,8 +124,9 @@ void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
 void TableFile::maintain(const QString& folder)
 {
     try {
-        // Every index is rebuilt at every start: by the optimize, which makes them anew, or,
-        // when the optimize fails, by a rebuild of its own. A sound table is not rebuilt twice.
+        // Unless the check finds damage, every index is rebuilt at every start: by the optimize,
+        // which makes them anew, or, when the optimize fails, by a rebuild of its own. A sound
+        // table is not rebuilt twice.
         checkAndMend(folder, false);
         try {
             optimize(folder);
@@ -146,7 +147,8 @@ void TableFile::optimize(const QString& folder)
     // has the table open (the command-line tool, say) waits or fails cleanly; replacing the
     // file from outside would silently drop what it writes meanwhile.
     SqlConnection connection(file);
-    // The sorted copy is kept in memory, and the whole table fits in the page cache.
+    // The sorted copy is kept in memory, and a page cache of 128 MiB holds a table of the usual
+    // size whole while it is rewritten.
     connection.exec(u"PRAGMA cache_size = -131072"_s);
     connection.exec(u"PRAGMA temp_store = MEMORY"_s);
     if (connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
