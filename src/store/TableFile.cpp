@@ -1,5 +1,6 @@
 #include "store/TableFile.h"
 
+#include "store/MaintenanceLog.h"
 #include "store/ShareFiles.h"
 #include "store/SqlConnection.h"
 #include "text/QvError.h"
@@ -134,9 +135,11 @@ void TableFile::maintain(const QString& folder)
             checkAndMend(folder, true);
             throw;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Maintenance is best effort: a table it cannot mend is still opened afterwards, and
         // that open reports what is wrong.
+        qCWarning(lcMaintenance).noquote() << "Maintenance of" << QDir::toNativeSeparators(path(folder))
+                                           << "failed:" << QString::fromUtf8(error.what());
     }
 }
 

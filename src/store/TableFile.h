@@ -40,7 +40,7 @@ public:
     // The start-up maintenance, best effort: the repair's check, rebuilding the indexes only
     // when they disagree with the records, then the optimize, which makes every index anew; when
     // the optimize fails the indexes are rebuilt on their own. Damage that the check finds skips
-    // the rest. Any error is dropped.
+    // the rest. Any error is logged as a warning in quorvane.maintenance and dropped.
     static void maintain(const QString& folder);
 
 private:

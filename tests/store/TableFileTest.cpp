@@ -2,6 +2,7 @@
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
+#include "support/CapturedMessages.h"
 #include "support/TableSql.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolder.h"
@@ -33,6 +34,8 @@ QString errorOf(const std::function<void()>& action)
     }
     return u"no error"_s;
 }
+
+const QString kMaintenanceLog = u"quorvane.maintenance"_s;
 } // namespace
 
 TEST(TableFile, CreateMakesAnEmptyTableAndRefusesAnExistingOne)
@@ -243,4 +246,46 @@ TEST(TableFile, AFileWithoutTheTableIsNamedInTheError)
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
+}
+
+TEST(TableFile, MaintenanceLogsEveryErrorItDrops)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const TestFolder&)> prepare;
+    };
+    const Case cases[] = {
+        {"not a database", [](const TestFolder& folder) { folder.writeFile(u"Pellora.db"_s, QByteArray(8192, 'x')); }},
+        {"missing file", [](const TestFolder&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        c.prepare(folder);
+        const QString reason = errorOf([&] { TableFile::repair(folder.path()); });
+        CapturedMessages log;
+
+        EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+
+        const QList<CapturedMessages::Message> messages = log.inCategory(kMaintenanceLog);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.first().type, QtWarningMsg);
+        EXPECT_EQ(messages.first().text,
+                  u"Maintenance of %1 failed: %2"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)),
+                                                        reason));
+    }
+}
+
+TEST(TableFile, SuccessfulMaintenanceLogsNothing)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"zulu"_s);
+    TableSql::addPartner(folder.path(), u"alpha"_s);
+    CapturedMessages log;
+
+    TableFile::maintain(folder.path());
+
+    EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
+    EXPECT_TRUE(log.inCategory(kMaintenanceLog).isEmpty());
 }
