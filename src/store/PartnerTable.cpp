@@ -1,13 +1,11 @@
 #include "store/PartnerTable.h"
 
 #include "store/LineList.h"
-#include "store/NameOrder.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
 
 #include <QSqlQuery>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -152,8 +150,6 @@ void PartnerTable::close()
     dataVersion_.reset();
     connection_.reset();
     order_.clear();
-    positions_.clear();
-    names_.clear();
     pos_ = -1;
     eof_ = true;
     modified_ = false;
@@ -199,7 +195,7 @@ void PartnerTable::moveToRecord(int number)
         eof_ = true;
         return;
     }
-    moveTo(qBound(0, number, int(order_.size()) - 1));
+    moveTo(qBound(0, number, order_.size() - 1));
 }
 
 PartnerField PartnerTable::fieldByName(const QString& name)
@@ -223,7 +219,7 @@ void PartnerTable::readCurrent()
 RecordIdentity PartnerTable::currentIdentity()
 {
     readCurrent();
-    return identityAt(pos_);
+    return order_.identityAt(pos_);
 }
 
 QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int count)
@@ -235,7 +231,7 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
     if (!isEditing() && syncWithFile())
         stale_ = true;
     const int from = qMax(pos_, -1) + 1 + qMax(skip, 0);
-    const int to = qMin(int(order_.size()), from + qMax(count, 0));
+    const int to = qMin(order_.size(), from + qMax(count, 0));
     if (from >= to)
         return {};
     // One query for all of them; the row ids come back in any order.
@@ -243,7 +239,7 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
     QVariantList rowids;
     for (int pos = from; pos < to; ++pos) {
         marks.append(u"?"_s);
-        rowids.append(order_.at(pos));
+        rowids.append(order_.rowidAt(pos));
     }
     QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
                                             quoted(fields_.at(index).name), marks.join(u',')),
@@ -253,7 +249,7 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
         byRowid.insert(query.value(0).toLongLong(), query.value(1).toString());
     QStringList texts;
     for (int pos = from; pos < to; ++pos)
-        texts.append(byRowid.value(order_.at(pos)));
+        texts.append(byRowid.value(order_.rowidAt(pos)));
     return texts;
 }
 
@@ -262,11 +258,7 @@ QStringList PartnerTable::names()
     requireActive();
     if (!isEditing() && syncWithFile())
         stale_ = true;
-    QStringList texts;
-    texts.reserve(names_.size());
-    for (const QVariant& name : std::as_const(names_))
-        texts.append(name.toString());
-    return texts;
+    return order_.nameTexts();
 }
 
 void PartnerTable::stampDate(const QString& fieldName, const QDate& date, const QList<RecordIdentity>& records,
@@ -310,7 +302,7 @@ bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentit
             const QSqlQuery query = connection_->exec(sql, {value, identity.rowid, identity.name});
             if (query.numRowsAffected() == 1) {
                 // The buffer follows, so the record does not look changed by someone else.
-                if (pos_ >= 0 && pos_ < order_.size() && order_.at(pos_) == identity.rowid && !stale_) {
+                if (pos_ >= 0 && pos_ < order_.size() && order_.rowidAt(pos_) == identity.rowid && !stale_) {
                     if (!isEditing() || !modified_)
                         values_[fieldIndex] = value;
                     original_[fieldIndex] = value;
@@ -325,10 +317,10 @@ bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentit
         const RecordIdentity before = identity;
         if (!isEditing() && syncWithFile())
             stale_ = true;
-        const int pos = locate(before);
-        if (pos < 0 || pos >= order_.size() || NameOrder::compare(names_.at(pos), before.name) != 0)
+        const int pos = order_.locate(before);
+        if (!order_.hasNameAt(pos, before.name))
             return false;
-        identity.rowid = order_.at(pos);
+        identity.rowid = order_.rowidAt(pos);
     }
     return false;
 }
@@ -384,7 +376,7 @@ void PartnerTable::post()
         QStringList assignments;
         for (const FieldInfo& field : fields_)
             assignments.append(quoted(field.name) + u" = ?"_s);
-        rowid = order_.at(pos_);
+        rowid = order_.rowidAt(pos_);
         const QString where = sameRecordCondition(values);
         const QSqlQuery query =
             connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
@@ -394,11 +386,11 @@ void PartnerTable::post()
     modified_ = false;
     // Another program's commit in the meantime, or an order SQLite keeps differently, means
     // reading the order again; otherwise only the posted record moves within it.
-    if (orderInPlace_ && fileVersion() == version_)
-        placeInOrder(oldPos, rowid, values_.at(nameIndex_));
+    if (order_.updatesInPlace() && fileVersion() == version_)
+        order_.placeRecord(oldPos, rowid, values_.at(nameIndex_));
     else
         loadOrder();
-    pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : 0);
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : 0);
     eof_ = pos_ < 0;
     loadCurrent();
     setState(State::Browse);
@@ -411,7 +403,7 @@ QString PartnerTable::sameRecordCondition(QVariantList& values) const
     // The record as it was read: another program (the command-line tool, or a maintenance run
     // that gave the records new row ids) may have changed the table since.
     QStringList conditions = {u"rowid = ?"_s};
-    values.append(order_.at(pos_));
+    values.append(order_.rowidAt(pos_));
     for (int i = 0; i < fields_.size(); ++i) {
         conditions.append(quoted(fields_.at(i).name) + u" IS ?"_s);
         values.append(original_.value(i));
@@ -433,7 +425,7 @@ void PartnerTable::cancel()
         return;
     const bool wasInserting = state_ == State::Insert;
     if (wasInserting)
-        pos_ = qMin(posBeforeInsert_, int(order_.size()) - 1);
+        pos_ = qMin(posBeforeInsert_, order_.size() - 1);
     modified_ = false;
     loadCurrent();
     setState(State::Browse);
@@ -458,11 +450,11 @@ void PartnerTable::deleteRecord()
     requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
     const int oldPos = pos_;
     modified_ = false;
-    if (orderInPlace_ && fileVersion() == version_)
-        removeFromOrder(oldPos);
+    if (order_.updatesInPlace() && fileVersion() == version_)
+        order_.removeRecord(oldPos);
     else
         loadOrder();
-    pos_ = order_.isEmpty() ? -1 : qMin(oldPos, int(order_.size()) - 1);
+    pos_ = order_.isEmpty() ? -1 : qMin(oldPos, order_.size() - 1);
     eof_ = pos_ < 0;
     loadCurrent();
     setState(State::Browse);
@@ -475,9 +467,9 @@ void PartnerTable::refresh()
 {
     requireActive();
     checkBrowseMode();
-    const qint64 rowid = pos_ >= 0 ? order_.at(pos_) : -1;
+    const qint64 rowid = pos_ >= 0 ? order_.rowidAt(pos_) : -1;
     loadOrder();
-    pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : qMin(qMax(pos_, 0), int(order_.size()) - 1));
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : qMin(qMax(pos_, 0), order_.size() - 1));
     eof_ = pos_ < 0;
     loadCurrent();
     announceRecord();
@@ -495,11 +487,11 @@ bool PartnerTable::findKey(const QString& name)
         return false;
     const qint64 rowid = query.value(0).toLongLong();
     query.finish();
-    int pos = positions_.value(rowid, -1);
+    int pos = order_.positionOf(rowid);
     if (pos < 0) {
         // Added by another program after the order was read.
         loadOrder();
-        pos = positions_.value(rowid, -1);
+        pos = order_.positionOf(rowid);
         if (pos < 0)
             return false;
     }
@@ -551,20 +543,8 @@ void PartnerTable::loadOrder()
     if (!query.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s))
         throw QvError(SqlConnection::errorText(query));
     order_.clear();
-    positions_.clear();
-    names_.clear();
-    orderInPlace_ = true;
-    while (query.next()) {
-        const qint64 rowid = query.value(0).toLongLong();
-        const QVariant name = query.value(1);
-        // Kept up to date in place only while SQLite's order is the one NameOrder knows (a
-        // table declared with another collation is read again after every change).
-        if (orderInPlace_ && !order_.isEmpty())
-            orderInPlace_ = NameOrder::sortsBefore(names_.last(), order_.last(), name, rowid);
-        names_.append(name);
-        positions_.insert(rowid, int(order_.size()));
-        order_.append(rowid);
-    }
+    while (query.next())
+        order_.append(query.value(0).toLongLong(), query.value(1));
 }
 
 qint64 PartnerTable::fileVersion()
@@ -584,110 +564,22 @@ bool PartnerTable::syncWithFile()
 {
     if (fileVersion() == version_)
         return false;
-    const RecordIdentity current = identityAt(pos_);
+    const RecordIdentity current = order_.identityAt(pos_);
     loadOrder();
     if (order_.isEmpty()) {
         pos_ = -1;
         eof_ = true;
     } else if (current.isValid()) {
-        pos_ = locate(current);
+        pos_ = order_.locate(current);
         if (pos_ >= order_.size()) {
             // The record was the last and is gone: a walk has nothing left.
-            pos_ = int(order_.size()) - 1;
+            pos_ = order_.size() - 1;
             eof_ = true;
         }
     } else {
-        pos_ = qBound(0, pos_, int(order_.size()) - 1);
+        pos_ = qBound(0, pos_, order_.size() - 1);
     }
     return true;
-}
-
-RecordIdentity PartnerTable::identityAt(int pos) const
-{
-    RecordIdentity identity;
-    if (pos < 0 || pos >= order_.size())
-        return identity;
-    identity.rowid = order_.at(pos);
-    identity.name = names_.at(pos);
-    for (int before = pos - 1; before >= 0 && NameOrder::compare(names_.at(before), identity.name) == 0; --before)
-        ++identity.twin;
-    return identity;
-}
-
-// Where a record is now: at its row id when that still holds its name, otherwise the same
-// record among those of its name, otherwise the place where it would be (the record after it,
-// or past the end).
-int PartnerTable::locate(const RecordIdentity& identity) const
-{
-    const int byRowid = positions_.value(identity.rowid, -1);
-    if (byRowid >= 0 && NameOrder::compare(names_.at(byRowid), identity.name) == 0)
-        return byRowid;
-    int pos = firstOfName(identity.name);
-    for (int seen = 0; seen < identity.twin && pos + 1 < order_.size()
-                       && NameOrder::compare(names_.at(pos + 1), identity.name) == 0;
-         ++seen)
-        ++pos;
-    return pos;
-}
-
-// The place of the first record of that name, or where such a record would go.
-int PartnerTable::firstOfName(const QVariant& name) const
-{
-    if (orderInPlace_)
-        return lowerBound(name, std::numeric_limits<qint64>::min());
-    for (int pos = 0; pos < order_.size(); ++pos) {
-        if (NameOrder::compare(names_.at(pos), name) == 0)
-            return pos;
-    }
-    return int(order_.size());
-}
-
-// The first place whose record does not sort before (name, rowid).
-int PartnerTable::lowerBound(const QVariant& name, qint64 rowid) const
-{
-    int low = 0;
-    int high = int(order_.size());
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (NameOrder::sortsBefore(names_.at(middle), order_.at(middle), name, rowid))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-// Moves a posted record to its place in name order (oldPos -1 for a new record).
-void PartnerTable::placeInOrder(int oldPos, qint64 rowid, const QVariant& name)
-{
-    if (oldPos >= 0 && NameOrder::compare(names_.at(oldPos), name) == 0) {
-        names_[oldPos] = name;
-        return;
-    }
-    if (oldPos >= 0) {
-        order_.remove(oldPos);
-        names_.remove(oldPos);
-    }
-    const int newPos = lowerBound(name, rowid);
-    order_.insert(newPos, rowid);
-    names_.insert(newPos, name);
-    const int from = oldPos < 0 ? newPos : qMin(oldPos, newPos);
-    const int to = oldPos < 0 ? int(order_.size()) - 1 : qMax(oldPos, newPos);
-    renumberPositions(from, to);
-}
-
-void PartnerTable::removeFromOrder(int pos)
-{
-    positions_.remove(order_.at(pos));
-    order_.remove(pos);
-    names_.remove(pos);
-    renumberPositions(pos, int(order_.size()) - 1);
-}
-
-void PartnerTable::renumberPositions(int from, int to)
-{
-    for (int pos = from; pos <= to && pos < order_.size(); ++pos)
-        positions_.insert(order_.at(pos), pos);
 }
 
 QVariant PartnerTable::value(int index)
@@ -707,7 +599,7 @@ void PartnerTable::loadCurrent()
         return;
     }
     QSqlQuery& query = *selectCurrent_;
-    query.bindValue(0, order_.at(pos_));
+    query.bindValue(0, order_.rowidAt(pos_));
     if (!query.exec()) {
         // An unread record reads as blank, never as the record read before it.
         clearBuffer();
@@ -728,7 +620,7 @@ void PartnerTable::loadCurrent()
         values_[i] = query.value(i);
     original_ = values_;
     query.finish();
-    if (NameOrder::compare(values_.at(nameIndex_), names_.at(pos_)) != 0 && !isEditing() && syncWithFile()) {
+    if (!order_.hasNameAt(pos_, values_.at(nameIndex_)) && !isEditing() && syncWithFile()) {
         // The record under that row id changed between reading the order and reading it.
         loadCurrent();
     }
