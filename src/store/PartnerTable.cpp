@@ -115,14 +115,8 @@ void PartnerTable::open()
     try {
         connection_ = std::make_unique<SqlConnection>(file);
         readFields();
-        selectCurrent_ = std::make_unique<QSqlQuery>(connection_->database());
-        selectCurrent_->setForwardOnly(true);
-        if (!selectCurrent_->prepare(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList())))
-            throw QvError(SqlConnection::errorText(*selectCurrent_));
-        dataVersion_ = std::make_unique<QSqlQuery>(connection_->database());
-        dataVersion_->setForwardOnly(true);
-        if (!dataVersion_->prepare(u"PRAGMA data_version"_s))
-            throw QvError(SqlConnection::errorText(*dataVersion_));
+        selectCurrent_ = prepared(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()));
+        dataVersion_ = prepared(u"PRAGMA data_version"_s);
         loadOrder();
     } catch (...) {
         dataVersion_.reset();
@@ -140,6 +134,15 @@ void PartnerTable::open()
     announceRecord();
     if (pos_ >= 0)
         fire(afterScroll_);
+}
+
+std::unique_ptr<QSqlQuery> PartnerTable::prepared(const QString& sql)
+{
+    auto query = std::make_unique<QSqlQuery>(connection_->database());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw QvError(SqlConnection::errorText(*query));
+    return query;
 }
 
 void PartnerTable::close()
@@ -234,7 +237,14 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
     const int to = qMin(order_.size(), from + qMax(count, 0));
     if (from >= to)
         return {};
-    // One query for all of them; the row ids come back in any order.
+    return textsOf(index, from, to);
+}
+
+// One field's text in each record at positions from up to (not including) to, read with one
+// query.
+QStringList PartnerTable::textsOf(int index, int from, int to)
+{
+    // The row ids come back in any order.
     QStringList marks;
     QVariantList rowids;
     for (int pos = from; pos < to; ++pos) {
@@ -301,13 +311,7 @@ bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentit
         if (identity.isValid()) {
             const QSqlQuery query = connection_->exec(sql, {value, identity.rowid, identity.name});
             if (query.numRowsAffected() == 1) {
-                // The buffer follows, so the record does not look changed by someone else.
-                if (pos_ >= 0 && pos_ < order_.size() && order_.rowidAt(pos_) == identity.rowid && !stale_) {
-                    if (!isEditing() || !modified_)
-                        values_[fieldIndex] = value;
-                    original_[fieldIndex] = value;
-                    announceRecord();
-                }
+                followStamp(fieldIndex, value, identity.rowid);
                 return true;
             }
         }
@@ -323,6 +327,18 @@ bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentit
         identity.rowid = order_.rowidAt(pos);
     }
     return false;
+}
+
+// A stamp written to the current record goes into its buffer too, so the record does not look
+// changed by someone else.
+void PartnerTable::followStamp(int fieldIndex, const QVariant& value, qint64 rowid)
+{
+    if (pos_ < 0 || pos_ >= order_.size() || order_.rowidAt(pos_) != rowid || stale_)
+        return;
+    if (!isEditing() || !modified_)
+        values_[fieldIndex] = value;
+    original_[fieldIndex] = value;
+    announceRecord();
 }
 
 void PartnerTable::edit()
@@ -359,30 +375,9 @@ void PartnerTable::post()
         return;
     fire(beforePost_);
 
-    QVariantList values;
-    for (const QVariant& value : values_)
-        values.append(value);
     const bool inserting = state_ == State::Insert;
     const int oldPos = inserting ? -1 : pos_;
-    qint64 rowid = 0;
-    if (inserting) {
-        QStringList marks;
-        for (int i = 0; i < fields_.size(); ++i)
-            marks.append(u"?"_s);
-        QSqlQuery query = connection_->exec(
-            u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)), values);
-        rowid = query.lastInsertId().toLongLong();
-    } else {
-        QStringList assignments;
-        for (const FieldInfo& field : fields_)
-            assignments.append(quoted(field.name) + u" = ?"_s);
-        rowid = order_.rowidAt(pos_);
-        const QString where = sameRecordCondition(values);
-        const QSqlQuery query =
-            connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
-        requireOneRow(query);
-    }
-
+    const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
     modified_ = false;
     // Another program's commit in the meantime, or an order SQLite keeps differently, means
     // reading the order again; otherwise only the posted record moves within it.
@@ -396,6 +391,41 @@ void PartnerTable::post()
     setState(State::Browse);
     announceRecord();
     fire(afterPost_);
+}
+
+// Writes the buffer as a new record and returns its row id.
+qint64 PartnerTable::insertBuffer()
+{
+    QStringList marks;
+    for (int i = 0; i < fields_.size(); ++i)
+        marks.append(u"?"_s);
+    QSqlQuery query = connection_->exec(
+        u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)), bufferValues());
+    return query.lastInsertId().toLongLong();
+}
+
+// Writes the buffer over the current record, as long as it is still the record that was read,
+// and returns its row id.
+qint64 PartnerTable::updateBuffer()
+{
+    QVariantList values = bufferValues();
+    QStringList assignments;
+    for (const FieldInfo& field : fields_)
+        assignments.append(quoted(field.name) + u" = ?"_s);
+    const qint64 rowid = order_.rowidAt(pos_);
+    const QString where = sameRecordCondition(values);
+    const QSqlQuery query =
+        connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
+    requireOneRow(query);
+    return rowid;
+}
+
+QVariantList PartnerTable::bufferValues() const
+{
+    QVariantList values;
+    for (const QVariant& value : values_)
+        values.append(value);
+    return values;
 }
 
 QString PartnerTable::sameRecordCondition(QVariantList& values) const

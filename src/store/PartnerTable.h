@@ -132,6 +132,12 @@ private:
     qint64 fileVersion();
     bool syncWithFile();
     bool stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity);
+    void followStamp(int fieldIndex, const QVariant& value, qint64 rowid);
+    QStringList textsOf(int index, int from, int to);
+    std::unique_ptr<QSqlQuery> prepared(const QString& sql);
+    qint64 insertBuffer();
+    qint64 updateBuffer();
+    QVariantList bufferValues() const;
     void loadCurrent();
     void clearBuffer();
     void checkBrowseMode();
