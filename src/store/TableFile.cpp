@@ -40,6 +40,55 @@ QStringList schemaStatements()
     return statements;
 }
 
+bool hasTable(SqlConnection& connection)
+{
+    return connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
+               .value(0)
+               .toInt()
+        > 0;
+}
+
+struct Trigger {
+    QString name;
+    QString sql;
+};
+
+QList<Trigger> triggersOf(SqlConnection& connection)
+{
+    QList<Trigger> triggers;
+    for (const QVariant& name : connection.column(
+             u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s, {tableName})) {
+        triggers.append({name.toString(),
+                         connection.column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s, {name})
+                             .value(0)
+                             .toString()});
+    }
+    return triggers;
+}
+
+// Copies the live records in name order, empties the table and fills it again from the copy, in
+// one transaction: the table then holds them in that order under fresh row ids, and its indexes
+// are made anew along the way. Its triggers are set aside meanwhile, so that they do not see the
+// records going out and coming back in.
+void rewriteInNameOrder(SqlConnection& connection, const QList<Trigger>& triggers)
+{
+    connection.transaction();
+    try {
+        connection.exec(u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+        for (const Trigger& trigger : triggers)
+            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(QString(trigger.name).replace(u'"', u"\"\""_s)));
+        connection.exec(u"DELETE FROM main.Pellora"_s);
+        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
+        for (const Trigger& trigger : triggers)
+            connection.exec(trigger.sql);
+        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
 QStringList integrityProblems(SqlConnection& connection)
 {
     QStringList problems;
@@ -154,40 +203,9 @@ void TableFile::optimize(const QString& folder)
     // size whole while it is rewritten.
     connection.exec(u"PRAGMA cache_size = -131072"_s);
     connection.exec(u"PRAGMA temp_store = MEMORY"_s);
-    if (connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
-            .value(0)
-            .toInt()
-        == 0)
+    if (!hasTable(connection))
         throw missingTable(file);
-    // Triggers must not see the records going out and coming back in.
-    QStringList triggerNames;
-    QStringList triggerSql;
-    for (const QVariant& name : connection.column(
-             u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s, {tableName})) {
-        triggerNames.append(name.toString());
-        triggerSql.append(connection.column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s,
-                                            {name})
-                              .value(0)
-                              .toString());
-    }
-
-    connection.transaction();
-    try {
-        // The live records in name order; emptied and filled again, the table holds them in that
-        // order under fresh row ids, and its indexes are made anew along the way.
-        connection.exec(u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
-        for (const QString& name : triggerNames)
-            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(QString(name).replace(u'"', u"\"\""_s)));
-        connection.exec(u"DELETE FROM main.Pellora"_s);
-        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
-        for (const QString& statement : triggerSql)
-            connection.exec(statement);
-        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    rewriteInNameOrder(connection, triggersOf(connection));
     // A table made with automatic vacuum has given the freed pages back at the commit; any
     // other needs a vacuum for that.
     if (connection.column(u"PRAGMA freelist_count"_s).value(0).toInt() > 0)

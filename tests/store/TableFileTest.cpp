@@ -289,3 +289,28 @@ TEST(TableFile, SuccessfulMaintenanceLogsNothing)
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
     EXPECT_TRUE(log.inCategory(kMaintenanceLog).isEmpty());
 }
+
+TEST(TableFile, OptimizeKeepsTheTablesTriggersWithoutFiringThem)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::exec(folder.path(), u"CREATE TABLE changes (what TEXT)"_s);
+    TableSql::exec(folder.path(), u"CREATE TRIGGER \"on \"\"insert\"\"\" AFTER INSERT ON Pellora "
+                                  u"BEGIN INSERT INTO changes VALUES ('insert'); END"_s);
+    TableSql::exec(folder.path(), u"CREATE TRIGGER on_delete AFTER DELETE ON Pellora "
+                                  u"BEGIN INSERT INTO changes VALUES ('delete'); END"_s);
+    TableSql::addPartner(folder.path(), u"zulu"_s);
+    TableSql::addPartner(folder.path(), u"alpha"_s);
+    const QString countChanges = u"SELECT COUNT(*) FROM changes"_s;
+    ASSERT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 2);
+
+    TableFile::optimize(folder.path());
+
+    EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
+    EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 2);
+    const QVariantList triggers = TableSql::column(
+        folder.path(), u"SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"_s);
+    EXPECT_EQ(triggers, QVariantList({u"on \"insert\""_s, u"on_delete"_s}));
+    TableSql::addPartner(folder.path(), u"mike"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 3);
+}
