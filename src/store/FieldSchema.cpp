@@ -1,6 +1,7 @@
 #include "store/FieldSchema.h"
 
 #include "store/SqlConnection.h"
+#include "store/TableFile.h"
 #include "text/QvError.h"
 
 #include <QRegularExpression>
@@ -15,7 +16,7 @@ QVector<FieldSchema> FieldSchema::read(SqlConnection& connection)
     while (query.next())
         fields.append(fromDeclaration(query.value(1).toString(), query.value(2).toString()));
     if (fields.isEmpty())
-        throw QvError(u"Table Pellora does not exist in Pellora.db"_s);
+        throw TableFile::missingTable(connection.filePath());
     return fields;
 }
 

@@ -53,6 +53,13 @@ QByteArray LineList::toBytes(const QStringList& lines)
     return join(lines).toUtf8();
 }
 
+QString LineList::first(const QStringList& lines)
+{
+    if (lines.isEmpty())
+        throw QvError(u"List index out of bounds (0)"_s);
+    return lines.first();
+}
+
 QStringList LineList::load(const QString& fileName)
 {
     QFile file(fileName);

@@ -14,6 +14,8 @@ public:
     static QStringList fromBytes(const QByteArray& bytes);
     static QString join(const QStringList& lines);
     static QByteArray toBytes(const QStringList& lines);
+    // The first line; a list without lines raises "List index out of bounds (0)".
+    static QString first(const QStringList& lines);
 
     // Reads a whole file; a missing or unreadable file raises "Cannot open file <name>".
     static QStringList load(const QString& fileName);

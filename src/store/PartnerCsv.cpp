@@ -6,37 +6,83 @@
 #include "text/QvError.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QSqlQuery>
 #include <algorithm>
 #include <csv.h>
+#include <span>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 const QStringList kRequired = {u"Name"_s, u"URL"_s, u"ShortCheck"_s};
 
-// Collects libcsv's callbacks into records that know the line they start on. The parser is fed
-// one line at a time; a record starts on the first non-blank line fed while no record is open.
-struct Collector {
-    QVector<PartnerCsv::Record> records;
-    QStringList fields;
-    int recordStart = 1;   // line the open record began on
-    bool inRecord = false; // a record has begun and not yet ended
+int keepSpaces(unsigned char)
+{
+    return 0; // blanks around a field are part of it
+}
 
+// libcsv's parser, freed however the parse ends. It is fed one line at a time and collects
+// records that know the line they start on: a record starts on the first non-blank line fed
+// while no record is open.
+class RecordParser
+{
+public:
+    RecordParser()
+    {
+        if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
+            throw QvError(u"Cannot start the CSV parser"_s);
+        csv_set_space_func(&parser_, keepSpaces);
+    }
+    ~RecordParser() { csv_free(&parser_); }
+    RecordParser(const RecordParser&) = delete;
+    RecordParser& operator=(const RecordParser&) = delete;
+
+    // Feeds one line with its line end; blank when it has no text before that end.
+    void feedLine(const char* data, size_t length, bool blank)
+    {
+        if (!inRecord_ && !blank) {
+            inRecord_ = true;
+            recordStart_ = line_;
+        }
+        if (csv_parse(&parser_, data, length, field, recordEnd, this) != length)
+            fail();
+        ++line_;
+    }
+
+    QVector<PartnerCsv::Record> finish()
+    {
+        if (csv_fini(&parser_, field, recordEnd, this) != 0)
+            fail();
+        return records_;
+    }
+
+private:
     static void field(void* data, size_t size, void* self)
     {
-        auto* c = static_cast<Collector*>(self);
-        c->fields.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
+        auto* parser = static_cast<RecordParser*>(self);
+        parser->fields_.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
     }
 
     static void recordEnd(int, void* self)
     {
-        auto* c = static_cast<Collector*>(self);
-        c->records.append({c->recordStart, c->fields});
-        c->fields.clear();
-        c->inRecord = false;
+        auto* parser = static_cast<RecordParser*>(self);
+        parser->records_.append({parser->recordStart_, parser->fields_});
+        parser->fields_.clear();
+        parser->inRecord_ = false;
     }
+
+    [[noreturn]] void fail()
+    {
+        const QString reason = QString::fromUtf8(csv_strerror(csv_error(&parser_)));
+        throw QvError(u"line %1: %2"_s.arg(inRecord_ ? recordStart_ : line_).arg(reason));
+    }
+
+    csv_parser parser_;
+    QVector<PartnerCsv::Record> records_;
+    QStringList fields_;
+    int line_ = 1;          // line about to be fed
+    int recordStart_ = 1;   // line the open record began on
+    bool inRecord_ = false; // a record has begun and not yet ended
 };
 
 // End of the line that starts at start: just past its CR LF, LF or CR, or the end of the text.
@@ -50,11 +96,6 @@ qsizetype lineEnd(const QByteArray& bytes, qsizetype start, qsizetype& contentEn
     if (end < bytes.size())
         end += (bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2 : 1;
     return end;
-}
-
-int keepSpaces(unsigned char)
-{
-    return 0; // blanks around a field are part of it
 }
 
 QString quoted(const QString& name)
@@ -82,107 +123,118 @@ QVariant valueFor(const FieldSchema& field, const QString& text, int line)
     }
     return field.fit(text);
 }
-} // namespace
 
-QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& file)
+// The first record, which names the columns.
+const PartnerCsv::Record& headerOf(const QVector<PartnerCsv::Record>& records)
 {
-    // A byte-order mark, as spreadsheet programs write before UTF-8, is not text.
-    const QByteArray bytes = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
-    csv_parser parser;
-    if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
-        throw QvError(u"Cannot start the CSV parser"_s);
-    csv_set_space_func(&parser, keepSpaces);
-    Collector collector;
-    int line = 1;
-    const auto fail = [&] {
-        const QString reason = QString::fromUtf8(csv_strerror(csv_error(&parser)));
-        csv_free(&parser);
-        throw QvError(u"line %1: %2"_s.arg(collector.inRecord ? collector.recordStart : line).arg(reason));
-    };
-    // Fed a line at a time, so every record knows the line it starts on.
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype contentEnd = start;
-        const qsizetype end = lineEnd(bytes, start, contentEnd);
-        if (!collector.inRecord && contentEnd > start) {
-            collector.inRecord = true;
-            collector.recordStart = line;
-        }
-        const size_t length = size_t(end - start);
-        if (csv_parse(&parser, bytes.constData() + start, length, Collector::field, Collector::recordEnd, &collector)
-            != length)
-            fail();
-        ++line;
-        start = end;
-    }
-    if (csv_fini(&parser, Collector::field, Collector::recordEnd, &collector) != 0)
-        fail();
-    csv_free(&parser);
-    return collector.records;
-}
-
-int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
-{
-    const QVector<Record> records = parse(bytes);
     if (records.isEmpty())
         throw QvError(u"line 1: the header row of field names is missing"_s);
-    if (!QFileInfo::exists(TableFile::path(folder)))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(TableFile::path(folder)));
-    SqlConnection connection(TableFile::path(folder));
-    const QVector<FieldSchema> schema = FieldSchema::read(connection);
+    return records.first();
+}
 
-    const Record& header = records.first();
+// The table's field for one name of the header; it must exist and not be named twice.
+FieldSchema columnFor(const QString& name, const QVector<FieldSchema>& earlier, const QVector<FieldSchema>& schema,
+                      int line)
+{
+    const auto named = [&](const FieldSchema& field) { return field.name == name; };
+    if (std::any_of(earlier.begin(), earlier.end(), named))
+        throw QvError(u"line %1: the column '%2' appears twice"_s.arg(line).arg(name));
+    const auto match = std::find_if(schema.begin(), schema.end(), named);
+    if (match == schema.end())
+        throw QvError(u"line %1: unknown column '%2'"_s.arg(line).arg(name));
+    return *match;
+}
+
+// The fields the header's columns stand for, in its order; the required ones must be there.
+QVector<FieldSchema> columnsOf(const PartnerCsv::Record& header, const QVector<FieldSchema>& schema)
+{
     QVector<FieldSchema> columns;
-    for (const QString& name : header.values) {
-        if (std::any_of(columns.begin(), columns.end(), [&](const FieldSchema& f) { return f.name == name; }))
-            throw QvError(u"line %1: the column '%2' appears twice"_s.arg(header.line).arg(name));
-        auto match = std::find_if(schema.begin(), schema.end(), [&](const FieldSchema& f) { return f.name == name; });
-        if (match == schema.end())
-            throw QvError(u"line %1: unknown column '%2'"_s.arg(header.line).arg(name));
-        columns.append(*match);
-    }
+    for (const QString& name : header.values)
+        columns.append(columnFor(name, columns, schema, header.line));
     for (const QString& required : kRequired) {
         if (!header.values.contains(required))
             throw QvError(u"line %1: the column %2 is missing"_s.arg(header.line).arg(required));
     }
+    return columns;
+}
 
+// One row's values to bind, in the columns' order. A row with another number of fields than
+// the header, an empty required field or a bad date raises an error naming its line.
+QVariantList rowValues(const PartnerCsv::Record& record, const QVector<FieldSchema>& columns)
+{
+    if (record.values.size() != columns.size())
+        throw QvError(u"line %1: %2 fields where the header has %3"_s.arg(record.line)
+                          .arg(record.values.size())
+                          .arg(columns.size()));
+    QVariantList values;
+    for (int c = 0; c < columns.size(); ++c) {
+        const FieldSchema& column = columns.at(c);
+        const QString& text = record.values.at(c);
+        if (kRequired.contains(column.name) && text.isEmpty())
+            throw QvError(u"line %1: %2 is empty"_s.arg(record.line).arg(column.name));
+        values.append(valueFor(column, text, record.line));
+    }
+    return values;
+}
+
+QString insertStatement(const QVector<FieldSchema>& columns)
+{
     QStringList names;
     QStringList marks;
     for (const FieldSchema& column : columns) {
         names.append(quoted(column.name));
         marks.append(u"?"_s);
     }
-    const QString insert = u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(names.join(u", "_s), marks.join(u", "_s));
+    return u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(names.join(u", "_s), marks.join(u", "_s));
+}
 
+// Adds every row in one transaction: all of them, or none when one fails.
+void insertRows(SqlConnection& connection, const QVector<FieldSchema>& columns,
+                std::span<const PartnerCsv::Record> rows)
+{
+    const QString insert = insertStatement(columns);
     connection.transaction();
     try {
-        for (qsizetype r = 1; r < records.size(); ++r) {
-            const Record& record = records.at(r);
-            if (record.values.size() != columns.size())
-                throw QvError(u"line %1: %2 fields where the header has %3"_s.arg(record.line)
-                                  .arg(record.values.size())
-                                  .arg(columns.size()));
-            QVariantList values;
-            for (int c = 0; c < columns.size(); ++c) {
-                if (kRequired.contains(columns.at(c).name) && record.values.at(c).isEmpty())
-                    throw QvError(u"line %1: %2 is empty"_s.arg(record.line).arg(columns.at(c).name));
-                values.append(valueFor(columns.at(c), record.values.at(c), record.line));
-            }
-            connection.exec(insert, values);
-        }
+        for (const PartnerCsv::Record& row : rows)
+            connection.exec(insert, rowValues(row, columns));
         connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
     }
-    return int(records.size() - 1);
+}
+} // namespace
+
+QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& file)
+{
+    // A byte-order mark, as spreadsheet programs write before UTF-8, is not text.
+    const QByteArray bytes = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
+    RecordParser parser;
+    // Fed a line at a time, so every record knows the line it starts on.
+    qsizetype start = 0;
+    while (start < bytes.size()) {
+        qsizetype contentEnd = start;
+        const qsizetype end = lineEnd(bytes, start, contentEnd);
+        parser.feedLine(bytes.constData() + start, size_t(end - start), contentEnd == start);
+        start = end;
+    }
+    return parser.finish();
+}
+
+int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
+{
+    const QVector<Record> records = parse(bytes);
+    const Record& header = headerOf(records);
+    SqlConnection connection(TableFile::existingPath(folder));
+    const QVector<FieldSchema> columns = columnsOf(header, FieldSchema::read(connection));
+    const std::span<const Record> rows(records.constData() + 1, size_t(records.size() - 1));
+    insertRows(connection, columns, rows);
+    return int(rows.size());
 }
 
 QByteArray PartnerCsv::exportFrom(const QString& folder)
 {
-    if (!QFileInfo::exists(TableFile::path(folder)))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(TableFile::path(folder)));
-    SqlConnection connection(TableFile::path(folder));
+    SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
     QStringList names;
     QByteArray out;

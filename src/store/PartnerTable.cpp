@@ -1,15 +1,10 @@
 #include "store/PartnerTable.h"
 
-#include "store/LineList.h"
-#include "store/NameOrder.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QSqlQuery>
-#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -21,83 +16,6 @@ QString quoted(const QString& identifier)
     return u'"' + escaped + u'"';
 }
 } // namespace
-
-// ---- PartnerField ----
-
-PartnerField::PartnerField(PartnerTable* table, int index)
-    : table_(table)
-    , index_(index)
-{
-}
-
-QString PartnerField::name() const
-{
-    return table_->fields_.at(index_).name;
-}
-
-PartnerField::Kind PartnerField::kind() const
-{
-    return table_->fields_.at(index_).kind;
-}
-
-int PartnerField::size() const
-{
-    return table_->fields_.at(index_).size;
-}
-
-QString PartnerField::text() const
-{
-    const QVariant value = table_->value(index_);
-    if (value.isNull())
-        return {};
-    if (kind() == Kind::Date) {
-        const QDate date = asDate();
-        return date.isValid() ? date.toString(Qt::ISODate) : value.toString();
-    }
-    return value.toString();
-}
-
-void PartnerField::setText(const QString& text)
-{
-    if (kind() == Kind::Date) {
-        const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
-        if (!text.trimmed().isEmpty() && !date.isValid())
-            throw QvError(u"'%1' is not a valid date"_s.arg(text));
-        setAsDate(date);
-        return;
-    }
-    table_->setValue(index_, table_->fields_.at(index_).fit(text));
-}
-
-QDate PartnerField::asDate() const
-{
-    const QVariant value = table_->value(index_);
-    if (value.isNull())
-        return {};
-    return QDate::fromString(value.toString().left(10), Qt::ISODate);
-}
-
-void PartnerField::setAsDate(const QDate& date)
-{
-    table_->setValue(index_, date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant());
-}
-
-QStringList PartnerField::lines() const
-{
-    return LineList::split(text());
-}
-
-void PartnerField::setLines(const QStringList& lines)
-{
-    setText(LineList::join(lines));
-}
-
-bool PartnerField::isNull() const
-{
-    return table_->value(index_).isNull();
-}
-
-// ---- PartnerTable ----
 
 PartnerTable::PartnerTable(QString folder, QObject* parent)
     : QObject(parent)
@@ -115,20 +33,12 @@ void PartnerTable::open()
 {
     if (isActive())
         return;
-    const QString file = TableFile::path(folder_);
-    if (!QFileInfo::exists(file))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(file)));
+    const QString file = TableFile::existingPath(folder_);
     try {
         connection_ = std::make_unique<SqlConnection>(file);
         readFields();
-        selectCurrent_ = std::make_unique<QSqlQuery>(connection_->database());
-        selectCurrent_->setForwardOnly(true);
-        if (!selectCurrent_->prepare(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList())))
-            throw QvError(SqlConnection::errorText(*selectCurrent_));
-        dataVersion_ = std::make_unique<QSqlQuery>(connection_->database());
-        dataVersion_->setForwardOnly(true);
-        if (!dataVersion_->prepare(u"PRAGMA data_version"_s))
-            throw QvError(SqlConnection::errorText(*dataVersion_));
+        selectCurrent_ = prepared(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()));
+        dataVersion_ = prepared(u"PRAGMA data_version"_s);
         loadOrder();
     } catch (...) {
         dataVersion_.reset();
@@ -148,6 +58,15 @@ void PartnerTable::open()
         fire(afterScroll_);
 }
 
+std::unique_ptr<QSqlQuery> PartnerTable::prepared(const QString& sql)
+{
+    auto query = std::make_unique<QSqlQuery>(connection_->database());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw QvError(SqlConnection::errorText(*query));
+    return query;
+}
+
 void PartnerTable::close()
 {
     if (!isActive())
@@ -156,8 +75,6 @@ void PartnerTable::close()
     dataVersion_.reset();
     connection_.reset();
     order_.clear();
-    positions_.clear();
-    names_.clear();
     pos_ = -1;
     eof_ = true;
     modified_ = false;
@@ -203,7 +120,7 @@ void PartnerTable::moveToRecord(int number)
         eof_ = true;
         return;
     }
-    moveTo(qBound(0, number, int(order_.size()) - 1));
+    moveTo(qBound(0, number, order_.size() - 1));
 }
 
 PartnerField PartnerTable::fieldByName(const QString& name)
@@ -227,7 +144,7 @@ void PartnerTable::readCurrent()
 RecordIdentity PartnerTable::currentIdentity()
 {
     readCurrent();
-    return identityAt(pos_);
+    return order_.identityAt(pos_);
 }
 
 QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int count)
@@ -239,15 +156,22 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
     if (!isEditing() && syncWithFile())
         stale_ = true;
     const int from = qMax(pos_, -1) + 1 + qMax(skip, 0);
-    const int to = qMin(int(order_.size()), from + qMax(count, 0));
+    const int to = qMin(order_.size(), from + qMax(count, 0));
     if (from >= to)
         return {};
-    // One query for all of them; the row ids come back in any order.
+    return textsOf(index, from, to);
+}
+
+// One field's text in each record at positions from up to (not including) to, read with one
+// query.
+QStringList PartnerTable::textsOf(int index, int from, int to)
+{
+    // The row ids come back in any order.
     QStringList marks;
     QVariantList rowids;
     for (int pos = from; pos < to; ++pos) {
         marks.append(u"?"_s);
-        rowids.append(order_.at(pos));
+        rowids.append(order_.rowidAt(pos));
     }
     QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
                                             quoted(fields_.at(index).name), marks.join(u',')),
@@ -257,7 +181,7 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
         byRowid.insert(query.value(0).toLongLong(), query.value(1).toString());
     QStringList texts;
     for (int pos = from; pos < to; ++pos)
-        texts.append(byRowid.value(order_.at(pos)));
+        texts.append(byRowid.value(order_.rowidAt(pos)));
     return texts;
 }
 
@@ -266,11 +190,7 @@ QStringList PartnerTable::names()
     requireActive();
     if (!isEditing() && syncWithFile())
         stale_ = true;
-    QStringList texts;
-    texts.reserve(names_.size());
-    for (const QVariant& name : std::as_const(names_))
-        texts.append(name.toString());
-    return texts;
+    return order_.nameTexts();
 }
 
 void PartnerTable::stampDate(const QString& fieldName, const QDate& date, const QList<RecordIdentity>& records,
@@ -313,13 +233,7 @@ bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentit
         if (identity.isValid()) {
             const QSqlQuery query = connection_->exec(sql, {value, identity.rowid, identity.name});
             if (query.numRowsAffected() == 1) {
-                // The buffer follows, so the record does not look changed by someone else.
-                if (pos_ >= 0 && pos_ < order_.size() && order_.at(pos_) == identity.rowid && !stale_) {
-                    if (!isEditing() || !modified_)
-                        values_[fieldIndex] = value;
-                    original_[fieldIndex] = value;
-                    announceRecord();
-                }
+                followStamp(fieldIndex, value, identity.rowid);
                 return true;
             }
         }
@@ -329,12 +243,24 @@ bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentit
         const RecordIdentity before = identity;
         if (!isEditing() && syncWithFile())
             stale_ = true;
-        const int pos = locate(before);
-        if (pos < 0 || pos >= order_.size() || NameOrder::compare(names_.at(pos), before.name) != 0)
+        const int pos = order_.locate(before);
+        if (!order_.hasNameAt(pos, before.name))
             return false;
-        identity.rowid = order_.at(pos);
+        identity.rowid = order_.rowidAt(pos);
     }
     return false;
+}
+
+// A stamp written to the current record goes into its buffer too, so the record does not look
+// changed by someone else.
+void PartnerTable::followStamp(int fieldIndex, const QVariant& value, qint64 rowid)
+{
+    if (pos_ < 0 || pos_ >= order_.size() || order_.rowidAt(pos_) != rowid || stale_)
+        return;
+    if (!isEditing() || !modified_)
+        values_[fieldIndex] = value;
+    original_[fieldIndex] = value;
+    announceRecord();
 }
 
 void PartnerTable::edit()
@@ -371,38 +297,17 @@ void PartnerTable::post()
         return;
     fire(beforePost_);
 
-    QVariantList values;
-    for (const QVariant& value : values_)
-        values.append(value);
     const bool inserting = state_ == State::Insert;
     const int oldPos = inserting ? -1 : pos_;
-    qint64 rowid = 0;
-    if (inserting) {
-        QStringList marks;
-        for (int i = 0; i < fields_.size(); ++i)
-            marks.append(u"?"_s);
-        QSqlQuery query = connection_->exec(
-            u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)), values);
-        rowid = query.lastInsertId().toLongLong();
-    } else {
-        QStringList assignments;
-        for (const FieldInfo& field : fields_)
-            assignments.append(quoted(field.name) + u" = ?"_s);
-        rowid = order_.at(pos_);
-        const QString where = sameRecordCondition(values);
-        const QSqlQuery query =
-            connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
-        requireOneRow(query);
-    }
-
+    const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
     modified_ = false;
     // Another program's commit in the meantime, or an order SQLite keeps differently, means
     // reading the order again; otherwise only the posted record moves within it.
-    if (orderInPlace_ && fileVersion() == version_)
-        placeInOrder(oldPos, rowid, values_.at(nameIndex_));
+    if (order_.updatesInPlace() && fileVersion() == version_)
+        order_.placeRecord(oldPos, rowid, values_.at(nameIndex_));
     else
         loadOrder();
-    pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : 0);
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : 0);
     eof_ = pos_ < 0;
     loadCurrent();
     setState(State::Browse);
@@ -410,12 +315,47 @@ void PartnerTable::post()
     fire(afterPost_);
 }
 
+// Writes the buffer as a new record and returns its row id.
+qint64 PartnerTable::insertBuffer()
+{
+    QStringList marks;
+    for (int i = 0; i < fields_.size(); ++i)
+        marks.append(u"?"_s);
+    QSqlQuery query = connection_->exec(
+        u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)), bufferValues());
+    return query.lastInsertId().toLongLong();
+}
+
+// Writes the buffer over the current record, as long as it is still the record that was read,
+// and returns its row id.
+qint64 PartnerTable::updateBuffer()
+{
+    QVariantList values = bufferValues();
+    QStringList assignments;
+    for (const FieldInfo& field : fields_)
+        assignments.append(quoted(field.name) + u" = ?"_s);
+    const qint64 rowid = order_.rowidAt(pos_);
+    const QString where = sameRecordCondition(values);
+    const QSqlQuery query =
+        connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
+    requireOneRow(query);
+    return rowid;
+}
+
+QVariantList PartnerTable::bufferValues() const
+{
+    QVariantList values;
+    for (const QVariant& value : values_)
+        values.append(value);
+    return values;
+}
+
 QString PartnerTable::sameRecordCondition(QVariantList& values) const
 {
     // The record as it was read: another program (the command-line tool, or a maintenance run
     // that gave the records new row ids) may have changed the table since.
     QStringList conditions = {u"rowid = ?"_s};
-    values.append(order_.at(pos_));
+    values.append(order_.rowidAt(pos_));
     for (int i = 0; i < fields_.size(); ++i) {
         conditions.append(quoted(fields_.at(i).name) + u" IS ?"_s);
         values.append(original_.value(i));
@@ -437,7 +377,7 @@ void PartnerTable::cancel()
         return;
     const bool wasInserting = state_ == State::Insert;
     if (wasInserting)
-        pos_ = qMin(posBeforeInsert_, int(order_.size()) - 1);
+        pos_ = qMin(posBeforeInsert_, order_.size() - 1);
     modified_ = false;
     loadCurrent();
     setState(State::Browse);
@@ -462,11 +402,11 @@ void PartnerTable::deleteRecord()
     requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
     const int oldPos = pos_;
     modified_ = false;
-    if (orderInPlace_ && fileVersion() == version_)
-        removeFromOrder(oldPos);
+    if (order_.updatesInPlace() && fileVersion() == version_)
+        order_.removeRecord(oldPos);
     else
         loadOrder();
-    pos_ = order_.isEmpty() ? -1 : qMin(oldPos, int(order_.size()) - 1);
+    pos_ = order_.isEmpty() ? -1 : qMin(oldPos, order_.size() - 1);
     eof_ = pos_ < 0;
     loadCurrent();
     setState(State::Browse);
@@ -479,9 +419,9 @@ void PartnerTable::refresh()
 {
     requireActive();
     checkBrowseMode();
-    const qint64 rowid = pos_ >= 0 ? order_.at(pos_) : -1;
+    const qint64 rowid = pos_ >= 0 ? order_.rowidAt(pos_) : -1;
     loadOrder();
-    pos_ = positions_.value(rowid, order_.isEmpty() ? -1 : qMin(qMax(pos_, 0), int(order_.size()) - 1));
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : qMin(qMax(pos_, 0), order_.size() - 1));
     eof_ = pos_ < 0;
     loadCurrent();
     announceRecord();
@@ -499,11 +439,11 @@ bool PartnerTable::findKey(const QString& name)
         return false;
     const qint64 rowid = query.value(0).toLongLong();
     query.finish();
-    int pos = positions_.value(rowid, -1);
+    int pos = order_.positionOf(rowid);
     if (pos < 0) {
         // Added by another program after the order was read.
         loadOrder();
-        pos = positions_.value(rowid, -1);
+        pos = order_.positionOf(rowid);
         if (pos < 0)
             return false;
     }
@@ -555,20 +495,8 @@ void PartnerTable::loadOrder()
     if (!query.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s))
         throw QvError(SqlConnection::errorText(query));
     order_.clear();
-    positions_.clear();
-    names_.clear();
-    orderInPlace_ = true;
-    while (query.next()) {
-        const qint64 rowid = query.value(0).toLongLong();
-        const QVariant name = query.value(1);
-        // Kept up to date in place only while SQLite's order is the one NameOrder knows (a
-        // table declared with another collation is read again after every change).
-        if (orderInPlace_ && !order_.isEmpty())
-            orderInPlace_ = NameOrder::sortsBefore(names_.last(), order_.last(), name, rowid);
-        names_.append(name);
-        positions_.insert(rowid, int(order_.size()));
-        order_.append(rowid);
-    }
+    while (query.next())
+        order_.append(query.value(0).toLongLong(), query.value(1));
 }
 
 qint64 PartnerTable::fileVersion()
@@ -588,110 +516,22 @@ bool PartnerTable::syncWithFile()
 {
     if (fileVersion() == version_)
         return false;
-    const RecordIdentity current = identityAt(pos_);
+    const RecordIdentity current = order_.identityAt(pos_);
     loadOrder();
     if (order_.isEmpty()) {
         pos_ = -1;
         eof_ = true;
     } else if (current.isValid()) {
-        pos_ = locate(current);
+        pos_ = order_.locate(current);
         if (pos_ >= order_.size()) {
             // The record was the last and is gone: a walk has nothing left.
-            pos_ = int(order_.size()) - 1;
+            pos_ = order_.size() - 1;
             eof_ = true;
         }
     } else {
-        pos_ = qBound(0, pos_, int(order_.size()) - 1);
+        pos_ = qBound(0, pos_, order_.size() - 1);
     }
     return true;
-}
-
-RecordIdentity PartnerTable::identityAt(int pos) const
-{
-    RecordIdentity identity;
-    if (pos < 0 || pos >= order_.size())
-        return identity;
-    identity.rowid = order_.at(pos);
-    identity.name = names_.at(pos);
-    for (int before = pos - 1; before >= 0 && NameOrder::compare(names_.at(before), identity.name) == 0; --before)
-        ++identity.twin;
-    return identity;
-}
-
-// Where a record is now: at its row id when that still holds its name, otherwise the same
-// record among those of its name, otherwise the place where it would be (the record after it,
-// or past the end).
-int PartnerTable::locate(const RecordIdentity& identity) const
-{
-    const int byRowid = positions_.value(identity.rowid, -1);
-    if (byRowid >= 0 && NameOrder::compare(names_.at(byRowid), identity.name) == 0)
-        return byRowid;
-    int pos = firstOfName(identity.name);
-    for (int seen = 0; seen < identity.twin && pos + 1 < order_.size()
-                       && NameOrder::compare(names_.at(pos + 1), identity.name) == 0;
-         ++seen)
-        ++pos;
-    return pos;
-}
-
-// The place of the first record of that name, or where such a record would go.
-int PartnerTable::firstOfName(const QVariant& name) const
-{
-    if (orderInPlace_)
-        return lowerBound(name, std::numeric_limits<qint64>::min());
-    for (int pos = 0; pos < order_.size(); ++pos) {
-        if (NameOrder::compare(names_.at(pos), name) == 0)
-            return pos;
-    }
-    return int(order_.size());
-}
-
-// The first place whose record does not sort before (name, rowid).
-int PartnerTable::lowerBound(const QVariant& name, qint64 rowid) const
-{
-    int low = 0;
-    int high = int(order_.size());
-    while (low < high) {
-        const int middle = low + (high - low) / 2;
-        if (NameOrder::sortsBefore(names_.at(middle), order_.at(middle), name, rowid))
-            low = middle + 1;
-        else
-            high = middle;
-    }
-    return low;
-}
-
-// Moves a posted record to its place in name order (oldPos -1 for a new record).
-void PartnerTable::placeInOrder(int oldPos, qint64 rowid, const QVariant& name)
-{
-    if (oldPos >= 0 && NameOrder::compare(names_.at(oldPos), name) == 0) {
-        names_[oldPos] = name;
-        return;
-    }
-    if (oldPos >= 0) {
-        order_.remove(oldPos);
-        names_.remove(oldPos);
-    }
-    const int newPos = lowerBound(name, rowid);
-    order_.insert(newPos, rowid);
-    names_.insert(newPos, name);
-    const int from = oldPos < 0 ? newPos : qMin(oldPos, newPos);
-    const int to = oldPos < 0 ? int(order_.size()) - 1 : qMax(oldPos, newPos);
-    renumberPositions(from, to);
-}
-
-void PartnerTable::removeFromOrder(int pos)
-{
-    positions_.remove(order_.at(pos));
-    order_.remove(pos);
-    names_.remove(pos);
-    renumberPositions(pos, int(order_.size()) - 1);
-}
-
-void PartnerTable::renumberPositions(int from, int to)
-{
-    for (int pos = from; pos <= to && pos < order_.size(); ++pos)
-        positions_.insert(order_.at(pos), pos);
 }
 
 QVariant PartnerTable::value(int index)
@@ -711,7 +551,7 @@ void PartnerTable::loadCurrent()
         return;
     }
     QSqlQuery& query = *selectCurrent_;
-    query.bindValue(0, order_.at(pos_));
+    query.bindValue(0, order_.rowidAt(pos_));
     if (!query.exec()) {
         // An unread record reads as blank, never as the record read before it.
         clearBuffer();
@@ -732,7 +572,7 @@ void PartnerTable::loadCurrent()
         values_[i] = query.value(i);
     original_ = values_;
     query.finish();
-    if (NameOrder::compare(values_.at(nameIndex_), names_.at(pos_)) != 0 && !isEditing() && syncWithFile()) {
+    if (!order_.hasNameAt(pos_, values_.at(nameIndex_)) && !isEditing() && syncWithFile()) {
         // The record under that row id changed between reading the order and reading it.
         loadCurrent();
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "store/FieldSchema.h"
+#include "store/PartnerField.h"
+#include "store/RecordOrder.h"
 
 #include <QDate>
 #include <QHash>
@@ -13,44 +15,6 @@
 
 class SqlConnection;
 class QSqlQuery;
-class PartnerTable;
-
-// Which record a reader saw: its row id, its name and how many records of the same name came
-// before it in name order. Row ids change when a maintenance run rewrites the table; the name and
-// the place among records of that name do not, so the record can be found again.
-struct RecordIdentity {
-    qint64 rowid = -1;
-    QVariant name;
-    int twin = 0;
-
-    bool isValid() const { return rowid >= 0; }
-};
-
-// One field of the current record, reached by name. A handle: it reads and writes the table's
-// record buffer and is valid while the table is open.
-class PartnerField
-{
-public:
-    using Kind = FieldSchema::Kind;
-
-    PartnerField(PartnerTable* table, int index);
-
-    QString name() const;
-    Kind kind() const;
-    int size() const; // characters; 0 for memo and date fields
-
-    QString text() const;
-    void setText(const QString& text);
-    QDate asDate() const;
-    void setAsDate(const QDate& date);
-    QStringList lines() const;
-    void setLines(const QStringList& lines);
-    bool isNull() const;
-
-private:
-    PartnerTable* table_;
-    int index_;
-};
 
 // The partner table "Pellora" as a data set with a current record: walks in name order,
 // browse/edit/insert states, posting through bound values, and the events the main window
@@ -84,7 +48,7 @@ public:
     void moveToRecord(int number);
     bool eof() const { return eof_; }
     bool isEmpty() const { return order_.isEmpty(); }
-    int recordCount() const { return int(order_.size()); }
+    int recordCount() const { return order_.size(); }
     int recordNumber() const { return pos_; } // 0-based place in name order; -1 when none
 
     PartnerField fieldByName(const QString& name);
@@ -141,14 +105,13 @@ private:
     void loadOrder();
     qint64 fileVersion();
     bool syncWithFile();
-    RecordIdentity identityAt(int pos) const;
-    int locate(const RecordIdentity& identity) const;
-    int lowerBound(const QVariant& name, qint64 rowid) const;
-    int firstOfName(const QVariant& name) const;
-    void placeInOrder(int oldPos, qint64 rowid, const QVariant& name);
-    void removeFromOrder(int pos);
-    void renumberPositions(int from, int to);
     bool stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity);
+    void followStamp(int fieldIndex, const QVariant& value, qint64 rowid);
+    QStringList textsOf(int index, int from, int to);
+    std::unique_ptr<QSqlQuery> prepared(const QString& sql);
+    qint64 insertBuffer();
+    qint64 updateBuffer();
+    QVariantList bufferValues() const;
     void loadCurrent();
     void clearBuffer();
     void checkBrowseMode();
@@ -169,13 +132,10 @@ private:
     std::unique_ptr<QSqlQuery> dataVersion_;   // prepared once per open
     QVector<FieldInfo> fields_;
     QHash<QString, int> fieldIndexes_;
-    QVector<qint64> order_;          // rowids in name order
-    QHash<qint64, int> positions_;   // rowid -> place in order_
+    RecordOrder order_;              // the records in name order, as last read
     QVector<QVariant> values_;       // the current record's buffer
     QVector<QVariant> original_;     // the current record as it was read
-    QVector<QVariant> names_;        // Name of each record, in name order
     qint64 version_ = -1;            // the file's data version when the order was read
-    bool orderInPlace_ = true;       // the order can be kept up to date without re-reading it
     bool stale_ = false;             // values_ not yet read for the record at pos_
     int nameIndex_ = -1;
     int pos_ = -1;

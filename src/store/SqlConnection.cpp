@@ -21,7 +21,8 @@ QString describe(const QSqlError& error)
 } // namespace
 
 SqlConnection::SqlConnection(const QString& filePath, Mode mode)
-    : name_(u"quorvane-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
+    : filePath_(filePath)
+    , name_(u"quorvane-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
     db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
     if (!db_.isValid())

@@ -20,6 +20,7 @@ public:
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     QSqlDatabase& database() { return db_; }
+    QString filePath() const { return filePath_; }
 
     // Runs one statement with bound values and returns the executed query.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
@@ -32,6 +33,7 @@ public:
     static QString errorText(const QSqlQuery& query);
 
 private:
+    QString filePath_;
     QString name_;
     QSqlDatabase db_;
 };

@@ -1,5 +1,6 @@
 #include "store/TableFile.h"
 
+#include "store/MaintenanceLog.h"
 #include "store/ShareFiles.h"
 #include "store/SqlConnection.h"
 #include "text/QvError.h"
@@ -39,6 +40,55 @@ QStringList schemaStatements()
     return statements;
 }
 
+bool hasTable(SqlConnection& connection)
+{
+    return connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
+               .value(0)
+               .toInt()
+        > 0;
+}
+
+struct Trigger {
+    QString name;
+    QString sql;
+};
+
+QList<Trigger> triggersOf(SqlConnection& connection)
+{
+    QList<Trigger> triggers;
+    for (const QVariant& name : connection.column(
+             u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s, {tableName})) {
+        triggers.append({name.toString(),
+                         connection.column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s, {name})
+                             .value(0)
+                             .toString()});
+    }
+    return triggers;
+}
+
+// Copies the live records in name order, empties the table and fills it again from the copy, in
+// one transaction: the table then holds them in that order under fresh row ids, and its indexes
+// are made anew along the way. Its triggers are set aside meanwhile, so that they do not see the
+// records going out and coming back in.
+void rewriteInNameOrder(SqlConnection& connection, const QList<Trigger>& triggers)
+{
+    connection.transaction();
+    try {
+        connection.exec(u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+        for (const Trigger& trigger : triggers)
+            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(QString(trigger.name).replace(u'"', u"\"\""_s)));
+        connection.exec(u"DELETE FROM main.Pellora"_s);
+        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
+        for (const Trigger& trigger : triggers)
+            connection.exec(trigger.sql);
+        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
 QStringList integrityProblems(SqlConnection& connection)
 {
     QStringList problems;
@@ -47,13 +97,6 @@ QStringList integrityProblems(SqlConnection& connection)
             problems.append(line.toString());
     }
     return problems;
-}
-
-void requireFile(const QString& folder)
-{
-    const QString file = TableFile::path(folder);
-    if (!QFileInfo::exists(file))
-        throw QvError(u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(file)));
 }
 } // namespace
 
@@ -65,6 +108,21 @@ QString TableFile::fileName()
 QString TableFile::path(const QString& folder)
 {
     return QDir(folder).filePath(fileName());
+}
+
+QString TableFile::existingPath(const QString& folder)
+{
+    const QString file = path(folder);
+    if (!QFileInfo::exists(file))
+        throw missingTable(file);
+    return file;
+}
+
+QvError TableFile::missingTable(const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    const QString where = QFileInfo::exists(file) ? u" in %1"_s.arg(shown) : u": %1 is missing"_s.arg(shown);
+    return QvError(u"Table Pellora does not exist"_s + where);
 }
 
 void TableFile::create(const QString& folder)
@@ -95,8 +153,7 @@ void TableFile::repair(const QString& folder)
 
 void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
 {
-    requireFile(folder);
-    SqlConnection connection(path(folder));
+    SqlConnection connection(existingPath(folder));
     // Index entries that disagree with the records are what the rebuild mends. Any other damage
     // ends the repair before anything is written, so the file gets no worse.
     const QStringList problems = integrityProblems(connection);
@@ -117,8 +174,9 @@ void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
 void TableFile::maintain(const QString& folder)
 {
     try {
-        // Every index is rebuilt at every start: by the optimize, which makes them anew, or,
-        // when the optimize fails, by a rebuild of its own. A sound table is not rebuilt twice.
+        // Unless the check finds damage, every index is rebuilt at every start: by the optimize,
+        // which makes them anew, or, when the optimize fails, by a rebuild of its own. A sound
+        // table is not rebuilt twice.
         checkAndMend(folder, false);
         try {
             optimize(folder);
@@ -126,56 +184,28 @@ void TableFile::maintain(const QString& folder)
             checkAndMend(folder, true);
             throw;
         }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
         // Maintenance is best effort: a table it cannot mend is still opened afterwards, and
         // that open reports what is wrong.
+        qCWarning(lcMaintenance).noquote() << "Maintenance of" << QDir::toNativeSeparators(path(folder))
+                                           << "failed:" << QString::fromUtf8(error.what());
     }
 }
 
 void TableFile::optimize(const QString& folder)
 {
-    requireFile(folder);
+    const QString file = existingPath(folder);
     // Everything happens inside the file under SQLite's own locking, so another program that
     // has the table open (the command-line tool, say) waits or fails cleanly; replacing the
     // file from outside would silently drop what it writes meanwhile.
-    SqlConnection connection(path(folder));
-    // The sorted copy is kept in memory, and the whole table fits in the page cache.
+    SqlConnection connection(file);
+    // The sorted copy is kept in memory, and a page cache of 128 MiB holds a table of the usual
+    // size whole while it is rewritten.
     connection.exec(u"PRAGMA cache_size = -131072"_s);
     connection.exec(u"PRAGMA temp_store = MEMORY"_s);
-    if (connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
-            .value(0)
-            .toInt()
-        == 0)
-        throw QvError(u"Table Pellora does not exist"_s);
-    // Triggers must not see the records going out and coming back in.
-    QStringList triggerNames;
-    QStringList triggerSql;
-    for (const QVariant& name : connection.column(
-             u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s, {tableName})) {
-        triggerNames.append(name.toString());
-        triggerSql.append(connection.column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s,
-                                            {name})
-                              .value(0)
-                              .toString());
-    }
-
-    connection.transaction();
-    try {
-        // The live records in name order; emptied and filled again, the table holds them in that
-        // order under fresh row ids, and its indexes are made anew along the way.
-        connection.exec(u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
-        for (const QString& name : triggerNames)
-            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(QString(name).replace(u'"', u"\"\""_s)));
-        connection.exec(u"DELETE FROM main.Pellora"_s);
-        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
-        for (const QString& statement : triggerSql)
-            connection.exec(statement);
-        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    if (!hasTable(connection))
+        throw missingTable(file);
+    rewriteInNameOrder(connection, triggersOf(connection));
     // A table made with automatic vacuum has given the freed pages back at the commit; any
     // other needs a vacuum for that.
     if (connection.column(u"PRAGMA freelist_count"_s).value(0).toInt() > 0)

@@ -2,29 +2,45 @@
 
 #include <QString>
 
-// The partner table's file, Pellora.db, in a folder: creating it from the shipped schema and the
-// maintenance run at every start. Each operation uses its own connection and raises QvError on
-// failure.
+class QvError;
+
+// The partner table's file, Pellora.db, in a folder: creating it from the shipped schema, the
+// maintenance run at every start, and the error for a table that is not there. Each operation
+// uses its own connection and raises QvError on failure.
 class TableFile
 {
 public:
     static QString fileName();
     static QString path(const QString& folder);
+    // The path of the table's file in folder; raises missingTable when there is no such file.
+    static QString existingPath(const QString& folder);
+    // "Table Pellora does not exist: <file> is missing", or, for a file that is there but holds
+    // no such table, "Table Pellora does not exist in <file>".
+    static QvError missingTable(const QString& file);
 
-    // Creates the empty table from the schema; refuses a folder that already has one.
+    // Creates Pellora.db with the empty table from the shipped schema, freeing deleted space at
+    // every commit; refuses a folder that already has a Pellora.db and leaves no file behind when
+    // it fails.
     static void create(const QString& folder);
 
-    // Checks the whole file and rebuilds every index of the table, even when they agree with
-    // the data. Damage that the rebuild does not mend raises an error.
+    // Checks the whole file, then rebuilds every index of the table, even when they agree with
+    // the records. Damage other than index entries that disagree with the records raises an
+    // error before anything is written; index damage that the rebuild does not mend raises one
+    // after it.
     static void repair(const QString& folder);
 
-    // Rewrites the live records in name order into a fresh table, replaces the old one and
-    // gives the space of deleted records back to the file system. Either all of it happens or
-    // the old data stays as it was; no backup is kept.
+    // Stores the records in name order inside the table itself: in one transaction under
+    // SQLite's own locks, they are copied sorted to a temporary table, the table is emptied and
+    // filled again from the copy (under new row ids, with every index made anew, the table's
+    // triggers set aside meanwhile). Either all of it happens or the old data stays as it was;
+    // no backup is kept. The space of deleted records goes back to the file system: at the
+    // commit, or by a vacuum for a file made without automatic vacuum.
     static void optimize(const QString& folder);
 
-    // The start-up maintenance: repair, then optimize, in one guard that drops any error
-    // silently (a failed repair skips the optimize).
+    // The start-up maintenance, best effort: the repair's check, rebuilding the indexes only
+    // when they disagree with the records, then the optimize, which makes every index anew; when
+    // the optimize fails the indexes are rebuilt on their own. Damage that the check finds skips
+    // the rest. Any error is logged as a warning in quorvane.maintenance and dropped.
     static void maintain(const QString& folder);
 
 private:

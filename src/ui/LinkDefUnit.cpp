@@ -128,9 +128,7 @@ void TLinkDefForm::FormShow()
     // Both files are read before either field changes, so a failure leaves both fields empty.
     const QStringList shortLines = LineList::load(kShortFile);
     const QStringList longLines = LineList::load(kLongFile);
-    if (shortLines.isEmpty())
-        throw QvError(u"List index out of bounds (0)"_s);
-    const QString& text = shortLines.first();
+    const QString text = LineList::first(shortLines);
     // The limit holds for typing only: a longer text already in the file is shown whole.
     Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(text)));
     Edit1->setText(text);

@@ -641,9 +641,8 @@ void TQuorvaneForm::HTMLButton3Click()
     const QStringList longLines = LineList::load(u"long.txt"_s);
     if (!PelloraTable->isEditing())
         PelloraTable->edit();
-    if (shortLines.isEmpty())
-        throw QvError(u"List index out of bounds (0)"_s);
-    PelloraTable->fieldByName(u"ShortCheck"_s).setText(shortLines.first());
+    const QString shortText = LineList::first(shortLines);
+    PelloraTable->fieldByName(u"ShortCheck"_s).setText(shortText);
     PelloraTable->fieldByName(u"LongCheck"_s).setLines(longLines);
 }
 

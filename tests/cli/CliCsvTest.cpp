@@ -6,6 +6,7 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -215,6 +216,18 @@ TEST(CliCsv, ImportAndExportNeedATable)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"out.csv"_s)));
     // Neither creates the table as a side effect.
     EXPECT_FALSE(QFileInfo::exists(TableFile::path(folder.path())));
+}
+
+TEST(CliCsv, ImportExportAndListNameAMissingTableAlike)
+{
+    TestFolder folder;
+    folder.writeFile(u"in.csv"_s, "Name,URL,ShortCheck\r\na,a.example,a\r\n");
+    const QByteArray expected = "quorvane-cli: Table Pellora does not exist: "
+        + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8() + " is missing\n";
+    EXPECT_EQ(importInto(folder, folder.filePath(u"in.csv"_s)).err, expected);
+    EXPECT_EQ(exportFrom(folder, folder.filePath(u"out.csv"_s)).err, expected);
+    EXPECT_EQ(CliRun::of({kDir, folder.path(), u"list"_s}).err, expected);
+    EXPECT_EQ(CliRun::of({kDir, folder.path(), u"list"_s, u"--format"_s, u"csv"_s}).err, expected);
 }
 
 TEST(CliCsv, ExportToAFolderThatDoesNotExistFails)

@@ -40,6 +40,18 @@ TEST(LineList, WritesCrLfAfterEveryLine)
     EXPECT_EQ(LineList::toBytes({u"a"_s, u"b"_s}), QByteArray("a\r\nb\r\n"));
 }
 
+TEST(LineList, FirstLineOfAnEmptyListIsAnIndexError)
+{
+    EXPECT_EQ(LineList::first({u"one"_s, u"two"_s}), u"one"_s);
+    EXPECT_EQ(LineList::first({u""_s}), u""_s);
+    try {
+        LineList::first({});
+        FAIL() << "no error";
+    } catch (const QvError& error) {
+        EXPECT_EQ(error.message(), u"List index out of bounds (0)"_s);
+    }
+}
+
 TEST(LineList, SavesAndLoadsFiles)
 {
     TestFolder folder;

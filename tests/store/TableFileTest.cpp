@@ -1,6 +1,8 @@
+#include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
+#include "support/CapturedMessages.h"
 #include "support/TableSql.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolder.h"
@@ -10,6 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +24,18 @@ QString nameFoundThroughIndex(const QString& folder, const QString& name)
         folder, u"SELECT Name FROM Pellora INDEXED BY Nameidx WHERE Name = ?"_s, {name});
     return rows.isEmpty() ? QString() : rows.first().toString();
 }
+
+QString errorOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const QvError& error) {
+        return error.message();
+    }
+    return u"no error"_s;
+}
+
+const QString kMaintenanceLog = u"quorvane.maintenance"_s;
 } // namespace
 
 TEST(TableFile, CreateMakesAnEmptyTableAndRefusesAnExistingOne)
@@ -202,3 +217,100 @@ TEST(TableFile, MissingFileIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
 }
 
+
+TEST(TableFile, EveryUseOfAMissingFileNamesItTheSameWay)
+{
+    TestFolder folder;
+    const QString expected =
+        u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
+    PartnerTable table(folder.path());
+    EXPECT_EQ(errorOf([&] { table.open(); }), expected);
+    EXPECT_EQ(errorOf([&] { TableFile::repair(folder.path()); }), expected);
+    EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
+}
+
+TEST(TableFile, AFileWithoutTheTableIsNamedInTheError)
+{
+    TestFolder folder;
+    {
+        SqlConnection connection(TableFile::path(folder.path()), SqlConnection::Mode::Create);
+        connection.exec(u"CREATE TABLE Other (Name TEXT)"_s);
+    }
+    const QString expected =
+        u"Table Pellora does not exist in %1"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
+    PartnerTable table(folder.path());
+    EXPECT_EQ(errorOf([&] { table.open(); }), expected);
+    EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
+    EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
+}
+
+TEST(TableFile, MaintenanceLogsEveryErrorItDrops)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const TestFolder&)> prepare;
+    };
+    const Case cases[] = {
+        {"not a database", [](const TestFolder& folder) { folder.writeFile(u"Pellora.db"_s, QByteArray(8192, 'x')); }},
+        {"missing file", [](const TestFolder&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestFolder folder;
+        c.prepare(folder);
+        const QString reason = errorOf([&] { TableFile::repair(folder.path()); });
+        CapturedMessages log;
+
+        EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+
+        const QList<CapturedMessages::Message> messages = log.inCategory(kMaintenanceLog);
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_EQ(messages.first().type, QtWarningMsg);
+        EXPECT_EQ(messages.first().text,
+                  u"Maintenance of %1 failed: %2"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)),
+                                                        reason));
+    }
+}
+
+TEST(TableFile, SuccessfulMaintenanceLogsNothing)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"zulu"_s);
+    TableSql::addPartner(folder.path(), u"alpha"_s);
+    CapturedMessages log;
+
+    TableFile::maintain(folder.path());
+
+    EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
+    EXPECT_TRUE(log.inCategory(kMaintenanceLog).isEmpty());
+}
+
+TEST(TableFile, OptimizeKeepsTheTablesTriggersWithoutFiringThem)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::exec(folder.path(), u"CREATE TABLE changes (what TEXT)"_s);
+    TableSql::exec(folder.path(), u"CREATE TRIGGER \"on \"\"insert\"\"\" AFTER INSERT ON Pellora "
+                                  u"BEGIN INSERT INTO changes VALUES ('insert'); END"_s);
+    TableSql::exec(folder.path(), u"CREATE TRIGGER on_delete AFTER DELETE ON Pellora "
+                                  u"BEGIN INSERT INTO changes VALUES ('delete'); END"_s);
+    TableSql::addPartner(folder.path(), u"zulu"_s);
+    TableSql::addPartner(folder.path(), u"alpha"_s);
+    const QString countChanges = u"SELECT COUNT(*) FROM changes"_s;
+    ASSERT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 2);
+
+    TableFile::optimize(folder.path());
+
+    EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
+    EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 2);
+    const QVariantList triggers = TableSql::column(
+        folder.path(), u"SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"_s);
+    EXPECT_EQ(triggers, QVariantList({u"on \"insert\""_s, u"on_delete"_s}));
+    TableSql::addPartner(folder.path(), u"mike"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 3);
+}

@@ -1,0 +1,3 @@
+#include "store/MaintenanceLog.h"
+
+Q_LOGGING_CATEGORY(lcMaintenance, "quorvane.maintenance")
