@@ -8,6 +8,8 @@
 
 #include <utility>
 
+using namespace Quorvane;
+
 namespace {
 
 QByteArray bytesOf(const std::string& s)

@@ -17,6 +17,8 @@
 
 #include <memory>
 
+using namespace Quorvane;
+
 namespace {
 
 // A header the input may start with, so that most inputs reach the rows.

@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 
+using namespace Quorvane;
+
 namespace {
 
 // Lines as the parser counts them: ended by CR LF, CR or LF; a last line without a break counts.

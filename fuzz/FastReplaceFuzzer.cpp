@@ -8,6 +8,8 @@
 
 #include <utility>
 
+using namespace Quorvane;
+
 namespace {
 
 enum Choice : uint8_t {

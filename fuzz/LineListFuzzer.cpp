@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+using namespace Quorvane;
+
 namespace {
 
 bool holdsBreakOrNul(const QString& line)

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+using namespace Quorvane;
+
 namespace {
 
 QByteArray bytesOf(const std::string& s)

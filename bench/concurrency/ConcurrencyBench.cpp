@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <cstdio>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 

@@ -20,6 +20,8 @@
 #include <csignal>
 #include <cstdio>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono;
 

@@ -4,6 +4,8 @@
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/TableFile.h"
 
+using namespace Quorvane;
+
 using namespace std::chrono;
 using Parameter = SqliteFile::Parameter;
 

@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <thread>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 int main(int argc, char** argv)

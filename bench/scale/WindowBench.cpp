@@ -38,6 +38,8 @@
 #include <sys/resource.h>
 #include <vector>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

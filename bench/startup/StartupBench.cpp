@@ -23,6 +23,8 @@
 #include <random>
 #include <vector>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

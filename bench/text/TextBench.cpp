@@ -18,6 +18,8 @@
 #include <map>
 #include <string>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

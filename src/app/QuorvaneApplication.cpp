@@ -2,6 +2,8 @@
 
 #include "widgets/Dialogs.h"
 
+namespace Quorvane {
+
 QuorvaneApplication::QuorvaneApplication(int& argc, char** argv)
     : QApplication(argc, argv)
 {
@@ -16,3 +18,5 @@ bool QuorvaneApplication::notify(QObject* receiver, QEvent* event)
     }
     return false;
 }
+
+} // namespace Quorvane

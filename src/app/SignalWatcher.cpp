@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+namespace Quorvane {
+
 namespace {
 int signalSockets[2] = {-1, -1};
 } // namespace
@@ -47,3 +49,5 @@ void SignalWatcher::readSignal()
     if (onSignal_)
         onSignal_();
 }
+
+} // namespace Quorvane

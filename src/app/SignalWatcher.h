@@ -6,6 +6,8 @@
 
 class QSocketNotifier;
 
+namespace Quorvane {
+
 // Turns termination signals (SIGTERM from a session logout or kill, SIGHUP, SIGINT) into a call
 // on the GUI thread, where the program can end cleanly. The signal handler only writes a byte
 // to a socket pair.
@@ -24,3 +26,5 @@ private:
     std::function<void()> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
 };
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QStandardPaths>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 SingleInstanceGuard::SingleInstanceGuard()
@@ -29,3 +31,5 @@ SingleInstanceGuard::~SingleInstanceGuard()
     if (lock_)
         lock_->unlock();
 }
+
+} // namespace Quorvane

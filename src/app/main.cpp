@@ -7,6 +7,8 @@
 #include <csignal>
 #include <cstdlib>
 
+using namespace Quorvane;
+
 int main(int argc, char** argv)
 {
     // The guard comes first, before the application object connects to the display, so that a

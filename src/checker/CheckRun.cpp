@@ -3,6 +3,8 @@
 #include "checker/MatchEvaluation.h"
 #include "checker/PartnerAddress.h"
 
+namespace Quorvane {
+
 using std::chrono::steady_clock;
 
 namespace {
@@ -216,3 +218,5 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     verdict.stamp = Status::info(verdict.code).stampsLastFound;
     return verdict;
 }
+
+} // namespace Quorvane

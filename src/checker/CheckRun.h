@@ -7,6 +7,8 @@
 #include <deque>
 #include <optional>
 
+namespace Quorvane {
+
 // One check run: every partner (or only the selected one) in table order, each page fetched and
 // evaluated on the calling thread, every step that touches the window or the table done through
 // RunSteps. With more than one job the pages of the next partners are fetched while earlier
@@ -62,3 +64,5 @@ private:
     QList<PartnerVerdict> pending_; // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;
 };
+
+} // namespace Quorvane

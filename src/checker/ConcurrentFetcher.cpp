@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <map>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -148,3 +150,5 @@ void ConcurrentFetcher::Private::collectFinished()
         }
     }
 }
+
+} // namespace Quorvane

@@ -7,6 +7,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace Quorvane {
+
 // Raised when a run is stopped from outside (the program is ending), not by a fetch's failure.
 class RunStopped : public std::runtime_error
 {
@@ -49,3 +51,5 @@ private:
     struct Private;
     std::unique_ptr<Private> d_;
 };
+
+} // namespace Quorvane

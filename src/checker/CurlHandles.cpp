@@ -2,6 +2,8 @@
 
 #include "text/QvError.h"
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -40,3 +42,5 @@ MultiMembership addToMulti(CURLM* multi, CURL* handle)
         throw QvError(u"libcurl could not start a transfer"_s);
     return MultiMembership(handle, MultiRemover{multi});
 }
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <memory>
 
+namespace Quorvane {
+
 // Owners of libcurl's handles: each frees what it holds exactly once, on every way out of a
 // function, exceptions included. Private to the checker: only its .cpp files include this header,
 // so libcurl stays out of the public ones.
@@ -42,3 +44,5 @@ MultiHandle newMultiHandle();
 // Adds the easy handle to the multi handle; the result takes it off again when it goes.
 // Throws QvError when libcurl refuses.
 MultiMembership addToMulti(CURLM* multi, CURL* handle);
+
+} // namespace Quorvane

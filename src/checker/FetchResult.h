@@ -6,6 +6,8 @@
 #include <chrono>
 #include <utility>
 
+namespace Quorvane {
+
 // A page shorter than this is not evaluated; the caller reports it with kShortPageReason.
 inline constexpr qsizetype kMinimumPageLength = 10;
 inline constexpr QStringView kShortPageReason = u"page shorter than 10 characters";
@@ -31,3 +33,5 @@ struct FetchLimits
     std::chrono::milliseconds silenceTimeout{10000}; // longest wait for the next byte
     std::chrono::milliseconds totalTimeout{120000};  // longest fetch, redirects included
 };
+
+} // namespace Quorvane

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace Quorvane {
+
 namespace {
 
 // Each step hands its text on, so that the steps that can work in the text's own buffer do.
@@ -68,3 +70,5 @@ MatchResult evaluate(const QByteArray& page, const QString& shortCheck, const QS
 }
 
 } // namespace MatchEvaluation
+
+} // namespace Quorvane

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+namespace Quorvane {
+
 // The verdict on one fetched page.
 struct MatchResult
 {
@@ -31,3 +33,5 @@ StatusCode statusCodeFor(bool shortFound, bool longFound, bool hasPreferred);
 QByteArray memoListText(const QString& memo);
 
 } // namespace MatchEvaluation
+
+} // namespace Quorvane

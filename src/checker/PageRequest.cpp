@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 using std::chrono::steady_clock;
 
@@ -254,3 +256,5 @@ FetchResult PageRequest::finish(CURLcode code) const
         return FetchResult::failed(statusText(status), status);
     return FetchResult::failed(curlReason(handle(), code, transfer_), status);
 }
+
+} // namespace Quorvane

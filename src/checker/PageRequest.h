@@ -7,6 +7,8 @@
 #include <QString>
 #include <chrono>
 
+namespace Quorvane {
+
 // One page fetch as a libcurl easy handle: every fixed request setting (all in setOptions()),
 // the callbacks that collect the answer and give up on a silent server, and the result made of
 // the finished transfer. Private to the checker, like CurlHandles.h. libcurl's callbacks hold
@@ -45,3 +47,5 @@ private:
     Transfer transfer_;
     EasyHandle handle_;
 };
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,3 +39,5 @@ QString addressFault(const QByteArray& address)
         return u"address contains control characters or blanks"_s;
     return {};
 }
+
+} // namespace Quorvane

@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace PartnerRecord {
@@ -59,3 +61,5 @@ QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts)
 }
 
 } // namespace PartnerRecord
+
+} // namespace Quorvane

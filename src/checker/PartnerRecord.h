@@ -4,6 +4,8 @@
 
 #include <functional>
 
+namespace Quorvane {
+
 class PartnerTable;
 
 // The table work of a check run, shared by the window and the command-line tool.
@@ -22,3 +24,5 @@ PartnerToCheck read(PartnerTable& table, const std::function<int(const QString&)
 QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts);
 
 } // namespace PartnerRecord
+
+} // namespace Quorvane

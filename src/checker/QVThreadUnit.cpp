@@ -3,6 +3,8 @@
 #include "checker/CheckRun.h"
 #include "text/ByteText.h"
 
+namespace Quorvane {
+
 QVThread::QVThread(bool createSuspended, bool selectedPartnerOnly, std::unique_ptr<RunSteps> runSteps)
     : selectedOnly(selectedPartnerOnly)
     , steps(std::move(runSteps))
@@ -31,3 +33,5 @@ QByteArray QVThread::StripTags(const QByteArray& text) const
 {
     return ByteText::stripTags(text);
 }
+
+} // namespace Quorvane

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <memory>
 
+namespace Quorvane {
+
 // The worker thread of one check run ("Check All" or "Chk Selected"). It runs CheckLinks once
 // and deletes itself when done.
 class QVThread : public QThread
@@ -29,3 +31,5 @@ private:
     std::unique_ptr<RunSteps> steps;
     QThread::Priority runPriority = QThread::NormalPriority;
 };
+
+} // namespace Quorvane

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <optional>
 
+namespace Quorvane {
+
 // What a check run reads of one partner before its page is fetched, all from one read of the
 // record.
 struct PartnerToCheck {
@@ -66,3 +68,5 @@ public:
     // without a verdict for the partner under check, because the program is going away.
     virtual bool stopRequested() const { return false; }
 };
+
+} // namespace Quorvane

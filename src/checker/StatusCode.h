@@ -3,6 +3,8 @@
 #include <QLatin1StringView>
 #include <array>
 
+namespace Quorvane {
+
 // The verdict on one partner, which is also the index of its row's image in the partner list:
 // the left light stands for the minimum required text, the right one for the preferred code.
 enum class StatusCode {
@@ -54,3 +56,5 @@ constexpr int toInt(StatusCode code)
 }
 
 } // namespace Status
+
+} // namespace Quorvane

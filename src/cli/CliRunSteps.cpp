@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <unistd.h>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 CliRunSteps::CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err)
@@ -109,3 +111,5 @@ void CliRunSteps::showProgress()
                  position_, total_);
     std::fflush(err_);
 }
+
+} // namespace Quorvane

@@ -5,6 +5,8 @@
 #include <QList>
 #include <cstdio>
 
+namespace Quorvane {
+
 class PartnerTable;
 
 // The command-line tool's side of a check run: the table is used directly, every verdict is
@@ -45,3 +47,5 @@ private:
     bool failed_ = false;
     bool anyNotFound_ = false;
 };
+
+} // namespace Quorvane

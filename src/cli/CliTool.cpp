@@ -14,6 +14,8 @@
 #include <QJsonObject>
 #include <QSaveFile>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -161,3 +163,5 @@ void CliTool::print(FILE* stream, const QByteArray& bytes)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
     std::fflush(stream);
 }
+
+} // namespace Quorvane

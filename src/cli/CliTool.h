@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <optional>
 
+namespace Quorvane {
+
 // quorvane-cli: the headless companion of the program, working on the partner table in the
 // current folder or the one --dir names.
 class CliTool
@@ -29,3 +31,5 @@ private:
     FILE* err_;
     QString folder_ = QStringLiteral(".");
 };
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 
+using namespace Quorvane;
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);

@@ -7,6 +7,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 QVector<FieldSchema> FieldSchema::read(SqlConnection& connection)
@@ -41,3 +43,5 @@ QString FieldSchema::fit(const QString& text) const
         units += (text.at(units).isHighSurrogate() && units + 1 < text.size()) ? 2 : 1;
     return text.left(units);
 }
+
+} // namespace Quorvane

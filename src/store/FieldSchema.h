@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVector>
 
+namespace Quorvane {
+
 class SqlConnection;
 
 // One field of the partner table as the installed table declares it: its name, its kind and,
@@ -20,3 +22,5 @@ struct FieldSchema {
     // The text cut to the field's size, never splitting a character in two.
     QString fit(const QString& text) const;
 };
+
+} // namespace Quorvane

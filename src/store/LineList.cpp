@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 QStringList LineList::split(const QString& text)
@@ -83,3 +85,5 @@ void LineList::save(const QString& fileName, const QStringList& lines)
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw QvError(u"Cannot create file %1"_s.arg(fileName));
 }
+
+} // namespace Quorvane

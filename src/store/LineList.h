@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Quorvane {
+
 // The line rules of the default-text files and of the memo field: text splits into lines at
 // CR LF, at a lone CR and at a lone LF; a break at the very end adds no empty line; a NUL byte
 // ends the text. Writing puts CR LF after every line, the last one too.
@@ -23,3 +25,5 @@ public:
     // file as it was.
     static void save(const QString& fileName, const QStringList& lines);
 };
+
+} // namespace Quorvane

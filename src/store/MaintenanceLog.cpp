@@ -1,3 +1,7 @@
 #include "store/MaintenanceLog.h"
 
+namespace Quorvane {
+
 Q_LOGGING_CATEGORY(lcMaintenance, "quorvane.maintenance")
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <cstring>
 
+namespace Quorvane {
+
 namespace {
 
 enum class Kind { Null, Number, Text, Blob };
@@ -86,3 +88,5 @@ bool sortsBefore(const QVariant& name, qint64 rowid, const QVariant& otherName, 
 }
 
 } // namespace NameOrder
+
+} // namespace Quorvane

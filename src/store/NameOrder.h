@@ -2,6 +2,8 @@
 
 #include <QVariant>
 
+namespace Quorvane {
+
 // The order in which SQLite sorts the Name column under its default, binary collation: NULL
 // first, then numbers, then texts by their UTF-8 bytes (the order of their code points), then
 // blobs by their bytes. Lets the table keep its cached name order up to date without asking
@@ -14,3 +16,5 @@ int compare(const QVariant& a, const QVariant& b);
 bool sortsBefore(const QVariant& name, qint64 rowid, const QVariant& otherName, qint64 otherRowid);
 
 } // namespace NameOrder
+
+} // namespace Quorvane

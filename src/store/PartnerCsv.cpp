@@ -11,6 +11,8 @@
 #include <csv.h>
 #include <span>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -257,3 +259,5 @@ QByteArray PartnerCsv::exportFrom(const QString& folder)
     }
     return out;
 }
+
+} // namespace Quorvane

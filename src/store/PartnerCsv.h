@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <QVector>
 
+namespace Quorvane {
+
 // Partners as RFC 4180 CSV in UTF-8 with a header row of field names.
 class PartnerCsv
 {
@@ -25,3 +27,5 @@ public:
     // Every partner of the table in folder, in name order, with a header row.
     static QByteArray exportFrom(const QString& folder);
 };
+
+} // namespace Quorvane

@@ -4,6 +4,8 @@
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 PartnerField::PartnerField(PartnerTable* table, int index)
@@ -78,3 +80,5 @@ bool PartnerField::isNull() const
 {
     return table_->value(index_).isNull();
 }
+
+} // namespace Quorvane

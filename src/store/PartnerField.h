@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+namespace Quorvane {
+
 class PartnerTable;
 
 // One field of the current record, reached by name. A handle: it reads and writes the table's
@@ -33,3 +35,5 @@ private:
     PartnerTable* table_;
     int index_;
 };
+
+} // namespace Quorvane

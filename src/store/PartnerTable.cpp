@@ -6,6 +6,8 @@
 
 #include <QSqlQuery>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -645,3 +647,5 @@ QString PartnerTable::columnList() const
         names.append(quoted(field.name));
     return names.join(u", "_s);
 }
+
+} // namespace Quorvane

@@ -13,8 +13,11 @@
 #include <functional>
 #include <memory>
 
-class SqlConnection;
 class QSqlQuery;
+
+namespace Quorvane {
+
+class SqlConnection;
 
 // The partner table "Pellora" as a data set with a current record: walks in name order,
 // browse/edit/insert states, posting through bound values, and the events the main window
@@ -149,3 +152,5 @@ private:
     std::function<void()> afterDelete_;
     std::function<void()> afterScroll_;
 };
+
+} // namespace Quorvane

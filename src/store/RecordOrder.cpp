@@ -4,6 +4,8 @@
 
 #include <limits>
 
+namespace Quorvane {
+
 void RecordOrder::clear()
 {
     rowids_.clear();
@@ -118,3 +120,5 @@ void RecordOrder::renumberPositions(int from, int to)
     for (int pos = from; pos <= to && pos < rowids_.size(); ++pos)
         positions_.insert(rowids_.at(pos), pos);
 }
+
+} // namespace Quorvane

@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QVector>
 
+namespace Quorvane {
+
 // The partner table's records in name order, then row id, as read from SQLite: each one's row
 // id and name, and a row id -> position index beside them. After a post or a delete of this
 // program's own, the one record moves, comes or goes in place instead of the whole order being
@@ -52,3 +54,5 @@ private:
     QHash<qint64, int> positions_; // rowid -> position in rowids_
     bool updatesInPlace_ = true;
 };
+
+} // namespace Quorvane

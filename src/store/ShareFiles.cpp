@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QStringList>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 QString ShareFiles::find(const QString& name)
@@ -21,3 +23,5 @@ QString ShareFiles::find(const QString& name)
     }
     return {};
 }
+
+} // namespace Quorvane

@@ -7,6 +7,8 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -85,3 +87,5 @@ QString SqlConnection::errorText(const QSqlQuery& query)
 {
     return describe(query.lastError());
 }
+
+} // namespace Quorvane

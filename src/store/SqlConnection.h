@@ -6,6 +6,8 @@
 
 class QSqlQuery;
 
+namespace Quorvane {
+
 // One SQLite connection to a table file, opened for reading and writing but never creating the
 // file (unless asked to), removed again when the object goes. Errors raise QvError with the
 // engine's message.
@@ -37,3 +39,5 @@ private:
     QString name_;
     QSqlDatabase db_;
 };
+
+} // namespace Quorvane

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
@@ -211,3 +212,5 @@ void TableFile::optimize(const QString& folder)
     if (connection.column(u"PRAGMA freelist_count"_s).value(0).toInt() > 0)
         connection.exec(u"VACUUM"_s);
 }
+
+} // namespace Quorvane

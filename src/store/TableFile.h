@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace Quorvane {
+
 class QvError;
 
 // The partner table's file, Pellora.db, in a folder: creating it from the shipped schema, the
@@ -48,3 +50,5 @@ private:
     // also when they agree if rebuildIndexes is set.
     static void checkAndMend(const QString& folder, bool rebuildIndexes);
 };
+
+} // namespace Quorvane

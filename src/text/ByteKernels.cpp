@@ -10,6 +10,7 @@
 #define QV_TARGET_SSSE3 __attribute__((target("ssse3")))
 #define QV_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,popcnt")))
 
+namespace Quorvane {
 namespace ByteKernels {
 
 namespace {
@@ -314,5 +315,6 @@ const char* findByEndsSse2(const char* p, const char* end, const char* pattern, 
 }
 
 } // namespace ByteKernels
+} // namespace Quorvane
 
 #endif // QV_BYTE_KERNELS

@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace Quorvane {
+
 // The x86 vector loops behind ByteScan. Each one works through whole blocks (16 bytes for the
 // SSE ones, 64 for the AVX-512 ones) from the start and says how far it got; ByteScan finishes
 // the rest byte by byte, and chooses the loops by what the processor offers.
@@ -58,3 +60,5 @@ const char* findByEndsSse2(const char* p, const char* end, const char* pattern, 
 } // namespace ByteKernels
 
 #endif
+
+} // namespace Quorvane

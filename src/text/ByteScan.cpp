@@ -8,6 +8,8 @@
 #include <atomic>
 #include <cstring>
 
+namespace Quorvane {
+
 namespace ByteScan {
 
 namespace {
@@ -233,3 +235,5 @@ qsizetype firstLowerChange(const uchar* begin, const uchar* end)
 }
 
 } // namespace ByteScan
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace Quorvane {
+
 // Raw scanning loops shared by the byte-text routines; they work on plain memory so that the
 // callers decide about copies and sharing. On x86 they look at 16 or 64 bytes at a time.
 //
@@ -46,3 +48,5 @@ qsizetype lowerSameLength(const uchar* src, const uchar* end, uchar* dst);
 qsizetype firstLowerChange(const uchar* p, const uchar* end);
 
 } // namespace ByteScan
+
+} // namespace Quorvane

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+namespace Quorvane {
+
 namespace {
 
 uchar* bytes(QByteArray& text)
@@ -142,3 +144,5 @@ QByteArray stripTags(QByteArray&& text)
 }
 
 } // namespace ByteText
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 
+namespace Quorvane {
+
 // Byte-text helpers of the link check. Texts are UTF-8 bytes as received; bytes that are not
 // valid UTF-8 are kept as they are.
 //
@@ -27,3 +29,5 @@ QByteArray stripTags(const QByteArray& text);
 QByteArray stripTags(QByteArray&& text);
 
 } // namespace ByteText
+
+} // namespace Quorvane

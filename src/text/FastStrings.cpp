@@ -8,6 +8,8 @@
 #include <cstring>
 #include <utility>
 
+namespace Quorvane {
+
 namespace FastStringsDetail {
 
 qsizetype initialReservation(qsizetype sourceLength, qsizetype oldLength, qsizetype newLength)
@@ -198,3 +200,5 @@ QByteArray FastAnsiReplace(QByteArray&& source, const QByteArray& oldPattern,
         return FastAnsiReplace(std::as_const(source), oldPattern, newPattern, flags);
     return deleteByteInPlace(std::move(source), oldPattern.front());
 }
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFlags>
 
+namespace Quorvane {
+
 enum ReplaceFlag : quint8 {
     rfReplaceAll = 1, // replace every occurrence, not only the first
     rfIgnoreCase = 2, // compare without regard to letter case
@@ -39,3 +41,5 @@ qsizetype grownReservation(qsizetype needed);
 QByteArray upperFold(const QByteArray& text);
 
 } // namespace FastStringsDetail
+
+} // namespace Quorvane

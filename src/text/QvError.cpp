@@ -1,5 +1,7 @@
 #include "text/QvError.h"
 
+namespace Quorvane {
+
 QvError::QvError(const QString& message)
     : std::runtime_error(message.toStdString())
 {
@@ -9,3 +11,5 @@ QString QvError::message() const
 {
     return QString::fromUtf8(what());
 }
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace Quorvane {
+
 // The program's error: a message meant for the user. Every handler shows it in the standard
 // error box; what() gives the message as UTF-8.
 class QvError : public std::runtime_error
@@ -12,3 +14,5 @@ public:
 
     QString message() const;
 };
+
+} // namespace Quorvane

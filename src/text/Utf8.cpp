@@ -1,5 +1,7 @@
 #include "text/Utf8.h"
 
+namespace Quorvane {
+
 namespace Utf8 {
 
 int encode(char32_t c, uchar* out)
@@ -41,3 +43,5 @@ bool isInsideSequence(const uchar* begin, const uchar* p, const uchar* end)
 }
 
 } // namespace Utf8
+
+} // namespace Quorvane

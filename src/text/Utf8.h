@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace Quorvane {
+
 // Small UTF-8 helpers for the byte-text routines. A "valid sequence" is one well-formed UTF-8
 // character (no overlong forms, no surrogates, nothing above U+10FFFF); any other byte stands
 // for itself.
@@ -69,3 +71,5 @@ int encode(char32_t c, uchar* out);
 bool isInsideSequence(const uchar* begin, const uchar* p, const uchar* end);
 
 } // namespace Utf8
+
+} // namespace Quorvane

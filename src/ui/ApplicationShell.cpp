@@ -8,6 +8,8 @@
 #include <QStyleFactory>
 #include <memory>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 void ApplicationShell::setUpApplication()
@@ -36,3 +38,5 @@ int ApplicationShell::run(const WindowFactory& makeMainWindow)
     }
     return 0;
 }
+
+} // namespace Quorvane

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace Quorvane {
+
 // The application's life between the single-instance test and the exit: title, look, the main
 // window and the message loop, inside one guard that shows any escaping error in the standard
 // error box. Always ends with exit code 0.
@@ -16,3 +18,5 @@ public:
     static void setUpApplication();
     static int run(const WindowFactory& makeMainWindow);
 };
+
+} // namespace Quorvane

@@ -7,6 +7,8 @@
 #include <exception>
 #include <optional>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 FormRunSteps::FormRunSteps(TQuorvaneForm* form)
@@ -78,3 +80,5 @@ bool FormRunSteps::stopRequested() const
     // Asked on the run's own thread, which the window interrupts when the program is ending.
     return QThread::currentThread()->isInterruptionRequested();
 }
+
+} // namespace Quorvane

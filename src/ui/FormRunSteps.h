@@ -4,6 +4,8 @@
 
 #include <QPointer>
 
+namespace Quorvane {
+
 class TQuorvaneForm;
 
 // The main window's side of a check run: each step is carried to the window's thread and run
@@ -28,3 +30,5 @@ private:
 
     QPointer<TQuorvaneForm> form_;
 };
+
+} // namespace Quorvane

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QUrl>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -55,3 +57,5 @@ HelpWindow* HelpWindow::current()
 {
     return shownWindow();
 }
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <QTextBrowser>
 
+namespace Quorvane {
+
 // The program's help: the HTML help document shown in a small window, opened at the topic of a
 // help context number (anchor "ctx<number>").
 class HelpWindow : public QTextBrowser
@@ -16,3 +18,5 @@ public:
 private:
     explicit HelpWindow(QWidget* parent);
 };
+
+} // namespace Quorvane

@@ -22,6 +22,8 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 TLinkDefForm* LinkDefForm = nullptr;
@@ -197,3 +199,5 @@ QStringList TLinkDefForm::displayedMemoLines() const
         lines.removeLast();
     return lines;
 }
+
+} // namespace Quorvane

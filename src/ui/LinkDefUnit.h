@@ -3,12 +3,15 @@
 #include <QDialog>
 #include <QStringList>
 
-class GradientPanel;
-class HtmlButton;
-class PictureContainer;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+
+namespace Quorvane {
+
+class GradientPanel;
+class HtmlButton;
+class PictureContainer;
 class TextLimit;
 
 // The defaults dialog: shows the default minimum-required text (short.txt) and the default
@@ -61,3 +64,5 @@ private:
 
 // The defaults dialog while it exists, else null.
 extern TLinkDefForm* LinkDefForm;
+
+} // namespace Quorvane

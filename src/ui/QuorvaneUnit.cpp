@@ -36,6 +36,8 @@
 #include <QShortcut>
 #include <QStandardItemModel>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 TQuorvaneForm* QuorvaneForm = nullptr;
@@ -650,3 +652,5 @@ void TQuorvaneForm::HTMLButton7Click()
 {
     HelpWindow::showContext(HelpContextButtons, this);
 }
+
+} // namespace Quorvane

@@ -9,6 +9,13 @@
 #include <QWidget>
 #include <optional>
 
+class QHeaderView;
+class QLabel;
+class QProgressBar;
+class QScrollBar;
+
+namespace Quorvane {
+
 class ColumnListBox;
 class DBEdit;
 class DBMemo;
@@ -18,10 +25,6 @@ class HtmlButton;
 class HtmlLabel;
 class PartnerTable;
 class PictureContainer;
-class QHeaderView;
-class QLabel;
-class QProgressBar;
-class QScrollBar;
 class QVThread;
 class RecordNavigator;
 class TOBCheckBox;
@@ -168,3 +171,5 @@ private:
 
 // The one main window, through which a check run reaches it.
 extern TQuorvaneForm* QuorvaneForm;
+
+} // namespace Quorvane

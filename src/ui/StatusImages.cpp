@@ -2,8 +2,6 @@
 
 #include <QStringList>
 
-using namespace Qt::StringLiterals;
-
 // The resources live in a static library, so they must be registered explicitly, once.
 // Q_INIT_RESOURCE declares the registration function where it is used, so this function stays
 // outside any namespace (an anonymous one would make that declaration unresolvable).
@@ -15,6 +13,12 @@ static void registerImageResources()
     }();
     Q_UNUSED(registered);
 }
+
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
 
 QPixmap StatusImages::load(const QString& fileName)
 {
@@ -39,3 +43,5 @@ QIcon StatusImages::programIcon()
 {
     return QIcon(load(u"quorvane.xpm"_s));
 }
+
+} // namespace Quorvane

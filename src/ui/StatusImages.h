@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QString>
 
+namespace Quorvane {
+
 // The program's built-in pictures: the eight 40 x 16 status images of the partner list (index =
 // status code), the 16 x 16 named pictures used in button captions, and the program icon.
 class StatusImages
@@ -23,3 +25,5 @@ public:
 private:
     static QPixmap load(const QString& fileName);
 };
+
+} // namespace Quorvane

@@ -6,6 +6,8 @@
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
 
+namespace Quorvane {
+
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
 constexpr int kRowHeight = 16;
@@ -261,3 +263,5 @@ void ColumnListBox::currentRowMoved()
     if (userSelecting_)
         rowMoved_ = true;
 }
+
+} // namespace Quorvane

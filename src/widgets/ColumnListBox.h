@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QVector>
 
+namespace Quorvane {
+
 // The partner list: one row per partner with a status image in the first column (drawn 2 pixels
 // right of the column's edge and 1 below the row's top) and the name, cut with an ellipsis, in
 // the second. Rows are 16 pixels high. listClicked() is raised when the user selects a row with
@@ -71,3 +73,5 @@ private:
     mutable QHash<QString, int> lastRowOf_;
     mutable bool indexStale_ = false; // rows were inserted, removed or renamed other than at the end
 };
+
+} // namespace Quorvane

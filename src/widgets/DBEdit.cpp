@@ -6,6 +6,8 @@
 
 #include <QScopedValueRollback>
 
+namespace Quorvane {
+
 namespace {
 constexpr int kUnsizedLimit = 32767;
 } // namespace
@@ -68,3 +70,5 @@ void DBEdit::writeField(const QString& text)
         },
         this);
 }
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+namespace Quorvane {
+
 class TextLimit;
 class PartnerTable;
 
@@ -30,3 +32,5 @@ private:
     TextLimit* limit_;
     bool writing_ = false;
 };
+
+} // namespace Quorvane

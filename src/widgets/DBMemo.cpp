@@ -7,6 +7,8 @@
 
 #include <QScopedValueRollback>
 
+namespace Quorvane {
+
 DBMemo::DBMemo(PartnerTable* table, const QString& fieldName, QWidget* parent)
     : QPlainTextEdit(parent)
     , table_(table)
@@ -57,3 +59,5 @@ void DBMemo::writeField()
         },
         this);
 }
+
+} // namespace Quorvane

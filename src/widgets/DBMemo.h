@@ -2,6 +2,8 @@
 
 #include <QPlainTextEdit>
 
+namespace Quorvane {
+
 class PartnerTable;
 
 // A multi-line box bound to the memo field of the table's current record, line by line. It
@@ -27,3 +29,5 @@ private:
     bool showing_ = false;
     bool writing_ = false;
 };
+
+} // namespace Quorvane

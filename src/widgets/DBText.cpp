@@ -3,6 +3,8 @@
 #include "store/PartnerTable.h"
 #include "widgets/Dialogs.h"
 
+namespace Quorvane {
+
 DBText::DBText(PartnerTable* table, const QString& fieldName, QWidget* parent)
     : QLabel(parent)
     , table_(table)
@@ -32,3 +34,5 @@ QString DBText::fieldText()
     format.replace(QStringLiteral("yyyy"), QStringLiteral("yy"));
     return QLocale::system().toString(field.asDate(), format);
 }
+
+} // namespace Quorvane

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace Quorvane {
+
 class PartnerTable;
 
 // A read-only label showing a field of the table's current record.
@@ -19,3 +21,5 @@ private:
     PartnerTable* table_;
     QString fieldName_;
 };
+
+} // namespace Quorvane

@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 void Dialogs::showError(const QString& message, QWidget* parent)
@@ -33,3 +35,5 @@ Dialogs::Responder& Dialogs::responder()
     static Responder instance;
     return instance;
 }
+
+} // namespace Quorvane

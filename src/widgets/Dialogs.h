@@ -6,6 +6,8 @@
 
 class QWidget;
 
+namespace Quorvane {
+
 // The program's message boxes, in one place so tests can answer them. Without a responder each
 // call shows a real modal box; with one, the responder gets what would have been shown and
 // returns the button pressed.
@@ -43,3 +45,5 @@ void runGuarded(Body&& body, QWidget* parent = nullptr)
         Dialogs::showError(QString::fromUtf8(error.what()), parent);
     }
 }
+
+} // namespace Quorvane

@@ -5,6 +5,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 
+namespace Quorvane {
+
 namespace FormControls {
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top, const QColor& color,
@@ -47,3 +49,5 @@ bool isEscapeIn(const QWidget* window, QObject* watched, QEvent* event)
 }
 
 } // namespace FormControls
+
+} // namespace Quorvane

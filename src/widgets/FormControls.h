@@ -4,12 +4,15 @@
 #include <QRect>
 #include <QString>
 
-class HtmlButton;
-class PictureContainer;
 class QEvent;
 class QLabel;
 class QObject;
 class QWidget;
+
+namespace Quorvane {
+
+class HtmlButton;
+class PictureContainer;
 
 // Building a window's controls from its layout: each control gets its name and its place, the
 // way both of the program's windows describe them.
@@ -39,3 +42,5 @@ Control* FormControls::place(Control* control, const QString& name, const QRect&
     control->setGeometry(geometry);
     return control;
 }
+
+} // namespace Quorvane

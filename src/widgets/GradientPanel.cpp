@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+namespace Quorvane {
+
 GradientPanel::GradientPanel(QWidget* parent)
     : QWidget(parent)
 {
@@ -42,3 +44,5 @@ void GradientPanel::paintEvent(QPaintEvent*)
         painter.fillRect(0, top, width(), bottom - top, band);
     }
 }
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QWidget>
 
+namespace Quorvane {
+
 // A panel that paints its whole area as Steps horizontal bands running from FromColor at the
 // top to ToColor at the bottom. It draws no caption and no bevel.
 class GradientPanel : public QWidget
@@ -24,3 +26,5 @@ private:
     QColor toColor_{0xE2, 0xE2, 0xE2};
     int steps_ = 250;
 };
+
+} // namespace Quorvane

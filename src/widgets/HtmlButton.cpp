@@ -10,6 +10,8 @@
 #include <QTextDocument>
 #include <QTextOption>
 
+namespace Quorvane {
+
 HtmlButton::HtmlButton(QWidget* parent)
     : QAbstractButton(parent)
 {
@@ -140,3 +142,5 @@ void HtmlButton::paintCaption(QPainter& painter) const
     document.documentLayout()->draw(&painter, context);
     painter.restore();
 }
+
+} // namespace Quorvane

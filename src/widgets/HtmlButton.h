@@ -4,8 +4,11 @@
 #include <QColor>
 #include <QPointer>
 
-class PictureContainer;
 class QTextDocument;
+
+namespace Quorvane {
+
+class PictureContainer;
 
 // A push button whose caption (text()) is a small HTML text. <IMG src="name"> draws the named
 // picture of the picture container set with setPictureContainer, at its natural size, inline
@@ -48,3 +51,5 @@ private:
     QColor color_{Qt::white};
     QColor shadowColor_{0xC0, 0xC0, 0xC0};
 };
+
+} // namespace Quorvane

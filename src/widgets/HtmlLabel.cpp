@@ -6,6 +6,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 HtmlLabel::HtmlLabel(QWidget* parent)
@@ -82,3 +84,5 @@ void HtmlLabel::mouseMoveEvent(QMouseEvent* event)
         setCursor(Qt::PointingHandCursor);
     QWidget::mouseMoveEvent(event);
 }
+
+} // namespace Quorvane

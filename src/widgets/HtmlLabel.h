@@ -4,6 +4,8 @@
 #include <QTextDocument>
 #include <QWidget>
 
+namespace Quorvane {
+
 // A transparent label showing a small HTML text, top-aligned, with links in blue. Pressing the
 // mouse on a link whose address contains "://" or "mailto:" opens it through LinkOpener.
 // The text is rendered as given: callers escape any field text they put into it.
@@ -33,3 +35,5 @@ private:
     QString text_;
     QTextDocument document_;
 };
+
+} // namespace Quorvane

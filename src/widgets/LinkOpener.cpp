@@ -2,6 +2,8 @@
 
 #include <QDesktopServices>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 LinkOpener::Handler& LinkOpener::testHandler()
@@ -38,3 +40,5 @@ void LinkOpener::setHandlerForTests(Handler handler)
 {
     testHandler() = std::move(handler);
 }
+
+} // namespace Quorvane

@@ -5,6 +5,8 @@
 
 #include <functional>
 
+namespace Quorvane {
+
 // Opens a link address with the desktop's browser or mail program. Only http, https and mailto
 // addresses are opened; everything else (file:, javascript:, custom schemes) is refused.
 class LinkOpener
@@ -25,3 +27,5 @@ public:
 private:
     static Handler& testHandler();
 };
+
+} // namespace Quorvane

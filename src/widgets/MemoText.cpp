@@ -1,5 +1,7 @@
 #include "widgets/MemoText.h"
 
+namespace Quorvane {
+
 QString memoTextOf(const QStringList& lines)
 {
     QString text = lines.join(u'\n');
@@ -7,3 +9,5 @@ QString memoTextOf(const QStringList& lines)
         text += u'\n';
     return text;
 }
+
+} // namespace Quorvane

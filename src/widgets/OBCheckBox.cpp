@@ -4,6 +4,8 @@
 #include <QRegion>
 #include <QStyleOptionButton>
 
+namespace Quorvane {
+
 TOBCheckBox::TOBCheckBox(QWidget* parent)
     : QCheckBox(parent)
 {
@@ -48,3 +50,5 @@ bool TOBCheckBox::hitButton(const QPoint& pos) const
 {
     return square_.isNull() ? QCheckBox::hitButton(pos) : square_.contains(pos);
 }
+
+} // namespace Quorvane

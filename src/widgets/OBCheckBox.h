@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QRect>
 
+namespace Quorvane {
+
 // A check box that can be cut down to its 12 x 12 tick square, so that it can sit on a gradient
 // panel with the gradient visible around the square. Outside the square the parent paints and
 // receives the mouse.
@@ -33,3 +35,5 @@ private:
     bool transparent_ = false;
     QRect square_;
 };
+
+} // namespace Quorvane

@@ -6,6 +6,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+namespace Quorvane {
+
 PictureContainer::PictureContainer(QObject* parent)
     : QObject(parent)
 {
@@ -35,3 +37,5 @@ void PictureContainer::addResourcesTo(QTextDocument& document, bool disabled) co
         document.addResource(QTextDocument::ImageResource, QUrl(it.key()), pixmap);
     }
 }
+
+} // namespace Quorvane

@@ -8,6 +8,8 @@
 
 class QTextDocument;
 
+namespace Quorvane {
+
 // A window's list of named pictures. HTML captions of that window refer to them by name in the
 // src of an IMG tag.
 class PictureContainer : public QObject
@@ -32,3 +34,5 @@ public:
 private:
     QHash<QString, QPixmap> pictures_;
 };
+
+} // namespace Quorvane

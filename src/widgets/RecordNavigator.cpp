@@ -6,6 +6,8 @@
 #include <QEvent>
 #include <QToolButton>
 
+namespace Quorvane {
+
 using namespace Qt::StringLiterals;
 
 RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
@@ -90,3 +92,5 @@ void RecordNavigator::press(Button which)
         this);
     updateButtons();
 }
+
+} // namespace Quorvane

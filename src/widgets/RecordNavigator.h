@@ -2,8 +2,11 @@
 
 #include <QWidget>
 
-class PartnerTable;
 class QToolButton;
+
+namespace Quorvane {
+
+class PartnerTable;
 
 // Six buttons that act on the table's current record: Insert, Delete, Edit, Post, Cancel and
 // Refresh, each available only when it makes sense in the table's state. Delete asks first.
@@ -29,3 +32,5 @@ private:
     PartnerTable* table_;
     QToolButton* buttons_[ButtonCount] = {};
 };
+
+} // namespace Quorvane

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <limits>
 
+namespace Quorvane {
+
 TextLimit::TextLimit(int limit, QLineEdit* edit)
     : QValidator(edit)
     , limit_(limit)
@@ -74,3 +76,5 @@ int TextLimit::characterCount(const QString& text)
     }
     return count;
 }
+
+} // namespace Quorvane

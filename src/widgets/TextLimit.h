@@ -5,6 +5,8 @@
 
 class QLineEdit;
 
+namespace Quorvane {
+
 // Keeps a line edit to one line of at most limit characters.
 // - Characters are counted as a person sees them: one outside the Basic Multilingual Plane (a
 //   surrogate pair) counts as one, where QLineEdit's own maximum length counts UTF-16 units.
@@ -33,3 +35,5 @@ private:
     int limit_;
     QString accepted_; // the edit's text before the change under validation
 };
+
+} // namespace Quorvane

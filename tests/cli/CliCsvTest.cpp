@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

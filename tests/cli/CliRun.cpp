@@ -3,6 +3,8 @@
 #include "cli/CliTool.h"
 #include "support/TempStream.h"
 
+using namespace Quorvane;
+
 
 
 CliRun CliRun::of(const QStringList& arguments)

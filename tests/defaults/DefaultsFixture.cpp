@@ -10,6 +10,8 @@
 #include <QPlainTextEdit>
 #include <QTest>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 void DefaultsFixture::SetUp()

@@ -8,7 +8,9 @@
 #include <QStringList>
 #include <memory>
 
+namespace Quorvane {
 class HtmlButton;
+} // namespace Quorvane
 class QLineEdit;
 class QPlainTextEdit;
 
@@ -30,11 +32,11 @@ protected:
     void openDialog();
     QLineEdit* edit1() const;
     QPlainTextEdit* memo1() const;
-    HtmlButton* button(const QString& name) const;
+    Quorvane::HtmlButton* button(const QString& name) const;
     void click(const QString& buttonName) const;
     void replaceEdit1(const QString& text) const;
 
     QStringList messages() const;
 
-    std::unique_ptr<TLinkDefForm> dialog;
+    std::unique_ptr<Quorvane::TLinkDefForm> dialog;
 };

@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 // The main window's "Use Default" button copies the two default texts into the current record.

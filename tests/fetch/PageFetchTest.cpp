@@ -11,6 +11,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using Reply = LoopbackHttpServer::Reply;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

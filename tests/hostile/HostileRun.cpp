@@ -9,6 +9,8 @@
 #include <memory>
 #include <sys/resource.h>
 
+using namespace Quorvane;
+
 using std::chrono::steady_clock;
 
 class HostileRun::Steps : public CliRunSteps

@@ -11,13 +11,13 @@
 class HostileRun
 {
 public:
-    HostileRun(const QString& folder, const FetchLimits& limits, int jobs = CheckRun::kDefaultJobs);
+    HostileRun(const QString& folder, const Quorvane::FetchLimits& limits, int jobs = Quorvane::CheckRun::kDefaultJobs);
 
     void execute();
 
     bool ended() const { return ended_; }   // the end steps ran
     bool failed() const { return failed_; } // an error ended the run early
-    const QList<PartnerVerdict>& verdicts() const { return verdicts_; }
+    const QList<Quorvane::PartnerVerdict>& verdicts() const { return verdicts_; }
     const QList<QJsonObject>& lines() const { return lines_; } // the printed verdicts, parsed
     const QByteArray& output() const { return output_; }
     // Time from the start of the run to each verdict.
@@ -30,11 +30,11 @@ private:
     class Steps;
 
     QString folder_;
-    FetchLimits limits_;
+    Quorvane::FetchLimits limits_;
     int jobs_;
     bool ended_ = false;
     bool failed_ = false;
-    QList<PartnerVerdict> verdicts_;
+    QList<Quorvane::PartnerVerdict> verdicts_;
     QList<QJsonObject> lines_;
     QByteArray output_;
     QList<std::chrono::milliseconds> times_;

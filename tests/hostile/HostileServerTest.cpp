@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 using namespace HostilePartners;

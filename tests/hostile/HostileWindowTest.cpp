@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace HostilePartners;
 

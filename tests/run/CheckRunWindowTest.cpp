@@ -16,6 +16,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 

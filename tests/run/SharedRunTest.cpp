@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 

@@ -15,6 +15,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

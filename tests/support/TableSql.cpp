@@ -5,6 +5,8 @@
 
 #include <QSqlQuery>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace TableSql {

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <stdexcept>
 
+using namespace Quorvane;
+
 TestFolder::TestFolder()
 {
     if (!dir_.isValid())

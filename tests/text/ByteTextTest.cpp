@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 namespace {
 
 std::string hex(const QByteArray& text)

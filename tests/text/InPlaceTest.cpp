@@ -13,6 +13,8 @@
 #include <functional>
 #include <utility>
 
+using namespace Quorvane;
+
 namespace {
 
 std::string shown(const QByteArray& text)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 namespace {
 
 // 1-based position of c in text before its first NUL byte, or 0.

@@ -11,11 +11,11 @@
 template <typename Body>
 void forEachWidth(Body body)
 {
-    using ByteScan::Width;
+    using Quorvane::ByteScan::Width;
     for (const Width width : {Width::Bytes, Width::Sse, Width::Avx512}) {
         SCOPED_TRACE("width " + std::to_string(int(width)));
-        ByteScan::limitWidth(width);
+        Quorvane::ByteScan::limitWidth(width);
         body();
     }
-    ByteScan::limitWidth(Width::Avx512);
+    Quorvane::ByteScan::limitWidth(Width::Avx512);
 }

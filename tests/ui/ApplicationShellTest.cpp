@@ -11,6 +11,8 @@
 #include <csignal>
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 TEST(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersSortingAfterIt)

@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

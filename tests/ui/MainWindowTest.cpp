@@ -20,6 +20,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 class MainWindow : public FormFixture {};

@@ -16,6 +16,8 @@
 #include <QToolButton>
 #include <functional>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

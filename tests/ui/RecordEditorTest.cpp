@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QToolButton>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 class RecordEditor : public FormFixture

@@ -6,6 +6,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -11,6 +11,8 @@
 
 #include <memory>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 namespace {

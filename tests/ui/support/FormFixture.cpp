@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QTest>
 
+using namespace Quorvane;
+
 using namespace Qt::StringLiterals;
 
 void FormFixture::SetUp()

@@ -8,10 +8,12 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class TQuorvaneForm;
+class QWidget;
+namespace Quorvane {
 class ColumnListBox;
 class HtmlLabel;
-class QWidget;
+class TQuorvaneForm;
+} // namespace Quorvane
 
 // A main window on a fresh table in a temporary folder (the current directory while the test
 // runs), with every message box answered by the test and recorded.
@@ -33,8 +35,8 @@ protected:
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
-    ColumnListBox* list() const;
-    HtmlLabel* footer() const;
+    Quorvane::ColumnListBox* list() const;
+    Quorvane::HtmlLabel* footer() const;
     QStringList rows() const;
     int selectedRow() const;
     QString currentName() const;
@@ -42,7 +44,7 @@ protected:
     void typeInto(const QString& editName, const QString& text);
 
     TestFolder folder;
-    std::unique_ptr<TQuorvaneForm> form;
-    QList<Dialogs::Shown> shown;
+    std::unique_ptr<Quorvane::TQuorvaneForm> form;
+    QList<Quorvane::Dialogs::Shown> shown;
     QMessageBox::StandardButton answer = QMessageBox::Ok;
 };
