@@ -41,16 +41,18 @@ void checkOverloads(const QByteArray& text, const QByteArray& expected, F f, con
 
 void checkLowerCase(const QByteArray& text)
 {
-    checkOverloads(text, ReferenceText::lowerCase(text),
-                   [](auto&& t) { return ByteText::lowerCase(std::forward<decltype(t)>(t)); },
-                   "lowerCase lower-cases every character");
+    checkOverloads(
+            text, ReferenceText::lowerCase(text),
+            [](auto&& t) { return ByteText::lowerCase(std::forward<decltype(t)>(t)); },
+            "lowerCase lower-cases every character");
 }
 
 void checkStripTags(const QByteArray& text)
 {
-    checkOverloads(text, ReferenceText::stripTags(text),
-                   [](auto&& t) { return ByteText::stripTags(std::forward<decltype(t)>(t)); },
-                   "stripTags gives what the tag loop gives");
+    checkOverloads(
+            text, ReferenceText::stripTags(text),
+            [](auto&& t) { return ByteText::stripTags(std::forward<decltype(t)>(t)); },
+            "stripTags gives what the tag loop gives");
 }
 
 void checkSearch(const QByteArray& needle, const QByteArray& haystack)

@@ -23,17 +23,16 @@ namespace {
 
 // A header the input may start with, so that most inputs reach the rows.
 const char* const kHeaders[] = {
-    "",
-    "Name,URL,ShortCheck\r\n",
-    "Name,URL,ShortCheck,LongCheck,Added,LastFound\r\n",
-    ("Name,URL,ShortCheck,LongCheck,ContactName,ContactCompany,Contactemail,ContactPhone,Added,"
-     "LastFound\r\n"),
+        "",
+        "Name,URL,ShortCheck\r\n",
+        "Name,URL,ShortCheck,LongCheck,Added,LastFound\r\n",
+        ("Name,URL,ShortCheck,LongCheck,ContactName,ContactCompany,Contactemail,ContactPhone,Added,"
+         "LastFound\r\n"),
 };
 
 using Row = QStringList; // "N" for NULL, "V" followed by the text otherwise
 
-struct Table
-{
+struct Table {
     QTemporaryDir dir;
     std::unique_ptr<SqlConnection> probe;
     QVector<FieldSchema> schema;
@@ -54,7 +53,8 @@ struct Table
     QList<Row> rows(qint64 afterRowid = 0)
     {
         QSqlQuery query = probe->exec(
-            QStringLiteral("SELECT * FROM Pellora WHERE rowid > ? ORDER BY rowid"), {afterRowid});
+                QStringLiteral("SELECT * FROM Pellora WHERE rowid > ? ORDER BY rowid"),
+                {afterRowid});
         QList<Row> all;
         while (query.next()) {
             Row row;
@@ -70,8 +70,8 @@ struct Table
     qint64 lastRowid()
     {
         return probe->column(QStringLiteral("SELECT coalesce(max(rowid), 0) FROM Pellora"))
-            .value(0)
-            .toLongLong();
+                .value(0)
+                .toLongLong();
     }
 };
 
@@ -88,9 +88,10 @@ Row expectedRow(const QStringList& header, const QStringList& values)
             row.append(QStringLiteral("N"));
         } else if (field.kind == FieldSchema::Kind::Date) {
             const QString text = values.at(at).trimmed();
-            row.append(text.isEmpty()
-                           ? QStringLiteral("N")
-                           : QLatin1Char('V') + QDate::fromString(text, Qt::ISODate).toString(Qt::ISODate));
+            row.append(
+                    text.isEmpty() ? QStringLiteral("N")
+                                   : QLatin1Char('V')
+                                    + QDate::fromString(text, Qt::ISODate).toString(Qt::ISODate));
         } else {
             row.append(QLatin1Char('V') + field.fit(values.at(at)));
         }
@@ -105,7 +106,8 @@ void checkAdded(const QByteArray& bytes, int added, qint64 lastBefore)
     QList<Row> expected;
     for (qsizetype r = 1; r < records.size(); ++r)
         expected.append(expectedRow(records.first().values, records.at(r).values));
-    FuzzCheck::requireEqual(table->rows(lastBefore), expected, "the rows hold the values of the text");
+    FuzzCheck::requireEqual(table->rows(lastBefore), expected,
+                            "the rows hold the values of the text");
 }
 
 void checkError(const QvError& error)
@@ -132,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const auto choice = input.ConsumeIntegral<uint8_t>();
     const std::string rest = input.ConsumeRemainingBytesAsString();
     const QByteArray bytes = QByteArray(kHeaders[choice % std::size(kHeaders)])
-        + QByteArray(rest.data(), qsizetype(rest.size()));
+            + QByteArray(rest.data(), qsizetype(rest.size()));
 
     const QList<Row> before = table->rows();
     const qint64 lastBefore = table->lastRowid();
@@ -141,7 +143,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         added = PartnerCsv::importInto(table->dir.path(), bytes);
     } catch (const QvError& e) {
         checkError(e);
-        FuzzCheck::requireEqual(table->rows(), before, "a failed import leaves the table as it was");
+        FuzzCheck::requireEqual(table->rows(), before,
+                                "a failed import leaves the table as it was");
         return 0;
     }
     FuzzCheck::requireEqual(table->rows().mid(0, before.size()), before,

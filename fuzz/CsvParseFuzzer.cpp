@@ -15,7 +15,8 @@ int lineCount(const QByteArray& bytes)
 {
     int lines = 0;
     for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes.at(i) == '\n' || (bytes.at(i) == '\r' && (i + 1 == bytes.size() || bytes.at(i + 1) != '\n')))
+        if (bytes.at(i) == '\n'
+            || (bytes.at(i) == '\r' && (i + 1 == bytes.size() || bytes.at(i + 1) != '\n')))
             ++lines;
     }
     const bool openLast = !bytes.isEmpty() && bytes.back() != '\n' && bytes.back() != '\r';

@@ -58,11 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzCheck::limitWidth(choice >> 4);
     const ReplaceFlags flags = ReplaceFlags::fromInt(choice & 3);
 
-    const QByteArray newPattern =
-        (choice & DeleteOneByte) ? QByteArray() : bytesOf(input.ConsumeRandomLengthString(24));
+    const QByteArray newPattern = (choice & DeleteOneByte)
+            ? QByteArray()
+            : bytesOf(input.ConsumeRandomLengthString(24));
     QByteArray oldPattern = (choice & PatternFromSource)
-        ? QByteArray()
-        : bytesOf(input.ConsumeRandomLengthString((choice & DeleteOneByte) ? 1 : 12));
+            ? QByteArray()
+            : bytesOf(input.ConsumeRandomLengthString((choice & DeleteOneByte) ? 1 : 12));
     const QByteArray source = bytesOf(input.ConsumeRemainingBytesAsString());
     if ((choice & PatternFromSource) && !source.isEmpty())
         oldPattern = source.mid(offset % source.size(), length);

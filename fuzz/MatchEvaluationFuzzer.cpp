@@ -73,10 +73,10 @@ MatchResult expectedResult(const QByteArray& page, const QString& shortCheck,
 QString described(const MatchResult& r)
 {
     return QStringLiteral("short %1 long %2 preferred %3 code %4")
-        .arg(r.shortFound)
-        .arg(r.longFound)
-        .arg(r.hasPreferred)
-        .arg(r.statusCode);
+            .arg(r.shortFound)
+            .arg(r.longFound)
+            .arg(r.hasPreferred)
+            .arg(r.statusCode);
 }
 
 } // namespace

@@ -109,7 +109,9 @@ QByteArray upperFold(const QByteArray& text)
 
 QByteArray lowerCase(const QByteArray& text)
 {
-    return mapCharacters(text, [](char32_t character, const QByteArray&) { return encode(QChar::toLower(character)); });
+    return mapCharacters(text, [](char32_t character, const QByteArray&) {
+        return encode(QChar::toLower(character));
+    });
 }
 
 QByteArray replace(const QByteArray& source, const QByteArray& oldPattern,

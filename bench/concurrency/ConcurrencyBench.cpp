@@ -39,7 +39,9 @@ double checkRun(const QString& folder, int jobs)
 {
     return secondsFor([&] {
         FILE* sink = std::tmpfile();
-        CliTool(sink, sink).run({u"quorvane-cli"_s, u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs)});
+        CliTool(sink, sink)
+                .run({u"quorvane-cli"_s, u"--dir"_s, folder, u"check"_s, u"--jobs"_s,
+                      QString::number(jobs)});
         std::fclose(sink);
     });
 }
@@ -48,7 +50,10 @@ double checkRun(const QString& folder, int jobs)
 int takeStamps(const QString& folder)
 {
     SqlConnection connection(TableFile::path(folder));
-    const int stamped = connection.column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).value(0).toInt();
+    const int stamped
+            = connection.column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s)
+                      .value(0)
+                      .toInt();
     connection.exec(u"UPDATE Pellora SET LastFound = NULL"_s);
     return stamped;
 }
@@ -58,7 +63,8 @@ double shellLoop(const LoopbackHttpServer& server, int& found)
     QString script = u"found=0; for u in"_s;
     for (int n = 0; n < kPartners; ++n)
         script += u' ' + partnerUrl(server, n);
-    script += u"; do curl -s -4 --max-time 10 \"$u\" | grep -qF 'partner of me example' && found=$((found + 1)); "
+    script += u"; do curl -s -4 --max-time 10 \"$u\" | grep -qF 'partner of me example' && "
+              u"found=$((found + 1)); "
               u"done; echo $found"_s;
     QProcess shell;
     const double seconds = secondsFor([&] {
@@ -76,8 +82,9 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     TableFile::create(dir.path());
     LoopbackHttpServer server(10min);
-    LoopbackHttpServer::Reply page = LoopbackHttpServer::page(
-        "<html><body><p>Thanks to our partner of me example: <a href=\"http://me.example/\">Me</a></p></body></html>");
+    LoopbackHttpServer::Reply page
+            = LoopbackHttpServer::page("<html><body><p>Thanks to our partner of me example: <a "
+                                       "href=\"http://me.example/\">Me</a></p></body></html>");
     page.delay = 100ms;
     server.serveByDefault(page);
     {
@@ -85,7 +92,8 @@ int main(int argc, char** argv)
         connection.transaction();
         for (int n = 0; n < kPartners; ++n)
             connection.exec(u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES (?, ?, ?)"_s,
-                            {u"partner %1"_s.arg(n, 3, 10, QChar(u'0')), partnerUrl(server, n), u"partner of me example"_s});
+                            {u"partner %1"_s.arg(n, 3, 10, QChar(u'0')), partnerUrl(server, n),
+                             u"partner of me example"_s});
         connection.commit();
     }
 
@@ -101,7 +109,8 @@ int main(int argc, char** argv)
     std::printf("partners: %d, server delay 100 ms\n", kPartners);
     std::printf("one by one (--jobs 1): %.2f s (%d found)\n", oneByOne, foundOne);
     std::printf("8 jobs (--jobs 8):     %.2f s (%d found)\n", eightJobs, foundEight);
-    std::printf("shell loop curl|grep:  %.2f s (%d of %d pages had the text)\n", shell, shellFound, kPartners);
+    std::printf("shell loop curl|grep:  %.2f s (%d of %d pages had the text)\n", shell, shellFound,
+                kPartners);
     std::printf("ratio 8 jobs / one by one: %.3f (goal at most 0.15)\n", eightJobs / oneByOne);
     std::printf("speed-up over the shell loop: %.1fx (goal at least 5)\n", shell / eightJobs);
     return 0;

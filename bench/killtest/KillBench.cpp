@@ -4,8 +4,8 @@
 #include "KilledProcess.h"
 #include "SqliteFile.h"
 #include "TableExpectations.h"
-#include "fixtures/LoopbackHttpServer.h"
 #include "checker/PartnerAddress.h"
+#include "fixtures/LoopbackHttpServer.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 
@@ -97,7 +97,7 @@ bool journalLeft(const QString& tableFile)
     return QFileInfo(tableFile + u"-journal"_s).size() > 0;
 }
 
-template<typename T>
+template <typename T>
 T median(QList<T> values)
 {
     if (values.isEmpty())
@@ -110,7 +110,8 @@ T median(QList<T> values)
 KillBench::KillBench(const Options& options)
     : options_(options)
 {
-    work_ = options_.workFolder.isEmpty() ? temporary_.path() : QDir(options_.workFolder).absolutePath();
+    work_ = options_.workFolder.isEmpty() ? temporary_.path()
+                                          : QDir(options_.workFolder).absolutePath();
 }
 
 // A temporary work folder goes when the test ends, unless a round failed or the preparation did.
@@ -122,8 +123,8 @@ void KillBench::keepWork()
 
 int KillBench::run()
 {
-    std::printf("kill_test: seed %llu, %d rounds, work folder %s\n", static_cast<unsigned long long>(options_.seed),
-                options_.rounds, qPrintable(work_));
+    std::printf("kill_test: seed %llu, %d rounds, work folder %s\n",
+                static_cast<unsigned long long>(options_.seed), options_.rounds, qPrintable(work_));
     try {
         prepare();
         calibrate();
@@ -141,7 +142,8 @@ int KillBench::run()
     printSummary(kinds);
     if (failures_ > 0) {
         keepWork();
-        std::printf("the killed tables of failed rounds are kept in %s/failed-round-*\n", qPrintable(work_));
+        std::printf("the killed tables of failed rounds are kept in %s/failed-round-*\n",
+                    qPrintable(work_));
     }
     return failures_ > 0 ? 1 : 0;
 }
@@ -177,19 +179,24 @@ void KillBench::calibrate()
     calibrateCheckRuns(folder, output);
     calibrateImport(folder, output);
     calibrateMaintenance(folder, output);
-    std::printf("complete runs: check run of %d partners %.2f s (--jobs 2), %.2f s (4), %.2f s (8); import of %d partners "
+    std::printf("complete runs: check run of %d partners %.2f s (--jobs 2), %.2f s (4), %.2f s "
+                "(8); import of %d partners "
                 "%.2f s; %d maintenance passes on %d partners %.2f s\n",
-                KillFixture::kPartners, checkSeconds_[2], checkSeconds_[4], checkSeconds_[8], KillFixture::kImported,
-                importSeconds_, kCalibrationPasses, imported_.rowCount, maintainSeconds_);
+                KillFixture::kPartners, checkSeconds_[2], checkSeconds_[4], checkSeconds_[8],
+                KillFixture::kImported, importSeconds_, kCalibrationPasses, imported_.rowCount,
+                maintainSeconds_);
 }
 
-KilledProcess::Outcome KillBench::runToEnd(const QString& what, const QString& program, const QStringList& arguments,
-                                          const QString& output, int exitCode)
+KilledProcess::Outcome KillBench::runToEnd(const QString& what, const QString& program,
+                                           const QStringList& arguments, const QString& output,
+                                           int exitCode)
 {
-    const KilledProcess::Outcome outcome = KilledProcess::run(program, arguments, output, std::nullopt);
+    const KilledProcess::Outcome outcome
+            = KilledProcess::run(program, arguments, output, std::nullopt);
     if (outcome.crashed || outcome.exitCode != exitCode)
-        setUpFailure(u"%1 ended with %2: %3"_s.arg(what).arg(outcome.exitCode).arg(
-            QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
+        setUpFailure(u"%1 ended with %2: %3"_s.arg(what)
+                             .arg(outcome.exitCode)
+                             .arg(QString::fromUtf8(readFile(pathIn(output, u"stderr.txt"_s)))));
     return outcome;
 }
 
@@ -206,17 +213,21 @@ void KillBench::calibrateCheckRuns(const QString& folder, const QString& output)
         KillFixture::pointAt(file, server.port());
         const TableSnapshot before = TableSnapshot::read(file);
         // Some pages lack their text, so a complete run ends with exit code 1.
-        const KilledProcess::Outcome outcome = runToEnd(
-            u"check run"_s, kCli,
-            {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s}, output, 1);
+        const KilledProcess::Outcome outcome
+                = runToEnd(u"check run"_s, kCli,
+                           {u"--dir"_s, folder, u"check"_s, u"--jobs"_s, QString::number(jobs),
+                            u"--format"_s, u"json"_s},
+                           output, 1);
         const TableSnapshot after = TableSnapshot::read(file);
         const QList<QJsonObject> lines = verdicts(output);
-        const QStringList problems =
-            TableExpectations::afterCheckRun(before, after, carried_, reportedFound(lines), {today()});
-        if (!problems.isEmpty() || TableExpectations::changedLastFound(before, after) != carried_.size()
+        const QStringList problems = TableExpectations::afterCheckRun(
+                before, after, carried_, reportedFound(lines), {today()});
+        if (!problems.isEmpty()
+            || TableExpectations::changedLastFound(before, after) != carried_.size()
             || lines.size() != KillFixture::kPartners)
-            setUpFailure(u"the complete check run did not stamp exactly the partners whose page carries their text: "_s
-                         + problems.join(u"; "_s));
+            setUpFailure(
+                    u"the complete check run did not stamp exactly the partners whose page carries their text: "_s
+                    + problems.join(u"; "_s));
         checkSeconds_[jobs] = outcome.seconds;
     }
 }
@@ -228,8 +239,8 @@ void KillBench::calibrateImport(const QString& folder, const QString& output)
     for (int run = 0; run < kShortRuns; ++run) {
         freshFolder(folder);
         copyFile(baseTable_, file);
-        const KilledProcess::Outcome outcome =
-            runToEnd(u"import"_s, kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, 0);
+        const KilledProcess::Outcome outcome = runToEnd(
+                u"import"_s, kCli, {u"--dir"_s, folder, u"import"_s, csvFile_}, output, 0);
         seconds.append(outcome.seconds);
     }
     importSeconds_ = median(seconds);
@@ -243,13 +254,16 @@ void KillBench::calibrateImport(const QString& folder, const QString& output)
     for (const QByteArrayList& row : KillFixture::importRows()) {
         const auto found = imported_.partners.find(row.first());
         for (int c = 0; found != imported_.partners.end() && c < row.size(); ++c) {
-            const StoredValue stored = found->second.value(imported_.column(QString::fromUtf8(columns.at(c))));
+            const StoredValue stored
+                    = found->second.value(imported_.column(QString::fromUtf8(columns.at(c))));
             if (stored.bytes != row.at(c) || stored.isNull())
                 problems.append(u"imported partner differs from its CSV row"_s);
         }
     }
-    if (!problems.isEmpty() || imported_.rowCount != KillFixture::kPartners + KillFixture::kImported)
-        setUpFailure(u"the complete import is wrong (%1 rows): %2"_s.arg(imported_.rowCount).arg(problems.value(0)));
+    if (!problems.isEmpty()
+        || imported_.rowCount != KillFixture::kPartners + KillFixture::kImported)
+        setUpFailure(u"the complete import is wrong (%1 rows): %2"_s.arg(imported_.rowCount)
+                             .arg(problems.value(0)));
     bigTable_ = pathIn(work_, u"big.db"_s);
     copyFile(file, bigTable_);
 }
@@ -261,11 +275,14 @@ void KillBench::calibrateMaintenance(const QString& folder, const QString& outpu
     for (int run = 0; run < kShortRuns; ++run) {
         freshFolder(folder);
         copyFile(bigTable_, file);
-        const KilledProcess::Outcome outcome =
-            runToEnd(u"maintenance"_s, kMaintain, {folder, QString::number(kCalibrationPasses)}, output, 0);
-        const QStringList problems = TableExpectations::differences(imported_, TableSnapshot::read(file));
+        const KilledProcess::Outcome outcome
+                = runToEnd(u"maintenance"_s, kMaintain,
+                           {folder, QString::number(kCalibrationPasses)}, output, 0);
+        const QStringList problems
+                = TableExpectations::differences(imported_, TableSnapshot::read(file));
         if (!problems.isEmpty())
-            setUpFailure(u"the complete maintenance did not keep the table unchanged: "_s + problems.join(u"; "_s));
+            setUpFailure(u"the complete maintenance did not keep the table unchanged: "_s
+                         + problems.join(u"; "_s));
         seconds.append(outcome.seconds);
     }
     maintainSeconds_ = median(seconds);
@@ -275,8 +292,7 @@ void KillBench::calibrateMaintenance(const QString& folder, const QString& outpu
 // damage: a check that cannot fail proves nothing.
 void KillBench::selfCheck()
 {
-    struct Damage
-    {
+    struct Damage {
         const char* what;
         Kind kind;
         QString start;  // the table the round would start from
@@ -284,24 +300,51 @@ void KillBench::selfCheck()
         QByteArray output;
     };
     const QByteArray carriedName = *carried_.begin();
-    const QByteArray reported = R"({"name":")" + carriedName + R"(","min_found":true,"pref_found":false})" + '\n';
+    const QByteArray reported
+            = R"({"name":")" + carriedName + R"(","min_found":true,"pref_found":false})" + '\n';
     const QList<Damage> damages = {
-        {"import stopped half-way", Kind::Import, baseTable_,
-         "INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('Imported 0000 \xc3\x86r\xc3\xb8', 'x', 'y')", {}},
-        {"import doubled a partner", Kind::Import, bigTable_,
-         "INSERT INTO Pellora SELECT * FROM Pellora WHERE Name LIKE 'Imported 0007%'", {}},
-        {"check run changed a URL", Kind::Check, baseTable_,
-         "UPDATE Pellora SET URL = URL || '/' WHERE rowid = 7", {}},
-        {"check run wrote an empty text as NULL", Kind::Check, baseTable_,
-         "UPDATE Pellora SET ContactPhone = NULL WHERE ContactPhone = ''", {}},
-        {"check run stamped a partner whose page lacks its text", Kind::Check, baseTable_,
-         "UPDATE Pellora SET LastFound = date('now', 'localtime') WHERE rowid = 4", {}},
-        {"check run lost a reported stamp", Kind::Check, baseTable_, "SELECT 1", reported},
-        {"check run printed a verdict on another partner's page", Kind::CheckDuringStart, reversedTable_, "SELECT 1",
-         R"({"name":")" + carriedName + R"(","address":"http://www.other.example/","min_found":false})" + '\n'},
-        {"maintenance lost a partner", Kind::Maintenance, bigTable_, "DELETE FROM Pellora WHERE rowid = 1000", {}},
-        {"maintenance dropped the index", Kind::Maintenance, bigTable_, "DROP INDEX Nameidx", {}},
-        {"file damaged", Kind::Maintenance, bigTable_, {}, {}},
+            {"import stopped half-way",
+             Kind::Import,
+             baseTable_,
+             "INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('Imported 0000 "
+             "\xc3\x86r\xc3\xb8', 'x', 'y')",
+             {}},
+            {"import doubled a partner",
+             Kind::Import,
+             bigTable_,
+             "INSERT INTO Pellora SELECT * FROM Pellora WHERE Name LIKE 'Imported 0007%'",
+             {}},
+            {"check run changed a URL",
+             Kind::Check,
+             baseTable_,
+             "UPDATE Pellora SET URL = URL || '/' WHERE rowid = 7",
+             {}},
+            {"check run wrote an empty text as NULL",
+             Kind::Check,
+             baseTable_,
+             "UPDATE Pellora SET ContactPhone = NULL WHERE ContactPhone = ''",
+             {}},
+            {"check run stamped a partner whose page lacks its text",
+             Kind::Check,
+             baseTable_,
+             "UPDATE Pellora SET LastFound = date('now', 'localtime') WHERE rowid = 4",
+             {}},
+            {"check run lost a reported stamp", Kind::Check, baseTable_, "SELECT 1", reported},
+            {"check run printed a verdict on another partner's page", Kind::CheckDuringStart,
+             reversedTable_, "SELECT 1",
+             R"({"name":")" + carriedName
+                     + R"(","address":"http://www.other.example/","min_found":false})" + '\n'},
+            {"maintenance lost a partner",
+             Kind::Maintenance,
+             bigTable_,
+             "DELETE FROM Pellora WHERE rowid = 1000",
+             {}},
+            {"maintenance dropped the index",
+             Kind::Maintenance,
+             bigTable_,
+             "DROP INDEX Nameidx",
+             {}},
+            {"file damaged", Kind::Maintenance, bigTable_, {}, {}},
     };
     int caught = 0;
     for (const Damage& damage : damages) {
@@ -322,7 +365,8 @@ void KillBench::selfCheck()
                 setUpFailure(u"cannot damage "_s + file);
         }
         QFile output(pathIn(round.output, u"stdout.txt"_s));
-        if (!output.open(QIODevice::WriteOnly) || output.write(damage.output) != damage.output.size())
+        if (!output.open(QIODevice::WriteOnly)
+            || output.write(damage.output) != damage.output.size())
             setUpFailure(u"cannot write "_s + output.fileName());
         output.close();
         Tally scratch;
@@ -337,7 +381,8 @@ void KillBench::selfCheck()
             setUpFailure(u"the round checks miss a damage: "_s + QString::fromUtf8(damage.what));
         ++caught;
     }
-    std::printf("self-check: %d kinds of damage made by hand, %d noticed\n", int(damages.size()), caught);
+    std::printf("self-check: %d kinds of damage made by hand, %d noticed\n", int(damages.size()),
+                caught);
 }
 
 // A moment within the operation's complete time. The import commits only in its last moments,
@@ -345,7 +390,8 @@ void KillBench::selfCheck()
 double KillBench::killMoment(Kind kind, double expectedSeconds, std::mt19937_64& random)
 {
     const bool late = kind == Kind::Import && std::bernoulli_distribution(0.5)(random);
-    return std::uniform_real_distribution<double>(late ? expectedSeconds * 0.75 : 0, expectedSeconds)(random);
+    return std::uniform_real_distribution<double>(late ? expectedSeconds * 0.75 : 0,
+                                                  expectedSeconds)(random);
 }
 
 QList<KillBench::Kind> KillBench::plan() const
@@ -356,17 +402,18 @@ QList<KillBench::Kind> KillBench::plan() const
     const int imports = (options_.rounds * 3 + 5) / 10;
     QList<Kind> kinds;
     for (int i = 0; i < options_.rounds; ++i) {
-        kinds.append(i < checks                             ? Kind::Check
-                     : i < checks + duringStart             ? Kind::CheckDuringStart
-                     : i < checks + duringStart + imports   ? Kind::Import
-                                                            : Kind::Maintenance);
+        kinds.append(i < checks                                   ? Kind::Check
+                             : i < checks + duringStart           ? Kind::CheckDuringStart
+                             : i < checks + duringStart + imports ? Kind::Import
+                                                                  : Kind::Maintenance);
     }
     std::mt19937_64 random(options_.seed);
     std::shuffle(kinds.begin(), kinds.end(), random);
     return kinds;
 }
 
-KillBench::Round KillBench::setUp(Kind kind, std::mt19937_64& random, std::unique_ptr<LoopbackHttpServer>& server)
+KillBench::Round KillBench::setUp(Kind kind, std::mt19937_64& random,
+                                  std::unique_ptr<LoopbackHttpServer>& server)
 {
     Round round;
     round.folder = pathIn(roundFolder(), u"table"_s);
@@ -384,9 +431,12 @@ KillBench::Round KillBench::setUp(Kind kind, std::mt19937_64& random, std::uniqu
         KillFixture::pointAt(file, server->port());
         const int jobs = kJobChoices[std::uniform_int_distribution<int>(0, 2)(random)];
         round.program = kCli;
-        round.arguments = {u"--dir"_s, round.folder, u"check"_s, u"--jobs"_s, QString::number(jobs), u"--format"_s, u"json"_s};
+        round.arguments
+                = {u"--dir"_s,    round.folder, u"check"_s, u"--jobs"_s, QString::number(jobs),
+                   u"--format"_s, u"json"_s};
         round.expectedSeconds = checkSeconds_.value(jobs);
-        round.label = u"check --jobs %1%2"_s.arg(jobs).arg(round.concurrentStart ? u" + start"_s : QString());
+        round.label = u"check --jobs %1%2"_s.arg(jobs).arg(round.concurrentStart ? u" + start"_s
+                                                                                 : QString());
         break;
     }
     case Kind::Import:
@@ -424,7 +474,8 @@ bool KillBench::runRound(int number, Kind kind)
         // A window starting at a moment before the kill: its maintenance runs beside the check.
         QProcess start;
         if (round.concurrentStart) {
-            const int startAt = std::uniform_int_distribution<int>(0, qMax(0, int(killAt * 1000)))(random);
+            const int startAt
+                    = std::uniform_int_distribution<int>(0, qMax(0, int(killAt * 1000)))(random);
             start.setProgram(kMaintain);
             start.setArguments({round.folder, u"0"_s, QString::number(startAt)});
             start.setStandardOutputFile(pathIn(round.output, u"maintain.txt"_s));
@@ -433,8 +484,9 @@ bool KillBench::runRound(int number, Kind kind)
             if (!start.waitForStarted(10000))
                 throw std::runtime_error("cannot start the maintenance beside the check run");
         }
-        const KilledProcess::Outcome outcome = KilledProcess::run(
-            round.program, round.arguments, round.output, duration_cast<microseconds>(duration<double>(killAt)));
+        const KilledProcess::Outcome outcome
+                = KilledProcess::run(round.program, round.arguments, round.output,
+                                     duration_cast<microseconds>(duration<double>(killAt)));
         if (round.concurrentStart) {
             ::kill(pid_t(start.processId()), SIGKILL);
             start.waitForFinished(30000);
@@ -445,16 +497,19 @@ bool KillBench::runRound(int number, Kind kind)
         if (outcome.killedMidRun)
             ++tally.midRun;
         else if (outcome.crashed)
-            problems.append(u"the process died of signal %1, not of the kill"_s.arg(outcome.exitCode));
+            problems.append(
+                    u"the process died of signal %1, not of the kill"_s.arg(outcome.exitCode));
         const bool journal = journalLeft(file);
         if (journal)
             ++tally.journalLeft;
         copyFolder(round.folder, pathIn(roundFolder(), u"as-killed"_s));
         line = u"%1 kill at %2 of %3 ms, %4%5"_s.arg(round.label)
-                   .arg(qRound(killAt * 1000))
-                   .arg(qRound(round.expectedSeconds * 1000))
-                   .arg(outcome.killedMidRun ? u"mid-run"_s : u"after its end (exit %1)"_s.arg(outcome.exitCode))
-                   .arg(journal ? u", journal left"_s : QString());
+                       .arg(qRound(killAt * 1000))
+                       .arg(qRound(round.expectedSeconds * 1000))
+                       .arg(outcome.killedMidRun
+                                    ? u"mid-run"_s
+                                    : u"after its end (exit %1)"_s.arg(outcome.exitCode))
+                       .arg(journal ? u", journal left"_s : QString());
         QString detail;
         problems += verify(kind, round, tally, todays, detail);
         line += detail;
@@ -462,7 +517,8 @@ bool KillBench::runRound(int number, Kind kind)
         problems.append(QString::fromUtf8(error.what()));
     }
     const bool ok = problems.isEmpty();
-    std::printf("round %3d %-11s %s: %s\n", number, qPrintable(kindName(kind)), ok ? "ok  " : "FAIL", qPrintable(line));
+    std::printf("round %3d %-11s %s: %s\n", number, qPrintable(kindName(kind)),
+                ok ? "ok  " : "FAIL", qPrintable(line));
     for (const QString& problem : problems)
         std::printf("          %s\n", qPrintable(problem));
     std::fflush(stdout);
@@ -476,8 +532,8 @@ bool KillBench::runRound(int number, Kind kind)
     return ok;
 }
 
-QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally, const QList<QByteArray>& todays,
-                              QString& detail)
+QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally,
+                              const QList<QByteArray>& todays, QString& detail)
 {
     const TableSnapshot after = TableSnapshot::read(TableFile::path(round.folder));
     QStringList problems;
@@ -488,12 +544,14 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally, const
     case Kind::CheckDuringStart: {
         const QList<QJsonObject> lines = verdicts(round.output);
         tally.progress.append(int(lines.size()));
-        detail = u", %1 verdicts printed, %2 partners stamped"_s.arg(lines.size()).arg(
-            TableExpectations::changedLastFound(round.before, after));
+        detail = u", %1 verdicts printed, %2 partners stamped"_s.arg(lines.size())
+                         .arg(TableExpectations::changedLastFound(round.before, after));
         if (round.concurrentStart) {
-            detail += u", %1 maintenance passes"_s.arg(readFile(pathIn(round.output, u"maintain.txt"_s)).count('\n'));
+            detail += u", %1 maintenance passes"_s.arg(
+                    readFile(pathIn(round.output, u"maintain.txt"_s)).count('\n'));
         }
-        problems += TableExpectations::afterCheckRun(round.before, after, carried_, reportedFound(lines), todays);
+        problems += TableExpectations::afterCheckRun(round.before, after, carried_,
+                                                     reportedFound(lines), todays);
         problems += verifyAddresses(lines, after);
         break;
     }
@@ -505,7 +563,8 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally, const
             ++tally.tookAll;
             detail = u", old plus all imported"_s;
         } else {
-            problems.append(u"the table holds neither the old partners alone nor the old plus every imported one:"_s);
+            problems.append(
+                    u"the table holds neither the old partners alone nor the old plus every imported one:"_s);
             problems += TableExpectations::differences(imported_, after);
         }
         break;
@@ -529,13 +588,16 @@ QStringList KillBench::verifyAddresses(const QList<QJsonObject>& lines, const Ta
         const QByteArray name = line[u"name"_s].toString().toUtf8();
         const auto partner = after.partners.find(name);
         if (partner == after.partners.end()) {
-            problems.append(u"a verdict names a partner the table does not hold: "_s + QString::fromUtf8(name));
+            problems.append(u"a verdict names a partner the table does not hold: "_s
+                            + QString::fromUtf8(name));
             continue;
         }
-        const QByteArray address = partnerAddress(QString::fromUtf8(partner->second.value(url).bytes));
+        const QByteArray address
+                = partnerAddress(QString::fromUtf8(partner->second.value(url).bytes));
         if (line[u"address"_s].toString().toUtf8() != address)
             problems.append(u"the verdict on %1 judged %2, not its own page %3"_s.arg(
-                QString::fromUtf8(name), line[u"address"_s].toString(), QString::fromUtf8(address)));
+                    QString::fromUtf8(name), line[u"address"_s].toString(),
+                    QString::fromUtf8(address)));
     }
     return problems;
 }
@@ -552,46 +614,59 @@ QStringList KillBench::verifyStartUp(const QString& folder, const TableSnapshot&
         for (table.first(); !table.eof(); table.next())
             names.append(table.fieldByName(u"Name"_s).text().toUtf8());
         if (names != after.names())
-            problems.append(u"PartnerTable walks %1 partners, the file holds %2"_s.arg(names.size()).arg(after.partners.size()));
+            problems.append(u"PartnerTable walks %1 partners, the file holds %2"_s.arg(names.size())
+                                    .arg(after.partners.size()));
     } catch (const std::exception& error) {
-        problems.append(u"PartnerTable cannot open the table: "_s + QString::fromUtf8(error.what()));
+        problems.append(u"PartnerTable cannot open the table: "_s
+                        + QString::fromUtf8(error.what()));
     }
     TableFile::maintain(folder);
     const TableSnapshot restarted = TableSnapshot::read(TableFile::path(folder));
     if (!restarted.integrityOk())
-        problems.append(u"integrity check after the next start-up maintenance: "_s + restarted.integrity.join(u"; "_s));
+        problems.append(u"integrity check after the next start-up maintenance: "_s
+                        + restarted.integrity.join(u"; "_s));
     const QStringList changed = TableExpectations::differences(after, restarted);
     if (!changed.isEmpty())
-        problems.append(u"the next start-up maintenance changed the table: "_s + changed.join(u"; "_s));
+        problems.append(u"the next start-up maintenance changed the table: "_s
+                        + changed.join(u"; "_s));
     return problems;
 }
 
 void KillBench::printSummary(const QList<Kind>& kinds) const
 {
-    std::printf("\nseed %llu: %lld rounds planned", static_cast<unsigned long long>(options_.seed), qlonglong(kinds.size()));
+    std::printf("\nseed %llu: %lld rounds planned", static_cast<unsigned long long>(options_.seed),
+                qlonglong(kinds.size()));
     if (options_.only > 0)
         std::printf(", round %d run alone", options_.only);
-    std::printf("\n%-12s %6s %8s %13s %8s  %s\n", "kind", "rounds", "mid-run", "journal left", "failed", "detail");
+    std::printf("\n%-12s %6s %8s %13s %8s  %s\n", "kind", "rounds", "mid-run", "journal left",
+                "failed", "detail");
     for (const auto& [kind, tally] : tallies_) {
         QString detail;
         switch (kind) {
         case Kind::Check:
         case Kind::CheckDuringStart:
             detail = u"verdicts printed before the kill: min %1, median %2, max %3 of %4"_s
-                         .arg(tally.progress.isEmpty() ? 0 : *std::min_element(tally.progress.begin(), tally.progress.end()))
-                         .arg(median(tally.progress))
-                         .arg(tally.progress.isEmpty() ? 0 : *std::max_element(tally.progress.begin(), tally.progress.end()))
-                         .arg(KillFixture::kPartners);
+                             .arg(tally.progress.isEmpty()
+                                          ? 0
+                                          : *std::min_element(tally.progress.begin(),
+                                                              tally.progress.end()))
+                             .arg(median(tally.progress))
+                             .arg(tally.progress.isEmpty()
+                                          ? 0
+                                          : *std::max_element(tally.progress.begin(),
+                                                              tally.progress.end()))
+                             .arg(KillFixture::kPartners);
             break;
         case Kind::Import:
-            detail = u"old partners only: %1, old plus all imported: %2"_s.arg(tally.keptOld).arg(tally.tookAll);
+            detail = u"old partners only: %1, old plus all imported: %2"_s.arg(tally.keptOld)
+                             .arg(tally.tookAll);
             break;
         case Kind::Maintenance:
             detail = u"median passes done: %1"_s.arg(median(tally.progress));
             break;
         }
-        std::printf("%-12s %6d %8d %13d %8d  %s\n", qPrintable(kindName(kind)), tally.rounds, tally.midRun,
-                    tally.journalLeft, tally.failures, qPrintable(detail));
+        std::printf("%-12s %6d %8d %13d %8d  %s\n", qPrintable(kindName(kind)), tally.rounds,
+                    tally.midRun, tally.journalLeft, tally.failures, qPrintable(detail));
     }
     std::printf("failures: %d\n", failures_);
 }

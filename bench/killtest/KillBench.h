@@ -21,8 +21,7 @@ class LoopbackHttpServer;
 class KillBench
 {
 public:
-    struct Options
-    {
+    struct Options {
         quint64 seed = 0;
         int rounds = 100;
         int only = 0;       // run just this round (from 1) of the seed's sequence; 0 runs all
@@ -38,23 +37,27 @@ public:
 private:
     // CheckDuringStart: a check run while a window starts on the same table, its maintenance
     // giving every partner a new row id in the middle of the run; both are killed.
-    enum class Kind { Check, CheckDuringStart, Import, Maintenance };
-
-    struct Tally
-    {
-        int rounds = 0;
-        int midRun = 0;       // the kill ended a running process
-        int journalLeft = 0;  // a non-empty journal lay next to a table after the kill
-        int failures = 0;
-        QList<int> progress;  // check: verdicts printed before the kill; maintenance: passes finished
-        int keptOld = 0;      // import: the old partners only
-        int tookAll = 0;      // import: old plus every imported one
+    enum class Kind {
+        Check,
+        CheckDuringStart,
+        Import,
+        Maintenance
     };
 
-    struct Round
-    {
-        QString folder;       // the table's folder
-        QString output;       // the process's stdout.txt and stderr.txt
+    struct Tally {
+        int rounds = 0;
+        int midRun = 0;      // the kill ended a running process
+        int journalLeft = 0; // a non-empty journal lay next to a table after the kill
+        int failures = 0;
+        QList<int>
+                progress; // check: verdicts printed before the kill; maintenance: passes finished
+        int keptOld = 0;  // import: the old partners only
+        int tookAll = 0;  // import: old plus every imported one
+    };
+
+    struct Round {
+        QString folder; // the table's folder
+        QString output; // the process's stdout.txt and stderr.txt
         QString program;
         QStringList arguments;
         double expectedSeconds = 0;
@@ -66,8 +69,9 @@ private:
     void prepare();
     void calibrate();
     // Runs an operation to its end; any other exit code than the expected one stops the test.
-    static KilledProcess::Outcome runToEnd(const QString& what, const QString& program, const QStringList& arguments,
-                                           const QString& output, int exitCode);
+    static KilledProcess::Outcome runToEnd(const QString& what, const QString& program,
+                                           const QStringList& arguments, const QString& output,
+                                           int exitCode);
     void calibrateCheckRuns(const QString& folder, const QString& output);
     void calibrateImport(const QString& folder, const QString& output);
     void calibrateMaintenance(const QString& folder, const QString& output);
@@ -76,7 +80,8 @@ private:
     static double killMoment(Kind kind, double expectedSeconds, std::mt19937_64& random);
     bool runRound(int number, Kind kind);
     Round setUp(Kind kind, std::mt19937_64& random, std::unique_ptr<LoopbackHttpServer>& server);
-    QStringList verify(Kind kind, const Round& round, Tally& tally, const QList<QByteArray>& todays, QString& detail);
+    QStringList verify(Kind kind, const Round& round, Tally& tally, const QList<QByteArray>& todays,
+                       QString& detail);
     QStringList verifyStartUp(const QString& folder, const TableSnapshot& after);
     static QStringList verifyAddresses(const QList<QJsonObject>& lines, const TableSnapshot& after);
     void printSummary(const QList<Kind>& kinds) const;

@@ -19,7 +19,9 @@ QByteArray number(int n, int width)
 
 QByteArray partnerName(int n)
 {
-    return "Partner " + number(n, 3) + " Caf\xc3\xa9 \xe2\x80\x9c\xc3\x9c" "ber\xe2\x80\x9d \xe2\x9c\x93";
+    return "Partner " + number(n, 3)
+            + " Caf\xc3\xa9 \xe2\x80\x9c\xc3\x9c"
+              "ber\xe2\x80\x9d \xe2\x9c\x93";
 }
 
 // Partners 3, 10, 17, ... and 5, 16, 27, ... have no link on their page.
@@ -35,10 +37,12 @@ QByteArray shortCheck(int n)
 
 QList<Parameter> partnerRow(int n)
 {
-    const QByteArray url = (n % 2 == 0 ? "http://127.0.0.1:1/links/" : "localhost:1/links/") + QByteArray::number(n);
-    const Parameter longCheck = n % 5 == 0 ? Parameter()
-                                           : Parameter("<a href=\"http://me.example/" + number(n, 3)
-                                                       + "\">Me 'Example'</a>\r\nsecond line\twith a tab");
+    const QByteArray url = (n % 2 == 0 ? "http://127.0.0.1:1/links/" : "localhost:1/links/")
+            + QByteArray::number(n);
+    const Parameter longCheck = n % 5 == 0
+            ? Parameter()
+            : Parameter("<a href=\"http://me.example/" + number(n, 3)
+                        + "\">Me 'Example'</a>\r\nsecond line\twith a tab");
     const char* const lastFound[] = {nullptr, "2021-03-04", "2020-12-31"};
     return {partnerName(n),
             url,
@@ -61,8 +65,8 @@ QByteArray importedLongCheck(int n)
 {
     QByteArray text;
     while (text.size() < 1500)
-        text += "<p>Imported partner " + number(n, 4) + " links to \"Me Example\", line " + QByteArray::number(text.size())
-                + "</p>\n";
+        text += "<p>Imported partner " + number(n, 4) + " links to \"Me Example\", line "
+                + QByteArray::number(text.size()) + "</p>\n";
     return text;
 }
 
@@ -75,7 +79,8 @@ void writeBaseTable(const QString& folder, bool reversed)
     file.query("BEGIN IMMEDIATE");
     for (int i = 0; i < kPartners; ++i) {
         const int n = reversed ? kPartners - 1 - i : i;
-        file.query("INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, ContactCompany, Contactemail, "
+        file.query("INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, "
+                   "ContactCompany, Contactemail, "
                    "ContactPhone, Added, LastFound) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                    partnerRow(n));
     }
@@ -85,18 +90,21 @@ void writeBaseTable(const QString& folder, bool reversed)
 void pointAt(const QString& tableFile, quint16 port)
 {
     SqliteFile file(tableFile);
-    file.query("UPDATE Pellora SET URL = replace(URL, ':1/links/', ?)", {":" + QByteArray::number(port) + "/links/"});
+    file.query("UPDATE Pellora SET URL = replace(URL, ':1/links/', ?)",
+               {":" + QByteArray::number(port) + "/links/"});
 }
 
 void servePages(LoopbackHttpServer& server, std::mt19937_64& random)
 {
     std::uniform_int_distribution<int> delay(5, 30);
     for (int n = 0; n < kPartners; ++n) {
-        LoopbackHttpServer::Reply reply =
-            carriesText(n) ? LoopbackHttpServer::page("<html><body><p>Thanks to our " + shortCheck(n)
-                                                      + ": <a href=\"http://me.example/\">Me</a></p></body></html>")
-            : n % 2 == 0   ? LoopbackHttpServer::page("<html><body><p>No links on this page any more.</p></body></html>")
-                           : LoopbackHttpServer::status("404 Not Found");
+        LoopbackHttpServer::Reply reply = carriesText(n)
+                ? LoopbackHttpServer::page(
+                        "<html><body><p>Thanks to our " + shortCheck(n)
+                        + ": <a href=\"http://me.example/\">Me</a></p></body></html>")
+                : n % 2 == 0 ? LoopbackHttpServer::page(
+                          "<html><body><p>No links on this page any more.</p></body></html>")
+                             : LoopbackHttpServer::status("404 Not Found");
         reply.delay = milliseconds(delay(random));
         server.serve("/links/" + QByteArray::number(n), reply);
     }
@@ -121,8 +129,9 @@ QList<QByteArrayList> importRows()
 {
     QList<QByteArrayList> rows;
     for (int n = 0; n < kImported; ++n)
-        rows.append({"Imported " + number(n, 4) + " \xc3\x86r\xc3\xb8", "www.imported" + number(n, 4) + ".test/links",
-                     "imported text " + number(n, 4), importedLongCheck(n), "Bj\xc3\xb6rn " + number(n, 4),
+        rows.append({"Imported " + number(n, 4) + " \xc3\x86r\xc3\xb8",
+                     "www.imported" + number(n, 4) + ".test/links", "imported text " + number(n, 4),
+                     importedLongCheck(n), "Bj\xc3\xb6rn " + number(n, 4),
                      "b" + number(n, 4) + "@imported.test", "2024-01-15"});
     return rows;
 }

@@ -14,21 +14,27 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Kills quorvane-cli check runs and imports and the start-up maintenance with "
-                                     u"SIGKILL at random moments and checks the partner table after each kill."_s);
+    parser.setApplicationDescription(
+            u"Kills quorvane-cli check runs and imports and the start-up maintenance with "
+            u"SIGKILL at random moments and checks the partner table after each kill."_s);
     parser.addHelpOption();
-    const QCommandLineOption seed(u"seed"_s, u"Seed of the random choices (default: a new one)."_s, u"N"_s);
-    const QCommandLineOption rounds(u"rounds"_s, u"Number of rounds (default 100)."_s, u"N"_s, u"100"_s);
-    const QCommandLineOption only(u"round"_s, u"Run only round N of the seed's sequence."_s, u"N"_s);
-    const QCommandLineOption work(u"work"_s, u"Work folder, kept afterwards (default: a temporary one)."_s, u"DIR"_s);
+    const QCommandLineOption seed(u"seed"_s, u"Seed of the random choices (default: a new one)."_s,
+                                  u"N"_s);
+    const QCommandLineOption rounds(u"rounds"_s, u"Number of rounds (default 100)."_s, u"N"_s,
+                                    u"100"_s);
+    const QCommandLineOption only(u"round"_s, u"Run only round N of the seed's sequence."_s,
+                                  u"N"_s);
+    const QCommandLineOption work(
+            u"work"_s, u"Work folder, kept afterwards (default: a temporary one)."_s, u"DIR"_s);
     parser.addOptions({seed, rounds, only, work});
     parser.process(app);
 
     KillBench::Options options;
     bool numbers = true;
     bool ok = true;
-    options.seed = parser.isSet(seed) ? parser.value(seed).toULongLong(&ok)
-                                      : std::random_device()() ^ quint64(QDateTime::currentMSecsSinceEpoch());
+    options.seed = parser.isSet(seed)
+            ? parser.value(seed).toULongLong(&ok)
+            : std::random_device()() ^ quint64(QDateTime::currentMSecsSinceEpoch());
     numbers &= ok;
     options.rounds = parser.value(rounds).toInt(&ok);
     numbers &= ok && options.rounds > 0;

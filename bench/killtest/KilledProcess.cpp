@@ -10,7 +10,8 @@
 using namespace Qt::StringLiterals;
 
 KilledProcess::Outcome KilledProcess::run(const QString& program, const QStringList& arguments,
-                                          const QString& outputFolder, std::optional<std::chrono::microseconds> killAfter)
+                                          const QString& outputFolder,
+                                          std::optional<std::chrono::microseconds> killAfter)
 {
     QProcess process;
     process.setProgram(program);
@@ -21,7 +22,8 @@ KilledProcess::Outcome KilledProcess::run(const QString& program, const QStringL
     timer.start();
     process.start();
     if (!process.waitForStarted(10000))
-        throw std::runtime_error("cannot start " + program.toStdString() + ": " + process.errorString().toStdString());
+        throw std::runtime_error("cannot start " + program.toStdString() + ": "
+                                 + process.errorString().toStdString());
     if (killAfter) {
         // No event loop runs while this thread sleeps, so QProcess has not collected the child even
         // when it has already ended: until waitForFinished() the pid still names our child, a

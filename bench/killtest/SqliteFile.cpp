@@ -23,7 +23,8 @@ QString StoredValue::shown() const
 
 SqliteFile::SqliteFile(const QString& path)
 {
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db_, SQLITE_OPEN_READWRITE, nullptr)
+        != SQLITE_OK)
         fail("cannot open " + QFile::encodeName(path));
     sqlite3_busy_timeout(db_, 2000);
 }
@@ -33,7 +34,8 @@ SqliteFile::~SqliteFile()
     sqlite3_close_v2(db_);
 }
 
-QList<StoredRow> SqliteFile::query(const QByteArray& sql, const QList<Parameter>& parameters, QStringList* columnNames)
+QList<StoredRow> SqliteFile::query(const QByteArray& sql, const QList<Parameter>& parameters,
+                                   QStringList* columnNames)
 {
     sqlite3_stmt* statement = nullptr;
     if (sqlite3_prepare_v2(db_, sql.constData(), int(sql.size()), &statement, nullptr) != SQLITE_OK)
@@ -41,8 +43,8 @@ QList<StoredRow> SqliteFile::query(const QByteArray& sql, const QList<Parameter>
     const auto finalize = qScopeGuard([statement] { sqlite3_finalize(statement); });
     for (int i = 0; i < parameters.size(); ++i) {
         const Parameter& parameter = parameters.at(i);
-        const int bound = parameter ? sqlite3_bind_text(statement, i + 1, parameter->constData(), int(parameter->size()),
-                                                        SQLITE_TRANSIENT)
+        const int bound = parameter ? sqlite3_bind_text(statement, i + 1, parameter->constData(),
+                                                        int(parameter->size()), SQLITE_TRANSIENT)
                                     : sqlite3_bind_null(statement, i + 1);
         if (bound != SQLITE_OK)
             fail(sql);
@@ -60,9 +62,11 @@ QList<StoredRow> SqliteFile::query(const QByteArray& sql, const QList<Parameter>
         for (int c = 0; c < columns; ++c) {
             StoredValue value;
             value.type = sqlite3_column_type(statement, c);
-            const void* data = value.type == SQLITE_BLOB ? sqlite3_column_blob(statement, c)
-                                                         : static_cast<const void*>(sqlite3_column_text(statement, c));
-            value.bytes = QByteArray(static_cast<const char*>(data), sqlite3_column_bytes(statement, c));
+            const void* data = value.type == SQLITE_BLOB
+                    ? sqlite3_column_blob(statement, c)
+                    : static_cast<const void*>(sqlite3_column_text(statement, c));
+            value.bytes = QByteArray(static_cast<const char*>(data),
+                                     sqlite3_column_bytes(statement, c));
             row.append(value);
         }
         rows.append(row);
@@ -74,5 +78,6 @@ QList<StoredRow> SqliteFile::query(const QByteArray& sql, const QList<Parameter>
 
 void SqliteFile::fail(const QByteArray& what) const
 {
-    throw std::runtime_error(what.toStdString() + ": " + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
+    throw std::runtime_error(what.toStdString() + ": "
+                             + (db_ ? sqlite3_errmsg(db_) : "out of memory"));
 }

@@ -10,8 +10,7 @@ struct sqlite3;
 
 // A value as SQLite stores it: its storage class and its bytes (text as UTF-8, numbers as the
 // engine's text for them), so two values compare equal only when they are stored alike.
-struct StoredValue
-{
+struct StoredValue {
     int type = 5; // SQLITE_NULL
     QByteArray bytes;
 

@@ -17,8 +17,9 @@ QStringList differences(const TableSnapshot& expected, const TableSnapshot& actu
 // After a check run: every partner as before except LastFound, which is either its old value
 // or one of todays (and then only for partners whose page carries their text); a partner the
 // run reported as found (a stamp committed before the report) must carry one of todays.
-QStringList afterCheckRun(const TableSnapshot& before, const TableSnapshot& after, const QSet<QByteArray>& carried,
-                          const QSet<QByteArray>& reportedFound, const QList<QByteArray>& todays);
+QStringList afterCheckRun(const TableSnapshot& before, const TableSnapshot& after,
+                          const QSet<QByteArray>& carried, const QSet<QByteArray>& reportedFound,
+                          const QList<QByteArray>& todays);
 
 // The partners whose LastFound differs between the two tables.
 int changedLastFound(const TableSnapshot& before, const TableSnapshot& after);

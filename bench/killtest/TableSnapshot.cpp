@@ -6,8 +6,8 @@ TableSnapshot TableSnapshot::read(const QString& tableFile)
     TableSnapshot snapshot;
     for (const StoredRow& row : file.query("PRAGMA integrity_check"))
         snapshot.integrity.append(QString::fromUtf8(row.value(0).bytes));
-    for (const StoredRow& row :
-         file.query("SELECT type || ' ' || name || ': ' || IFNULL(sql, '') FROM sqlite_master ORDER BY type, name"))
+    for (const StoredRow& row : file.query("SELECT type || ' ' || name || ': ' || IFNULL(sql, '') "
+                                           "FROM sqlite_master ORDER BY type, name"))
         snapshot.schema.append(QString::fromUtf8(row.value(0).bytes));
     const QList<StoredRow> rows = file.query("SELECT * FROM Pellora", {}, &snapshot.columns);
     const int name = snapshot.column(QStringLiteral("Name"));

@@ -16,9 +16,9 @@ public:
     int column(const QString& name) const { return int(columns.indexOf(name)); }
     QList<QByteArray> names() const;
 
-    QStringList integrity; // the lines of PRAGMA integrity_check
-    QStringList schema;    // "type name: sql" of every schema object, sorted
-    QStringList columns;   // the table's columns in order
+    QStringList integrity;                    // the lines of PRAGMA integrity_check
+    QStringList schema;                       // "type name: sql" of every schema object, sorted
+    QStringList columns;                      // the table's columns in order
     std::map<QByteArray, StoredRow> partners; // by Name, in byte order (the table's name order)
-    int rowCount = 0;      // rows read; more than partners.size() when a Name repeats
+    int rowCount = 0; // rows read; more than partners.size() when a Name repeats
 };

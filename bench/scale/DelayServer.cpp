@@ -33,7 +33,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 volatile sig_atomic_t stopping = 0;
-void onStop(int) { stopping = 1; }
+void onStop(int)
+{
+    stopping = 1;
+}
 
 struct Connection {
     int fd = -1;
@@ -97,13 +100,14 @@ std::string answerFor(const std::string& request)
     const std::size_t pathStart = line.find(" /");
     const std::size_t pathEnd = line.find(".html ", pathStart == std::string::npos ? 0 : pathStart);
     std::string name;
-    if (line.rfind("GET ", 0) == 0 && pathStart != std::string::npos && pathEnd != std::string::npos)
+    if (line.rfind("GET ", 0) == 0 && pathStart != std::string::npos
+        && pathEnd != std::string::npos)
         name = line.substr(pathStart + 2, pathEnd - pathStart - 2);
     const bool known = PartnerPage::isLabel(name);
     const std::string body = known ? PartnerPage::html(name) : std::string("not found\n");
     return std::string(known ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n")
-           + "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size())
-           + "\r\nConnection: close\r\n\r\n" + body;
+            + "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size())
+            + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 } // namespace
@@ -220,7 +224,7 @@ int main(int argc, char** argv)
             const auto left = connections[std::size_t(waiting.front())]->due - Clock::now();
             // Round up, so that a wake-up never comes before the answer is due.
             timeoutMs = int(std::max<long long>(
-                0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
+                    0, std::chrono::ceil<std::chrono::milliseconds>(left).count()));
         }
         const int ready = epoll_wait(epoll, events.data(), int(events.size()), timeoutMs);
         if (ready < 0 && errno != EINTR)
@@ -292,7 +296,9 @@ int main(int argc, char** argv)
             }
         }
     }
-    std::fprintf(stderr, "scale_delay_server: answered %ld requests, at most %zu connections open at once\n", answered,
-                 mostOpen);
+    std::fprintf(
+            stderr,
+            "scale_delay_server: answered %ld requests, at most %zu connections open at once\n",
+            answered, mostOpen);
     return 0;
 }

@@ -53,14 +53,17 @@ inline std::string shortCheck(const std::string& label)
 inline std::string html(const std::string& label)
 {
     std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + label
-                       + ".localhost: partner sites</title></head>\n<body>\n<div id=\"nav\"><a href=\"/\">Home</a> | "
-                         "<a href=\"/about.html\">About</a> | <a href=\"/links.html\">Links</a></div>\n";
+            + ".localhost: partner sites</title></head>\n<body>\n<div id=\"nav\"><a "
+              "href=\"/\">Home</a> | "
+              "<a href=\"/about.html\">About</a> | <a href=\"/links.html\">Links</a></div>\n";
     for (int paragraph = 0; paragraph < 6; ++paragraph) {
-        page += "<p>Resources and friendly sites we recommend to our visitors. Section " + std::to_string(paragraph)
+        page += "<p>Resources and friendly sites we recommend to our visitors. Section "
+                + std::to_string(paragraph)
                 + " lists pages about gardening, travel, small business tools and local news, "
                   "checked by hand every month.</p>\n";
         if (paragraph == 3)
-            page += "<p><a href=\"http://www.me.example/\">" + shortCheck(label) + "</a> - a good read.</p>\n";
+            page += "<p><a href=\"http://www.me.example/\">" + shortCheck(label)
+                    + "</a> - a good read.</p>\n";
     }
     page += "<div id=\"footer\">&copy; " + label + ".localhost</div>\n</body></html>\n";
     return page;

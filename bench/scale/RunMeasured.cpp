@@ -25,8 +25,14 @@ namespace {
 volatile sig_atomic_t alarmed = 0;
 volatile sig_atomic_t stopSignal = 0;
 
-void onAlarm(int) { alarmed = 1; }
-void onStop(int signal) { stopSignal = signal; }
+void onAlarm(int)
+{
+    alarmed = 1;
+}
+void onStop(int signal)
+{
+    stopSignal = signal;
+}
 
 void installHandler(int signal, void (*handler)(int))
 {
@@ -37,7 +43,10 @@ void installHandler(int signal, void (*handler)(int))
     sigaction(signal, &action, nullptr);
 }
 
-double seconds(const timeval& value) { return double(value.tv_sec) + double(value.tv_usec) / 1e6; }
+double seconds(const timeval& value)
+{
+    return double(value.tv_sec) + double(value.tv_usec) / 1e6;
+}
 
 double now()
 {
@@ -48,7 +57,9 @@ double now()
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: scale_measure [--timeout SECONDS] [--stdout FILE] REPORT -- PROGRAM [ARGUMENTS...]\n");
+    std::fprintf(stderr,
+                 "usage: scale_measure [--timeout SECONDS] [--stdout FILE] REPORT -- PROGRAM "
+                 "[ARGUMENTS...]\n");
     std::exit(2);
 }
 

@@ -33,8 +33,10 @@ namespace {
 
 [[noreturn]] void usage()
 {
-    std::fprintf(stderr, "usage: scale_data table DIR COUNT PORT | pages DIR COUNT | urls FILE COUNT PORT | "
-                         "stamped DIR | fsync DIR | default-jobs\n");
+    std::fprintf(
+            stderr,
+            "usage: scale_data table DIR COUNT PORT | pages DIR COUNT | urls FILE COUNT PORT | "
+            "stamped DIR | fsync DIR | default-jobs\n");
     std::exit(2);
 }
 
@@ -69,24 +71,28 @@ void fillTable(const std::string& folder, long count, unsigned port)
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
     sqlite3_stmt* insert = nullptr;
     check(db,
-          sqlite3_prepare_v2(db,
-                             "INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, ContactCompany, "
-                             "Contactemail, ContactPhone, Added, LastFound) "
-                             "VALUES (?, ?, ?, NULL, ?, ?, ?, '+44 1632 960000', '2020-01-01', NULL)",
-                             -1, &insert, nullptr),
+          sqlite3_prepare_v2(
+                  db,
+                  "INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, "
+                  "ContactCompany, "
+                  "Contactemail, ContactPhone, Added, LastFound) "
+                  "VALUES (?, ?, ?, NULL, ?, ?, ?, '+44 1632 960000', '2020-01-01', NULL)",
+                  -1, &insert, nullptr),
           "prepare");
     for (long i = 0; i < count; ++i) {
         const std::string label = PartnerPage::label(i);
         const std::string texts[] = {
-            PartnerPage::name(i),
-            PartnerPage::url(i, port),
-            PartnerPage::shortCheck(label),
-            "Contact " + std::to_string(i),
-            "Company " + std::to_string(i) + " Ltd",
-            "webmaster@" + label + ".example",
+                PartnerPage::name(i),
+                PartnerPage::url(i, port),
+                PartnerPage::shortCheck(label),
+                "Contact " + std::to_string(i),
+                "Company " + std::to_string(i) + " Ltd",
+                "webmaster@" + label + ".example",
         };
         for (int k = 0; k < 6; ++k)
-            check(db, sqlite3_bind_text(insert, k + 1, texts[k].c_str(), int(texts[k].size()), SQLITE_TRANSIENT),
+            check(db,
+                  sqlite3_bind_text(insert, k + 1, texts[k].c_str(), int(texts[k].size()),
+                                    SQLITE_TRANSIENT),
                   "bind");
         check(db, sqlite3_step(insert), "insert");
         sqlite3_reset(insert);
@@ -106,7 +112,8 @@ void countStamped(const std::string& folder)
         fail("cannot open " + file);
     sqlite3_stmt* query = nullptr;
     check(db,
-          sqlite3_prepare_v2(db, "SELECT COUNT(LastFound), COUNT(*) FROM Pellora", -1, &query, nullptr),
+          sqlite3_prepare_v2(db, "SELECT COUNT(LastFound), COUNT(*) FROM Pellora", -1, &query,
+                             nullptr),
           "prepare");
     if (sqlite3_step(query) != SQLITE_ROW)
         fail(std::string("count: ") + sqlite3_errmsg(db));
@@ -118,7 +125,8 @@ void countStamped(const std::string& folder)
 void writeFile(const std::string& path, const std::string& text)
 {
     FILE* out = std::fopen(path.c_str(), "w");
-    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size() || std::fclose(out) != 0)
+    if (!out || std::fwrite(text.data(), 1, text.size(), out) != text.size()
+        || std::fclose(out) != 0)
         fail("cannot write " + path);
 }
 
@@ -150,7 +158,9 @@ void timeSync(const std::string& folder)
         const auto start = std::chrono::steady_clock::now();
         if (pwrite(fd, block.data(), block.size(), 0) != ssize_t(block.size()) || fsync(fd) != 0)
             fail("cannot sync " + file);
-        samples.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        samples.push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                        .count());
     }
     close(fd);
     unlink(file.c_str());

@@ -86,7 +86,10 @@ struct Options {
 class WindowBench
 {
 public:
-    explicit WindowBench(const Options& options) : options_(options) {}
+    explicit WindowBench(const Options& options)
+        : options_(options)
+    {
+    }
 
     int run()
     {
@@ -122,7 +125,8 @@ private:
         {
             // The first start meets the table as built and optimizes it; the second is the
             // everyday start.
-            std::unique_ptr<TQuorvaneForm> form = startWindow(options_.startupFolder, partners, u"startup_first"_s);
+            std::unique_ptr<TQuorvaneForm> form
+                    = startWindow(options_.startupFolder, partners, u"startup_first"_s);
             form.reset();
             form = startWindow(options_.startupFolder, partners, u"startup_second"_s);
             if (!form)
@@ -150,7 +154,8 @@ private:
                 deleteOne(*form, deletes);
             report(u"delete"_s, u"delete (Delete click until idle)"_s, deletes, 100);
             const double deleteStall = stalls_.longestMs();
-            std::printf("longest GUI-thread stall: posts %.0f ms, deletes %.0f ms\n", postStall, deleteStall);
+            std::printf("longest GUI-thread stall: posts %.0f ms, deletes %.0f ms\n", postStall,
+                        deleteStall);
             result(u"post_stall_ms"_s, postStall);
             result(u"delete_stall_ms"_s, deleteStall);
         }
@@ -161,7 +166,8 @@ private:
         const int partners = countRows(options_.runFolder);
         std::printf("-- Check All with %d partners\n", partners);
         result(u"run_partners"_s, partners, "%.0f");
-        std::unique_ptr<TQuorvaneForm> form = startWindow(options_.runFolder, partners, u"run_startup"_s);
+        std::unique_ptr<TQuorvaneForm> form
+                = startWindow(options_.runFolder, partners, u"run_startup"_s);
         if (!form)
             return;
         auto* button = form->findChild<HtmlButton*>(u"HTMLButton18"_s);
@@ -186,14 +192,21 @@ private:
         QElapsedTimer timer;
         timer.start();
         QTest::mouseClick(button, Qt::LeftButton);
-        bool finished = waitUntil([&] { showProgress(); return done(); }, qint64(options_.limitSeconds) * 1000);
+        bool finished = waitUntil(
+                [&] {
+                    showProgress();
+                    return done();
+                },
+                qint64(options_.limitSeconds) * 1000);
         const double seconds = ms(timer) / 1000.0;
         const double stall = stalls_.longestMs();
         if (!finished) {
             const int reached = progress->value();
-            std::printf("Check All stopped by the limit of %d s with %d of %d partners done (%.2f ms per partner "
+            std::printf("Check All stopped by the limit of %d s with %d of %d partners done (%.2f "
+                        "ms per partner "
                         "so far); Abort pressed\n",
-                        options_.limitSeconds, reached, partners, reached > 0 ? seconds * 1000.0 / reached : 0.0);
+                        options_.limitSeconds, reached, partners,
+                        reached > 0 ? seconds * 1000.0 / reached : 0.0);
             result(u"run_timed_out"_s, 1, "%.0f");
             result(u"run_partners_done"_s, reached, "%.0f");
             if (auto* abort = form->findChild<HtmlButton*>(u"HTMLButton4"_s))
@@ -208,19 +221,21 @@ private:
         result(u"run_stall_ms"_s, stall);
         std::printf("Check All until \"Done\": %.2f s (%.3f ms per partner)\n", seconds,
                     partners > 0 ? seconds * 1000.0 / partners : 0.0);
-        std::printf("longest GUI-thread stall during the run: %.0f ms (goal: at most 50 ms)\n", stall);
+        std::printf("longest GUI-thread stall during the run: %.0f ms (goal: at most 50 ms)\n",
+                    stall);
 
         int foundRows = 0;
         for (int row = 0; row < list->count(); ++row) {
             const int code = list->imageIndex(row);
             foundRows += code == 7 || code == 2 ? 1 : 0;
         }
-        const int stamped = SqlConnection(TableFile::path(options_.runFolder))
-                                .column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s)
-                                .value(0)
-                                .toInt();
-        std::printf("rows showing a found verdict: %d of %d; partners stamped LastFound: %d\n", foundRows, partners,
-                    stamped);
+        const int stamped
+                = SqlConnection(TableFile::path(options_.runFolder))
+                          .column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s)
+                          .value(0)
+                          .toInt();
+        std::printf("rows showing a found verdict: %d of %d; partners stamped LastFound: %d\n",
+                    foundRows, partners, stamped);
         result(u"run_found_rows"_s, foundRows, "%.0f");
         result(u"run_stamped"_s, stamped, "%.0f");
         if (finished && (foundRows != partners || stamped != partners))
@@ -228,7 +243,8 @@ private:
     }
 
     // Constructs and shows the window in folder, timing each step; null when it fails.
-    std::unique_ptr<TQuorvaneForm> startWindow(const QString& folder, int partners, const QString& key)
+    std::unique_ptr<TQuorvaneForm> startWindow(const QString& folder, int partners,
+                                               const QString& key)
     {
         if (!QDir::setCurrent(folder)) {
             failure(u"cannot enter %1"_s.arg(folder));
@@ -244,18 +260,20 @@ private:
         auto* list = form->findChild<ColumnListBox*>(u"ColumnListBox1"_s);
         if (!list || !waitUntil([&] { return list->count() == partners; }, 600'000)) {
             failure(u"the list did not fill with %1 partners (it holds %2)"_s.arg(partners).arg(
-                list ? list->count() : -1));
+                    list ? list->count() : -1));
             return {};
         }
         const double filled = ms(timer);
         const double startStall = stalls_.longestMs();
         QApplication::setActiveWindow(form.get());
-        if (!QTest::qWaitForWindowActive(form.get()) || !waitUntil([&] { return form->isWindowActivated(); }, 10'000)) {
+        if (!QTest::qWaitForWindowActive(form.get())
+            || !waitUntil([&] { return form->isWindowActivated(); }, 10'000)) {
             failure(u"the window did not become active"_s);
             return {};
         }
         const double active = ms(timer);
-        std::printf("start-up (%s): construct %.0f ms, show %.0f ms, list filled %.0f ms, active %.0f ms%s\n",
+        std::printf("start-up (%s): construct %.0f ms, show %.0f ms, list filled %.0f ms, active "
+                    "%.0f ms%s\n",
                     qUtf8Printable(key), constructed, shown - constructed, filled, active,
                     key == u"run_startup"_s ? "" : " (goal for the list filled: at most 1000 ms)");
         result(key + u"_construct_ms"_s, constructed);
@@ -271,7 +289,8 @@ private:
         const int row = list->count() / 2;
         QListWidgetItem* item = list->item(row);
         list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualItemRect(item).center());
         QCoreApplication::processEvents();
     }
 
@@ -299,10 +318,11 @@ private:
         QCoreApplication::processEvents();
         posts.push_back(ms(timer));
 
-        const QString stored = SqlConnection(TableFile::path(form.partnerTable()->folder()))
-                                   .column(u"SELECT ContactName FROM Pellora WHERE Name = ?"_s, {name})
-                                   .value(0)
-                                   .toString();
+        const QString stored
+                = SqlConnection(TableFile::path(form.partnerTable()->folder()))
+                          .column(u"SELECT ContactName FROM Pellora WHERE Name = ?"_s, {name})
+                          .value(0)
+                          .toString();
         if (stored != before + u'x')
             failure(u"the post did not store the contact name (found '%1')"_s.arg(stored));
     }
@@ -327,16 +347,19 @@ private:
         deletes.push_back(ms(timer));
 
         const int left = SqlConnection(TableFile::path(folder))
-                             .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ?"_s, {name})
-                             .value(0)
-                             .toInt();
+                                 .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ?"_s, {name})
+                                 .value(0)
+                                 .toInt();
         if (left != 0 || countRows(folder) != partners - 1)
             failure(u"the delete did not remove '%1'"_s.arg(name));
     }
 
     static int countRows(const QString& folder)
     {
-        return SqlConnection(TableFile::path(folder)).column(u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt();
+        return SqlConnection(TableFile::path(folder))
+                .column(u"SELECT COUNT(*) FROM Pellora"_s)
+                .value(0)
+                .toInt();
     }
 
     // Runs the GUI thread's events until done() holds or limitMs has passed.
@@ -361,7 +384,8 @@ private:
         return samples.empty() ? 0.0 : samples[samples.size() / 2];
     }
 
-    void report(const QString& key, const QString& what, const std::vector<double>& samples, int goalMs)
+    void report(const QString& key, const QString& what, const std::vector<double>& samples,
+                int goalMs)
     {
         if (samples.empty())
             return;
@@ -369,7 +393,8 @@ private:
         for (const double sample : samples)
             each += QString::number(sample, 'f', 1) + u" "_s;
         std::printf("%s: median %.1f ms (each: %sms)%s\n", qUtf8Printable(what), median(samples),
-                    qUtf8Printable(each), goalMs > 0 ? qPrintable(u" (goal: at most %1 ms)"_s.arg(goalMs)) : "");
+                    qUtf8Printable(each),
+                    goalMs > 0 ? qPrintable(u" (goal: at most %1 ms)"_s.arg(goalMs)) : "");
         result(key + u"_ms"_s, median(samples));
         result(key + u"_max_ms"_s, *std::max_element(samples.begin(), samples.end()));
     }
@@ -380,7 +405,8 @@ private:
         if (options_.resultsFile.isEmpty())
             return;
         QFile file(options_.resultsFile);
-        const QByteArray line = key.toUtf8() + '=' + QString::asprintf(format, value).toUtf8() + '\n';
+        const QByteArray line
+                = key.toUtf8() + '=' + QString::asprintf(format, value).toUtf8() + '\n';
         if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(line) != line.size())
             std::printf("FAILED: cannot write %s\n", qUtf8Printable(options_.resultsFile));
     }
@@ -433,8 +459,10 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     Options options;
     if (!parse(QCoreApplication::arguments(), options)) {
-        std::fprintf(stderr, "usage: scale_window [--startup DIR] [--run DIR] [--results FILE] [--rounds N] "
-                             "[--limit-seconds S]\n");
+        std::fprintf(
+                stderr,
+                "usage: scale_window [--startup DIR] [--run DIR] [--results FILE] [--rounds N] "
+                "[--limit-seconds S]\n");
         return 2;
     }
     int exitCode = 1;

@@ -37,27 +37,33 @@ constexpr int kRounds = 5;
 class PartnerGenerator
 {
 public:
-    explicit PartnerGenerator(unsigned seed) : random_(seed) {}
+    explicit PartnerGenerator(unsigned seed)
+        : random_(seed)
+    {
+    }
 
     QVariantList partner(int number)
     {
         const QString site = word(4, 14) + u'-' + word(3, 10);
         const QString domain = site + u".com"_s;
         const QString added = QDate(2004, 1, 1).addDays(between(0, 3000)).toString(Qt::ISODate);
-        const QVariant found = chance(60) ? QVariant(QDate(2010, 1, 1).addDays(between(0, 3000)).toString(Qt::ISODate))
-                                          : QVariant();
+        const QVariant found = chance(60)
+                ? QVariant(QDate(2010, 1, 1).addDays(between(0, 3000)).toString(Qt::ISODate))
+                : QVariant();
         return {
-            // The number keeps names distinct without putting them in insertion order.
-            site + u' ' + QString::number(number),
-            domain + u'/' + word(3, 9) + u'/' + word(4, 12) + u".html"_s,
-            u"<a href=\"http://www.mysite.com/\">"_s + word(4, 10) + u' ' + word(4, 10) + u"</a>"_s,
-            chance(40) ? QVariant(longCheck(domain)) : QVariant(QString()),
-            word(3, 8) + u' ' + word(4, 12),
-            chance(70) ? word(5, 20) + u" Ltd"_s : QString(),
-            word(3, 10) + u'@' + domain,
-            u"+44 "_s + QString::number(between(1000, 9999)) + u' ' + QString::number(between(100000, 999999)),
-            added,
-            found,
+                // The number keeps names distinct without putting them in insertion order.
+                site + u' ' + QString::number(number),
+                domain + u'/' + word(3, 9) + u'/' + word(4, 12) + u".html"_s,
+                u"<a href=\"http://www.mysite.com/\">"_s + word(4, 10) + u' ' + word(4, 10)
+                        + u"</a>"_s,
+                chance(40) ? QVariant(longCheck(domain)) : QVariant(QString()),
+                word(3, 8) + u' ' + word(4, 12),
+                chance(70) ? word(5, 20) + u" Ltd"_s : QString(),
+                word(3, 10) + u'@' + domain,
+                u"+44 "_s + QString::number(between(1000, 9999)) + u' '
+                        + QString::number(between(100000, 999999)),
+                added,
+                found,
         };
     }
 
@@ -67,8 +73,9 @@ private:
         QString text;
         const int lines = between(2, 25);
         for (int i = 0; i < lines; ++i) {
-            text += u"<p class=\""_s + word(3, 8) + u"\"><a href=\"http://www."_s + domain + u'/' + word(3, 9)
-                    + u"\" title=\""_s + word(4, 12) + u"\">"_s + word(3, 10) + u' ' + word(3, 10) + u"</a></p>\r\n"_s;
+            text += u"<p class=\""_s + word(3, 8) + u"\"><a href=\"http://www."_s + domain + u'/'
+                    + word(3, 9) + u"\" title=\""_s + word(4, 12) + u"\">"_s + word(3, 10) + u' '
+                    + word(3, 10) + u"</a></p>\r\n"_s;
         }
         return text;
     }
@@ -82,7 +89,10 @@ private:
         return text;
     }
 
-    int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    int between(int low, int high)
+    {
+        return std::uniform_int_distribution<int>(low, high)(random_);
+    }
     bool chance(int percent) { return between(1, 100) <= percent; }
 
     std::mt19937 random_;
@@ -108,13 +118,16 @@ void buildTable(const QString& folder)
     SqlConnection connection(TableFile::path(folder));
     connection.transaction();
     for (int number : numbers) {
-        connection.exec(u"INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, ContactCompany, "
-                        u"Contactemail, ContactPhone, Added, LastFound) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                        generator.partner(number));
+        connection.exec(
+                u"INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, "
+                u"ContactCompany, "
+                u"Contactemail, ContactPhone, Added, LastFound) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
+                generator.partner(number));
     }
     // The numbers from kPartners up were spread at random through the inserts.
-    connection.exec(u"DELETE FROM Pellora WHERE CAST(substr(Name, instr(Name, ' ') + 1) AS INTEGER) >= ?"_s,
-                    {kPartners});
+    connection.exec(
+            u"DELETE FROM Pellora WHERE CAST(substr(Name, instr(Name, ' ') + 1) AS INTEGER) >= ?"_s,
+            {kPartners});
     connection.commit();
 }
 
@@ -184,8 +197,10 @@ qint64 timeSqliteShell(const QString& sqlite3, const QString& folder)
     QProcess process;
     QElapsedTimer timer;
     timer.start();
-    process.start(sqlite3, {TableFile::path(folder), u"PRAGMA integrity_check; REINDEX; VACUUM;"_s});
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    process.start(sqlite3,
+                  {TableFile::path(folder), u"PRAGMA integrity_check; REINDEX; VACUUM;"_s});
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
         fail(u"sqlite3 failed: %1"_s.arg(QString::fromUtf8(process.readAllStandardError())));
     const qint64 elapsed = timer.nsecsElapsed();
     if (process.readAllStandardOutput().trimmed() != "ok")
@@ -231,8 +246,8 @@ int main(int argc, char** argv)
             shell.push_back(timeSqliteShell(sqlite3, theirs));
             ours.push_back(timeOurStartup(mine));
         }
-        std::printf("round %d: ours %.1f ms, sqlite3 %.1f ms\n", round + 1, double(ours.back()) / 1e6,
-                    double(shell.back()) / 1e6);
+        std::printf("round %d: ours %.1f ms, sqlite3 %.1f ms\n", round + 1,
+                    double(ours.back()) / 1e6, double(shell.back()) / 1e6);
     }
     Phases phases;
     for (int round = 0; round < kRounds; ++round)
@@ -242,9 +257,11 @@ int main(int argc, char** argv)
     const double shellMs = medianMs(shell);
     std::printf("median start-up (maintain + open + list walk): %.1f ms\n", oursMs);
     std::printf("median sqlite3 integrity_check + REINDEX + VACUUM: %.1f ms\n", shellMs);
-    std::printf("  of which (medians of separate rounds): repair %.1f ms, optimize %.1f ms, open %.1f ms, "
+    std::printf("  of which (medians of separate rounds): repair %.1f ms, optimize %.1f ms, open "
+                "%.1f ms, "
                 "walk %.1f ms\n",
-                medianMs(phases.repair), medianMs(phases.optimize), medianMs(phases.open), medianMs(phases.walk));
+                medianMs(phases.repair), medianMs(phases.optimize), medianMs(phases.open),
+                medianMs(phases.walk));
     std::printf("ratio ours/sqlite3: %.2f (goal: at most 2)\n", oursMs / shellMs);
     return 0;
 }

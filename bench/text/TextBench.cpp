@@ -29,12 +29,16 @@ namespace {
 class PageGenerator
 {
 public:
-    explicit PageGenerator(quint32 seed) : random_(seed) {}
+    explicit PageGenerator(quint32 seed)
+        : random_(seed)
+    {
+    }
 
     QByteArray page(qsizetype approximateSize)
     {
-        QByteArray html = "<!DOCTYPE html>\r\n<HTML lang=\"en\">\r\n<head><title>Partner Links"
-                          "</title>\r\n<meta charset=\"utf-8\"></head>\r\n<body class=\"main\">\r\n";
+        QByteArray html
+                = "<!DOCTYPE html>\r\n<HTML lang=\"en\">\r\n<head><title>Partner Links"
+                  "</title>\r\n<meta charset=\"utf-8\"></head>\r\n<body class=\"main\">\r\n";
         while (html.size() < approximateSize)
             appendBlock(html);
         html += "</body>\r\n</HTML>\r\n";
@@ -60,19 +64,23 @@ private:
 
     QByteArray words(int count)
     {
-        static const char* const vocabulary[] = {
-            "the", "Link", "partner", "WIDGETS", "page", "and", "of", "Exchange", "site",
-            "quality", "for", "Home", "garden", "tools", "&nbsp;", "news", "Contact", "us",
-            "best", "prices", "2024", "with", "our", "Friends", "a", "to", "in", "more"};
+        static const char* const vocabulary[]
+                = {"the",      "Link", "partner", "WIDGETS", "page", "and",    "of",
+                   "Exchange", "site", "quality", "for",     "Home", "garden", "tools",
+                   "&nbsp;",   "news", "Contact", "us",      "best", "prices", "2024",
+                   "with",     "our",  "Friends", "a",       "to",   "in",     "more"};
         // About one word in thirty is not ASCII.
         static const char* const foreign[] = {"\xC3\x84pfel", "caf\xC3\xA9", "M\xC3\xBCller",
-                                              "\xE2\x82\xAC" "10", "\xD0\x9C\xD0\xB8\xD1\x80"};
+                                              "\xE2\x82\xAC"
+                                              "10",
+                                              "\xD0\x9C\xD0\xB8\xD1\x80"};
         QByteArray text;
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 text += ' ';
-            text += random_.bounded(30) == 0 ? foreign[random_.bounded(int(std::size(foreign)))]
-                                             : vocabulary[random_.bounded(int(std::size(vocabulary)))];
+            text += random_.bounded(30) == 0
+                    ? foreign[random_.bounded(int(std::size(foreign)))]
+                    : vocabulary[random_.bounded(int(std::size(vocabulary)))];
         }
         return text;
     }
@@ -262,7 +270,7 @@ int main(int argc, char** argv)
     printShare(reporter, "removing line feeds", "BM_RemoveLineFeeds");
     printShare(reporter, "stripping tags", "BM_StripTagsPage");
     printRatio(reporter, "StripTags: 10x the tags / 1x the tags",
-               "BM_StripTags/" + std::to_string(kManyTags), "BM_StripTags/" + std::to_string(kFewTags),
-               12);
+               "BM_StripTags/" + std::to_string(kManyTags),
+               "BM_StripTags/" + std::to_string(kFewTags), 12);
     return 0;
 }

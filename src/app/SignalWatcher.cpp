@@ -11,7 +11,8 @@ namespace {
 int signalSockets[2] = {-1, -1};
 } // namespace
 
-SignalWatcher::SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal, QObject* parent)
+SignalWatcher::SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal,
+                             QObject* parent)
     : QObject(parent)
     , onSignal_(std::move(onSignal))
 {

@@ -16,7 +16,8 @@ class SignalWatcher : public QObject
     Q_OBJECT
 
 public:
-    SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal, QObject* parent = nullptr);
+    SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal,
+                  QObject* parent = nullptr);
     ~SignalWatcher() override;
 
 private:

@@ -99,7 +99,8 @@ FetchResult CheckRun::fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& pa
     return page;
 }
 
-ConcurrentFetcher::Ticket CheckRun::ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)
+ConcurrentFetcher::Ticket CheckRun::ticketFor(ConcurrentFetcher& fetcher,
+                                              const PartnerToCheck& partner)
 {
     if (!ahead_.empty() && ahead_.front().url == partner.url) {
         const std::optional<ConcurrentFetcher::Ticket> ticket = ahead_.front().ticket;
@@ -181,7 +182,8 @@ void CheckRun::queue(PartnerVerdict verdict)
 
 void CheckRun::settleIfDue()
 {
-    if (!pending_.isEmpty() && (pending_.size() >= kMaxBatch || steady_clock::now() - pendingSince_ >= kBatchTime))
+    if (!pending_.isEmpty()
+        && (pending_.size() >= kMaxBatch || steady_clock::now() - pendingSince_ >= kBatchTime))
         settle();
 }
 
@@ -211,7 +213,8 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
         verdict.error = kShortPageReason.toString();
         return verdict;
     }
-    const MatchResult match = MatchEvaluation::evaluate(page.body, partner.shortCheck, partner.longCheck, partner.crunch);
+    const MatchResult match = MatchEvaluation::evaluate(page.body, partner.shortCheck,
+                                                        partner.longCheck, partner.crunch);
     verdict.code = match.statusCode;
     verdict.shortFound = match.shortFound;
     verdict.longFound = match.longFound;

@@ -28,7 +28,8 @@ public:
     // A verdict waits at most about this long for the others of its batch.
     static constexpr std::chrono::milliseconds kBatchTime{250};
 
-    CheckRun(RunSteps& steps, bool selectedOnly, int jobs = kDefaultJobs, const FetchLimits& limits = FetchLimits());
+    CheckRun(RunSteps& steps, bool selectedOnly, int jobs = kDefaultJobs,
+             const FetchLimits& limits = FetchLimits());
 
     void execute();
 
@@ -58,9 +59,9 @@ private:
     bool selectedOnly_;
     int jobs_;
     FetchLimits limits_;
-    std::deque<Ahead> ahead_;     // the records after the current one, in order
-    bool aheadComplete_ = false;  // ahead_ reaches the end of the table
-    bool aheadDisabled_ = false;  // reading ahead failed once: every page is fetched in its turn
+    std::deque<Ahead> ahead_;       // the records after the current one, in order
+    bool aheadComplete_ = false;    // ahead_ reaches the end of the table
+    bool aheadDisabled_ = false;    // reading ahead failed once: every page is fetched in its turn
     QList<PartnerVerdict> pending_; // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;
 };

@@ -22,12 +22,10 @@ QByteArray hostOf(const QByteArray& address)
 }
 } // namespace
 
-struct ConcurrentFetcher::Private
-{
+struct ConcurrentFetcher::Private {
     // One fetch in flight. Members go in the reverse order of their declaration, so the easy
     // handle leaves the multi handle before it is freed.
-    struct Fetch
-    {
+    struct Fetch {
         Fetch(CURLM* multi, const QByteArray& address, const FetchLimits& fetchLimits)
             : request(address, fetchLimits)
             , host(hostOf(address))

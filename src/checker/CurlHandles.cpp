@@ -13,7 +13,8 @@ void initialiseCurlOnce()
     // A function-local static runs the initialisation exactly once, even with several threads.
     static const CURLcode result = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (result != CURLE_OK)
-        throw QvError(u"could not initialise libcurl: %1"_s.arg(QString::fromUtf8(curl_easy_strerror(result))));
+        throw QvError(u"could not initialise libcurl: %1"_s.arg(
+                QString::fromUtf8(curl_easy_strerror(result))));
 }
 
 } // namespace

@@ -9,24 +9,20 @@ namespace Quorvane {
 // function, exceptions included. Private to the checker: only its .cpp files include this header,
 // so libcurl stays out of the public ones.
 
-struct EasyHandleDeleter
-{
+struct EasyHandleDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
 
-struct MultiHandleDeleter
-{
+struct MultiHandleDeleter {
     void operator()(CURLM* multi) const { curl_multi_cleanup(multi); }
 };
 
-struct HeaderListDeleter
-{
+struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
 // Takes an easy handle off the multi handle it was added to; frees neither of them.
-struct MultiRemover
-{
+struct MultiRemover {
     CURLM* multi = nullptr;
     void operator()(CURL* handle) const { curl_multi_remove_handle(multi, handle); }
 };

@@ -8,8 +8,7 @@
 namespace Quorvane {
 
 // The verdict on one fetched page.
-struct MatchResult
-{
+struct MatchResult {
     bool shortFound = false;   // the minimum text (ShortCheck) was found
     bool longFound = false;    // the preferred code (LongCheck) was found
     bool hasPreferred = false; // the stored LongCheck memo holds any text at all

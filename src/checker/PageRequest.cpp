@@ -21,12 +21,13 @@ curl_slist* acceptHeader()
     return list.get();
 }
 
-template<typename Value>
+template <typename Value>
 void setOption(CURL* handle, CURLoption option, Value value)
 {
     const CURLcode result = curl_easy_setopt(handle, option, value);
     if (result != CURLE_OK)
-        throw QvError(u"could not configure the HTTP client: %1"_s.arg(QString::fromUtf8(curl_easy_strerror(result))));
+        throw QvError(u"could not configure the HTTP client: %1"_s.arg(
+                QString::fromUtf8(curl_easy_strerror(result))));
 }
 
 QString durationText(std::chrono::milliseconds duration)
@@ -68,7 +69,10 @@ bool isRedirectStatus(QByteArrayView statusLine)
 {
     // "HTTP/1.1 302 Found": the number after the first blank.
     const qsizetype blank = statusLine.indexOf(' ');
-    const int status = blank < 0 ? 0 : statusLine.sliced(blank + 1).first(qMin<qsizetype>(3, statusLine.size() - blank - 1)).toInt();
+    const int status = blank < 0 ? 0
+                                 : statusLine.sliced(blank + 1)
+                                           .first(qMin<qsizetype>(3, statusLine.size() - blank - 1))
+                                           .toInt();
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -99,66 +103,119 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
 int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     PageRequest::Transfer& transfer = transferOf(user);
-    if (!transfer.requestSent || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
+    if (!transfer.requestSent
+        || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
         return 0;
-    transfer.failure = u"timed out after %1 without data"_s.arg(durationText(transfer.limits.silenceTimeout));
+    transfer.failure = u"timed out after %1 without data"_s.arg(
+            durationText(transfer.limits.silenceTimeout));
     return 1;
 }
 
 QString reasonPhrase(long status)
 {
     switch (status) {
-    case 100: return u"Continue"_s;
-    case 101: return u"Switching Protocols"_s;
-    case 200: return u"OK"_s;
-    case 201: return u"Created"_s;
-    case 202: return u"Accepted"_s;
-    case 203: return u"Non-Authoritative Information"_s;
-    case 204: return u"No Content"_s;
-    case 205: return u"Reset Content"_s;
-    case 206: return u"Partial Content"_s;
-    case 300: return u"Multiple Choices"_s;
-    case 301: return u"Moved Permanently"_s;
-    case 302: return u"Found"_s;
-    case 303: return u"See Other"_s;
-    case 304: return u"Not Modified"_s;
-    case 305: return u"Use Proxy"_s;
-    case 307: return u"Temporary Redirect"_s;
-    case 308: return u"Permanent Redirect"_s;
-    case 400: return u"Bad Request"_s;
-    case 401: return u"Unauthorized"_s;
-    case 402: return u"Payment Required"_s;
-    case 403: return u"Forbidden"_s;
-    case 404: return u"Not Found"_s;
-    case 405: return u"Method Not Allowed"_s;
-    case 406: return u"Not Acceptable"_s;
-    case 407: return u"Proxy Authentication Required"_s;
-    case 408: return u"Request Timeout"_s;
-    case 409: return u"Conflict"_s;
-    case 410: return u"Gone"_s;
-    case 411: return u"Length Required"_s;
-    case 412: return u"Precondition Failed"_s;
-    case 413: return u"Content Too Large"_s;
-    case 414: return u"URI Too Long"_s;
-    case 415: return u"Unsupported Media Type"_s;
-    case 416: return u"Range Not Satisfiable"_s;
-    case 417: return u"Expectation Failed"_s;
-    case 421: return u"Misdirected Request"_s;
-    case 422: return u"Unprocessable Content"_s;
-    case 425: return u"Too Early"_s;
-    case 426: return u"Upgrade Required"_s;
-    case 428: return u"Precondition Required"_s;
-    case 429: return u"Too Many Requests"_s;
-    case 431: return u"Request Header Fields Too Large"_s;
-    case 451: return u"Unavailable For Legal Reasons"_s;
-    case 500: return u"Internal Server Error"_s;
-    case 501: return u"Not Implemented"_s;
-    case 502: return u"Bad Gateway"_s;
-    case 503: return u"Service Unavailable"_s;
-    case 504: return u"Gateway Timeout"_s;
-    case 505: return u"HTTP Version Not Supported"_s;
-    case 511: return u"Network Authentication Required"_s;
-    default: return {};
+    case 100:
+        return u"Continue"_s;
+    case 101:
+        return u"Switching Protocols"_s;
+    case 200:
+        return u"OK"_s;
+    case 201:
+        return u"Created"_s;
+    case 202:
+        return u"Accepted"_s;
+    case 203:
+        return u"Non-Authoritative Information"_s;
+    case 204:
+        return u"No Content"_s;
+    case 205:
+        return u"Reset Content"_s;
+    case 206:
+        return u"Partial Content"_s;
+    case 300:
+        return u"Multiple Choices"_s;
+    case 301:
+        return u"Moved Permanently"_s;
+    case 302:
+        return u"Found"_s;
+    case 303:
+        return u"See Other"_s;
+    case 304:
+        return u"Not Modified"_s;
+    case 305:
+        return u"Use Proxy"_s;
+    case 307:
+        return u"Temporary Redirect"_s;
+    case 308:
+        return u"Permanent Redirect"_s;
+    case 400:
+        return u"Bad Request"_s;
+    case 401:
+        return u"Unauthorized"_s;
+    case 402:
+        return u"Payment Required"_s;
+    case 403:
+        return u"Forbidden"_s;
+    case 404:
+        return u"Not Found"_s;
+    case 405:
+        return u"Method Not Allowed"_s;
+    case 406:
+        return u"Not Acceptable"_s;
+    case 407:
+        return u"Proxy Authentication Required"_s;
+    case 408:
+        return u"Request Timeout"_s;
+    case 409:
+        return u"Conflict"_s;
+    case 410:
+        return u"Gone"_s;
+    case 411:
+        return u"Length Required"_s;
+    case 412:
+        return u"Precondition Failed"_s;
+    case 413:
+        return u"Content Too Large"_s;
+    case 414:
+        return u"URI Too Long"_s;
+    case 415:
+        return u"Unsupported Media Type"_s;
+    case 416:
+        return u"Range Not Satisfiable"_s;
+    case 417:
+        return u"Expectation Failed"_s;
+    case 421:
+        return u"Misdirected Request"_s;
+    case 422:
+        return u"Unprocessable Content"_s;
+    case 425:
+        return u"Too Early"_s;
+    case 426:
+        return u"Upgrade Required"_s;
+    case 428:
+        return u"Precondition Required"_s;
+    case 429:
+        return u"Too Many Requests"_s;
+    case 431:
+        return u"Request Header Fields Too Large"_s;
+    case 451:
+        return u"Unavailable For Legal Reasons"_s;
+    case 500:
+        return u"Internal Server Error"_s;
+    case 501:
+        return u"Not Implemented"_s;
+    case 502:
+        return u"Bad Gateway"_s;
+    case 503:
+        return u"Service Unavailable"_s;
+    case 504:
+        return u"Gateway Timeout"_s;
+    case 505:
+        return u"HTTP Version Not Supported"_s;
+    case 511:
+        return u"Network Authentication Required"_s;
+    default:
+        return {};
     }
 }
 
@@ -222,7 +279,8 @@ void PageRequest::setOptions()
     setOption(handle, CURLOPT_HTTPHEADER, acceptHeader());
     setOption(handle, CURLOPT_PROXY, ""); // an empty proxy also overrides http_proxy and friends
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
-    setOption(handle, CURLOPT_FAILONERROR, 1L); // 4xx and 5xx; other non-2xx finals are checked after
+    setOption(handle, CURLOPT_FAILONERROR,
+              1L); // 4xx and 5xx; other non-2xx finals are checked after
     setOption(handle, CURLOPT_TIMEOUT_MS, long(transfer_.limits.totalTimeout.count()));
     // No name cache: libcurl walks its whole cache at every new connection, which made a run over
     // thousands of hosts slower with every partner; each partner's host is looked up once anyway.

@@ -17,18 +17,18 @@ class PageRequest
 {
 public:
     // What one transfer collects while it runs; libcurl's callbacks write into it.
-    struct Transfer
-    {
+    struct Transfer {
         FetchLimits limits;
         QByteArray body;
-        std::chrono::steady_clock::time_point lastData; // of the request, a header line or a body chunk
+        std::chrono::steady_clock::time_point
+                lastData; // of the request, a header line or a body chunk
         // Silence is only measured while a request is out: not while libcurl waits for a free
         // connection, resolves a name, connects or shakes hands, which the total limit bounds.
         bool requestSent = false;
-        bool headersComplete = false; // the latest response's header block has ended
+        bool headersComplete = false;  // the latest response's header block has ended
         bool redirectStatus = false;   // the latest response has a status libcurl follows
         bool redirectLocation = false; // ... and a Location to follow
-        QString failure;              // set by a callback that stopped the transfer
+        QString failure;               // set by a callback that stopped the transfer
     };
 
     // A transfer of the address (see partnerAddress()), ready to be added to a multi handle.

@@ -5,7 +5,8 @@
 
 namespace Quorvane {
 
-QVThread::QVThread(bool createSuspended, bool selectedPartnerOnly, std::unique_ptr<RunSteps> runSteps)
+QVThread::QVThread(bool createSuspended, bool selectedPartnerOnly,
+                   std::unique_ptr<RunSteps> runSteps)
     : selectedOnly(selectedPartnerOnly)
     , steps(std::move(runSteps))
 {

@@ -13,14 +13,14 @@ namespace Quorvane {
 // What a check run reads of one partner before its page is fetched, all from one read of the
 // record.
 struct PartnerToCheck {
-    QString name;           // the saved name, read first
-    int row = -1;           // the partner's list row, or -1 when no row holds the name
-    RecordIdentity record;  // which record was read, so the stamp finds it again
-    QString url;            // the URL field as stored
-    QString shortCheck;     // the minimum required text
-    QString longCheck;      // the preferred HTML code, the memo as stored
-    bool crunch = true;     // blanks and tags are ignored while comparing
-    QString readError;      // why the record could not be read whole; empty when it was
+    QString name;          // the saved name, read first
+    int row = -1;          // the partner's list row, or -1 when no row holds the name
+    RecordIdentity record; // which record was read, so the stamp finds it again
+    QString url;           // the URL field as stored
+    QString shortCheck;    // the minimum required text
+    QString longCheck;     // the preferred HTML code, the memo as stored
+    bool crunch = true;    // blanks and tags are ignored while comparing
+    QString readError;     // why the record could not be read whole; empty when it was
 };
 
 // The verdict on one partner, handed over to whoever shows it.
@@ -31,9 +31,9 @@ struct PartnerVerdict {
     StatusCode code = StatusCode::NotChecked;
     bool shortFound = false;
     bool longFound = false;
-    QString error;       // why the page could not be checked; empty otherwise
+    QString error; // why the page could not be checked; empty otherwise
     RecordIdentity record;
-    bool stamp = false;  // a text was found: LastFound is to be stamped before it is shown
+    bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
 };
 
 // The steps of a check run that read or change the window, the run state or the partner table.

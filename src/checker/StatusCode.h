@@ -32,17 +32,22 @@ inline constexpr int kCount = 8;
 
 // Every code with what it means, in code order.
 inline constexpr std::array<StatusInfo, kCount> kTable = {{
-    {StatusCode::NotChecked, QLatin1StringView("not checked"), QLatin1StringView("status0.xpm"), false},
-    {StatusCode::NeitherFound, QLatin1StringView("neither text found"), QLatin1StringView("status1.xpm"), false},
-    {StatusCode::BothFound, QLatin1StringView("both found"), QLatin1StringView("status2.xpm"), true},
-    {StatusCode::OnlyPreferredFound, QLatin1StringView("only the preferred code found"),
-     QLatin1StringView("status3.xpm"), true},
-    {StatusCode::OnlyMinimumFound, QLatin1StringView("only the minimum text found"), QLatin1StringView("status4.xpm"),
-     true},
-    {StatusCode::BadUrl, QLatin1StringView("bad URL (page shorter than 10 characters)"),
-     QLatin1StringView("status5.xpm"), false},
-    {StatusCode::MinimumMissing, QLatin1StringView("minimum text not found"), QLatin1StringView("status6.xpm"), false},
-    {StatusCode::MinimumFound, QLatin1StringView("minimum text found"), QLatin1StringView("status7.xpm"), true},
+        {StatusCode::NotChecked, QLatin1StringView("not checked"), QLatin1StringView("status0.xpm"),
+         false},
+        {StatusCode::NeitherFound, QLatin1StringView("neither text found"),
+         QLatin1StringView("status1.xpm"), false},
+        {StatusCode::BothFound, QLatin1StringView("both found"), QLatin1StringView("status2.xpm"),
+         true},
+        {StatusCode::OnlyPreferredFound, QLatin1StringView("only the preferred code found"),
+         QLatin1StringView("status3.xpm"), true},
+        {StatusCode::OnlyMinimumFound, QLatin1StringView("only the minimum text found"),
+         QLatin1StringView("status4.xpm"), true},
+        {StatusCode::BadUrl, QLatin1StringView("bad URL (page shorter than 10 characters)"),
+         QLatin1StringView("status5.xpm"), false},
+        {StatusCode::MinimumMissing, QLatin1StringView("minimum text not found"),
+         QLatin1StringView("status6.xpm"), false},
+        {StatusCode::MinimumFound, QLatin1StringView("minimum text found"),
+         QLatin1StringView("status7.xpm"), true},
 }};
 
 constexpr const StatusInfo& info(StatusCode code)

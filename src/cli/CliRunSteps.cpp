@@ -36,7 +36,8 @@ std::optional<PartnerToCheck> CliRunSteps::nextPartner(bool, bool first)
         table_.next();
     if (table_.eof())
         return std::nullopt;
-    PartnerToCheck partner = PartnerRecord::read(table_, [this](const QString&) { return table_.recordNumber(); });
+    PartnerToCheck partner
+            = PartnerRecord::read(table_, [this](const QString&) { return table_.recordNumber(); });
     if (table_.eof())
         return std::nullopt;
     partner.crunch = crunch_;
@@ -82,17 +83,19 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
     QByteArray line;
     if (format_ == Format::Json) {
         const QJsonObject object{
-            {u"name"_s, verdict.name},
-            {u"address"_s, QString::fromUtf8(verdict.address)},
-            {u"status"_s, Status::toInt(verdict.code)},
-            {u"min_found"_s, verdict.shortFound},
-            {u"pref_found"_s, verdict.longFound},
-            {u"error"_s, verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict.error)},
+                {u"name"_s, verdict.name},
+                {u"address"_s, QString::fromUtf8(verdict.address)},
+                {u"status"_s, Status::toInt(verdict.code)},
+                {u"min_found"_s, verdict.shortFound},
+                {u"pref_found"_s, verdict.longFound},
+                {u"error"_s,
+                 verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                         : QJsonValue(verdict.error)},
         };
         line = QJsonDocument(object).toJson(QJsonDocument::Compact);
     } else {
         line = verdict.name.toUtf8() + '\t' + QByteArray::number(Status::toInt(verdict.code)) + '\t'
-               + Status::info(verdict.code).meaning.data();
+                + Status::info(verdict.code).meaning.data();
         if (!verdict.error.isEmpty())
             line += ": " + verdict.error.toUtf8();
     }
@@ -107,8 +110,8 @@ void CliRunSteps::showProgress()
         return;
     constexpr int width = 30;
     const int filled = width * position_ / total_;
-    std::fprintf(err_, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(), QByteArray(width - filled, '.').constData(),
-                 position_, total_);
+    std::fprintf(err_, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
+                 QByteArray(width - filled, '.').constData(), position_, total_);
     std::fflush(err_);
 }
 

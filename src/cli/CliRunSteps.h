@@ -14,7 +14,10 @@ class PartnerTable;
 class CliRunSteps : public RunSteps
 {
 public:
-    enum class Format { Text, Json };
+    enum class Format {
+        Text,
+        Json
+    };
 
     CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err);
 

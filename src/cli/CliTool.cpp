@@ -19,15 +19,16 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kUsage = u"Usage: quorvane-cli [--dir DIR] <command> [options]\n"
-                       u"Commands:\n"
-                       u"  init                       create the empty partner table\n"
-                       u"  list [--format text|csv|json]  list the partners in name order\n"
-                       u"  import FILE.csv            add the partners of a CSV file (all or nothing)\n"
-                       u"  export FILE.csv            write every partner to a CSV file\n"
-                       u"  check [--no-crunch] [--name NAME] [--format text|json] [--jobs N]\n"
-                       u"                             check the partners' pages; exit 0 when every checked\n"
-                       u"                             partner's link was found, 1 when any was not\n"_s;
+const QString kUsage
+        = u"Usage: quorvane-cli [--dir DIR] <command> [options]\n"
+          u"Commands:\n"
+          u"  init                       create the empty partner table\n"
+          u"  list [--format text|csv|json]  list the partners in name order\n"
+          u"  import FILE.csv            add the partners of a CSV file (all or nothing)\n"
+          u"  export FILE.csv            write every partner to a CSV file\n"
+          u"  check [--no-crunch] [--name NAME] [--format text|json] [--jobs N]\n"
+          u"                             check the partners' pages; exit 0 when every checked\n"
+          u"                             partner's link was found, 1 when any was not\n"_s;
 } // namespace
 
 CliTool::CliTool(FILE* out, FILE* err)
@@ -73,7 +74,8 @@ int CliTool::run(const QStringList& arguments)
             const int jobCount = parser.value(jobs).toInt(&numeric);
             if (!numeric || jobCount < 1 || jobCount > 64)
                 return fail(u"--jobs takes a number from 1 to 64"_s);
-            return check(!parser.isSet(noCrunch), parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
+            return check(!parser.isSet(noCrunch),
+                         parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
                          parser.value(format), jobCount);
         }
     } catch (const std::exception& error) {
@@ -113,7 +115,8 @@ int CliTool::list(const QString& format)
         partners.append(partner);
         text += columns.join(u'\t').toUtf8() + '\n';
     }
-    print(out_, format == u"json"_s ? QJsonDocument(partners).toJson(QJsonDocument::Indented) : text);
+    print(out_,
+          format == u"json"_s ? QJsonDocument(partners).toJson(QJsonDocument::Indented) : text);
     return Success;
 }
 
@@ -131,7 +134,8 @@ int CliTool::exportCsv(const QString& file)
 {
     const QByteArray bytes = PartnerCsv::exportFrom(folder_);
     QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size() || !output.commit())
+    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size()
+        || !output.commit())
         return fail(u"Cannot create file %1"_s.arg(file));
     return Success;
 }
@@ -144,7 +148,8 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     table.open();
     if (name && !table.findKey(*name))
         return fail(u"No partner is named '%1'"_s.arg(*name));
-    CliRunSteps steps(table, crunch, format == u"json"_s ? CliRunSteps::Format::Json : CliRunSteps::Format::Text,
+    CliRunSteps steps(table, crunch,
+                      format == u"json"_s ? CliRunSteps::Format::Json : CliRunSteps::Format::Text,
                       out_, err_);
     CheckRun(steps, name.has_value(), jobs).execute();
     if (steps.failed())

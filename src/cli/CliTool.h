@@ -12,7 +12,11 @@ namespace Quorvane {
 class CliTool
 {
 public:
-    enum ExitCode { Success = 0, NotFound = 1, UsageOrTableError = 2 };
+    enum ExitCode {
+        Success = 0,
+        NotFound = 1,
+        UsageOrTableError = 2
+    };
 
     CliTool(FILE* out, FILE* err);
 

@@ -10,7 +10,11 @@ class SqlConnection;
 // One field of the partner table as the installed table declares it: its name, its kind and,
 // for strings, its size in characters (0 for no limit).
 struct FieldSchema {
-    enum class Kind { String, Memo, Date };
+    enum class Kind {
+        String,
+        Memo,
+        Date
+    };
 
     QString name;
     Kind kind = Kind::String;

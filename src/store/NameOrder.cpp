@@ -7,7 +7,12 @@ namespace Quorvane {
 
 namespace {
 
-enum class Kind { Null, Number, Text, Blob };
+enum class Kind {
+    Null,
+    Number,
+    Text,
+    Blob
+};
 
 Kind kindOf(const QVariant& value)
 {

@@ -96,7 +96,8 @@ qsizetype lineEnd(const QByteArray& bytes, qsizetype start, qsizetype& contentEn
         ++end;
     contentEnd = end;
     if (end < bytes.size())
-        end += (bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2 : 1;
+        end += (bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2
+                                                                                              : 1;
     return end;
 }
 
@@ -109,7 +110,8 @@ QByteArray csvField(const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
     QByteArray out(utf8.size() * 2 + 2, Qt::Uninitialized);
-    out.resize(qsizetype(csv_write(out.data(), size_t(out.size()), utf8.constData(), size_t(utf8.size()))));
+    out.resize(qsizetype(
+            csv_write(out.data(), size_t(out.size()), utf8.constData(), size_t(utf8.size()))));
     return out;
 }
 
@@ -120,7 +122,8 @@ QVariant valueFor(const FieldSchema& field, const QString& text, int line)
             return {};
         const QDate date = QDate::fromString(text.trimmed(), Qt::ISODate);
         if (!date.isValid())
-            throw QvError(u"line %1: '%2' is not a date (YYYY-MM-DD) in column %3"_s.arg(line).arg(text, field.name));
+            throw QvError(u"line %1: '%2' is not a date (YYYY-MM-DD) in column %3"_s.arg(line).arg(
+                    text, field.name));
         return date.toString(Qt::ISODate);
     }
     return field.fit(text);
@@ -135,8 +138,8 @@ const PartnerCsv::Record& headerOf(const QVector<PartnerCsv::Record>& records)
 }
 
 // The table's field for one name of the header; it must exist and not be named twice.
-FieldSchema columnFor(const QString& name, const QVector<FieldSchema>& earlier, const QVector<FieldSchema>& schema,
-                      int line)
+FieldSchema columnFor(const QString& name, const QVector<FieldSchema>& earlier,
+                      const QVector<FieldSchema>& schema, int line)
 {
     const auto named = [&](const FieldSchema& field) { return field.name == name; };
     if (std::any_of(earlier.begin(), earlier.end(), named))
@@ -166,8 +169,8 @@ QVariantList rowValues(const PartnerCsv::Record& record, const QVector<FieldSche
 {
     if (record.values.size() != columns.size())
         throw QvError(u"line %1: %2 fields where the header has %3"_s.arg(record.line)
-                          .arg(record.values.size())
-                          .arg(columns.size()));
+                              .arg(record.values.size())
+                              .arg(columns.size()));
     QVariantList values;
     for (int c = 0; c < columns.size(); ++c) {
         const FieldSchema& column = columns.at(c);
@@ -245,7 +248,8 @@ QByteArray PartnerCsv::exportFrom(const QString& folder)
         out += (out.isEmpty() ? "" : ",") + csvField(field.name);
     }
     out += "\r\n";
-    QSqlQuery query = connection.exec(u"SELECT %1 FROM Pellora ORDER BY Name, rowid"_s.arg(names.join(u", "_s)));
+    QSqlQuery query = connection.exec(
+            u"SELECT %1 FROM Pellora ORDER BY Name, rowid"_s.arg(names.join(u", "_s)));
     while (query.next()) {
         for (int i = 0; i < schema.size(); ++i) {
             if (i > 0)

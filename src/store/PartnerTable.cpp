@@ -176,7 +176,7 @@ QStringList PartnerTable::textsOf(int index, int from, int to)
         rowids.append(order_.rowidAt(pos));
     }
     QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
-                                            quoted(fields_.at(index).name), marks.join(u',')),
+                                                quoted(fields_.at(index).name), marks.join(u',')),
                                         rowids);
     QHash<qint64, QString> byRowid;
     while (query.next())
@@ -195,8 +195,8 @@ QStringList PartnerTable::names()
     return order_.nameTexts();
 }
 
-void PartnerTable::stampDate(const QString& fieldName, const QDate& date, const QList<RecordIdentity>& records,
-                             QList<bool>& found)
+void PartnerTable::stampDate(const QString& fieldName, const QDate& date,
+                             const QList<RecordIdentity>& records, QList<bool>& found)
 {
     requireActive();
     found.clear();
@@ -230,7 +230,8 @@ void PartnerTable::stampDate(const QString& fieldName, const QDate& date, const 
 
 bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity)
 {
-    const QString sql = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(quoted(fields_.at(fieldIndex).name));
+    const QString sql = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(
+            quoted(fields_.at(fieldIndex).name));
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (identity.isValid()) {
             const QSqlQuery query = connection_->exec(sql, {value, identity.rowid, identity.name});
@@ -324,7 +325,8 @@ qint64 PartnerTable::insertBuffer()
     for (int i = 0; i < fields_.size(); ++i)
         marks.append(u"?"_s);
     QSqlQuery query = connection_->exec(
-        u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)), bufferValues());
+            u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)),
+            bufferValues());
     return query.lastInsertId().toLongLong();
 }
 
@@ -338,8 +340,8 @@ qint64 PartnerTable::updateBuffer()
         assignments.append(quoted(field.name) + u" = ?"_s);
     const qint64 rowid = order_.rowidAt(pos_);
     const QString where = sameRecordCondition(values);
-    const QSqlQuery query =
-        connection_->exec(u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
+    const QSqlQuery query = connection_->exec(
+            u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
     requireOneRow(query);
     return rowid;
 }
@@ -368,8 +370,9 @@ QString PartnerTable::sameRecordCondition(QVariantList& values) const
 void PartnerTable::requireOneRow(const QSqlQuery& query) const
 {
     if (query.numRowsAffected() != 1)
-        throw QvError(u"The partner was changed or removed by another program meanwhile; nothing was "
-                      u"written. Cancel and refresh to see the table as it is now."_s);
+        throw QvError(
+                u"The partner was changed or removed by another program meanwhile; nothing was "
+                u"written. Cancel and refresh to see the table as it is now."_s);
 }
 
 void PartnerTable::cancel()
@@ -436,7 +439,7 @@ bool PartnerTable::findKey(const QString& name)
     if (syncWithFile())
         stale_ = true;
     QSqlQuery query = connection_->exec(
-        u"SELECT rowid FROM Pellora WHERE Name = ? ORDER BY rowid LIMIT 1"_s, {name});
+            u"SELECT rowid FROM Pellora WHERE Name = ? ORDER BY rowid LIMIT 1"_s, {name});
     if (!query.next())
         return false;
     const qint64 rowid = query.value(0).toLongLong();

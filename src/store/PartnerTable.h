@@ -28,7 +28,12 @@ class PartnerTable : public QObject
     Q_OBJECT
 
 public:
-    enum class State { Inactive, Browse, Edit, Insert };
+    enum class State {
+        Inactive,
+        Browse,
+        Edit,
+        Insert
+    };
 
     using FieldInfo = FieldSchema;
 
@@ -73,8 +78,8 @@ public:
     // another program meanwhile is found again by its name. found says, per record, whether it
     // was found. When a write fails, the ones before it are stored (found then holds just those)
     // and the error is raised. The table's state and current record do not change.
-    void stampDate(const QString& fieldName, const QDate& date, const QList<RecordIdentity>& records,
-                   QList<bool>& found);
+    void stampDate(const QString& fieldName, const QDate& date,
+                   const QList<RecordIdentity>& records, QList<bool>& found);
 
     void edit();
     void insert();
@@ -135,11 +140,11 @@ private:
     std::unique_ptr<QSqlQuery> dataVersion_;   // prepared once per open
     QVector<FieldInfo> fields_;
     QHash<QString, int> fieldIndexes_;
-    RecordOrder order_;              // the records in name order, as last read
-    QVector<QVariant> values_;       // the current record's buffer
-    QVector<QVariant> original_;     // the current record as it was read
-    qint64 version_ = -1;            // the file's data version when the order was read
-    bool stale_ = false;             // values_ not yet read for the record at pos_
+    RecordOrder order_;          // the records in name order, as last read
+    QVector<QVariant> values_;   // the current record's buffer
+    QVector<QVariant> original_; // the current record as it was read
+    qint64 version_ = -1;        // the file's data version when the order was read
+    bool stale_ = false;         // values_ not yet read for the record at pos_
     int nameIndex_ = -1;
     int pos_ = -1;
     int posBeforeInsert_ = -1;

@@ -44,7 +44,8 @@ RecordIdentity RecordOrder::identityAt(int pos) const
         return identity;
     identity.rowid = rowids_.at(pos);
     identity.name = names_.at(pos);
-    for (int before = pos - 1; before >= 0 && NameOrder::compare(names_.at(before), identity.name) == 0; --before)
+    for (int before = pos - 1;
+         before >= 0 && NameOrder::compare(names_.at(before), identity.name) == 0; --before)
         ++identity.twin;
     return identity;
 }
@@ -56,7 +57,7 @@ int RecordOrder::locate(const RecordIdentity& identity) const
         return byRowid;
     int pos = firstOfName(identity.name);
     for (int seen = 0; seen < identity.twin && pos + 1 < rowids_.size()
-                       && NameOrder::compare(names_.at(pos + 1), identity.name) == 0;
+         && NameOrder::compare(names_.at(pos + 1), identity.name) == 0;
          ++seen)
         ++pos;
     return pos;

@@ -25,7 +25,10 @@ public:
     int size() const { return int(rowids_.size()); }
     qint64 rowidAt(int pos) const { return rowids_.at(pos); }
     // The position of the record with that row id, or fallback when there is none.
-    int positionOf(qint64 rowid, int fallback = -1) const { return positions_.value(rowid, fallback); }
+    int positionOf(qint64 rowid, int fallback = -1) const
+    {
+        return positions_.value(rowid, fallback);
+    }
     // Whether there is a record at pos and it has that name.
     bool hasNameAt(int pos, const QVariant& name) const;
     // Every record's name, as text, in order.

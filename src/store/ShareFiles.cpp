@@ -10,11 +10,12 @@ using namespace Qt::StringLiterals;
 
 QString ShareFiles::find(const QString& name)
 {
-    const QString appDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    const QString appDir
+            = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
     const QStringList folders = {
-        appDir + u"/../share/quorvane"_s,
-        QStringLiteral(QV_SHARE_DIR),
-        QStringLiteral(QV_SOURCE_SHARE_DIR),
+            appDir + u"/../share/quorvane"_s,
+            QStringLiteral(QV_SHARE_DIR),
+            QStringLiteral(QV_SOURCE_SHARE_DIR),
     };
     for (const QString& folder : folders) {
         const QFileInfo file(folder + u'/' + name);

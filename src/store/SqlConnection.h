@@ -14,7 +14,10 @@ namespace Quorvane {
 class SqlConnection
 {
 public:
-    enum class Mode { OpenExisting, Create };
+    enum class Mode {
+        OpenExisting,
+        Create
+    };
 
     SqlConnection(const QString& filePath, Mode mode = Mode::OpenExisting);
     ~SqlConnection();

@@ -43,10 +43,12 @@ QStringList schemaStatements()
 
 bool hasTable(SqlConnection& connection)
 {
-    return connection.column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {tableName})
-               .value(0)
-               .toInt()
-        > 0;
+    return connection
+                   .column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s,
+                           {tableName})
+                   .value(0)
+                   .toInt()
+            > 0;
 }
 
 struct Trigger {
@@ -58,11 +60,15 @@ QList<Trigger> triggersOf(SqlConnection& connection)
 {
     QList<Trigger> triggers;
     for (const QVariant& name : connection.column(
-             u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s, {tableName})) {
-        triggers.append({name.toString(),
-                         connection.column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s, {name})
-                             .value(0)
-                             .toString()});
+                 u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s,
+                 {tableName})) {
+        triggers.append(
+                {name.toString(),
+                 connection
+                         .column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s,
+                                 {name})
+                         .value(0)
+                         .toString()});
     }
     return triggers;
 }
@@ -75,9 +81,11 @@ void rewriteInNameOrder(SqlConnection& connection, const QList<Trigger>& trigger
 {
     connection.transaction();
     try {
-        connection.exec(u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+        connection.exec(
+                u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
         for (const Trigger& trigger : triggers)
-            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(QString(trigger.name).replace(u'"', u"\"\""_s)));
+            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(
+                    QString(trigger.name).replace(u'"', u"\"\""_s)));
         connection.exec(u"DELETE FROM main.Pellora"_s);
         connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
         for (const Trigger& trigger : triggers)
@@ -122,7 +130,8 @@ QString TableFile::existingPath(const QString& folder)
 QvError TableFile::missingTable(const QString& file)
 {
     const QString shown = QDir::toNativeSeparators(file);
-    const QString where = QFileInfo::exists(file) ? u" in %1"_s.arg(shown) : u": %1 is missing"_s.arg(shown);
+    const QString where
+            = QFileInfo::exists(file) ? u" in %1"_s.arg(shown) : u": %1 is missing"_s.arg(shown);
     return QvError(u"Table Pellora does not exist"_s + where);
 }
 
@@ -130,7 +139,8 @@ void TableFile::create(const QString& folder)
 {
     const QString file = path(folder);
     if (QFileInfo::exists(file))
-        throw QvError(u"%1 already exists; it is left as it is"_s.arg(QDir::toNativeSeparators(file)));
+        throw QvError(
+                u"%1 already exists; it is left as it is"_s.arg(QDir::toNativeSeparators(file)));
     const QStringList statements = schemaStatements();
     try {
         SqlConnection connection(file, SqlConnection::Mode::Create);
@@ -188,8 +198,9 @@ void TableFile::maintain(const QString& folder)
     } catch (const std::exception& error) {
         // Maintenance is best effort: a table it cannot mend is still opened afterwards, and
         // that open reports what is wrong.
-        qCWarning(lcMaintenance).noquote() << "Maintenance of" << QDir::toNativeSeparators(path(folder))
-                                           << "failed:" << QString::fromUtf8(error.what());
+        qCWarning(lcMaintenance).noquote()
+                << "Maintenance of" << QDir::toNativeSeparators(path(folder))
+                << "failed:" << QString::fromUtf8(error.what());
     }
 }
 

@@ -38,7 +38,7 @@ unsigned matches(__m128i block, char c)
 quint64 matches(const __m128i (&blocks)[4], char c)
 {
     return quint64(matches(blocks[0], c)) | quint64(matches(blocks[1], c)) << 16
-        | quint64(matches(blocks[2], c)) << 32 | quint64(matches(blocks[3], c)) << 48;
+            | quint64(matches(blocks[2], c)) << 32 | quint64(matches(blocks[3], c)) << 48;
 }
 
 // Bit i set when byte i of the block is not ASCII.
@@ -58,8 +58,7 @@ __m128i upperCaseBytes(__m128i block)
 // For each 8-bit mask of bytes to drop: the positions of the kept bytes, in order, for the low
 // and for the high half of a block, and their count; a byte shuffle with these positions packs
 // the kept bytes to the front.
-struct PackTable
-{
+struct PackTable {
     std::array<std::array<quint8, 8>, 256> low{};
     std::array<std::array<quint8, 8>, 256> high{};
     std::array<quint8, 256> kept{};
@@ -158,7 +157,7 @@ bool haveSsse3()
 bool haveAvx512()
 {
     static const bool supported = __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
+            && __builtin_cpu_supports("avx512vbmi2") && __builtin_cpu_supports("popcnt");
     return supported;
 }
 
@@ -187,14 +186,13 @@ QV_TARGET_AVX512 Progress copyWithoutAvx512(const char* src, qsizetype n, char c
         const __m512i chunk = _mm512_loadu_si512(src + done.read);
         if (_mm512_test_epi8_mask(chunk, chunk) != ~quint64(0))
             break; // holds a NUL
-        done.written +=
-            storePacked(chunk, _mm512_cmpneq_epi8_mask(chunk, pattern), dst + done.written);
+        done.written
+                += storePacked(chunk, _mm512_cmpneq_epi8_mask(chunk, pattern), dst + done.written);
     }
     return done;
 }
 
-QV_TARGET_SSSE3 Progress copyWithoutTagsSsse3(const char* src, qsizetype n, char* dst,
-                                              bool& inside)
+QV_TARGET_SSSE3 Progress copyWithoutTagsSsse3(const char* src, qsizetype n, char* dst, bool& inside)
 {
     Progress done;
     for (; n - done.read >= kChunk; done.read += kChunk) {
@@ -206,8 +204,8 @@ QV_TARGET_SSSE3 Progress copyWithoutTagsSsse3(const char* src, qsizetype n, char
         inside = insideMask >> 63;
         const quint64 drop = insideMask | close;
         for (int i = 0; i < 4; ++i)
-            done.written +=
-                packBlock(blocks[i], unsigned(drop >> (16 * i)) & 0xFFFF, dst + done.written);
+            done.written += packBlock(blocks[i], unsigned(drop >> (16 * i)) & 0xFFFF,
+                                      dst + done.written);
     }
     return done;
 }
@@ -234,8 +232,8 @@ qsizetype lowerAsciiRunSse2(const uchar* src, const uchar* end, uchar* dst)
     qsizetype done = 0;
     for (; end - src - done >= kBlock; done += kBlock) {
         const __m128i block = load(src + done);
-        const __m128i lowered =
-            _mm_or_si128(block, _mm_and_si128(upperCaseBytes(block), _mm_set1_epi8(0x20)));
+        const __m128i lowered
+                = _mm_or_si128(block, _mm_and_si128(upperCaseBytes(block), _mm_set1_epi8(0x20)));
         store(dst + done, lowered);
         if (const unsigned high = highBytes(block))
             return done + __builtin_ctz(high);
@@ -248,8 +246,8 @@ QV_TARGET_AVX512 qsizetype lowerAsciiRunAvx512(const uchar* src, const uchar* en
     qsizetype done = 0;
     for (; end - src - done >= kChunk; done += kChunk) {
         const __m512i chunk = _mm512_loadu_si512(src + done);
-        const __m512i lowered =
-            _mm512_mask_add_epi8(chunk, upperCaseBytes(chunk), chunk, _mm512_set1_epi8(0x20));
+        const __m512i lowered
+                = _mm512_mask_add_epi8(chunk, upperCaseBytes(chunk), chunk, _mm512_set1_epi8(0x20));
         _mm512_storeu_si512(dst + done, lowered);
         if (const quint64 high = _mm512_movepi8_mask(chunk))
             return done + __builtin_ctzll(high);
@@ -262,7 +260,8 @@ qsizetype unchangedAsciiRunSse2(const uchar* src, const uchar* end)
     qsizetype done = 0;
     for (; end - src - done >= kBlock; done += kBlock) {
         const __m128i block = load(src + done);
-        if (const unsigned stop = unsigned(_mm_movemask_epi8(upperCaseBytes(block))) | highBytes(block))
+        if (const unsigned stop
+            = unsigned(_mm_movemask_epi8(upperCaseBytes(block))) | highBytes(block))
             return done + __builtin_ctz(stop);
     }
     return done;
@@ -299,8 +298,8 @@ const char* findByEndsSse2(const char* p, const char* end, const char* pattern, 
     const char* lastPlace = end - m;
     qsizetype work = 0;
     for (; lastPlace - p >= kBlock - 1; p += kBlock) {
-        const __m128i fits =
-            _mm_and_si128(_mm_cmpeq_epi8(load(p), first), _mm_cmpeq_epi8(load(p + m - 1), last));
+        const __m128i fits = _mm_and_si128(_mm_cmpeq_epi8(load(p), first),
+                                           _mm_cmpeq_epi8(load(p + m - 1), last));
         for (auto bits = unsigned(_mm_movemask_epi8(fits)); bits != 0; bits &= bits - 1) {
             const int i = __builtin_ctz(bits);
             if (std::memcmp(p + i + 1, pattern + 1, size_t(m - 2)) == 0)

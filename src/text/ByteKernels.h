@@ -15,8 +15,7 @@ namespace Quorvane {
 
 namespace ByteKernels {
 
-struct Progress
-{
+struct Progress {
     qsizetype read = 0;
     qsizetype written = 0;
 };

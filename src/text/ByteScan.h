@@ -13,7 +13,11 @@ namespace ByteScan {
 
 // The widest blocks the loops may use: they take the widest the processor offers up to this
 // (all of them unless told otherwise). Lets the tests and the benchmark run every path.
-enum class Width { Bytes, Sse, Avx512 };
+enum class Width {
+    Bytes,
+    Sse,
+    Avx512
+};
 void limitWidth(Width widest);
 
 // Number of bytes before the first NUL byte (the whole size when there is none).

@@ -52,15 +52,15 @@ qsizetype tagRegion(const char* text, qsizetype size)
     if (!lastOpen)
         return -1;
     const char* afterOpen = lastOpen + 1;
-    if (const auto* close =
-            static_cast<const char*>(std::memchr(afterOpen, '>', size_t(text + limit - afterOpen))))
+    if (const auto* close
+        = static_cast<const char*>(std::memchr(afterOpen, '>', size_t(text + limit - afterOpen))))
         return close + 1 - text;
     const auto* lastClose = static_cast<const char*>(memrchr(text, '>', size_t(lastOpen - text)));
     if (!lastClose)
         return -1; // no ">" at all
     // The open tag begins at the first "<" after the last ">".
-    const auto* tagStart =
-        static_cast<const char*>(std::memchr(lastClose + 1, '<', size_t(lastOpen - lastClose)));
+    const auto* tagStart = static_cast<const char*>(
+            std::memchr(lastClose + 1, '<', size_t(lastOpen - lastClose)));
     return tagStart - text;
 }
 
@@ -106,8 +106,8 @@ qsizetype searchPosition(const QByteArray& needle, const QByteArray& haystack)
     if (needleLength == 0 || haystack.isEmpty())
         return 0;
     const char* begin = haystack.constData();
-    const char* hit =
-        ByteScan::find(begin, begin + haystack.size(), needle.constData(), needleLength);
+    const char* hit
+            = ByteScan::find(begin, begin + haystack.size(), needle.constData(), needleLength);
     // A NUL byte before the end of the first occurrence hides it, and every later one too.
     if (!hit || std::memchr(begin, '\0', size_t(hit - begin + needleLength)))
         return 0;

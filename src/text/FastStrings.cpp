@@ -97,8 +97,8 @@ QByteArray deleteByte(const QByteArray& source, char c)
     char* out = result.data();
     std::memcpy(out, source.constData(), size_t(head));
     const qsizetype written = head
-        + ByteScan::copyWithoutBeforeNul(source.constData() + head + 1, source.size() - head - 1,
-                                         c, out + head);
+            + ByteScan::copyWithoutBeforeNul(source.constData() + head + 1,
+                                             source.size() - head - 1, c, out + head);
     result.resize(written);
     result.squeeze();
     return result;
@@ -111,9 +111,9 @@ QByteArray deleteByteInPlace(QByteArray&& source, char c)
     if (head < 0)
         return std::move(source);
     char* data = source.data();
-    const qsizetype written =
-        head + ByteScan::copyWithoutBeforeNul(data + head + 1, source.size() - head - 1, c,
-                                              data + head);
+    const qsizetype written = head
+            + ByteScan::copyWithoutBeforeNul(data + head + 1, source.size() - head - 1, c,
+                                             data + head);
     source.resize(written);
     return std::move(source);
 }
@@ -126,8 +126,7 @@ qsizetype findOccurrence(const QByteArray& text, qsizetype from, qsizetype limit
     const char* begin = text.constData();
     const char* end = begin + limit;
     while (limit - from >= pattern.size()) {
-        const char* hit =
-            ByteScan::find(begin + from, end, pattern.constData(), pattern.size());
+        const char* hit = ByteScan::find(begin + from, end, pattern.constData(), pattern.size());
         if (!hit)
             return -1;
         if (!Utf8::isInsideSequence(reinterpret_cast<const uchar*>(begin),
@@ -194,8 +193,8 @@ QByteArray FastAnsiReplace(QByteArray&& source, const QByteArray& oldPattern,
                            const QByteArray& newPattern, ReplaceFlags flags)
 {
     // isSingleByteDeletion needs a pattern of one byte that is not NUL (a NUL never matches).
-    const bool inPlace = source.isDetached() && oldPattern.size() == 1
-        && oldPattern.front() != '\0' && isSingleByteDeletion(oldPattern, newPattern, flags);
+    const bool inPlace = source.isDetached() && oldPattern.size() == 1 && oldPattern.front() != '\0'
+            && isSingleByteDeletion(oldPattern, newPattern, flags);
     if (!inPlace)
         return FastAnsiReplace(std::as_const(source), oldPattern, newPattern, flags);
     return deleteByteInPlace(std::move(source), oldPattern.front());

@@ -54,7 +54,7 @@ inline char32_t decode(const uchar* p, int length)
         return char32_t(p[0] & 0x0F) << 12 | char32_t(p[1] & 0x3F) << 6 | (p[2] & 0x3F);
     default:
         return char32_t(p[0] & 0x07) << 18 | char32_t(p[1] & 0x3F) << 12
-            | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
+                | char32_t(p[2] & 0x3F) << 6 | (p[3] & 0x3F);
     }
 }
 

@@ -27,18 +27,18 @@ auto FormRunSteps::synchronized(Step&& step) -> decltype(step())
     std::exception_ptr error;
     std::conditional_t<std::is_void_v<Result>, int, std::optional<Result>> result{};
     QMetaObject::invokeMethod(
-        form_.data(),
-        [&] {
-            try {
-                if constexpr (std::is_void_v<Result>)
-                    step();
-                else
-                    result = step();
-            } catch (...) {
-                error = std::current_exception();
-            }
-        },
-        Qt::BlockingQueuedConnection);
+            form_.data(),
+            [&] {
+                try {
+                    if constexpr (std::is_void_v<Result>)
+                        step();
+                    else
+                        result = step();
+                } catch (...) {
+                    error = std::current_exception();
+                }
+            },
+            Qt::BlockingQueuedConnection);
     if (error)
         std::rethrow_exception(error);
     if constexpr (!std::is_void_v<Result>)

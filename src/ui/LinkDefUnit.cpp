@@ -35,8 +35,9 @@ const QString kLongFile = u"long.txt"_s;
 } // namespace
 
 TLinkDefForm::TLinkDefForm(QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                          | Qt::MSWindowsFixedSizeDialogHint)
+    : QDialog(parent,
+              Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     LinkDefForm = this;
     setObjectName(u"LinkDefForm"_s);
@@ -73,7 +74,9 @@ void TLinkDefForm::buildControls()
     Edit1Limit = new TextLimit(ShortTextLimit, Edit1);
     Edit1->setValidator(Edit1Limit);
 
-    Label9 = FormControls::label(Shader1, u"Label9"_s, u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12, 52);
+    Label9 = FormControls::label(Shader1, u"Label9"_s,
+                                 u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12,
+                                 52);
     Memo1 = new QPlainTextEdit(Shader1);
     Memo1->setObjectName(u"Memo1"_s);
     Memo1->setGeometry(8, 72, 377, 185);
@@ -84,7 +87,8 @@ void TLinkDefForm::buildControls()
     Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     Memo1->setTabChangesFocus(true);
 
-    const auto makeButton = [&](const QString& name, const QString& caption, const QRect& geometry) {
+    const auto makeButton = [&](const QString& name, const QString& caption,
+                                const QRect& geometry) {
         return FormControls::htmlButton(Shader1, name, caption, geometry, PictureContainer1);
     };
     HTMLButton18 = makeButton(u"HTMLButton18"_s, u"<IMG src=\"GCheck\">OK"_s, {118, 263, 70, 24});
@@ -98,9 +102,12 @@ void TLinkDefForm::buildControls()
     setTabOrder(HTMLButton1, HTMLButton7);
 
     connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Edited(); });
-    connect(HTMLButton18, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
-    connect(HTMLButton1, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton1Click(); }, this); });
-    connect(HTMLButton7, &HtmlButton::clicked, this, [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
+    connect(HTMLButton18, &HtmlButton::clicked, this,
+            [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
+    connect(HTMLButton1, &HtmlButton::clicked, this,
+            [this] { runGuarded([this] { HTMLButton1Click(); }, this); });
+    connect(HTMLButton7, &HtmlButton::clicked, this,
+            [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
 }
 
 // ---- window events ----
@@ -154,7 +161,8 @@ void TLinkDefForm::HTMLButton18Click()
     const QStringList shortLines{Edit1->text()};
     // A memo left as it was filled gives back the lines of long.txt as they were read, so that
     // OK without a change leaves the file as it is, even where the memo wraps a line.
-    const QStringList longLines = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
+    const QStringList longLines
+            = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
     LineList::save(kShortFile, shortLines);
     LineList::save(kLongFile, longLines);
     accept();
@@ -179,7 +187,8 @@ void TLinkDefForm::Edit1Edited()
 QStringList TLinkDefForm::displayedMemoLines() const
 {
     QStringList lines;
-    const auto* layout = qobject_cast<QPlainTextDocumentLayout*>(Memo1->document()->documentLayout());
+    const auto* layout
+            = qobject_cast<QPlainTextDocumentLayout*>(Memo1->document()->documentLayout());
     for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
         // Blocks out of view may not be laid out yet.
         if (layout)

@@ -48,18 +48,18 @@ private:
 
     // Members carry the names of the dialog's layout; the dialog's own state is named the same way.
     bool shown = false;
-    QStringList loadedLongLines; // long.txt as read when the dialog opened
-    QString loadedMemoText;      // the memo's text as filled from it
+    QStringList loadedLongLines;                   // long.txt as read when the dialog opened
+    QString loadedMemoText;                        // the memo's text as filled from it
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Cancel", "GCheck"
     GradientPanel* Shader1 = nullptr;              // the gradient behind every control
     QLabel* Label1 = nullptr;                      // "Minimum Required"
     QLineEdit* Edit1 = nullptr;                    // the default minimum text, short.txt
     TextLimit* Edit1Limit = nullptr;               // at most 64 characters typed
-    QLabel* Label9 = nullptr;                      // "Preferred HTML Code (Paste--do not use carriage returns)"
-    QPlainTextEdit* Memo1 = nullptr;               // the default preferred code, long.txt
-    HtmlButton* HTMLButton18 = nullptr;            // "OK"
-    HtmlButton* HTMLButton1 = nullptr;             // "Cancel"
-    HtmlButton* HTMLButton7 = nullptr;             // help (question mark)
+    QLabel* Label9 = nullptr;        // "Preferred HTML Code (Paste--do not use carriage returns)"
+    QPlainTextEdit* Memo1 = nullptr; // the default preferred code, long.txt
+    HtmlButton* HTMLButton18 = nullptr; // "OK"
+    HtmlButton* HTMLButton1 = nullptr;  // "Cancel"
+    HtmlButton* HTMLButton7 = nullptr;  // help (question mark)
 };
 
 // The defaults dialog while it exists, else null.

@@ -3,11 +3,11 @@
 #include "checker/PartnerAddress.h"
 #include "checker/PartnerRecord.h"
 #include "checker/QVThreadUnit.h"
-#include "ui/FormRunSteps.h"
 #include "store/LineList.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
+#include "ui/FormRunSteps.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/StatusImages.h"
@@ -45,8 +45,8 @@ TQuorvaneForm* QuorvaneForm = nullptr;
 namespace {
 const QColor kWindowColor(0xE2, 0xE2, 0xE2);
 const QColor kGreen(0x00, 0x80, 0x00);
-const QString kInitialFooter =
-    u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
+const QString kInitialFooter
+        = u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
 
 void fillBackground(QWidget* widget, const QColor& color)
 {
@@ -58,8 +58,10 @@ void fillBackground(QWidget* widget, const QColor& color)
 } // namespace
 
 TQuorvaneForm::TQuorvaneForm(QWidget* parent)
-    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                          | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    : QWidget(parent,
+              Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                      | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+                      | Qt::MSWindowsFixedSizeDialogHint)
 {
     QuorvaneForm = this;
     setObjectName(u"QuorvaneForm"_s);
@@ -80,7 +82,8 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     connectTable();
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(help, &QShortcut::activated, this, [this] { HelpWindow::showContext(HelpContextWindow, this); });
+    connect(help, &QShortcut::activated, this,
+            [this] { HelpWindow::showContext(HelpContextWindow, this); });
     qApp->installEventFilter(this);
 
     windowActivated = false;
@@ -123,10 +126,12 @@ void TQuorvaneForm::buildLeftHalf()
     sections->setHeaderData(0, Qt::Horizontal, int(Qt::AlignCenter), Qt::TextAlignmentRole);
     HeaderControl1->setGeometry(1, 1, 243, 17);
 
-    ColumnListBox1 = FormControls::place(new ColumnListBox(Panel2), u"ColumnListBox1"_s, {1, 18, 243, 430});
+    ColumnListBox1 = FormControls::place(new ColumnListBox(Panel2), u"ColumnListBox1"_s,
+                                         {1, 18, 243, 430});
     ColumnListBox1->setImages(ImageList1);
     ColumnListBox1->setImageColumnWidth(60);
-    connect(ColumnListBox1, &ColumnListBox::listClicked, this, [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
+    connect(ColumnListBox1, &ColumnListBox::listClicked, this,
+            [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
 
     HTMLabel2 = FormControls::place(new HtmlLabel(Panel2), u"HTMLabel2"_s, {1, 448, 243, 22});
     HTMLabel2->setText(kInitialFooter);
@@ -137,7 +142,8 @@ void TQuorvaneForm::buildLeftHalf()
 
 void TQuorvaneForm::buildButtonColumn(QWidget* column)
 {
-    const auto makeButton = [&](const QString& name, const QString& caption, const QRect& geometry) {
+    const auto makeButton = [&](const QString& name, const QString& caption,
+                                const QRect& geometry) {
         return FormControls::htmlButton(column, name, caption, geometry, PictureContainer1);
     };
     HTMLButton18 = makeButton(u"HTMLButton18"_s, u"Check All"_s, {5, 6, 82, 24});
@@ -147,14 +153,16 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     OBCheckBox1 = FormControls::place(new TOBCheckBox(column), u"OBCheckBox1"_s, {59, 63, 14, 17});
     OBCheckBox1->setChecked(true);
     OBCheckBox1->SetTrans(true);
-    HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<P align=\"center\">Set Defaults...</P>"_s, {5, 129, 82, 24});
+    HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<P align=\"center\">Set Defaults...</P>"_s,
+                             {5, 129, 82, 24});
     HTMLButton4 = makeButton(u"HTMLButton4"_s, u"<IMG src=\"Abort\"> Abort"_s, {10, 159, 73, 28});
     HTMLButton4->setEnabled(false);
     HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {34, 192, 25, 23});
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
     HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
 
-    ProgressBar1 = FormControls::place(new QProgressBar(column), u"ProgressBar1"_s, {5, 252, 82, 16});
+    ProgressBar1
+            = FormControls::place(new QProgressBar(column), u"ProgressBar1"_s, {5, 252, 82, 16});
     ProgressBar1->setTextVisible(true);
     ProgressBar1->setFormat(u"%v / %m"_s);
     ProgressBar1->hide();
@@ -188,9 +196,11 @@ void TQuorvaneForm::buildRecordEditor()
     Shader2 = FormControls::place(new GradientPanel(this), u"Shader2"_s, {339, 0, 398, 473});
     DBCtrlGrid1 = FormControls::place(new QWidget(Shader2), u"DBCtrlGrid1"_s, {0, 0, 398, 451});
     // The one record's panel is painted in its selected-panel colour over the gradient behind it.
-    auto* panel = FormControls::place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s, {0, 0, 379, 449});
+    auto* panel = FormControls::place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s,
+                                      {0, 0, 379, 449});
     fillBackground(panel, kWindowColor);
-    recordScrollBar = FormControls::place(new QScrollBar(Qt::Vertical, DBCtrlGrid1), u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
+    recordScrollBar = FormControls::place(new QScrollBar(Qt::Vertical, DBCtrlGrid1),
+                                          u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
     // The panel shows one record, so a page is one record and the thumb stands for one record.
     recordScrollBar->setPageStep(1);
     connect(recordScrollBar, &QScrollBar::actionTriggered, this,
@@ -213,7 +223,8 @@ void TQuorvaneForm::buildRecordEditor()
     DBEdit1 = makeEdit(u"DBEdit1"_s, u"Name"_s, {100, 24, 272, 21});
     FormControls::label(panel, u"Label2"_s, u"Find your Link at"_s, 8, 51, kGreen);
     DBEdit2 = makeEdit(u"DBEdit2"_s, u"URL"_s, {100, 48, 272, 21});
-    FormControls::label(panel, u"Label15"_s, u"(Do NOT include \"http://www.\")"_s, 152, 67, kGreen);
+    FormControls::label(panel, u"Label15"_s, u"(Do NOT include \"http://www.\")"_s, 152, 67,
+                        kGreen);
     FormControls::label(panel, u"Label8"_s, u"Minimum Required"_s, 8, 78, kGreen);
     DBEdit7 = makeEdit(u"DBEdit7"_s, u"ShortCheck"_s, {9, 96, 364, 21});
     FormControls::label(panel, u"Label3"_s, u"Contact Info"_s, 8, 124, {}, true);
@@ -226,7 +237,8 @@ void TQuorvaneForm::buildRecordEditor()
     FormControls::label(panel, u"Label7"_s, u"Phone"_s, 8, 220);
     DBEdit* phone = makeEdit(u"DBEdit6"_s, u"ContactPhone"_s, {73, 216, 121, 21});
     FormControls::label(panel, u"Label9"_s, u"Preferred HTML Code"_s, 4, 244);
-    DBMemo1 = FormControls::place(new DBMemo(table, u"LongCheck"_s, panel), u"DBMemo1"_s, {0, 263, 379, 186});
+    DBMemo1 = FormControls::place(new DBMemo(table, u"LongCheck"_s, panel), u"DBMemo1"_s,
+                                  {0, 263, 379, 186});
 
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, DBEdit7);
@@ -239,7 +251,8 @@ void TQuorvaneForm::buildRecordEditor()
     for (DBEdit* required : {DBEdit1, DBEdit2, DBEdit7})
         connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
 
-    DBAdvNavigator1 = FormControls::place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s, {0, 451, 398, 22});
+    DBAdvNavigator1 = FormControls::place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s,
+                                          {0, 451, 398, 22});
     DBAdvNavigator1->setEnabled(false);
 }
 
@@ -248,19 +261,27 @@ void TQuorvaneForm::recordScrollBarAction(int action)
     // Arrows and clicks beside the thumb move one record at a time; the thumb goes where it is put.
     switch (action) {
     case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd: PelloraTable->next(); break;
+    case QAbstractSlider::SliderPageStepAdd:
+        PelloraTable->next();
+        break;
     case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub: PelloraTable->prior(); break;
+    case QAbstractSlider::SliderPageStepSub:
+        PelloraTable->prior();
+        break;
     case QAbstractSlider::SliderMove:
     case QAbstractSlider::SliderToMinimum:
-    case QAbstractSlider::SliderToMaximum: PelloraTable->moveToRecord(recordScrollBar->sliderPosition()); break;
-    default: break;
+    case QAbstractSlider::SliderToMaximum:
+        PelloraTable->moveToRecord(recordScrollBar->sliderPosition());
+        break;
+    default:
+        break;
     }
 }
 
 void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)())
 {
-    connect(button, &HtmlButton::clicked, this, [this, handler] { runGuarded([&] { (this->*handler)(); }, this); });
+    connect(button, &HtmlButton::clicked, this,
+            [this, handler] { runGuarded([&] { (this->*handler)(); }, this); });
 }
 
 void TQuorvaneForm::connectTable()
@@ -402,10 +423,11 @@ void TQuorvaneForm::ColumnListBox1Click()
 void TQuorvaneForm::showFooterFor()
 {
     // Field text is escaped, so a partner's name or address cannot add markup or links.
-    const QString address = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(u"URL"_s).text()));
+    const QString address
+            = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(u"URL"_s).text()));
     const QString name = PelloraTable->fieldByName(u"Name"_s).text();
-    HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s + name.toHtmlEscaped()
-                       + u"</a></center>"_s);
+    HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
+                       + name.toHtmlEscaped() + u"</a></center>"_s);
 }
 
 void TQuorvaneForm::PelloraTableAfterScroll()
@@ -416,7 +438,8 @@ void TQuorvaneForm::PelloraTableAfterScroll()
         selectionPending = true;
         return;
     }
-    ColumnListBox1->setItemIndex(ColumnListBox1->indexOf(PelloraTable->fieldByName(u"Name"_s).text()));
+    ColumnListBox1->setItemIndex(
+            ColumnListBox1->indexOf(PelloraTable->fieldByName(u"Name"_s).text()));
 }
 
 void TQuorvaneForm::followRunInSteps(bool inSteps)
@@ -473,7 +496,8 @@ void TQuorvaneForm::PelloraTableBeforePost()
 
 void TQuorvaneForm::CheckRequired()
 {
-    const bool filled = !DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty() && !DBEdit7->text().isEmpty();
+    const bool filled = !DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty()
+            && !DBEdit7->text().isEmpty();
     DBAdvNavigator1->setEnabled(filled);
 }
 
@@ -543,10 +567,11 @@ void TQuorvaneForm::askAboutPendingEdit()
 {
     if (!PelloraTable->isEditing())
         return;
-    const auto answer = Dialogs::ask(this, u"Error"_s,
-                                     u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
-                                     u"or \"Cancel\" to cancel the change and run."_s,
-                                     QMessageBox::Ok | QMessageBox::Cancel);
+    const auto answer = Dialogs::ask(
+            this, u"Error"_s,
+            u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
+            u"or \"Cancel\" to cancel the change and run."_s,
+            QMessageBox::Ok | QMessageBox::Cancel);
     if (answer == QMessageBox::Ok)
         PelloraTable->post();
     else
@@ -555,8 +580,9 @@ void TQuorvaneForm::askAboutPendingEdit()
 
 void TQuorvaneForm::lockForRun(bool locked)
 {
-    for (QWidget* control : std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton2, OBCheckBox1,
-                                                            HTMLButton1, HTMLButton3, DBCtrlGrid1, DBAdvNavigator1})
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton2, OBCheckBox1,
+                                         HTMLButton1, HTMLButton3, DBCtrlGrid1, DBAdvNavigator1})
         control->setEnabled(!locked);
     HTMLButton4->setEnabled(locked);
 }
@@ -572,8 +598,8 @@ std::optional<PartnerToCheck> TQuorvaneForm::takeUpPartner(bool selectedOnly, bo
         return std::nullopt;
     if (selectedOnly)
         PelloraTable->findKey(ColumnListBox1->rowText(ColumnListBox1->itemIndex()));
-    PartnerToCheck partner =
-        PartnerRecord::read(*PelloraTable, [this](const QString& name) { return ColumnListBox1->indexOf(name); });
+    PartnerToCheck partner = PartnerRecord::read(
+            *PelloraTable, [this](const QString& name) { return ColumnListBox1->indexOf(name); });
     // Reading may find that another program removed the last record meanwhile.
     if (PelloraTable->eof())
         return std::nullopt;
@@ -596,7 +622,8 @@ void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
             row->setToolTip(verdict.error);
     }
     ColumnListBox1->endUpdate();
-    ProgressBar1->setValue(qMin(ProgressBar1->value() + int(verdicts.size()), ProgressBar1->maximum()));
+    ProgressBar1->setValue(
+            qMin(ProgressBar1->value() + int(verdicts.size()), ProgressBar1->maximum()));
     showRunPosition();
     if (!failure.isEmpty())
         throw QvError(failure);

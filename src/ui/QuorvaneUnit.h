@@ -142,26 +142,26 @@ private:
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Abort"
     QVector<QPixmap> ImageList1;                   // the eight status images, by status code
 
-    GradientPanel* Shader2 = nullptr;          // the right half: record editor and navigator
-    QWidget* DBCtrlGrid1 = nullptr;            // the record editor, one record at a time
-    QScrollBar* recordScrollBar = nullptr;     // the editor's scroll bar: one record a step
+    GradientPanel* Shader2 = nullptr;           // the right half: record editor and navigator
+    QWidget* DBCtrlGrid1 = nullptr;             // the record editor, one record at a time
+    QScrollBar* recordScrollBar = nullptr;      // the editor's scroll bar: one record a step
     RecordNavigator* DBAdvNavigator1 = nullptr; // Insert, Delete, Edit, Post, Cancel, Refresh
-    QWidget* Panel1 = nullptr;                 // the left half
-    QWidget* Panel2 = nullptr;                 // the list with its header and footer
-    QHeaderView* HeaderControl1 = nullptr;     // "Min / Pref", "Name"
-    ColumnListBox* ColumnListBox1 = nullptr;   // the partner list
-    HtmlLabel* HTMLabel2 = nullptr;            // the link footer under the list
-    GradientPanel* Shader1 = nullptr;          // the button column
-    HtmlButton* HTMLButton18 = nullptr;        // "Check All"
-    HtmlButton* HTMLButton2 = nullptr;         // "Chk Selected"
-    QLabel* Label13 = nullptr;                 // "Crunch"
-    TOBCheckBox* OBCheckBox1 = nullptr;        // crunch: blanks and tags ignored while comparing
-    HtmlButton* HTMLButton1 = nullptr;         // "Set Defaults..."
-    HtmlButton* HTMLButton4 = nullptr;         // "Abort"
-    HtmlButton* HTMLButton7 = nullptr;         // help (question mark)
-    HtmlButton* HTMLButton3 = nullptr;         // "Use Default"
-    QLabel* Label14 = nullptr;                 // the status label: "Idle", "Running", "Done"
-    QProgressBar* ProgressBar1 = nullptr;      // partners done of total, shown during a run
+    QWidget* Panel1 = nullptr;                  // the left half
+    QWidget* Panel2 = nullptr;                  // the list with its header and footer
+    QHeaderView* HeaderControl1 = nullptr;      // "Min / Pref", "Name"
+    ColumnListBox* ColumnListBox1 = nullptr;    // the partner list
+    HtmlLabel* HTMLabel2 = nullptr;             // the link footer under the list
+    GradientPanel* Shader1 = nullptr;           // the button column
+    HtmlButton* HTMLButton18 = nullptr;         // "Check All"
+    HtmlButton* HTMLButton2 = nullptr;          // "Chk Selected"
+    QLabel* Label13 = nullptr;                  // "Crunch"
+    TOBCheckBox* OBCheckBox1 = nullptr;         // crunch: blanks and tags ignored while comparing
+    HtmlButton* HTMLButton1 = nullptr;          // "Set Defaults..."
+    HtmlButton* HTMLButton4 = nullptr;          // "Abort"
+    HtmlButton* HTMLButton7 = nullptr;          // help (question mark)
+    HtmlButton* HTMLButton3 = nullptr;          // "Use Default"
+    QLabel* Label14 = nullptr;                  // the status label: "Idle", "Running", "Done"
+    QProgressBar* ProgressBar1 = nullptr;       // partners done of total, shown during a run
 
     DBEdit* DBEdit1 = nullptr; // "Site Name": Name
     DBEdit* DBEdit2 = nullptr; // "Find your Link at": URL

@@ -14,11 +14,9 @@ static void registerImageResources()
     Q_UNUSED(registered);
 }
 
-
 namespace Quorvane {
 
 using namespace Qt::StringLiterals;
-
 
 QPixmap StatusImages::load(const QString& fileName)
 {

@@ -71,7 +71,8 @@ private:
     bool rowMoved_ = false;       // that event moved the current row
     bool movedByGesture_ = false; // the current press, drag and release moved the current row
     mutable QHash<QString, int> lastRowOf_;
-    mutable bool indexStale_ = false; // rows were inserted, removed or renamed other than at the end
+    mutable bool indexStale_
+            = false; // rows were inserted, removed or renamed other than at the end
 };
 
 } // namespace Quorvane

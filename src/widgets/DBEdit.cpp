@@ -1,8 +1,8 @@
 #include "widgets/DBEdit.h"
 
 #include "store/PartnerTable.h"
-#include "widgets/TextLimit.h"
 #include "widgets/Dialogs.h"
+#include "widgets/TextLimit.h"
 
 #include <QScopedValueRollback>
 
@@ -57,18 +57,18 @@ QString DBEdit::fieldText()
 void DBEdit::writeField(const QString& text)
 {
     runGuarded(
-        [&] {
-            {
-                const QScopedValueRollback writing(writing_, true);
-                table_->edit();
-                table_->fieldByName(fieldName_).setText(text);
-            }
-            // Only a value that the field had to cut is shown back.
-            const QString stored = table_->fieldByName(fieldName_).text();
-            if (stored != text)
-                setText(stored);
-        },
-        this);
+            [&] {
+                {
+                    const QScopedValueRollback writing(writing_, true);
+                    table_->edit();
+                    table_->fieldByName(fieldName_).setText(text);
+                }
+                // Only a value that the field had to cut is shown back.
+                const QString stored = table_->fieldByName(fieldName_).text();
+                if (stored != text)
+                    setText(stored);
+            },
+            this);
 }
 
 } // namespace Quorvane

@@ -49,15 +49,15 @@ void DBMemo::writeField()
     if (showing_ || !table_->isActive())
         return;
     runGuarded(
-        [&] {
-            const QStringList lines = this->lines();
-            if (table_->fieldByName(fieldName_).lines() == lines)
-                return;
-            const QScopedValueRollback writing(writing_, true);
-            table_->edit();
-            table_->fieldByName(fieldName_).setLines(lines);
-        },
-        this);
+            [&] {
+                const QStringList lines = this->lines();
+                if (table_->fieldByName(fieldName_).lines() == lines)
+                    return;
+                const QScopedValueRollback writing(writing_, true);
+                table_->edit();
+                table_->fieldByName(fieldName_).setLines(lines);
+            },
+            this);
 }
 
 } // namespace Quorvane

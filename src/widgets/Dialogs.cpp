@@ -16,7 +16,8 @@ void Dialogs::showError(const QString& message, QWidget* parent)
 }
 
 QMessageBox::StandardButton Dialogs::ask(QWidget* parent, const QString& title, const QString& text,
-                                         QMessageBox::StandardButtons buttons, QMessageBox::Icon icon)
+                                         QMessageBox::StandardButtons buttons,
+                                         QMessageBox::Icon icon)
 {
     if (responder())
         return responder()({title, text, icon, buttons});

@@ -24,7 +24,8 @@ public:
 
     // The standard error box: caption "Quorvane", stop icon, OK only.
     static void showError(const QString& message, QWidget* parent = nullptr);
-    static QMessageBox::StandardButton ask(QWidget* parent, const QString& title, const QString& text,
+    static QMessageBox::StandardButton ask(QWidget* parent, const QString& title,
+                                           const QString& text,
                                            QMessageBox::StandardButtons buttons,
                                            QMessageBox::Icon icon = QMessageBox::NoIcon);
 

@@ -9,8 +9,8 @@ namespace Quorvane {
 
 namespace FormControls {
 
-QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top, const QColor& color,
-              bool bold)
+QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top,
+              const QColor& color, bool bold)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -30,8 +30,8 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, int lef
     return label;
 }
 
-HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
-                       PictureContainer* pictures)
+HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& caption,
+                       const QRect& geometry, PictureContainer* pictures)
 {
     auto* button = new HtmlButton(parent);
     button->setObjectName(name);
@@ -44,8 +44,8 @@ HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& capt
 bool isEscapeIn(const QWidget* window, QObject* watched, QEvent* event)
 {
     return event->type() == QEvent::KeyPress && watched->isWidgetType()
-           && static_cast<QWidget*>(watched)->window() == window
-           && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+            && static_cast<QWidget*>(watched)->window() == window
+            && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
 }
 
 } // namespace FormControls

@@ -27,8 +27,8 @@ QLabel* label(QWidget* parent, const QString& name, const QString& text, int lef
               const QColor& color = {}, bool bold = false);
 
 // A button whose HTML caption finds its pictures in the window's picture container.
-HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& caption, const QRect& geometry,
-                       PictureContainer* pictures);
+HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& caption,
+                       const QRect& geometry, PictureContainer* pictures);
 
 // Key preview: whether the event is Esc pressed in any control of window.
 bool isEscapeIn(const QWidget* window, QObject* watched, QEvent* event);

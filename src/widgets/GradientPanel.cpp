@@ -32,7 +32,9 @@ void GradientPanel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     const int h = height();
-    const auto blend = [](int from, int to, int i, int n) { return from + (to - from) * i / qMax(1, n - 1); };
+    const auto blend = [](int from, int to, int i, int n) {
+        return from + (to - from) * i / qMax(1, n - 1);
+    };
     for (int i = 0; i < steps_; ++i) {
         const int top = h * i / steps_;
         const int bottom = h * (i + 1) / steps_;

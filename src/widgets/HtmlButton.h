@@ -39,7 +39,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static constexpr int Padding = 2;    // between the border and the caption
+    static constexpr int Padding = 2; // between the border and the caption
     static constexpr int FocusInset = 3;
 
     void prepareCaption(QTextDocument& document, qreal width) const;

@@ -32,8 +32,9 @@ void PictureContainer::addResourcesTo(QTextDocument& document, bool disabled) co
 {
     QStyleOption option;
     for (auto it = pictures_.cbegin(); it != pictures_.cend(); ++it) {
-        const QPixmap pixmap = disabled ? QApplication::style()->generatedIconPixmap(QIcon::Disabled, it.value(), &option)
-                                        : it.value();
+        const QPixmap pixmap = disabled
+                ? QApplication::style()->generatedIconPixmap(QIcon::Disabled, it.value(), &option)
+                : it.value();
         document.addResource(QTextDocument::ImageResource, QUrl(it.key()), pixmap);
     }
 }

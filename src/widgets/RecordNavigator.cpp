@@ -20,9 +20,12 @@ RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
         QString name;
     };
     const Face faces[ButtonCount] = {
-        {u"+"_s, u"Insert record"_s, u"InsertButton"_s}, {u"\u2212"_s, u"Delete record"_s, u"DeleteButton"_s},
-        {u"\u25b2"_s, u"Edit record"_s, u"EditButton"_s}, {u"\u2714"_s, u"Post edit"_s, u"PostButton"_s},
-        {u"\u2718"_s, u"Cancel edit"_s, u"CancelButton"_s}, {u"\u21bb"_s, u"Refresh data"_s, u"RefreshButton"_s},
+            {u"+"_s, u"Insert record"_s, u"InsertButton"_s},
+            {u"\u2212"_s, u"Delete record"_s, u"DeleteButton"_s},
+            {u"\u25b2"_s, u"Edit record"_s, u"EditButton"_s},
+            {u"\u2714"_s, u"Post edit"_s, u"PostButton"_s},
+            {u"\u2718"_s, u"Cancel edit"_s, u"CancelButton"_s},
+            {u"\u21bb"_s, u"Refresh data"_s, u"RefreshButton"_s},
     };
     setStyleSheet(u"QToolButton { background: #E2E2E2; border: 1px solid #A0A0A0; }"
                   u"QToolButton:hover { background: #C7C7CA; }"
@@ -73,23 +76,34 @@ void RecordNavigator::updateButtons()
 void RecordNavigator::press(Button which)
 {
     runGuarded(
-        [&] {
-            switch (which) {
-            case Insert: table_->insert(); break;
-            case Delete:
-                if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Question)
-                    == QMessageBox::Ok)
-                    table_->deleteRecord();
-                break;
-            case Edit: table_->edit(); break;
-            case Post: table_->post(); break;
-            case Cancel: table_->cancel(); break;
-            case Refresh: table_->refresh(); break;
-            case ButtonCount: break;
-            }
-        },
-        this);
+            [&] {
+                switch (which) {
+                case Insert:
+                    table_->insert();
+                    break;
+                case Delete:
+                    if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s,
+                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question)
+                        == QMessageBox::Ok)
+                        table_->deleteRecord();
+                    break;
+                case Edit:
+                    table_->edit();
+                    break;
+                case Post:
+                    table_->post();
+                    break;
+                case Cancel:
+                    table_->cancel();
+                    break;
+                case Refresh:
+                    table_->refresh();
+                    break;
+                case ButtonCount:
+                    break;
+                }
+            },
+            this);
     updateButtons();
 }
 

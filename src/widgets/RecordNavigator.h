@@ -15,7 +15,15 @@ class RecordNavigator : public QWidget
     Q_OBJECT
 
 public:
-    enum Button { Insert, Delete, Edit, Post, Cancel, Refresh, ButtonCount };
+    enum Button {
+        Insert,
+        Delete,
+        Edit,
+        Post,
+        Cancel,
+        Refresh,
+        ButtonCount
+    };
 
     explicit RecordNavigator(PartnerTable* table, QWidget* parent = nullptr);
 

@@ -55,7 +55,10 @@ QValidator::State TextLimit::cutToLimit(QString& input, int& pos) const
     // Cut the characters just before the cursor: the end of what was typed or pasted.
     int cut = pos;
     for (; excess > 0 && cut > 0; --excess)
-        cut -= (cut >= 2 && input.at(cut - 1).isLowSurrogate() && input.at(cut - 2).isHighSurrogate()) ? 2 : 1;
+        cut -= (cut >= 2 && input.at(cut - 1).isLowSurrogate()
+                && input.at(cut - 2).isHighSurrogate())
+                ? 2
+                : 1;
     if (excess > 0)
         return Invalid;
     QString shortened = input;

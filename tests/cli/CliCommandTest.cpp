@@ -33,9 +33,9 @@ protected:
         folder.createTable();
         TableSql::exec(folder.path(),
                        u"INSERT INTO Pellora VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
-                       {u"mango"_s, u"mango.example/links"_s, u"Mango & Co"_s, u"<a href=\"x\">\r\nM\r\n</a>\r\n"_s,
-                        u"Mia Mango"_s, u"Mango Ltd"_s, u"mia@mango.example"_s, u"+44 1234"_s, u"2024-02-29"_s,
-                        u"2024-03-01"_s});
+                       {u"mango"_s, u"mango.example/links"_s, u"Mango & Co"_s,
+                        u"<a href=\"x\">\r\nM\r\n</a>\r\n"_s, u"Mia Mango"_s, u"Mango Ltd"_s,
+                        u"mia@mango.example"_s, u"+44 1234"_s, u"2024-02-29"_s, u"2024-03-01"_s});
         TableSql::addPartner(folder.path(), u"Apple"_s, u"apple.example/links"_s);
         TableSql::addPartner(folder.path(), u"Ärger"_s, u"aerger.example/links"_s);
         TableSql::addPartner(folder.path(), u"banana"_s, u"banana.example/links"_s);
@@ -59,9 +59,11 @@ TEST(CliInit, CreatesAnEmptyTableInTheCurrentFolder)
     EXPECT_TRUE(run.err.isEmpty());
     EXPECT_TRUE(run.out.contains("Pellora.db"));
     ASSERT_TRUE(hasTable(folder));
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt(), 0);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt(),
+              0);
     // The table has the fields the program reaches by name.
-    const QVariantList fields = TableSql::column(folder.path(), u"SELECT name FROM pragma_table_info('Pellora')"_s);
+    const QVariantList fields
+            = TableSql::column(folder.path(), u"SELECT name FROM pragma_table_info('Pellora')"_s);
     EXPECT_EQ(fields.size(), 10);
     EXPECT_TRUE(fields.contains(u"LongCheck"_s));
 }
@@ -107,10 +109,11 @@ TEST_F(ListTest, TextGivesNameUrlAndLastFoundInNameOrder)
     const CliRun run = list(u"text"_s);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_TRUE(run.err.isEmpty());
-    EXPECT_EQ(QString::fromUtf8(run.out), u"Apple\tapple.example/links\t\n"
-                                          u"banana\tbanana.example/links\t\n"
-                                          u"mango\tmango.example/links\t2024-03-01\n"
-                                          u"Ärger\taerger.example/links\t\n"_s);
+    EXPECT_EQ(QString::fromUtf8(run.out),
+              u"Apple\tapple.example/links\t\n"
+              u"banana\tbanana.example/links\t\n"
+              u"mango\tmango.example/links\t2024-03-01\n"
+              u"Ärger\taerger.example/links\t\n"_s);
     // Text is the default format.
     EXPECT_EQ(CliRun::of({kDir, folder.path(), u"list"_s}).out, run.out);
 }
@@ -149,8 +152,10 @@ TEST_F(ListTest, CsvGivesAHeaderAndThePartnersInNameOrder)
     ASSERT_EQ(run.exitCode, 0);
     const QList<QByteArray> lines = run.out.split('\n');
     ASSERT_GE(lines.size(), 5);
-    EXPECT_EQ(lines.at(0), QByteArray("\"Name\",\"URL\",\"ShortCheck\",\"LongCheck\",\"ContactName\","
-                                      "\"ContactCompany\",\"Contactemail\",\"ContactPhone\",\"Added\",\"LastFound\"\r"));
+    EXPECT_EQ(lines.at(0),
+              QByteArray("\"Name\",\"URL\",\"ShortCheck\",\"LongCheck\",\"ContactName\","
+                         "\"ContactCompany\",\"Contactemail\",\"ContactPhone\",\"Added\","
+                         "\"LastFound\"\r"));
     EXPECT_TRUE(lines.at(1).startsWith("\"Apple\",\"apple.example/links\","));
     EXPECT_TRUE(lines.at(2).startsWith("\"banana\","));
     EXPECT_TRUE(lines.at(3).startsWith("\"mango\",")); // its LongCheck runs on over three lines
@@ -190,8 +195,7 @@ struct UsageCase {
 };
 
 class CliUsageErrors : public ::testing::TestWithParam<UsageCase>
-{
-};
+{ };
 
 TEST_P(CliUsageErrors, ExitWithTwoAndTouchNothing)
 {
@@ -209,18 +213,23 @@ TEST_P(CliUsageErrors, ExitWithTwoAndTouchNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CliUsageErrors,
-    ::testing::Values(UsageCase{"NoCommand", {}, "Usage:"},
-                      UsageCase{"UnknownCommand", {u"frobnicate"_s}, "Usage:"},
-                      UsageCase{"InitWithAnArgument", {u"init"_s, u"now"_s}, "Usage:"},
-                      UsageCase{"ListWithAnArgument", {u"list"_s, u"all"_s}, "Usage:"},
-                      UsageCase{"ImportWithoutFile", {u"import"_s}, "Usage:"},
-                      UsageCase{"ImportWithTwoFiles", {u"import"_s, u"a.csv"_s, u"b.csv"_s}, "Usage:"},
-                      UsageCase{"ExportWithoutFile", {u"export"_s}, "Usage:"},
-                      UsageCase{"UnknownOption", {u"--bogus"_s, u"list"_s}, "bogus"},
-                      UsageCase{"FormatWithoutValue", {u"list"_s, u"--format"_s}, "format"},
-                      UsageCase{"UnknownFormat", {u"list"_s, u"--format"_s, u"xml"_s}, "Unknown format 'xml'"}),
-    [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
+        Cases, CliUsageErrors,
+        ::testing::Values(
+                UsageCase{"NoCommand", {}, "Usage:"},
+                UsageCase{"UnknownCommand", {u"frobnicate"_s}, "Usage:"},
+                UsageCase{"InitWithAnArgument", {u"init"_s, u"now"_s}, "Usage:"},
+                UsageCase{"ListWithAnArgument", {u"list"_s, u"all"_s}, "Usage:"},
+                UsageCase{"ImportWithoutFile", {u"import"_s}, "Usage:"},
+                UsageCase{"ImportWithTwoFiles", {u"import"_s, u"a.csv"_s, u"b.csv"_s}, "Usage:"},
+                UsageCase{"ExportWithoutFile", {u"export"_s}, "Usage:"},
+                UsageCase{"UnknownOption", {u"--bogus"_s, u"list"_s}, "bogus"},
+                UsageCase{"FormatWithoutValue", {u"list"_s, u"--format"_s}, "format"},
+                UsageCase{"UnknownFormat",
+                          {u"list"_s, u"--format"_s, u"xml"_s},
+                          "Unknown format 'xml'"}),
+        [](const ::testing::TestParamInfo<UsageCase>& info) {
+            return std::string(info.param.name);
+        });
 
 TEST(CliUsage, DirWithoutValueIsAUsageError)
 {

@@ -54,13 +54,15 @@ TEST(CliCsv, ExportWritesAQuotedHeaderAndOneRecordPerPartner)
     TestFolder folder;
     folder.createTable();
     TableSql::exec(folder.path(), kInsert,
-                   {u"Acme"_s, u"acme.example"_s, u"say \"hi\""_s, QVariant(), QVariant(), u""_s, QVariant(),
-                    QVariant(), u"2024-05-06"_s, QVariant()});
+                   {u"Acme"_s, u"acme.example"_s, u"say \"hi\""_s, QVariant(), QVariant(), u""_s,
+                    QVariant(), QVariant(), u"2024-05-06"_s, QVariant()});
     ASSERT_EQ(exportFrom(folder, folder.filePath(u"out.csv"_s)).exitCode, 0);
     EXPECT_EQ(folder.readFile(u"out.csv"_s),
-              QByteArray("\"Name\",\"URL\",\"ShortCheck\",\"LongCheck\",\"ContactName\",\"ContactCompany\","
+              QByteArray("\"Name\",\"URL\",\"ShortCheck\",\"LongCheck\",\"ContactName\","
+                         "\"ContactCompany\","
                          "\"Contactemail\",\"ContactPhone\",\"Added\",\"LastFound\"\r\n"
-                         "\"Acme\",\"acme.example\",\"say \"\"hi\"\"\",\"\",\"\",\"\",\"\",\"\",\"2024-05-06\",\"\"\r\n"));
+                         "\"Acme\",\"acme.example\",\"say "
+                         "\"\"hi\"\"\",\"\",\"\",\"\",\"\",\"\",\"2024-05-06\",\"\"\r\n"));
 }
 
 TEST(CliCsv, ExportThenImportKeepsEveryField)
@@ -69,17 +71,19 @@ TEST(CliCsv, ExportThenImportKeepsEveryField)
     source.createTable();
     TableSql::exec(source.path(), kInsert,
                    {u"Zeta \"Quoted\", Ltd"_s, u"zeta.example/links?a=1,b=2"_s, u"Link to \"us\""_s,
-                    u"<a href=\"http://www.mysite.com/\">\r\n  My, site\r\n</a>\r\n"_s, u"Zoë Müller"_s,
-                    u"Ünïcödé GmbH"_s, u"zoe@zeta.example"_s, u"+49 30 1234"_s, u"2024-02-29"_s, u"2025-01-31"_s});
+                    u"<a href=\"http://www.mysite.com/\">\r\n  My, site\r\n</a>\r\n"_s,
+                    u"Zoë Müller"_s, u"Ünïcödé GmbH"_s, u"zoe@zeta.example"_s, u"+49 30 1234"_s,
+                    u"2024-02-29"_s, u"2025-01-31"_s});
     TableSql::exec(source.path(), kInsert,
-                   {u"alpha"_s, u"alpha.example"_s, u" padded "_s, QVariant(), QVariant(), QVariant(), QVariant(),
-                    QVariant(), QVariant(), QVariant()});
+                   {u"alpha"_s, u"alpha.example"_s, u" padded "_s, QVariant(), QVariant(),
+                    QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
     TableSql::exec(source.path(), kInsert,
-                   {u"日本語のサイト"_s, u"jp.example/リンク"_s, u"リンク"_s, u"one line, no ending"_s, u""_s, u""_s,
-                    u""_s, u""_s, u"2023-12-31"_s, QVariant()});
+                   {u"日本語のサイト"_s, u"jp.example/リンク"_s, u"リンク"_s,
+                    u"one line, no ending"_s, u""_s, u""_s, u""_s, u""_s, u"2023-12-31"_s,
+                    QVariant()});
     TableSql::exec(source.path(), kInsert,
-                   {u"mixed"_s, u"mixed.example"_s, u"m"_s, u"a\n\nb\rc\r\n\r\n"_s, u"x"_s, QVariant(), QVariant(),
-                    QVariant(), QVariant(), u"2000-01-01"_s});
+                   {u"mixed"_s, u"mixed.example"_s, u"m"_s, u"a\n\nb\rc\r\n\r\n"_s, u"x"_s,
+                    QVariant(), QVariant(), QVariant(), QVariant(), u"2000-01-01"_s});
     const QString file = source.filePath(u"partners.csv"_s);
     const CliRun exported = exportFrom(source, file);
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
@@ -107,16 +111,18 @@ TEST(CliCsv, ImportReadsAHandWrittenFile)
     TestFolder folder;
     folder.createTable();
     // Columns in another order and only some of them, mixed line ends, no final line end.
-    folder.writeFile(u"in.csv"_s, "URL,Name,LongCheck,ShortCheck,LastFound\r\n"
-                                  "b.example,Bravo,\"line 1\r\n\"\"two\"\", three\r\n\",short b,2024-12-24\n"
-                                  "a.example/x,Ärger,,\"a, \"\"quoted\"\"\",\r\n"
-                                  "c.example, spaced ,\"\",c,");
+    folder.writeFile(u"in.csv"_s,
+                     "URL,Name,LongCheck,ShortCheck,LastFound\r\n"
+                     "b.example,Bravo,\"line 1\r\n\"\"two\"\", three\r\n\",short b,2024-12-24\n"
+                     "a.example/x,Ärger,,\"a, \"\"quoted\"\"\",\r\n"
+                     "c.example, spaced ,\"\",c,");
     const CliRun run = importInto(folder, folder.filePath(u"in.csv"_s));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QByteArray("Imported 3 partners\n"));
 
     EXPECT_EQ(stored(folder.path(), u"URL"_s, u"Bravo"_s), QVariantList{u"b.example"_s});
-    EXPECT_EQ(stored(folder.path(), u"LongCheck"_s, u"Bravo"_s), QVariantList{u"line 1\r\n\"two\", three\r\n"_s});
+    EXPECT_EQ(stored(folder.path(), u"LongCheck"_s, u"Bravo"_s),
+              QVariantList{u"line 1\r\n\"two\", three\r\n"_s});
     EXPECT_EQ(stored(folder.path(), u"ShortCheck"_s, u"Bravo"_s), QVariantList{u"short b"_s});
     EXPECT_EQ(stored(folder.path(), u"LastFound"_s, u"Bravo"_s), QVariantList{u"2024-12-24"_s});
     EXPECT_EQ(stored(folder.path(), u"ShortCheck"_s, u"Ärger"_s), QVariantList{u"a, \"quoted\""_s});
@@ -139,7 +145,7 @@ TEST(CliCsv, AHeaderWithoutRowsAddsNobody)
 struct BadFile {
     const char* name;
     QByteArray csv;
-    int line;        // the line the error names
+    int line;         // the line the error names
     const char* says; // part of the reason
 
     friend void PrintTo(const BadFile& file, std::ostream* os) { *os << file.name; }
@@ -149,8 +155,7 @@ const QByteArray kHeader = "Name,URL,ShortCheck,LongCheck,Added\r\n";
 const QByteArray kGood = "good,good.example,g,,2024-01-01\r\n";
 
 class CliImportBadFile : public ::testing::TestWithParam<BadFile>
-{
-};
+{ };
 
 TEST_P(CliImportBadFile, NamesTheLineAndAddsNobody)
 {
@@ -164,35 +169,48 @@ TEST_P(CliImportBadFile, NamesTheLineAndAddsNobody)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     const QByteArray line = "line " + QByteArray::number(GetParam().line) + ':';
-    EXPECT_TRUE(run.err.contains(line)) << "expected " << line.toStdString() << " in " << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(line))
+            << "expected " << line.toStdString() << " in " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(GetParam().says)) << run.err.toStdString();
     EXPECT_EQ(folder.readFile(TableFile::fileName()), before);
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList{u"Existing"_s});
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, CliImportBadFile,
-    ::testing::Values(
-        BadFile{"EmptyFile", "", 1, "header"},
-        BadFile{"MissingName", kHeader + kGood + ",b.example,b,,\r\n", 3, "Name"},
-        BadFile{"MissingUrl", kHeader + "a,,a,,\r\n", 2, "URL"},
-        BadFile{"MissingUrlWithLfLineEnds", "Name,URL,ShortCheck\n\na,a.example,a\nb,,b\n", 4, "URL"},
-        BadFile{"MissingUrlWithCrLineEnds", "Name,URL,ShortCheck\ra,a.example,a\rb,,b\r", 3, "URL"},
-        // The second record runs over two lines, so the third starts on line 5.
-        BadFile{"MissingShortCheck", kHeader + kGood + "b,b.example,b,\"one\r\ntwo\",\r\n" + "c,c.example,,,\r\n", 5,
-                "ShortCheck"},
-        BadFile{"MissingRequiredColumn", "Name,ShortCheck\r\na,a\r\n", 1, "URL"},
-        BadFile{"UnknownColumn", "Name,URL,ShortCheck,Colour\r\na,a.example,a,red\r\n", 1, "Colour"},
-        BadFile{"DuplicateColumn", "Name,URL,ShortCheck,Name\r\na,a.example,a,b\r\n", 1, "Name"},
-        BadFile{"ImpossibleDate", kHeader + kGood + "b,b.example,b,,2023-02-29\r\n", 3, "2023-02-29"},
-        BadFile{"DateInAnotherFormat", kHeader + "a,a.example,a,,24.12.2024\r\n", 2, "24.12.2024"},
-        BadFile{"TextAfterAClosingQuote", kHeader + kGood + "b,\"b.ex\"ample,b,,\r\n", 3, "line 3"},
-        BadFile{"QuoteInsideAnUnquotedField", kHeader + kGood + kGood + "d,d.ex\"ample,d,,\r\n", 4, "line 4"},
-        BadFile{"UnclosedQuoteInTheFirstField", kHeader + kGood + "\"b,b.example,b,,\r\n" + kGood, 3, "line 3"},
-        BadFile{"UnclosedQuoteInALaterField", kHeader + kGood + "b,b.example,\"b,,\r\n" + kGood, 3, "line 3"},
-        BadFile{"TooFewFields", kHeader + kGood + "b,b.example,b\r\n", 3, "3 fields"},
-        BadFile{"TooManyFields", kHeader + "a,a.example,a,,,extra\r\n", 2, "6 fields"}),
-    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+        Cases, CliImportBadFile,
+        ::testing::Values(
+                BadFile{"EmptyFile", "", 1, "header"},
+                BadFile{"MissingName", kHeader + kGood + ",b.example,b,,\r\n", 3, "Name"},
+                BadFile{"MissingUrl", kHeader + "a,,a,,\r\n", 2, "URL"},
+                BadFile{"MissingUrlWithLfLineEnds", "Name,URL,ShortCheck\n\na,a.example,a\nb,,b\n",
+                        4, "URL"},
+                BadFile{"MissingUrlWithCrLineEnds", "Name,URL,ShortCheck\ra,a.example,a\rb,,b\r", 3,
+                        "URL"},
+                // The second record runs over two lines, so the third starts on line 5.
+                BadFile{"MissingShortCheck",
+                        kHeader + kGood + "b,b.example,b,\"one\r\ntwo\",\r\n"
+                                + "c,c.example,,,\r\n",
+                        5, "ShortCheck"},
+                BadFile{"MissingRequiredColumn", "Name,ShortCheck\r\na,a\r\n", 1, "URL"},
+                BadFile{"UnknownColumn", "Name,URL,ShortCheck,Colour\r\na,a.example,a,red\r\n", 1,
+                        "Colour"},
+                BadFile{"DuplicateColumn", "Name,URL,ShortCheck,Name\r\na,a.example,a,b\r\n", 1,
+                        "Name"},
+                BadFile{"ImpossibleDate", kHeader + kGood + "b,b.example,b,,2023-02-29\r\n", 3,
+                        "2023-02-29"},
+                BadFile{"DateInAnotherFormat", kHeader + "a,a.example,a,,24.12.2024\r\n", 2,
+                        "24.12.2024"},
+                BadFile{"TextAfterAClosingQuote", kHeader + kGood + "b,\"b.ex\"ample,b,,\r\n", 3,
+                        "line 3"},
+                BadFile{"QuoteInsideAnUnquotedField",
+                        kHeader + kGood + kGood + "d,d.ex\"ample,d,,\r\n", 4, "line 4"},
+                BadFile{"UnclosedQuoteInTheFirstField",
+                        kHeader + kGood + "\"b,b.example,b,,\r\n" + kGood, 3, "line 3"},
+                BadFile{"UnclosedQuoteInALaterField",
+                        kHeader + kGood + "b,b.example,\"b,,\r\n" + kGood, 3, "line 3"},
+                BadFile{"TooFewFields", kHeader + kGood + "b,b.example,b\r\n", 3, "3 fields"},
+                BadFile{"TooManyFields", kHeader + "a,a.example,a,,,extra\r\n", 2, "6 fields"}),
+        [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
 
 TEST(CliCsv, ImportOfAMissingFileFailsAndLeavesTheTable)
 {
@@ -225,7 +243,7 @@ TEST(CliCsv, ImportExportAndListNameAMissingTableAlike)
     TestFolder folder;
     folder.writeFile(u"in.csv"_s, "Name,URL,ShortCheck\r\na,a.example,a\r\n");
     const QByteArray expected = "quorvane-cli: Table Pellora does not exist: "
-        + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8() + " is missing\n";
+            + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8() + " is missing\n";
     EXPECT_EQ(importInto(folder, folder.filePath(u"in.csv"_s)).err, expected);
     EXPECT_EQ(exportFrom(folder, folder.filePath(u"out.csv"_s)).err, expected);
     EXPECT_EQ(CliRun::of({kDir, folder.path(), u"list"_s}).err, expected);
@@ -246,7 +264,8 @@ TEST(CliCsv, AByteOrderMarkAtTheStartIsNotPartOfTheFirstColumnName)
     TestFolder folder;
     folder.createTable();
     // Spreadsheet programs put one before UTF-8 text.
-    folder.writeFile(u"in.csv"_s, "\xEF\xBB\xBFName,URL,ShortCheck\r\nK\xC3\xB6ln,koeln.example,link\r\n");
+    folder.writeFile(u"in.csv"_s,
+                     "\xEF\xBB\xBFName,URL,ShortCheck\r\nK\xC3\xB6ln,koeln.example,link\r\n");
     const CliRun run = importInto(folder, folder.filePath(u"in.csv"_s));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(stored(folder.path(), u"URL"_s, u"Köln"_s), QVariantList({u"koeln.example"_s}));

@@ -46,7 +46,8 @@ protected:
 };
 } // namespace
 
-class LinkDefDialog : public DefaultsFixture {};
+class LinkDefDialog : public DefaultsFixture
+{ };
 
 // ---- look ----
 
@@ -70,13 +71,15 @@ TEST_F(LinkDefDialog, HasTheDescribedCaptionSizeAndControls)
         QString text;
     };
     const Expected controls[] = {
-        {u"Label1"_s, {12, 8, 0, 0}, u"Minimum Required"_s},
-        {u"Edit1"_s, {8, 24, 377, 21}, u"min"_s},
-        {u"Label9"_s, {12, 52, 0, 0}, u"Preferred HTML Code (Paste--do not use carriage returns)"_s},
-        {u"Memo1"_s, {8, 72, 377, 185}, u"code"_s},
-        {u"HTMLButton18"_s, {118, 263, 70, 24}, u"<IMG src=\"GCheck\">OK"_s},
-        {u"HTMLButton1"_s, {202, 263, 70, 24}, u"<IMG src=\"Cancel\">Cancel"_s},
-        {u"HTMLButton7"_s, {350, 265, 25, 23}, u"<IMG src=\"QMark\">"_s},
+            {u"Label1"_s, {12, 8, 0, 0}, u"Minimum Required"_s},
+            {u"Edit1"_s, {8, 24, 377, 21}, u"min"_s},
+            {u"Label9"_s,
+             {12, 52, 0, 0},
+             u"Preferred HTML Code (Paste--do not use carriage returns)"_s},
+            {u"Memo1"_s, {8, 72, 377, 185}, u"code"_s},
+            {u"HTMLButton18"_s, {118, 263, 70, 24}, u"<IMG src=\"GCheck\">OK"_s},
+            {u"HTMLButton1"_s, {202, 263, 70, 24}, u"<IMG src=\"Cancel\">Cancel"_s},
+            {u"HTMLButton7"_s, {350, 265, 25, 23}, u"<IMG src=\"QMark\">"_s},
     };
     for (const Expected& expected : controls) {
         SCOPED_TRACE(expected.name.toStdString());
@@ -131,7 +134,9 @@ TEST_F(LinkDefDialog, TabVisitsEditMemoOkCancelHelpInThatOrder)
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         visited.append(QApplication::focusWidget()->objectName());
     }
-    EXPECT_EQ(visited, QStringList({u"Memo1"_s, u"HTMLButton18"_s, u"HTMLButton1"_s, u"HTMLButton7"_s, u"Edit1"_s}));
+    EXPECT_EQ(visited,
+              QStringList({u"Memo1"_s, u"HTMLButton18"_s, u"HTMLButton1"_s, u"HTMLButton7"_s,
+                           u"Edit1"_s}));
     EXPECT_EQ(memo1()->toPlainText(), u"code"_s); // Tab moved on instead of typing a tab
 }
 
@@ -150,7 +155,8 @@ void PrintTo(const FillCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LinkDefFill : public LinkDefDialog, public ::testing::WithParamInterface<FillCase> {};
+class LinkDefFill : public LinkDefDialog, public ::testing::WithParamInterface<FillCase>
+{ };
 
 TEST_P(LinkDefFill, ShowsTheFirstLineOfShortTxtAndEveryLineOfLongTxt)
 {
@@ -166,19 +172,24 @@ TEST_P(LinkDefFill, ShowsTheFirstLineOfShortTxtAndEveryLineOfLongTxt)
 const QByteArray kBinary = QByteArray::fromHex("ff fe 80 c3 28 a0 a1 e2 82 0d 0a 7f 01 f0 9f 98");
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, LinkDefFill,
-    ::testing::Values(
-        FillCase{"Plain", "Link to us\r\n", "<a href=\"x\">\r\nus</a>\r\n", u"Link to us"_s, u"<a href=\"x\">\nus</a>"_s},
-        FillCase{"SeveralShortLines", "first\r\nsecond\r\nthird", "", u"first"_s, u""_s},
-        FillCase{"ShortStartsWithBreak", "\r\nlater", "x", u""_s, u"x"_s},
-        FillCase{"MixedBreaks", "a\rb", "one\rtwo\nthree\r\nfour\n\rfive", u"a"_s,
-                 u"one\ntwo\nthree\nfour\n\nfive"_s},
-        FillCase{"NulEndsText", QByteArray("ab\0cd\r\n", 7), QByteArray("x\r\ny\0z\r\nw", 9), u"ab"_s, u"x\ny"_s},
-        FillCase{"NulFirst", "min", QByteArray("\0abc", 4), u"min"_s, u""_s},
-        FillCase{"Utf8", "Gr\xc3\xbc\xc3\x9f" "e\r\n", "\xe2\x82\xac 5\r\n", u"Grüße"_s, u"€ 5"_s},
-        FillCase{"Binary", kBinary, kBinary, LineList::fromBytes(kBinary).first(),
-                 LineList::fromBytes(kBinary).join(u'\n')}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Files, LinkDefFill,
+        ::testing::Values(FillCase{"Plain", "Link to us\r\n", "<a href=\"x\">\r\nus</a>\r\n",
+                                   u"Link to us"_s, u"<a href=\"x\">\nus</a>"_s},
+                          FillCase{"SeveralShortLines", "first\r\nsecond\r\nthird", "", u"first"_s,
+                                   u""_s},
+                          FillCase{"ShortStartsWithBreak", "\r\nlater", "x", u""_s, u"x"_s},
+                          FillCase{"MixedBreaks", "a\rb", "one\rtwo\nthree\r\nfour\n\rfive", u"a"_s,
+                                   u"one\ntwo\nthree\nfour\n\nfive"_s},
+                          FillCase{"NulEndsText", QByteArray("ab\0cd\r\n", 7),
+                                   QByteArray("x\r\ny\0z\r\nw", 9), u"ab"_s, u"x\ny"_s},
+                          FillCase{"NulFirst", "min", QByteArray("\0abc", 4), u"min"_s, u""_s},
+                          FillCase{"Utf8",
+                                   "Gr\xc3\xbc\xc3\x9f"
+                                   "e\r\n",
+                                   "\xe2\x82\xac 5\r\n", u"Grüße"_s, u"€ 5"_s},
+                          FillCase{"Binary", kBinary, kBinary, LineList::fromBytes(kBinary).first(),
+                                   LineList::fromBytes(kBinary).join(u'\n')}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkDefDialog, FirstUseReportsTheMissingShortTxtThenOkCreatesBothFiles)
 {
@@ -263,7 +274,8 @@ void PrintTo(const SaveCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LinkDefSave : public LinkDefDialog, public ::testing::WithParamInterface<SaveCase> {};
+class LinkDefSave : public LinkDefDialog, public ::testing::WithParamInterface<SaveCase>
+{ };
 
 TEST_P(LinkDefSave, OkWritesOneShortLineAndTheMemoLinesWithCrLf)
 {
@@ -280,13 +292,14 @@ TEST_P(LinkDefSave, OkWritesOneShortLineAndTheMemoLinesWithCrLf)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Fields, LinkDefSave,
-    ::testing::Values(SaveCase{"BothEmpty", u""_s, u""_s, "\r\n", ""},
-                      SaveCase{"TwoLines", u"min"_s, u"<a>\n</a>"_s, "min\r\n", "<a>\r\n</a>\r\n"},
-                      SaveCase{"TrailingBreakAddsNoLine", u"min"_s, u"<a>\n"_s, "min\r\n", "<a>\r\n"},
-                      SaveCase{"InnerEmptyLineKept", u"min"_s, u"a\n\nb"_s, "min\r\n", "a\r\n\r\nb\r\n"},
-                      SaveCase{"Utf8", u"€"_s, u"ü"_s, "\xe2\x82\xac\r\n", "\xc3\xbc\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Fields, LinkDefSave,
+        ::testing::Values(
+                SaveCase{"BothEmpty", u""_s, u""_s, "\r\n", ""},
+                SaveCase{"TwoLines", u"min"_s, u"<a>\n</a>"_s, "min\r\n", "<a>\r\n</a>\r\n"},
+                SaveCase{"TrailingBreakAddsNoLine", u"min"_s, u"<a>\n"_s, "min\r\n", "<a>\r\n"},
+                SaveCase{"InnerEmptyLineKept", u"min"_s, u"a\n\nb"_s, "min\r\n", "a\r\n\r\nb\r\n"},
+                SaveCase{"Utf8", u"€"_s, u"ü"_s, "\xe2\x82\xac\r\n", "\xc3\xbc\r\n"}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkDefDialog, OkWritesASeveralLineShortTxtBackAsItsFirstLine)
 {
@@ -424,7 +437,12 @@ TEST_F(LinkDefDialog, UnwritableShortTxtLeavesLongTxtAsItWas)
 
 // ---- closing without saving ----
 
-enum class CloseWay { Cancel, CloseBox, EscInEdit, EscInMemo };
+enum class CloseWay {
+    Cancel,
+    CloseBox,
+    EscInEdit,
+    EscInMemo
+};
 
 void PrintTo(CloseWay way, std::ostream* os)
 {
@@ -474,8 +492,8 @@ TEST_P(LinkDefClose, ClosesWithoutSaving)
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, LinkDefClose,
-                         ::testing::Values(CloseWay::Cancel, CloseWay::CloseBox, CloseWay::EscInEdit,
-                                           CloseWay::EscInMemo),
+                         ::testing::Values(CloseWay::Cancel, CloseWay::CloseBox,
+                                           CloseWay::EscInEdit, CloseWay::EscInMemo),
                          [](const auto& info) { return ::testing::PrintToString(info.param); });
 
 // ---- help and modal use ----
@@ -572,7 +590,8 @@ void PrintTo(const RoundTripCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class LinkDefRoundTrip : public LinkDefDialog, public ::testing::WithParamInterface<RoundTripCase> {};
+class LinkDefRoundTrip : public LinkDefDialog, public ::testing::WithParamInterface<RoundTripCase>
+{ };
 
 TEST_P(LinkDefRoundTrip, OkWithoutAChangeLeavesBothFilesAsTheyWere)
 {
@@ -590,16 +609,21 @@ TEST_P(LinkDefRoundTrip, OkWithoutAChangeLeavesBothFilesAsTheyWere)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, LinkDefRoundTrip,
-    ::testing::Values(RoundTripCase{"Plain", "min\r\n", "<a href=\"x\">\r\nus</a>\r\n"},
-                      RoundTripCase{"TrailingEmptyLine", "min\r\n", "<a>\r\n\r\n"},
-                      RoundTripCase{"OneEmptyLine", "min\r\n", "\r\n"},
-                      RoundTripCase{"OnlyEmptyLines", "min\r\n", "\r\n\r\n\r\n"},
-                      RoundTripCase{"InnerAndLeadingEmptyLines", "min\r\n", "\r\na\r\n\r\nb\r\n"},
-                      RoundTripCase{"EmptyFiles", "\r\n", ""},
-                      RoundTripCase{"LineWiderThanTheMemo", "min\r\n", QByteArray(600, 'w') + "\r\nend\r\n"},
-                      RoundTripCase{"Utf8", "Gr\xc3\xbc\xc3\x9f" "e\r\n", "\xe2\x82\xac\r\n\r\n"}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Files, LinkDefRoundTrip,
+        ::testing::Values(RoundTripCase{"Plain", "min\r\n", "<a href=\"x\">\r\nus</a>\r\n"},
+                          RoundTripCase{"TrailingEmptyLine", "min\r\n", "<a>\r\n\r\n"},
+                          RoundTripCase{"OneEmptyLine", "min\r\n", "\r\n"},
+                          RoundTripCase{"OnlyEmptyLines", "min\r\n", "\r\n\r\n\r\n"},
+                          RoundTripCase{"InnerAndLeadingEmptyLines", "min\r\n",
+                                        "\r\na\r\n\r\nb\r\n"},
+                          RoundTripCase{"EmptyFiles", "\r\n", ""},
+                          RoundTripCase{"LineWiderThanTheMemo", "min\r\n",
+                                        QByteArray(600, 'w') + "\r\nend\r\n"},
+                          RoundTripCase{"Utf8",
+                                        "Gr\xc3\xbc\xc3\x9f"
+                                        "e\r\n",
+                                        "\xe2\x82\xac\r\n\r\n"}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LinkDefDialog, TypingInTheMemoKeepsItsTrailingEmptyLine)
 {

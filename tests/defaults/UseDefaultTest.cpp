@@ -41,12 +41,13 @@ TEST_F(UseDefault, OnAnEmptyTableStartsANewRecordHoldingOnlyTheTwoTexts)
     EXPECT_EQ(table()->state(), PartnerTable::State::Insert);
     EXPECT_EQ(field(u"ShortCheck"_s), u"Link to us"_s);
     EXPECT_EQ(field(u"LongCheck"_s), u"<a href=\"x\">\r\nus</a>\r\n"_s);
-    for (const QString& name : {u"Name"_s, u"URL"_s, u"ContactName"_s, u"ContactCompany"_s, u"Contactemail"_s,
-                                u"ContactPhone"_s, u"Added"_s, u"LastFound"_s})
+    for (const QString& name : {u"Name"_s, u"URL"_s, u"ContactName"_s, u"ContactCompany"_s,
+                                u"Contactemail"_s, u"ContactPhone"_s, u"Added"_s, u"LastFound"_s})
         EXPECT_TRUE(field(name).isEmpty()) << name.toStdString();
     // The record editor shows the new values at once.
     EXPECT_EQ(child<QLineEdit>(u"DBEdit7"_s)->text(), u"Link to us"_s);
-    EXPECT_EQ(child<DBMemo>(u"DBMemo1"_s)->lines(), QStringList({u"<a href=\"x\">"_s, u"us</a>"_s}));
+    EXPECT_EQ(child<DBMemo>(u"DBMemo1"_s)->lines(),
+              QStringList({u"<a href=\"x\">"_s, u"us</a>"_s}));
 }
 
 TEST_F(UseDefault, PutsABrowsedRecordIntoEditWithoutPosting)
@@ -102,7 +103,8 @@ void PrintTo(const CopyCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UseDefaultCopy : public UseDefault, public ::testing::WithParamInterface<CopyCase> {};
+class UseDefaultCopy : public UseDefault, public ::testing::WithParamInterface<CopyCase>
+{ };
 
 TEST_P(UseDefaultCopy, FollowsTheLineRules)
 {
@@ -118,15 +120,28 @@ TEST_P(UseDefaultCopy, FollowsTheLineRules)
 const QByteArray kBinary = QByteArray::fromHex("ff fe 80 c3 28 a0 a1 e2 82 0d 0a 7f 01 f0 9f 98");
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UseDefaultCopy,
-    ::testing::Values(
-        CopyCase{"ShortStartsWithBreak", "\r\nlater\r\n", "code", u""_s, {u"code"_s}},
-        CopyCase{"EmptyLongEmptiesTheField", "min", "", u"min"_s, {}},
-        CopyCase{"SeveralShortLines", "first\nsecond", "a\rb\r\nc\n", u"first"_s, {u"a"_s, u"b"_s, u"c"_s}},
-        CopyCase{"NulEndsText", QByteArray("ab\0cd", 5), QByteArray("x\r\n\0y", 5), u"ab"_s, {u"x"_s}},
-        CopyCase{"LongLineCutToTheFieldSize", QByteArray(300, 'z'), "", QString(255, u'z'), {}},
-        CopyCase{"Binary", kBinary, kBinary, LineList::fromBytes(kBinary).first(), LineList::fromBytes(kBinary)}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Files, UseDefaultCopy,
+        ::testing::Values(
+                CopyCase{"ShortStartsWithBreak", "\r\nlater\r\n", "code", u""_s, {u"code"_s}},
+                CopyCase{"EmptyLongEmptiesTheField", "min", "", u"min"_s, {}},
+                CopyCase{"SeveralShortLines",
+                         "first\nsecond",
+                         "a\rb\r\nc\n",
+                         u"first"_s,
+                         {u"a"_s, u"b"_s, u"c"_s}},
+                CopyCase{"NulEndsText",
+                         QByteArray("ab\0cd", 5),
+                         QByteArray("x\r\n\0y", 5),
+                         u"ab"_s,
+                         {u"x"_s}},
+                CopyCase{"LongLineCutToTheFieldSize",
+                         QByteArray(300, 'z'),
+                         "",
+                         QString(255, u'z'),
+                         {}},
+                CopyCase{"Binary", kBinary, kBinary, LineList::fromBytes(kBinary).first(),
+                         LineList::fromBytes(kBinary)}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -141,7 +156,8 @@ void PrintTo(const FailureCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class UseDefaultFailure : public UseDefault, public ::testing::WithParamInterface<FailureCase> {};
+class UseDefaultFailure : public UseDefault, public ::testing::WithParamInterface<FailureCase>
+{ };
 
 TEST_P(UseDefaultFailure, LeavesTheRecordAndTheTableStateAlone)
 {
@@ -159,12 +175,13 @@ TEST_P(UseDefaultFailure, LeavesTheRecordAndTheTableStateAlone)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Files, UseDefaultFailure,
-    ::testing::Values(FailureCase{"NoFiles", {}, {}, false, u"Cannot open file short.txt."_s},
-                      FailureCase{"NoShortTxt", {}, "code", false, u"Cannot open file short.txt."_s},
-                      FailureCase{"NoLongTxt", "min", {}, false, u"Cannot open file long.txt."_s},
-                      FailureCase{"LongTxtIsAFolder", "min", {}, true, u"Cannot open file long.txt."_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Files, UseDefaultFailure,
+        ::testing::Values(
+                FailureCase{"NoFiles", {}, {}, false, u"Cannot open file short.txt."_s},
+                FailureCase{"NoShortTxt", {}, "code", false, u"Cannot open file short.txt."_s},
+                FailureCase{"NoLongTxt", "min", {}, false, u"Cannot open file long.txt."_s},
+                FailureCase{"LongTxtIsAFolder", "min", {}, true, u"Cannot open file long.txt."_s}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UseDefault, EmptyShortTxtLeavesTheRecordInEditWithNeitherFieldChanged)
 {

@@ -11,7 +11,8 @@ namespace {
 
 QByteArray partnerHost(int n, const LoopbackHttpServer& server, const QByteArray& path)
 {
-    return "http://p" + QByteArray::number(n) + ".localhost:" + QByteArray::number(server.port()) + path;
+    return "http://p" + QByteArray::number(n) + ".localhost:" + QByteArray::number(server.port())
+            + path;
 }
 
 } // namespace

@@ -83,7 +83,8 @@ protected:
     {
         for (int i = 0; i < hops; ++i)
             server.serve("/chain/" + QByteArray::number(i),
-                         LoopbackHttpServer::redirect(server.url("/chain/" + QByteArray::number(i + 1))));
+                         LoopbackHttpServer::redirect(
+                                 server.url("/chain/" + QByteArray::number(i + 1))));
         server.serve("/chain/" + QByteArray::number(hops), LoopbackHttpServer::page(page));
     }
 
@@ -114,8 +115,11 @@ TEST_F(PageFetchTest, SendsTheFixedRequest)
     EXPECT_EQ(lines.count("Host: www.localhost:" + QByteArray::number(server.port())), 1);
     for (const char* header : {"Accept", "User-Agent", "Host"})
         EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                                [&](const QByteArray& line) { return line.startsWith(QByteArray(header) + ':'); }),
-                  1) << header;
+                                [&](const QByteArray& line) {
+                                    return line.startsWith(QByteArray(header) + ':');
+                                }),
+                  1)
+                << header;
     EXPECT_FALSE(hasHeader(request, "Cookie"));
     EXPECT_FALSE(hasHeader(request, "Accept-Encoding"));
     EXPECT_FALSE(hasHeader(request, "Authorization"));
@@ -141,7 +145,8 @@ TEST_F(PageFetchTest, KeepsNoCookies)
 TEST_F(PageFetchTest, IgnoresProxyEnvironment)
 {
     const ClosedPort proxy;
-    const char* variables[] = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
+    const char* variables[]
+            = {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"};
     for (const char* variable : variables)
         qputenv(variable, proxy.url());
     server.serve("/", LoopbackHttpServer::page("<html>direct</html>"));
@@ -154,8 +159,7 @@ TEST_F(PageFetchTest, IgnoresProxyEnvironment)
     EXPECT_EQ(server.requestCount(), 1);
 }
 
-struct BodyCase
-{
+struct BodyCase {
     const char* name;
     Reply reply;
 };
@@ -180,8 +184,7 @@ void PrintTo(const BodyCase& c, std::ostream* out)
 }
 
 class BodyTest : public PageFetchTest, public testing::WithParamInterface<BodyCase>
-{
-};
+{ };
 
 TEST_P(BodyTest, ReturnsTheBodyAsReceived)
 {
@@ -196,20 +199,30 @@ TEST_P(BodyTest, ReturnsTheBodyAsReceived)
     EXPECT_TRUE(result.error.isEmpty());
 }
 
-const QByteArray kGzipBytes("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\xCB\x48\xCD\xC9\xC9\x07\x00", 17);
+const QByteArray kGzipBytes("\x1F\x8B\x08\x00\x00\x00\x00\x00\x00\x03\xCB\x48\xCD\xC9\xC9\x07\x00",
+                            17);
 
 INSTANTIATE_TEST_SUITE_P(
-    Bodies, BodyTest,
-    testing::Values(BodyCase{"NineBytes", LoopbackHttpServer::page("123456789")},
-                    BodyCase{"TenBytes", LoopbackHttpServer::page("1234567890")},
-                    BodyCase{"Empty", LoopbackHttpServer::page({})},
-                    BodyCase{"NoContent", [] { Reply r; r.status = "204 No Content"; return r; }()},
-                    BodyCase{"BinaryBytes", LoopbackHttpServer::page(QByteArray("a\0b\xFF\xFE\r\n\r\nz", 10))},
-                    BodyCase{"GzipLabelledNotDecoded", withHeader(kGzipBytes, "Content-Encoding: gzip")},
-                    BodyCase{"Latin1LabelledNotConverted",
-                             withHeader("<p>Gr\xFC\xDF" "e &amp; &uuml;</p>", "Content-Type: text/html; charset=iso-8859-1")},
-                    BodyCase{"EndsAtClose", withoutLength(QByteArray(5000, 'x') + "end")}),
-    [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+        Bodies, BodyTest,
+        testing::Values(BodyCase{"NineBytes", LoopbackHttpServer::page("123456789")},
+                        BodyCase{"TenBytes", LoopbackHttpServer::page("1234567890")},
+                        BodyCase{"Empty", LoopbackHttpServer::page({})},
+                        BodyCase{"NoContent",
+                                 [] {
+                                     Reply r;
+                                     r.status = "204 No Content";
+                                     return r;
+                                 }()},
+                        BodyCase{"BinaryBytes",
+                                 LoopbackHttpServer::page(QByteArray("a\0b\xFF\xFE\r\n\r\nz", 10))},
+                        BodyCase{"GzipLabelledNotDecoded",
+                                 withHeader(kGzipBytes, "Content-Encoding: gzip")},
+                        BodyCase{"Latin1LabelledNotConverted",
+                                 withHeader("<p>Gr\xFC\xDF"
+                                            "e &amp; &uuml;</p>",
+                                            "Content-Type: text/html; charset=iso-8859-1")},
+                        BodyCase{"EndsAtClose", withoutLength(QByteArray(5000, 'x') + "end")}),
+        [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PageFetchTest, FollowsFifteenRedirects)
 {
@@ -239,7 +252,9 @@ TEST_F(PageFetchTest, RefusesTheSixteenthRedirect)
 TEST_F(PageFetchTest, FollowsARedirectToHttps)
 {
     // The server speaks no TLS, so the fetch fails, but only after libcurl opened a TLS session.
-    server.serve("/", LoopbackHttpServer::redirect("https://127.0.0.1:" + QByteArray::number(server.port()) + "/secure"));
+    server.serve("/",
+                 LoopbackHttpServer::redirect(
+                         "https://127.0.0.1:" + QByteArray::number(server.port()) + "/secure"));
 
     const FetchResult result = get(server.url("/"));
 
@@ -296,11 +311,11 @@ TEST_P(RefusedSchemeTest, RefusesItAsAnAddress)
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RefusedSchemeTest,
-                         testing::Values("ftp://127.0.0.1:PORT/page", "file://FILE", "dict://127.0.0.1:PORT/d",
-                                         "gopher://127.0.0.1:PORT/1", "telnet://127.0.0.1:PORT"));
+                         testing::Values("ftp://127.0.0.1:PORT/page", "file://FILE",
+                                         "dict://127.0.0.1:PORT/d", "gopher://127.0.0.1:PORT/1",
+                                         "telnet://127.0.0.1:PORT"));
 
-struct StatusCase
-{
+struct StatusCase {
     QByteArray statusLine;
     const char* reason;
 };
@@ -311,8 +326,7 @@ void PrintTo(const StatusCase& c, std::ostream* out)
 }
 
 class StatusTest : public PageFetchTest, public testing::WithParamInterface<StatusCase>
-{
-};
+{ };
 
 TEST_P(StatusTest, FailsOutside2xx)
 {
@@ -324,14 +338,15 @@ TEST_P(StatusTest, FailsOutside2xx)
     EXPECT_EQ(result.httpStatus, GetParam().statusLine.left(3).toLong());
 }
 
-INSTANTIATE_TEST_SUITE_P(Statuses, StatusTest,
-                         testing::Values(StatusCase{"404 Not Found", "HTTP 404 Not Found"},
-                                         StatusCase{"500 Internal Server Error", "HTTP 500 Internal Server Error"},
-                                         StatusCase{"403 Verboten", "HTTP 403 Forbidden"},
-                                         StatusCase{"503 Service Unavailable", "HTTP 503 Service Unavailable"},
-                                         StatusCase{"599 Odd", "HTTP 599"},
-                                         StatusCase{"304 Not Modified", "HTTP 304 Not Modified"},
-                                         StatusCase{"300 Multiple Choices", "HTTP 300 Multiple Choices"}));
+INSTANTIATE_TEST_SUITE_P(
+        Statuses, StatusTest,
+        testing::Values(StatusCase{"404 Not Found", "HTTP 404 Not Found"},
+                        StatusCase{"500 Internal Server Error", "HTTP 500 Internal Server Error"},
+                        StatusCase{"403 Verboten", "HTTP 403 Forbidden"},
+                        StatusCase{"503 Service Unavailable", "HTTP 503 Service Unavailable"},
+                        StatusCase{"599 Odd", "HTTP 599"},
+                        StatusCase{"304 Not Modified", "HTTP 304 Not Modified"},
+                        StatusCase{"300 Multiple Choices", "HTTP 300 Multiple Choices"}));
 
 TEST_F(PageFetchTest, GivesUpOnASilentServerAfterTenSeconds)
 {
@@ -353,7 +368,8 @@ TEST_F(PageFetchTest, GivesUpOnASilenceInTheMiddleOfAPage)
     stalling.holdOpen = true;
     server.serve("/stall", stalling);
 
-    expectFailure(fetchPage(impatient, server.url("/stall")), u"timed out after 300 ms without data"_s);
+    expectFailure(fetchPage(impatient, server.url("/stall")),
+                  u"timed out after 300 ms without data"_s);
 }
 
 TEST_F(PageFetchTest, WaitsForASlowButSteadyServer)
@@ -402,8 +418,7 @@ TEST_F(PageFetchTest, ReportsARefusedConnection)
     expectFailure(get(closed.url()), u"connection refused"_s);
 }
 
-struct SizeCase
-{
+struct SizeCase {
     const char* name;
     Reply reply;
     bool ok;
@@ -415,8 +430,7 @@ void PrintTo(const SizeCase& c, std::ostream* out)
 }
 
 class SizeLimitTest : public PageFetchTest, public testing::WithParamInterface<SizeCase>
-{
-};
+{ };
 
 TEST_P(SizeLimitTest, RefusesPagesOverTheLimit)
 {
@@ -439,15 +453,15 @@ TEST_P(SizeLimitTest, RefusesPagesOverTheLimit)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Sizes, SizeLimitTest,
-    testing::Values(SizeCase{"AtTheLimit", LoopbackHttpServer::page(QByteArray(4000, 'a')), true},
-                    SizeCase{"OneOver", LoopbackHttpServer::page(QByteArray(4001, 'a')), false},
-                    SizeCase{"OneOverWithoutLength", withoutLength(QByteArray(4001, 'a')), false},
-                    SizeCase{"FarOverWithoutLength", withoutLength(QByteArray(300000, 'a')), false}),
-    [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+        Sizes, SizeLimitTest,
+        testing::Values(
+                SizeCase{"AtTheLimit", LoopbackHttpServer::page(QByteArray(4000, 'a')), true},
+                SizeCase{"OneOver", LoopbackHttpServer::page(QByteArray(4001, 'a')), false},
+                SizeCase{"OneOverWithoutLength", withoutLength(QByteArray(4001, 'a')), false},
+                SizeCase{"FarOverWithoutLength", withoutLength(QByteArray(300000, 'a')), false}),
+        [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
 
-struct BrokenCase
-{
+struct BrokenCase {
     const char* name;
     Reply reply;
     const char* reason = nullptr; // nullptr: any reason libcurl gives
@@ -474,8 +488,7 @@ Reply cutReply(qsizetype bytes)
 }
 
 class BrokenAnswerTest : public PageFetchTest, public testing::WithParamInterface<BrokenCase>
-{
-};
+{ };
 
 TEST_P(BrokenAnswerTest, FailsWithAReason)
 {
@@ -492,20 +505,24 @@ TEST_P(BrokenAnswerTest, FailsWithAReason)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Answers, BrokenAnswerTest,
-    testing::Values(BrokenCase{"Nothing", cutReply(0)},
-                    BrokenCase{"HalfAStatusLine", cutReply(7)},
-                    BrokenCase{"HeadersCutShort", cutReply(30), "response headers cut short"},
-                    BrokenCase{"HeadersWithoutBlankLine",
-                               rawReply("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"), "response headers cut short"},
-                    BrokenCase{"HalfAPage", cutReply(70)},
-                    BrokenCase{"NotHttp", rawReply("garbage garbage\r\n\r\nmore garbage")},
-                    BrokenCase{"BadStatusLine", rawReply("HTTP/1.0 abc\r\n\r\n<html>0123456789</html>")},
-                    BrokenCase{"BinaryNoise", rawReply(QByteArray("\x00\x01\x02\xFF\xFE\r\n\r\n", 8))}),
-    [](const testing::TestParamInfo<BrokenCase>& info) { return std::string(info.param.name); });
+        Answers, BrokenAnswerTest,
+        testing::Values(BrokenCase{"Nothing", cutReply(0)},
+                        BrokenCase{"HalfAStatusLine", cutReply(7)},
+                        BrokenCase{"HeadersCutShort", cutReply(30), "response headers cut short"},
+                        BrokenCase{"HeadersWithoutBlankLine",
+                                   rawReply("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
+                                   "response headers cut short"},
+                        BrokenCase{"HalfAPage", cutReply(70)},
+                        BrokenCase{"NotHttp", rawReply("garbage garbage\r\n\r\nmore garbage")},
+                        BrokenCase{"BadStatusLine",
+                                   rawReply("HTTP/1.0 abc\r\n\r\n<html>0123456789</html>")},
+                        BrokenCase{"BinaryNoise",
+                                   rawReply(QByteArray("\x00\x01\x02\xFF\xFE\r\n\r\n", 8))}),
+        [](const testing::TestParamInfo<BrokenCase>& info) {
+            return std::string(info.param.name);
+        });
 
-struct ForbiddenCase
-{
+struct ForbiddenCase {
     const char* name;
     QByteArray suffix;
 };
@@ -515,9 +532,9 @@ void PrintTo(const ForbiddenCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class ForbiddenCharacterTest : public PageFetchTest, public testing::WithParamInterface<ForbiddenCase>
-{
-};
+class ForbiddenCharacterTest : public PageFetchTest,
+                               public testing::WithParamInterface<ForbiddenCase>
+{ };
 
 TEST_P(ForbiddenCharacterTest, NeverReachesTheServer)
 {
@@ -537,10 +554,13 @@ TEST_P(ForbiddenCharacterTest, NeverReachesTheServer)
 INSTANTIATE_TEST_SUITE_P(Characters, ForbiddenCharacterTest,
                          testing::Values(ForbiddenCase{"Blank", " b"}, ForbiddenCase{"Tab", "\tb"},
                                          ForbiddenCase{"HeaderInjection", "\r\nX-Injected: 1"},
-                                         ForbiddenCase{"LineFeed", "\n"}, ForbiddenCase{"Delete", "\x7F"},
+                                         ForbiddenCase{"LineFeed", "\n"},
+                                         ForbiddenCase{"Delete", "\x7F"},
                                          ForbiddenCase{"StartOfHeading", "\x01"},
                                          ForbiddenCase{"Escape", "\x1B[2J"},
                                          ForbiddenCase{"Nul", QByteArray("\0b", 2)}),
-                         [](const testing::TestParamInfo<ForbiddenCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<ForbiddenCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

@@ -9,7 +9,8 @@ using namespace Qt::StringLiterals;
 
 namespace HostilePartners {
 
-const QByteArray kLinkPage = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+const QByteArray kLinkPage
+        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
 const QString kLinkText = u"Me Example"_s;
 
 QString refused()
@@ -74,8 +75,9 @@ Reply oddBytes(bool nulFirst)
     static const char kBadUtf8[] = "\xFF\xFE\xC3\x28\xED\xA0\x80\xC0";
     const QByteArray nul(1, '\0');
     const QByteArray text = " Partner of " + kLinkText.toUtf8() + ' ';
-    const QByteArray body = nulFirst ? "<html>" + nul + text + "</html>"
-                                     : "<html>" + QByteArray(kBadUtf8) + text + nul + nul + "</html>" + nul;
+    const QByteArray body = nulFirst
+            ? "<html>" + nul + text + "</html>"
+            : "<html>" + QByteArray(kBadUtf8) + text + nul + nul + "</html>" + nul;
     return LoopbackHttpServer::page(body);
 }
 
@@ -90,7 +92,8 @@ void add(const QString& folder, LoopbackHttpServer& server, const QList<Partner>
     for (qsizetype i = 0; i < partners.size(); ++i) {
         const Partner& partner = partners.at(i);
         server.serve(partner.path, partner.reply);
-        const QString url = QString::fromUtf8("http://h" + QByteArray::number(i) + ".localhost:" + port + partner.path);
+        const QString url = QString::fromUtf8("http://h" + QByteArray::number(i)
+                                              + ".localhost:" + port + partner.path);
         TableSql::addPartner(folder, nameOf(i, partner), url, partner.shortCheck);
     }
 }

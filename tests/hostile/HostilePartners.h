@@ -16,8 +16,7 @@ extern const QByteArray kLinkPage; // a good page, holding kLinkText
 extern const QString kLinkText;
 
 // One partner: the page its server gives, its minimum text, and the verdict it must get.
-struct Partner
-{
+struct Partner {
     QByteArray path;
     Reply reply;
     QString shortCheck = kLinkText;

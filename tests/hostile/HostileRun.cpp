@@ -24,7 +24,8 @@ public:
 
     void handOver(const PartnerVerdict& verdict) override
     {
-        run_.times_.append(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now() - start_));
+        run_.times_.append(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now()
+                                                                                 - start_));
         run_.verdicts_.append(verdict);
         CliRunSteps::handOver(verdict);
     }

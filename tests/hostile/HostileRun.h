@@ -11,7 +11,8 @@
 class HostileRun
 {
 public:
-    HostileRun(const QString& folder, const Quorvane::FetchLimits& limits, int jobs = Quorvane::CheckRun::kDefaultJobs);
+    HostileRun(const QString& folder, const Quorvane::FetchLimits& limits,
+               int jobs = Quorvane::CheckRun::kDefaultJobs);
 
     void execute();
 

@@ -46,8 +46,9 @@ protected:
             const PartnerVerdict& verdict = run.verdicts().at(i);
             const QJsonObject& line = run.lines().at(i);
             SCOPED_TRACE(partner.path.toStdString());
-            std::cout << "  " << nameOf(i, partner).toStdString() << ": code " << Status::toInt(verdict.code) << ", \""
-                      << verdict.error.toStdString() << "\", after " << run.times().at(i).count() << " ms\n";
+            std::cout << "  " << nameOf(i, partner).toStdString() << ": code "
+                      << Status::toInt(verdict.code) << ", \"" << verdict.error.toStdString()
+                      << "\", after " << run.times().at(i).count() << " ms\n";
             EXPECT_EQ(verdict.name, nameOf(i, partner));
             EXPECT_EQ(Status::toInt(verdict.code), partner.code);
             EXPECT_EQ(verdict.error, partner.reason);
@@ -75,40 +76,51 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
     FileWatch secretWatch(secret.fileName());
     const QByteArray port = QByteArray::number(server.port());
     const QList<Partner> partners = {
-        {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
-        {"/endless", LoopbackHttpServer::endless(QByteArray(64 * 1024, 'e')), kLinkText, 6, u"page too large"_s},
-        // Nothing asks for compressed pages, so the bomb is judged as the 250 kB sent, unopened.
-        {"/gzip-bomb", gzipBomb(256 * kMiB), kLinkText, 6, {}},
-        {"/redirect-loop", LoopbackHttpServer::redirect(server.url("/redirect-loop")), kLinkText, 6,
-         u"too many redirects"_s},
-        // Each minimum text is what the page would hold had the file been read.
-        {"/to-passwd", LoopbackHttpServer::redirect("file:///etc/passwd"), QString::fromUtf8(passwdLine), 6, refused()},
-        {"/to-secret", LoopbackHttpServer::redirect("file://" + QFile::encodeName(secret.fileName())),
-         u"a local secret"_s, 6, refused()},
-        {"/to-ftp", LoopbackHttpServer::redirect("ftp://127.0.0.1:" + port + "/page"), kLinkText, 6, refused()},
-        {"/to-unknown", LoopbackHttpServer::redirect("qvx://127.0.0.1:" + port + "/page"), kLinkText, 6, refused()},
-        // libcurl takes an answer without a proper status line for HTTP/0.9, which it refuses.
-        {"/bad-status-line", raw("HTTP/1.0 abc\r\nContent-Type: text/html\r\n\r\n" + kLinkPage), kLinkText, 6, refused()},
-        {"/not-http", raw("Partner of Me Example\r\n\r\n" + kLinkPage), kLinkText, 6, refused()},
-        {"/headers-then-close", raw("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"), kLinkText, 6,
-         u"response headers cut short"_s},
-        {"/body-then-close", raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + kLinkPage), kLinkText, 6,
-         u"Transferred a partial file"_s},
-        {"/broken-chunks", raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + kLinkPage + "\r\n0\r\n\r\n"),
-         kLinkText, 6, u"Failure when receiving data from the peer"_s},
-        {"/bad-utf8-and-nul", oddBytes(false), kLinkText, 7},
-        // A NUL byte ends the text a page is searched in.
-        {"/nul-first", oddBytes(true), kLinkText, 6, {}},
-        {"/one-long-line", oneLine(7 * kMiB), kLinkText, 7},
-        {"/header-flood", headerFlood(10000), kLinkText, 7},
-        // libcurl refuses a header block this large on its own.
-        {"/header-deluge", headerFlood(100000), kLinkText, 6, u"Failure when receiving data from the peer"_s},
-        {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+            {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+            {"/endless", LoopbackHttpServer::endless(QByteArray(64 * 1024, 'e')), kLinkText, 6,
+             u"page too large"_s},
+            // Nothing asks for compressed pages, so the bomb is judged as the 250 kB sent, unopened.
+            {"/gzip-bomb", gzipBomb(256 * kMiB), kLinkText, 6, {}},
+            {"/redirect-loop", LoopbackHttpServer::redirect(server.url("/redirect-loop")),
+             kLinkText, 6, u"too many redirects"_s},
+            // Each minimum text is what the page would hold had the file been read.
+            {"/to-passwd", LoopbackHttpServer::redirect("file:///etc/passwd"),
+             QString::fromUtf8(passwdLine), 6, refused()},
+            {"/to-secret",
+             LoopbackHttpServer::redirect("file://" + QFile::encodeName(secret.fileName())),
+             u"a local secret"_s, 6, refused()},
+            {"/to-ftp", LoopbackHttpServer::redirect("ftp://127.0.0.1:" + port + "/page"),
+             kLinkText, 6, refused()},
+            {"/to-unknown", LoopbackHttpServer::redirect("qvx://127.0.0.1:" + port + "/page"),
+             kLinkText, 6, refused()},
+            // libcurl takes an answer without a proper status line for HTTP/0.9, which it refuses.
+            {"/bad-status-line", raw("HTTP/1.0 abc\r\nContent-Type: text/html\r\n\r\n" + kLinkPage),
+             kLinkText, 6, refused()},
+            {"/not-http", raw("Partner of Me Example\r\n\r\n" + kLinkPage), kLinkText, 6,
+             refused()},
+            {"/headers-then-close", raw("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
+             kLinkText, 6, u"response headers cut short"_s},
+            {"/body-then-close", raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + kLinkPage),
+             kLinkText, 6, u"Transferred a partial file"_s},
+            {"/broken-chunks",
+             raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + kLinkPage
+                 + "\r\n0\r\n\r\n"),
+             kLinkText, 6, u"Failure when receiving data from the peer"_s},
+            {"/bad-utf8-and-nul", oddBytes(false), kLinkText, 7},
+            // A NUL byte ends the text a page is searched in.
+            {"/nul-first", oddBytes(true), kLinkText, 6, {}},
+            {"/one-long-line", oneLine(7 * kMiB), kLinkText, 7},
+            {"/header-flood", headerFlood(10000), kLinkText, 7},
+            // libcurl refuses a header block this large on its own.
+            {"/header-deluge", headerFlood(100000), kLinkText, 6,
+             u"Failure when receiving data from the peer"_s},
+            {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
     };
 
     // Limits far beyond what any of these servers takes, so no reason depends on the machine's
     // speed: the servers that are slow on purpose are in the next test.
-    const HostileRun run = check(partners, {.maxPageBytes = 8 * kMiB, .silenceTimeout = 60s, .totalTimeout = 90s});
+    const HostileRun run = check(
+            partners, {.maxPageBytes = 8 * kMiB, .silenceTimeout = 60s, .totalTimeout = 90s});
 
     expectVerdicts(run, partners);
     EXPECT_FALSE(run.output().contains(passwdLine));
@@ -124,14 +136,16 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
 TEST_F(HostileServers, SlowServersAreGivenUpByTheLimitTheyBreak)
 {
     const QList<Partner> partners = {
-        {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
-        {"/silent", silent(), kLinkText, 6, u"timed out after 2 s without data"_s},
-        {"/byte-every-5s", trickled(kLinkPage, 5s), kLinkText, 6, u"timed out after 2 s without data"_s},
-        {"/never-finishes", neverFinishing(100ms), kLinkText, 6, u"timed out after 8 s"_s},
-        {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+            {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+            {"/silent", silent(), kLinkText, 6, u"timed out after 2 s without data"_s},
+            {"/byte-every-5s", trickled(kLinkPage, 5s), kLinkText, 6,
+             u"timed out after 2 s without data"_s},
+            {"/never-finishes", neverFinishing(100ms), kLinkText, 6, u"timed out after 8 s"_s},
+            {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
     };
 
-    const HostileRun run = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 2s, .totalTimeout = 8s});
+    const HostileRun run
+            = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 2s, .totalTimeout = 8s});
 
     expectVerdicts(run, partners);
 }
@@ -149,12 +163,13 @@ TEST_F(HostileServers, DefaultLimitsRefuseAPageOver64MiBAndTakeA50MBLine)
     atTheLimit.fillerRepeats = 63;
     atTheLimit.trailer = QByteArray(kMiB - kLinkPage.size(), 'o');
     const QList<Partner> partners = {
-        {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
-        {"/endless", LoopbackHttpServer::endless(QByteArray(64 * 1024, 'e')), kLinkText, 6, u"page too large"_s},
-        {"/one-byte-over", oneOver, kLinkText, 6, u"page too large"_s},
-        {"/at-the-limit", atTheLimit, kLinkText, 7},
-        {"/fifty-mb-line", oneLine(50 * kMiB), kLinkText, 7},
-        {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+            {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
+            {"/endless", LoopbackHttpServer::endless(QByteArray(64 * 1024, 'e')), kLinkText, 6,
+             u"page too large"_s},
+            {"/one-byte-over", oneOver, kLinkText, 6, u"page too large"_s},
+            {"/at-the-limit", atTheLimit, kLinkText, 7},
+            {"/fifty-mb-line", oneLine(50 * kMiB), kLinkText, 7},
+            {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
     };
 
     const HostileRun run = check(partners, limits);
@@ -170,10 +185,12 @@ TEST_F(HostileServers, DefaultLimitsRefuseAPageOver64MiBAndTakeA50MBLine)
 TEST_F(HostileServers, AHeaderLineSlowerThanTheSilenceLimitCountsAsSilence)
 {
     const QList<Partner> partners = {
-        {"/slow-header", trickled(kLinkPage, 300ms), kLinkText, 6, u"timed out after 1 s without data"_s},
+            {"/slow-header", trickled(kLinkPage, 300ms), kLinkText, 6,
+             u"timed out after 1 s without data"_s},
     };
 
-    const HostileRun run = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 1s, .totalTimeout = 3s});
+    const HostileRun run
+            = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 1s, .totalTimeout = 3s});
 
     expectVerdicts(run, partners);
 }

@@ -22,8 +22,9 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-const QByteArray kLinkPage = "<html><body><p>Partner of <a href=\"http://me.example/\">Me   Example</a></p>"
-                             "<p>Acme widgets and more text</p></body></html>";
+const QByteArray kLinkPage
+        = "<html><body><p>Partner of <a href=\"http://me.example/\">Me   Example</a></p>"
+          "<p>Acme widgets and more text</p></body></html>";
 
 class CheckRunWindow : public FormFixture
 {
@@ -31,11 +32,15 @@ protected:
     void addChecked(const QString& name, const QByteArray& path, const QString& shortCheck,
                     const QString& longCheck = {})
     {
-        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)), shortCheck, longCheck);
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)),
+                             shortCheck, longCheck);
     }
 
     QLabel* status() const { return child<QLabel>(u"Label14"_s); }
-    void click(const QString& button) { QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton); }
+    void click(const QString& button)
+    {
+        QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton);
+    }
     void waitForDone()
     {
         QTRY_COMPARE_WITH_TIMEOUT(status()->text(), u"Done"_s, 30000);
@@ -60,13 +65,15 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
     server.serve("/missing", LoopbackHttpServer::page("<html>nothing to see here</html>"));
     server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
     server.serve("/short", LoopbackHttpServer::page("tiny"));
-    addChecked(u"a found"_s, "/found", u"Acme Widgets"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    addChecked(u"a found"_s, "/found", u"Acme Widgets"_s,
+               u"<a href=\"http://me.example/\">Me Example</a>"_s);
     addChecked(u"b missing"_s, "/missing", u"Acme"_s, u"<a href=\"x\">y</a>"_s);
     addChecked(u"c gone"_s, "/gone", u"Acme"_s);
     addChecked(u"d short"_s, "/short", u"Acme"_s);
     addChecked(u"e only short"_s, "/found", u"partner of"_s);
     TableSql::addPartner(folder.path(), u"f refused"_s, u"localhost:1/x"_s, u"Acme"_s);
-    TableSql::exec(folder.path(), u"UPDATE Pellora SET Added = '2020-01-01', LastFound = '2020-02-02'"_s);
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET Added = '2020-01-01', LastFound = '2020-02-02'"_s);
     start();
     clickRow(3);
 
@@ -81,9 +88,11 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
     EXPECT_EQ(currentName(), u"a found"_s);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora ORDER BY Name"_s),
-              QVariantList({today, u"2020-02-02"_s, u"2020-02-02"_s, u"2020-02-02"_s, today, u"2020-02-02"_s}));
+              QVariantList({today, u"2020-02-02"_s, u"2020-02-02"_s, u"2020-02-02"_s, today,
+                            u"2020-02-02"_s}));
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE Added = '2020-01-01'"_s).toInt(), 6);
-    for (const QString& button : {u"HTMLButton18"_s, u"HTMLButton2"_s, u"HTMLButton1"_s, u"HTMLButton3"_s})
+    for (const QString& button :
+         {u"HTMLButton18"_s, u"HTMLButton2"_s, u"HTMLButton1"_s, u"HTMLButton3"_s})
         EXPECT_TRUE(child<HtmlButton>(button)->isEnabled()) << button.toStdString();
     EXPECT_FALSE(child<HtmlButton>(u"HTMLButton4"_s)->isEnabled());
     EXPECT_TRUE(list()->isEnabled());
@@ -99,7 +108,8 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
 TEST_F(CheckRunWindow, CrunchOffNeedsThePreferredCodeCharacterForCharacter)
 {
     server.serve("/found", LoopbackHttpServer::page(kLinkPage));
-    addChecked(u"a"_s, "/found", u"Acme Widgets"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    addChecked(u"a"_s, "/found", u"Acme Widgets"_s,
+               u"<a href=\"http://me.example/\">Me Example</a>"_s);
     start();
     QTest::mouseClick(child<TOBCheckBox>(u"OBCheckBox1"_s), Qt::LeftButton, {}, QPoint(6, 8));
     ASSERT_FALSE(child<TOBCheckBox>(u"OBCheckBox1"_s)->isChecked());
@@ -143,8 +153,9 @@ TEST_F(CheckRunWindow, AbortBeforeTheFirstPartnerFetchesNothing)
     waitForDone();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().title, u"Error"_s);
-    EXPECT_EQ(shown.first().text, u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, or "
-                                  u"\"Cancel\" to cancel the change and run."_s);
+    EXPECT_EQ(shown.first().text,
+              u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, or "
+              u"\"Cancel\" to cancel the change and run."_s);
     EXPECT_EQ(server.requestCount(), 0);
     EXPECT_EQ(images(), QList<int>({0, 0}));
     EXPECT_EQ(selectedRow(), 0);
@@ -215,7 +226,8 @@ TEST_F(CheckRunWindow, PendingEditAnsweredOkIsPostedWithItsAddedStamp)
     waitForDone();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(column(u"SELECT ContactName FROM Pellora"_s).toString(), u"kept"_s);
-    EXPECT_EQ(column(u"SELECT Added FROM Pellora"_s).toString(), QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(column(u"SELECT Added FROM Pellora"_s).toString(),
+              QDate::currentDate().toString(Qt::ISODate));
 }
 
 TEST_F(CheckRunWindow, EmptyTableEndsAtOnceWithDone)
@@ -290,8 +302,9 @@ TEST_F(CheckRunWindow, AnErrorOutsideTheFetchEndsTheRunUnlockedAndIsShownOnce)
     addChecked(u"b"_s, "/p", u"Acme"_s);
     addChecked(u"c"_s, "/p", u"Acme"_s);
     // The table refuses b's LastFound stamp.
-    TableSql::exec(folder.path(), u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'b' "
-                                  u"BEGIN SELECT RAISE(ABORT, 'stamp refused'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'b' "
+                   u"BEGIN SELECT RAISE(ABORT, 'stamp refused'); END"_s);
     start();
     click(u"HTMLButton18"_s);
     waitForDone();

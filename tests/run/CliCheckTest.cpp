@@ -16,7 +16,8 @@ using namespace Quorvane;
 using namespace Qt::StringLiterals;
 
 namespace {
-const QByteArray kLinkPage = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+const QByteArray kLinkPage
+        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
 
 class CliCheck : public ::testing::Test
 {
@@ -28,9 +29,11 @@ protected:
         server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
     }
 
-    void add(const QString& name, const QByteArray& path, const QString& shortCheck, const QString& longCheck = {})
+    void add(const QString& name, const QByteArray& path, const QString& shortCheck,
+             const QString& longCheck = {})
     {
-        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)), shortCheck, longCheck);
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)),
+                             shortCheck, longCheck);
     }
 
     int run(QStringList args)
@@ -64,13 +67,15 @@ protected:
 
 TEST_F(CliCheck, JsonGivesOneLinePerPartnerAndExitOneWhenALinkIsMissing)
 {
-    add(u"a found"_s, "/found", u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    add(u"a found"_s, "/found", u"Me Example"_s,
+        u"<a href=\"http://me.example/\">Me Example</a>"_s);
     add(u"b gone"_s, "/gone", u"Me"_s);
     EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 1);
     const QList<QJsonObject> lines = jsonLines();
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0][u"name"_s].toString(), u"a found"_s);
-    EXPECT_EQ(lines[0][u"address"_s].toString(), QString::fromUtf8("http://www." + server.partnerField("/found")));
+    EXPECT_EQ(lines[0][u"address"_s].toString(),
+              QString::fromUtf8("http://www." + server.partnerField("/found")));
     EXPECT_EQ(lines[0][u"status"_s].toInt(), 2);
     EXPECT_TRUE(lines[0][u"min_found"_s].toBool());
     EXPECT_TRUE(lines[0][u"pref_found"_s].toBool());
@@ -78,9 +83,12 @@ TEST_F(CliCheck, JsonGivesOneLinePerPartnerAndExitOneWhenALinkIsMissing)
     EXPECT_EQ(lines[1][u"status"_s].toInt(), 6);
     EXPECT_FALSE(lines[1][u"min_found"_s].toBool());
     EXPECT_EQ(lines[1][u"error"_s].toString(), u"HTTP 404 Not Found"_s);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, 'never') FROM Pellora ORDER BY Name"_s),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT IFNULL(LastFound, 'never') FROM Pellora ORDER BY Name"_s),
               QVariantList({QDate::currentDate().toString(Qt::ISODate), u"never"_s}));
-    EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT Added FROM Pellora WHERE Added IS NOT NULL"_s).isEmpty());
+    EXPECT_TRUE(
+            TableSql::column(folder.path(), u"SELECT Added FROM Pellora WHERE Added IS NOT NULL"_s)
+                    .isEmpty());
 }
 
 TEST_F(CliCheck, ExitZeroWhenEveryLinkIsFoundAndNameChecksOnlyThatPartner)
@@ -130,19 +138,23 @@ TEST_F(CliCheck, OneJobAndEightJobsGiveTheSameVerdictsAndStamps)
     for (const char* path : {"/found", "/missing", "/gone", "/slow", "/short", "/moved"}) {
         for (int copy = 0; copy < 3; ++copy, ++n) {
             // Partners on hosts of their own, as they live on different sites.
-            const QString url = QString::fromUtf8("http://p" + QByteArray::number(n) + ".localhost:" + port + path);
-            TableSql::addPartner(folder.path(), u"partner %1"_s.arg(n, 2, 10, QChar(u'0')), url, u"Me Example"_s,
-                                 n % 2 ? u"<a href=\"http://me.example/\">Me Example</a>"_s : QString());
+            const QString url = QString::fromUtf8("http://p" + QByteArray::number(n)
+                                                  + ".localhost:" + port + path);
+            TableSql::addPartner(
+                    folder.path(), u"partner %1"_s.arg(n, 2, 10, QChar(u'0')), url, u"Me Example"_s,
+                    n % 2 ? u"<a href=\"http://me.example/\">Me Example</a>"_s : QString());
         }
     }
     ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"1"_s, u"--format"_s, u"json"_s}), 1);
     const QByteArray oneByOne = output;
-    const QVariantList stampsOne = TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s);
+    const QVariantList stampsOne
+            = TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s);
     TableSql::exec(folder.path(), u"UPDATE Pellora SET LastFound = NULL"_s);
 
     ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"8"_s, u"--format"_s, u"json"_s}), 1);
     EXPECT_EQ(output, oneByOne);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s), stampsOne);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s),
+              stampsOne);
     EXPECT_EQ(oneByOne.count('\n'), 18);
     EXPECT_TRUE(oneByOne.contains("\"status\":5"));
     EXPECT_TRUE(oneByOne.contains("\"status\":2"));

@@ -26,7 +26,8 @@ using namespace std::chrono_literals;
 // cannot be read, and fetching ahead that fails.
 namespace {
 
-const QByteArray kLinkPage = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+const QByteArray kLinkPage
+        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
 
 // One run of quorvane-cli check, in-process, with what it printed.
 struct ToolRun {
@@ -71,7 +72,8 @@ protected:
     }
     QByteArray urlOf(const QString& name) const
     {
-        return "http://" + name.toUtf8() + ".localhost:" + QByteArray::number(server.port()) + '/' + name.toUtf8();
+        return "http://" + name.toUtf8() + ".localhost:" + QByteArray::number(server.port()) + '/'
+                + name.toUtf8();
     }
 
     TestFolder folder;
@@ -141,11 +143,14 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
     }
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     for (const QString& name : partners) {
-        EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora WHERE Name = ?"_s, {name}).value(0),
+        EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora WHERE Name = ?"_s,
+                                   {name})
+                          .value(0),
                   QVariant(today))
-            << name.toStdString();
+                << name.toStdString();
     }
-    EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).value(0), QVariant(u"ok"_s));
+    EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).value(0),
+              QVariant(u"ok"_s));
 }
 
 // A table without a URL column: each partner's record cannot be read whole, so each gets code 6
@@ -153,19 +158,24 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
 TEST_F(SharedRun, APartnerThatCannotBeReadKeepsItsNameAndTheRunGoesOn)
 {
     TableSql::exec(folder.path(), u"DROP TABLE Pellora"_s);
-    TableSql::exec(folder.path(), u"CREATE TABLE Pellora (Name VARCHAR(100), ShortCheck VARCHAR(255), LongCheck TEXT, "
-                                  u"Added DATE, LastFound DATE)"_s);
+    TableSql::exec(
+            folder.path(),
+            u"CREATE TABLE Pellora (Name VARCHAR(100), ShortCheck VARCHAR(255), LongCheck TEXT, "
+            u"Added DATE, LastFound DATE)"_s);
     for (const QString& name : {u"alpha"_s, u"bravo"_s, u"charlie"_s})
-        TableSql::exec(folder.path(), u"INSERT INTO Pellora (Name, ShortCheck) VALUES (?, 'x')"_s, {name});
+        TableSql::exec(folder.path(), u"INSERT INTO Pellora (Name, ShortCheck) VALUES (?, 'x')"_s,
+                       {name});
 
     for (const char* jobs : {"1", "8"}) {
         SCOPED_TRACE(jobs);
-        const ToolRun run = runTool(folder.path(), {u"check"_s, u"--jobs"_s, QString::fromLatin1(jobs)});
+        const ToolRun run
+                = runTool(folder.path(), {u"check"_s, u"--jobs"_s, QString::fromLatin1(jobs)});
         EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
         const QList<QJsonObject> lines = run.lines();
         ASSERT_EQ(lines.size(), 3);
         for (int i = 0; i < 3; ++i) {
-            EXPECT_EQ(lines[i][u"name"_s].toString(), QStringList({u"alpha"_s, u"bravo"_s, u"charlie"_s}).at(i));
+            EXPECT_EQ(lines[i][u"name"_s].toString(),
+                      QStringList({u"alpha"_s, u"bravo"_s, u"charlie"_s}).at(i));
             EXPECT_EQ(lines[i][u"status"_s].toInt(), 6);
             EXPECT_EQ(lines[i][u"error"_s].toString(), u"PelloraTable: Field 'URL' not found"_s);
         }
@@ -180,8 +190,10 @@ TEST_F(SharedRun, AFailingLookAheadOnlyStopsFetchingAhead)
     server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
     for (int n = 0; n < 6; ++n)
         addPartner(u"p%1"_s.arg(n));
-    TableSql::exec(folder.path(), u"UPDATE Pellora SET URL = 'http://127.0.0.1:' || ? || '/missing' WHERE Name = 'p2'"_s,
-                   {server.port()});
+    TableSql::exec(
+            folder.path(),
+            u"UPDATE Pellora SET URL = 'http://127.0.0.1:' || ? || '/missing' WHERE Name = 'p2'"_s,
+            {server.port()});
 
     const auto check = [&](int jobs) {
         TableSql::exec(folder.path(), u"UPDATE Pellora SET LastFound = NULL"_s);
@@ -192,7 +204,9 @@ TEST_F(SharedRun, AFailingLookAheadOnlyStopsFetchingAhead)
         NoLookAhead steps(table, true, CliRunSteps::Format::Json, out.get(), err.get());
         CheckRun(steps, false, jobs).execute();
         EXPECT_FALSE(steps.failed()) << err.contents().toStdString();
-        return std::pair(out.contents(), TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s));
+        return std::pair(
+                out.contents(),
+                TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s));
     };
     const auto oneByOne = check(1);
     const auto eight = check(8);

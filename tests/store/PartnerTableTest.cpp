@@ -1,6 +1,6 @@
 #include "store/PartnerTable.h"
-#include "support/TableSql.h"
 #include "support/QtPrinters.h"
+#include "support/TableSql.h"
 #include "support/TestFolder.h"
 #include "text/QvError.h"
 
@@ -85,7 +85,9 @@ TEST_F(PartnerTableTest, FindKeyPostsAModifiedEdit)
     EXPECT_EQ(beforePosts, 1);
     EXPECT_EQ(afterPosts, 1);
     EXPECT_EQ(table.state(), PartnerTable::State::Browse);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s).first(),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s)
+                      .first(),
               u"Ann"_s);
 }
 
@@ -110,7 +112,9 @@ TEST_F(PartnerTableTest, StringsAreCutToTheFieldSize)
     // A character outside the basic plane is never split in two.
     table.fieldByName(u"ContactName"_s).setText(QString(63, u'a') + u"😀😀"_s);
     table.post();
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactPhone FROM Pellora"_s).first().toString(),
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactPhone FROM Pellora"_s)
+                      .first()
+                      .toString(),
               QString(32, u'7'));
     EXPECT_EQ(table.fieldByName(u"ContactName"_s).text(), QString(63, u'a') + u"😀"_s);
 }
@@ -122,8 +126,9 @@ TEST_F(PartnerTableTest, MemoLinesRoundTrip)
     const QStringList lines = {u"<a href=\"http://x\">"_s, u""_s, u"  indented ü"_s};
     table.fieldByName(u"LongCheck"_s).setLines(lines);
     table.post();
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LongCheck FROM Pellora"_s).first().toString(),
-              u"<a href=\"http://x\">\r\n\r\n  indented ü\r\n"_s);
+    EXPECT_EQ(
+            TableSql::column(folder.path(), u"SELECT LongCheck FROM Pellora"_s).first().toString(),
+            u"<a href=\"http://x\">\r\n\r\n  indented ü\r\n"_s);
     table.close();
     table.open();
     EXPECT_EQ(table.fieldByName(u"LongCheck"_s).lines(), lines);
@@ -135,7 +140,8 @@ TEST_F(PartnerTableTest, DatesAreWrittenAsDatesOnly)
     table.edit();
     table.fieldByName(u"Added"_s).setAsDate(QDate(2026, 3, 5));
     table.post();
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Added FROM Pellora"_s).first().toString(), u"2026-03-05"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Added FROM Pellora"_s).first().toString(),
+              u"2026-03-05"_s);
     EXPECT_EQ(table.fieldByName(u"Added"_s).asDate(), QDate(2026, 3, 5));
     EXPECT_TRUE(table.fieldByName(u"LastFound"_s).isNull());
 }
@@ -211,7 +217,8 @@ TEST_F(PartnerTableTest, FieldTextNeverBecomesSql)
     table.edit();
     table.fieldByName(u"URL"_s).setText(u"\"; DELETE FROM Pellora; --"_s);
     table.post();
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt(), 1);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt(),
+              1);
     EXPECT_EQ(name(), hostile);
 }
 
@@ -221,8 +228,7 @@ TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
     int changes = 0;
     QObject::connect(&table, &PartnerTable::recordChanged, &table, [&] { ++changes; });
     table.disableControls();
-    for (table.first(); !table.eof(); table.next()) {
-    }
+    for (table.first(); !table.eof(); table.next()) { }
     EXPECT_EQ(changes, 0);
     table.enableControls();
     EXPECT_EQ(changes, 1);
@@ -233,11 +239,14 @@ TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDel
     openWith({u"alpha"_s, u"bravo"_s});
     // Another program renumbers the records, as a maintenance run does: alpha's row id now
     // belongs to bravo.
-    TableSql::exec(folder.path(), u"CREATE TEMP TABLE t AS SELECT * FROM Pellora ORDER BY Name DESC"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TEMP TABLE t AS SELECT * FROM Pellora ORDER BY Name DESC"_s);
     TableSql::exec(folder.path(), u"DELETE FROM Pellora"_s);
-    TableSql::exec(folder.path(), u"INSERT INTO Pellora SELECT * FROM (SELECT 'bravo' AS Name, 'example.com/links', "
-                                  u"'example', '', NULL, NULL, NULL, NULL, NULL, NULL UNION ALL SELECT 'alpha', "
-                                  u"'example.com/links', 'example', '', NULL, NULL, NULL, NULL, NULL, NULL)"_s);
+    TableSql::exec(
+            folder.path(),
+            u"INSERT INTO Pellora SELECT * FROM (SELECT 'bravo' AS Name, 'example.com/links', "
+            u"'example', '', NULL, NULL, NULL, NULL, NULL, NULL UNION ALL SELECT 'alpha', "
+            u"'example.com/links', 'example', '', NULL, NULL, NULL, NULL, NULL, NULL)"_s);
     EXPECT_THROW(table.deleteRecord(), QvError);
     table.edit();
     table.fieldByName(u"ContactName"_s).setText(u"for alpha"_s);
@@ -245,15 +254,17 @@ TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDel
     table.cancel();
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora ORDER BY rowid"_s),
               QVariantList({u"bravo"_s, u"alpha"_s}));
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE ContactName IS NOT NULL"_s)
-                  .first()
-                  .toInt(),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT COUNT(*) FROM Pellora WHERE ContactName IS NOT NULL"_s)
+                      .first()
+                      .toInt(),
               0);
     table.refresh();
     table.first();
     table.edit();
     table.fieldByName(u"ContactName"_s).setText(u"for alpha"_s);
     table.post();
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora WHERE ContactName = 'for alpha'"_s),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT Name FROM Pellora WHERE ContactName = 'for alpha'"_s),
               QVariantList({u"alpha"_s}));
 }

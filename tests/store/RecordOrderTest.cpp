@@ -1,5 +1,5 @@
-#include "store/NameOrder.h"
 #include "store/RecordOrder.h"
+#include "store/NameOrder.h"
 #include "support/QtPrinters.h"
 
 #include <QRandomGenerator>
@@ -59,7 +59,8 @@ TEST(RecordOrder, PostsAndDeletesKeepTheNameOrderAndThePositions)
         } else {
             const int pos = int(random.bounded(order.size()));
             const qint64 rowid = order.rowidAt(pos);
-            const auto entry = std::find_if(model.begin(), model.end(), [&](const Entry& e) { return e.rowid == rowid; });
+            const auto entry = std::find_if(model.begin(), model.end(),
+                                            [&](const Entry& e) { return e.rowid == rowid; });
             if (choice == 1) {
                 order.placeRecord(pos, rowid, name);
                 entry->name = name;
@@ -77,7 +78,8 @@ TEST(RecordOrder, PostsAndDeletesKeepTheNameOrderAndThePositions)
 
 TEST(RecordOrder, IdentityCountsEarlierRecordsOfTheSameName)
 {
-    const RecordOrder order = orderOf({{5, u"b"_s}, {1, u"a"_s}, {9, u"b"_s}, {7, u"b"_s}, {2, u"c"_s}});
+    const RecordOrder order
+            = orderOf({{5, u"b"_s}, {1, u"a"_s}, {9, u"b"_s}, {7, u"b"_s}, {2, u"c"_s}});
     const RecordIdentity third = order.identityAt(3);
     EXPECT_EQ(third.rowid, 9);
     EXPECT_EQ(third.name, QVariant(u"b"_s));

@@ -36,16 +36,19 @@ protected:
     QStringList namesInSqlOrder()
     {
         QStringList names;
-        for (const QVariant& name : TableSql::column(folder.path(), u"SELECT Name FROM Pellora ORDER BY Name, rowid"_s))
+        for (const QVariant& name :
+             TableSql::column(folder.path(), u"SELECT Name FROM Pellora ORDER BY Name, rowid"_s))
             names.append(name.toString());
         return names;
     }
 
     QString lastFound(const QString& name)
     {
-        return TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora WHERE Name = ?"_s, {name})
-            .value(0)
-            .toString();
+        return TableSql::column(folder.path(),
+                                u"SELECT IFNULL(LastFound, '-') FROM Pellora WHERE Name = ?"_s,
+                                {name})
+                .value(0)
+                .toString();
     }
 
     TestFolder folder;
@@ -77,7 +80,9 @@ TEST_F(SharedTable, ARenumberedTableIsNoticedAndTheWalkStaysOnItsPartner)
     QStringList rest;
     for (table.next(); !table.eof(); table.next())
         rest.append(field(u"Name"_s) + u' ' + field(u"URL"_s));
-    EXPECT_EQ(rest, QStringList({u"delta "_s + addressOf(u"delta"_s), u"echo "_s + addressOf(u"echo"_s)}));
+    EXPECT_EQ(
+            rest,
+            QStringList({u"delta "_s + addressOf(u"delta"_s), u"echo "_s + addressOf(u"echo"_s)}));
 }
 
 TEST_F(SharedTable, TheCurrentRecordIsReadAsOneWhateverChangesBetweenMoves)
@@ -103,13 +108,17 @@ TEST_F(SharedTable, AStampWritesOnlyItsFieldAndIsNeverRefusedByAnotherProgramsCh
     table.next();
     const RecordIdentity bravo = table.currentIdentity();
     // Another program changes bravo's contact and stamps it itself meanwhile.
-    TableSql::exec(folder.path(), u"UPDATE Pellora SET ContactName = 'changed', LastFound = ? WHERE Name = 'bravo'"_s,
-                   {today});
+    TableSql::exec(
+            folder.path(),
+            u"UPDATE Pellora SET ContactName = 'changed', LastFound = ? WHERE Name = 'bravo'"_s,
+            {today});
     QList<bool> found;
     table.stampDate(u"LastFound"_s, QDate::currentDate(), {bravo}, found);
     EXPECT_EQ(found, QList<bool>({true}));
     EXPECT_EQ(lastFound(u"bravo"_s), today);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora WHERE Name = 'bravo'"_s).value(0),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT ContactName FROM Pellora WHERE Name = 'bravo'"_s)
+                      .value(0),
               QVariant(u"changed"_s));
     EXPECT_EQ(lastFound(u"alpha"_s), u"-"_s);
     EXPECT_EQ(table.state(), PartnerTable::State::Browse);
@@ -131,8 +140,9 @@ TEST_F(SharedTable, AStampFindsItsRecordAgainAfterARenumberingButNeverAnother)
         read.append(table.currentIdentity());
         urls.append(field(u"URL"_s));
     }
-    ASSERT_EQ(urls, QStringList({addressOf(u"gone"_s), addressOf(u"renamed"_s), u"second.example"_s,
-                                 u"first.example"_s, addressOf(u"zulu"_s)}));
+    ASSERT_EQ(urls,
+              QStringList({addressOf(u"gone"_s), addressOf(u"renamed"_s), u"second.example"_s,
+                           u"first.example"_s, addressOf(u"zulu"_s)}));
     // Meanwhile: one partner removed, one renamed, a partner sorting first added, and every
     // record renumbered by a maintenance run.
     TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE Name = 'gone'"_s);
@@ -141,10 +151,13 @@ TEST_F(SharedTable, AStampFindsItsRecordAgainAfterARenumberingButNeverAnother)
     TableFile::maintain(folder.path());
 
     QList<bool> found;
-    table.stampDate(u"LastFound"_s, QDate::currentDate(), {read.at(0), read.at(1), read.at(3), read.at(4)}, found);
+    table.stampDate(u"LastFound"_s, QDate::currentDate(),
+                    {read.at(0), read.at(1), read.at(3), read.at(4)}, found);
     EXPECT_EQ(found, QList<bool>({false, false, true, true}));
     // The second twin as read is the one stamped, not the first.
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT URL FROM Pellora WHERE LastFound IS NOT NULL ORDER BY Name, URL"_s),
+    EXPECT_EQ(TableSql::column(
+                      folder.path(),
+                      u"SELECT URL FROM Pellora WHERE LastFound IS NOT NULL ORDER BY Name, URL"_s),
               QVariantList({u"first.example"_s, addressOf(u"zulu"_s)}));
 }
 
@@ -154,12 +167,25 @@ TEST_F(SharedTable, AStampFindsItsRecordAgainAfterARenumberingButNeverAnother)
 // sides of the UTF-16 surrogates, whose order differs between UTF-16 and UTF-8.
 TEST_F(SharedTable, TheNameOrderFollowsEveryChangeExactly)
 {
-    const QStringList pool = {u"alpha"_s, u"Alpha"_s, u"alpha "_s, u" alpha"_s, u"beta"_s, u"b"_s, u""_s,
-                              u"\u00E4rger"_s, u"\uE000private"_s, u"\uFFFDreplaced"_s, u"\U0001F600smile"_s,
-                              u"\U0001F600"_s, u"zz"_s, u"twin"_s, u"twin"_s};
+    const QStringList pool = {u"alpha"_s,
+                              u"Alpha"_s,
+                              u"alpha "_s,
+                              u" alpha"_s,
+                              u"beta"_s,
+                              u"b"_s,
+                              u""_s,
+                              u"\u00E4rger"_s,
+                              u"\uE000private"_s,
+                              u"\uFFFDreplaced"_s,
+                              u"\U0001F600smile"_s,
+                              u"\U0001F600"_s,
+                              u"zz"_s,
+                              u"twin"_s,
+                              u"twin"_s};
     for (const QString& name : pool)
         TableSql::addPartner(folder.path(), name);
-    TableSql::exec(folder.path(), u"INSERT INTO Pellora (URL, ShortCheck) VALUES ('no.name', 'x')"_s);
+    TableSql::exec(folder.path(),
+                   u"INSERT INTO Pellora (URL, ShortCheck) VALUES ('no.name', 'x')"_s);
     table.open();
     QRandomGenerator random(20261213);
     const auto pick = [&] { return pool.at(int(random.bounded(quint32(pool.size())))); };
@@ -199,7 +225,9 @@ TEST_F(SharedTable, TheNameOrderFollowsEveryChangeExactly)
             if (random.bounded(2) == 0)
                 TableSql::addPartner(folder.path(), pick());
             else
-                TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE rowid = (SELECT MIN(rowid) FROM Pellora)"_s);
+                TableSql::exec(
+                        folder.path(),
+                        u"DELETE FROM Pellora WHERE rowid = (SELECT MIN(rowid) FROM Pellora)"_s);
             break;
         default:
             table.findKey(pick());
@@ -209,10 +237,11 @@ TEST_F(SharedTable, TheNameOrderFollowsEveryChangeExactly)
         ASSERT_EQ(table.names(), expected);
         if (!table.isEmpty() && !table.eof()) {
             // The record the table stands on is the one at its place in SQLite's order.
-            const QVariantList rowids =
-                TableSql::column(folder.path(), u"SELECT rowid FROM Pellora ORDER BY Name, rowid"_s);
+            const QVariantList rowids = TableSql::column(
+                    folder.path(), u"SELECT rowid FROM Pellora ORDER BY Name, rowid"_s);
             ASSERT_GE(table.recordNumber(), 0);
-            ASSERT_EQ(table.currentIdentity().rowid, rowids.value(table.recordNumber()).toLongLong());
+            ASSERT_EQ(table.currentIdentity().rowid,
+                      rowids.value(table.recordNumber()).toLongLong());
             ASSERT_EQ(field(u"Name"_s), expected.at(table.recordNumber()));
         }
     }

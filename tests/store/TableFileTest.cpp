@@ -1,15 +1,15 @@
+#include "store/TableFile.h"
 #include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
-#include "store/TableFile.h"
 #include "support/CapturedMessages.h"
-#include "support/TableSql.h"
 #include "support/QtPrinters.h"
+#include "support/TableSql.h"
 #include "support/TestFolder.h"
 #include "text/QvError.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <functional>
@@ -23,7 +23,7 @@ namespace {
 QString nameFoundThroughIndex(const QString& folder, const QString& name)
 {
     const QVariantList rows = TableSql::column(
-        folder, u"SELECT Name FROM Pellora INDEXED BY Nameidx WHERE Name = ?"_s, {name});
+            folder, u"SELECT Name FROM Pellora INDEXED BY Nameidx WHERE Name = ?"_s, {name});
     return rows.isEmpty() ? QString() : rows.first().toString();
 }
 
@@ -44,7 +44,8 @@ TEST(TableFile, CreateMakesAnEmptyTableAndRefusesAnExistingOne)
 {
     TestFolder folder;
     TableFile::create(folder.path());
-    EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt() == 0);
+    EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt()
+                == 0);
     TableSql::addPartner(folder.path(), u"Kept"_s);
     const QByteArray before = folder.readFile(u"Pellora.db"_s);
     EXPECT_THROW(TableFile::create(folder.path()), QvError);
@@ -62,22 +63,25 @@ TEST(TableFile, MaintenanceRebuildsAnIndexThatDisagreesWithTheData)
         // Swap the two indexes' storage, so Nameidx holds URL keys: lookups by name now miss.
         SqlConnection connection(TableFile::path(folder.path()));
         QSqlQuery roots = connection.exec(
-            u"SELECT name, rootpage FROM sqlite_master WHERE name IN ('Nameidx', 'Urlidx') ORDER BY name"_s);
+                u"SELECT name, rootpage FROM sqlite_master WHERE name IN ('Nameidx', 'Urlidx') ORDER BY name"_s);
         roots.next();
         const int nameRoot = roots.value(1).toInt();
         roots.next();
         const int urlRoot = roots.value(1).toInt();
         roots.finish();
         connection.exec(u"PRAGMA writable_schema = ON"_s);
-        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'Nameidx'"_s, {urlRoot});
-        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'Urlidx'"_s, {nameRoot});
+        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'Nameidx'"_s,
+                        {urlRoot});
+        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'Urlidx'"_s,
+                        {nameRoot});
     }
     ASSERT_TRUE(nameFoundThroughIndex(folder.path(), u"alpha"_s).isEmpty());
 
     TableFile::maintain(folder.path());
 
     EXPECT_EQ(nameFoundThroughIndex(folder.path(), u"alpha"_s), u"alpha"_s);
-    EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(), u"ok"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(),
+              u"ok"_s);
 }
 
 // A table made from the schema alone, without the automatic vacuum the program's own
@@ -115,7 +119,8 @@ TEST(TableFile, MaintenanceGivesBackDeletedSpaceAndStoresRecordsInNameOrder)
     createPlainTable(folder.path());
     const QString filler(4000, u'x');
     for (int i = 0; i < 200; ++i)
-        TableSql::addPartner(folder.path(), u"partner %1"_s.arg(199 - i, 3, 10, QChar(u'0')), u"u"_s, u"s"_s, filler);
+        TableSql::addPartner(folder.path(), u"partner %1"_s.arg(199 - i, 3, 10, QChar(u'0')),
+                             u"u"_s, u"s"_s, filler);
     TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE rowid % 2 = 0"_s);
     const qint64 sizeBefore = QFileInfo(folder.filePath(u"Pellora.db"_s)).size();
 
@@ -127,9 +132,10 @@ TEST(TableFile, MaintenanceGivesBackDeletedSpaceAndStoresRecordsInNameOrder)
     QStringList sorted = stored;
     sorted.sort();
     EXPECT_EQ(stored, sorted);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE LongCheck = ?"_s, {filler})
-                  .first()
-                  .toInt(),
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE LongCheck = ?"_s,
+                               {filler})
+                      .first()
+                      .toInt(),
               100);
 }
 
@@ -168,8 +174,8 @@ TEST(TableFile, DamagedFilesFailToOpenWithTheEnginesMessage)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"not a database", QByteArray("this is a text file, not a table\n").repeated(200)},
-        {"zero-filled", QByteArray(8192, '\0')},
+            {"not a database", QByteArray("this is a text file, not a table\n").repeated(200)},
+            {"zero-filled", QByteArray(8192, '\0')},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,17 +225,19 @@ TEST(TableFile, MissingFileIsNotCreated)
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
 }
 
-
 TEST(TableFile, EveryUseOfAMissingFileNamesItTheSameWay)
 {
     TestFolder folder;
-    const QString expected =
-        u"Table Pellora does not exist: %1 is missing"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
+    const QString expected = u"Table Pellora does not exist: %1 is missing"_s.arg(
+            QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
     PartnerTable table(folder.path());
     EXPECT_EQ(errorOf([&] { table.open(); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::repair(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
-    EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
+    EXPECT_EQ(errorOf([&] {
+                  PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n");
+              }),
+              expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
 }
@@ -241,12 +249,15 @@ TEST(TableFile, AFileWithoutTheTableIsNamedInTheError)
         SqlConnection connection(TableFile::path(folder.path()), SqlConnection::Mode::Create);
         connection.exec(u"CREATE TABLE Other (Name TEXT)"_s);
     }
-    const QString expected =
-        u"Table Pellora does not exist in %1"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
+    const QString expected = u"Table Pellora does not exist in %1"_s.arg(
+            QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)));
     PartnerTable table(folder.path());
     EXPECT_EQ(errorOf([&] { table.open(); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
-    EXPECT_EQ(errorOf([&] { PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n"); }), expected);
+    EXPECT_EQ(errorOf([&] {
+                  PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n");
+              }),
+              expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
 }
 
@@ -257,8 +268,11 @@ TEST(TableFile, MaintenanceLogsEveryErrorItDrops)
         std::function<void(const TestFolder&)> prepare;
     };
     const Case cases[] = {
-        {"not a database", [](const TestFolder& folder) { folder.writeFile(u"Pellora.db"_s, QByteArray(8192, 'x')); }},
-        {"missing file", [](const TestFolder&) {}},
+            {"not a database",
+             [](const TestFolder& folder) {
+                 folder.writeFile(u"Pellora.db"_s, QByteArray(8192, 'x'));
+             }},
+            {"missing file", [](const TestFolder&) {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -273,8 +287,8 @@ TEST(TableFile, MaintenanceLogsEveryErrorItDrops)
         ASSERT_EQ(messages.size(), 1);
         EXPECT_EQ(messages.first().type, QtWarningMsg);
         EXPECT_EQ(messages.first().text,
-                  u"Maintenance of %1 failed: %2"_s.arg(QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)),
-                                                        reason));
+                  u"Maintenance of %1 failed: %2"_s.arg(
+                          QDir::toNativeSeparators(folder.filePath(u"Pellora.db"_s)), reason));
     }
 }
 
@@ -297,10 +311,12 @@ TEST(TableFile, OptimizeKeepsTheTablesTriggersWithoutFiringThem)
     TestFolder folder;
     folder.createTable();
     TableSql::exec(folder.path(), u"CREATE TABLE changes (what TEXT)"_s);
-    TableSql::exec(folder.path(), u"CREATE TRIGGER \"on \"\"insert\"\"\" AFTER INSERT ON Pellora "
-                                  u"BEGIN INSERT INTO changes VALUES ('insert'); END"_s);
-    TableSql::exec(folder.path(), u"CREATE TRIGGER on_delete AFTER DELETE ON Pellora "
-                                  u"BEGIN INSERT INTO changes VALUES ('delete'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER \"on \"\"insert\"\"\" AFTER INSERT ON Pellora "
+                   u"BEGIN INSERT INTO changes VALUES ('insert'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER on_delete AFTER DELETE ON Pellora "
+                   u"BEGIN INSERT INTO changes VALUES ('delete'); END"_s);
     TableSql::addPartner(folder.path(), u"zulu"_s);
     TableSql::addPartner(folder.path(), u"alpha"_s);
     const QString countChanges = u"SELECT COUNT(*) FROM changes"_s;
@@ -311,7 +327,8 @@ TEST(TableFile, OptimizeKeepsTheTablesTriggersWithoutFiringThem)
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
     EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 2);
     const QVariantList triggers = TableSql::column(
-        folder.path(), u"SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"_s);
+            folder.path(),
+            u"SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"_s);
     EXPECT_EQ(triggers, QVariantList({u"on \"insert\""_s, u"on_delete"_s}));
     TableSql::addPartner(folder.path(), u"mike"_s);
     EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 3);

@@ -30,7 +30,8 @@ private:
     {
         QProcess process;
         process.start(QStringLiteral("chattr"), {flag.toString(), path_});
-        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+        return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
     }
 
     QString path_;

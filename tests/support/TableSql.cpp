@@ -27,8 +27,8 @@ QVariantList column(const QString& folder, const QString& sql, const QVariantLis
     return result;
 }
 
-void addPartner(const QString& folder, const QString& name, const QString& url, const QString& shortCheck,
-                const QString& longCheck)
+void addPartner(const QString& folder, const QString& name, const QString& url,
+                const QString& shortCheck, const QString& longCheck)
 {
     exec(folder, u"INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck) VALUES (?, ?, ?, ?)"_s,
          {name, url, shortCheck, longCheck});

@@ -11,8 +11,10 @@ namespace TableSql {
 void exec(const QString& folder, const QString& sql, const QVariantList& values = {});
 QVariantList column(const QString& folder, const QString& sql, const QVariantList& values = {});
 // Adds a partner with the three required texts (and optional long check).
-void addPartner(const QString& folder, const QString& name, const QString& url = QStringLiteral("example.com/links"),
-                const QString& shortCheck = QStringLiteral("example"), const QString& longCheck = {});
+void addPartner(const QString& folder, const QString& name,
+                const QString& url = QStringLiteral("example.com/links"),
+                const QString& shortCheck = QStringLiteral("example"),
+                const QString& longCheck = {});
 QStringList namesInStoredOrder(const QString& folder);
 
 } // namespace TableSql

@@ -10,8 +10,7 @@ using namespace Quorvane;
 
 namespace {
 
-struct ReplaceCase
-{
+struct ReplaceCase {
     const char* name;
     QByteArray source;
     QByteArray oldPattern;
@@ -31,38 +30,45 @@ const ReplaceFlags allNoCase = rfReplaceAll | rfIgnoreCase;
 
 // QByteArrayLiteral stops at nothing, so NUL bytes inside the literals are kept.
 const ReplaceCase replaceCases[] = {
-    {"empty source", "", "a", "b", all, ""},
-    {"empty pattern", "abc", "", "x", all, "abc"},
-    {"pattern longer than source", "ab", "abc", "x", all, "ab"},
-    {"pairs replaced", "aaaa", "aa", "b", all, "bb"},
-    {"short rest stays", "aaa", "aa", "b", all, "ba"},
-    {"first only", "a.b.c", ".", "-", first, "a-b.c"},
-    {"longer replacement", "a.b.c", ".", "--", all, "a--b--c"},
-    {"no overlap", "ababa", "aba", "x", all, "xba"},
-    {"replacement not searched again", "ab", "a", "aa", all, "aab"},
-    {"nothing found", "abc", "x", "", all, "abc"},
-    {"delete every byte", "....", ".", "", all, ""},
-    {"delete at both ends", ".a.b.", ".", "", all, "ab"},
-    {"delete first only", ".a.b.", ".", "", first, "a.b."},
-    {"CR removed", "a\r\nb\r\n", "\r", "", all, "a\nb\n"},
-    {"LF removed", "a\nb\n", "\n", "", all, "ab"},
-    {"ignore case", "Abc aBC", "abc", "x", allNoCase, "x x"},
-    {"ignore case keeps own case", "Abc-q", "abc", "x", allNoCase, "x-q"},
-    {"ignore case first only", "ABC abc", "abc", "x", rfIgnoreCase, "x abc"},
-    {"case matters without flag", "Abc abc", "abc", "x", all, "Abc x"},
-    {"ignore case non-letter byte", "A.b.C", ".", "", allNoCase, "AbC"},
-    {"ignore case single letter", "aAbA", "a", "", allNoCase, "b"},
-    {"ignore case UTF-8 letters", "\xC3\xA4" "b \xC3\x84" "B", "\xC3\x84" "b", "x", allNoCase,
-     "x x"},
-    {"ignore case y diaeresis", "\xC5\xB8", "\xC3\xBF", "y", allNoCase, "y"},
-    {"dotless i does not fold to I", "\xC4\xB1I", "i", "x", allNoCase, "\xC4\xB1x"},
-    {"continuation byte of a letter", "\xC3\x84", "\x84", "-", all, "\xC3\x84"},
-    {"continuation byte of a euro sign", "\xE2\x82\xAC", "\x82\xAC", "-", all, "\xE2\x82\xAC"},
-    {"stray continuation byte", "a\x84" "b", "\x84", "-", all, "a-b"},
-    {"stray after a letter", "\xC3\x84\x84", "\x84", "", all, "\xC3\x84"},
-    {"search goes on after a continuation", "\xC3\x84x\x84x", "\x84x", "-", all,
-     "\xC3\x84x-"},
-    {"lead byte may begin an occurrence", "\xC3\x84", "\xC3", "", all, "\x84"},
+        {"empty source", "", "a", "b", all, ""},
+        {"empty pattern", "abc", "", "x", all, "abc"},
+        {"pattern longer than source", "ab", "abc", "x", all, "ab"},
+        {"pairs replaced", "aaaa", "aa", "b", all, "bb"},
+        {"short rest stays", "aaa", "aa", "b", all, "ba"},
+        {"first only", "a.b.c", ".", "-", first, "a-b.c"},
+        {"longer replacement", "a.b.c", ".", "--", all, "a--b--c"},
+        {"no overlap", "ababa", "aba", "x", all, "xba"},
+        {"replacement not searched again", "ab", "a", "aa", all, "aab"},
+        {"nothing found", "abc", "x", "", all, "abc"},
+        {"delete every byte", "....", ".", "", all, ""},
+        {"delete at both ends", ".a.b.", ".", "", all, "ab"},
+        {"delete first only", ".a.b.", ".", "", first, "a.b."},
+        {"CR removed", "a\r\nb\r\n", "\r", "", all, "a\nb\n"},
+        {"LF removed", "a\nb\n", "\n", "", all, "ab"},
+        {"ignore case", "Abc aBC", "abc", "x", allNoCase, "x x"},
+        {"ignore case keeps own case", "Abc-q", "abc", "x", allNoCase, "x-q"},
+        {"ignore case first only", "ABC abc", "abc", "x", rfIgnoreCase, "x abc"},
+        {"case matters without flag", "Abc abc", "abc", "x", all, "Abc x"},
+        {"ignore case non-letter byte", "A.b.C", ".", "", allNoCase, "AbC"},
+        {"ignore case single letter", "aAbA", "a", "", allNoCase, "b"},
+        {"ignore case UTF-8 letters",
+         "\xC3\xA4"
+         "b \xC3\x84"
+         "B",
+         "\xC3\x84"
+         "b",
+         "x", allNoCase, "x x"},
+        {"ignore case y diaeresis", "\xC5\xB8", "\xC3\xBF", "y", allNoCase, "y"},
+        {"dotless i does not fold to I", "\xC4\xB1I", "i", "x", allNoCase, "\xC4\xB1x"},
+        {"continuation byte of a letter", "\xC3\x84", "\x84", "-", all, "\xC3\x84"},
+        {"continuation byte of a euro sign", "\xE2\x82\xAC", "\x82\xAC", "-", all, "\xE2\x82\xAC"},
+        {"stray continuation byte",
+         "a\x84"
+         "b",
+         "\x84", "-", all, "a-b"},
+        {"stray after a letter", "\xC3\x84\x84", "\x84", "", all, "\xC3\x84"},
+        {"search goes on after a continuation", "\xC3\x84x\x84x", "\x84x", "-", all, "\xC3\x84x-"},
+        {"lead byte may begin an occurrence", "\xC3\x84", "\xC3", "", all, "\x84"},
 };
 
 std::string caseName(const testing::TestParamInfo<ReplaceCase>& info)
@@ -75,8 +81,7 @@ std::string caseName(const testing::TestParamInfo<ReplaceCase>& info)
 }
 
 class FastAnsiReplaceTable : public testing::TestWithParam<ReplaceCase>
-{
-};
+{ };
 
 TEST_P(FastAnsiReplaceTable, GivesExpectedText)
 {
@@ -163,7 +168,7 @@ TEST(FastAnsiReplace, DeletesBytesOfLongTextsLikeTheByteLoop)
             for (const char c : {' ', '\r', 'a'}) {
                 ASSERT_EQ(FastAnsiReplace(text, QByteArray(1, c), "", rfReplaceAll),
                           literalDeletion(text, c))
-                    << "deleting " << int(c) << " from " << text.toHex().toStdString();
+                        << "deleting " << int(c) << " from " << text.toHex().toStdString();
             }
         }
     });

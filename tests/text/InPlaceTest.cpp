@@ -22,8 +22,7 @@ std::string shown(const QByteArray& text)
     return text.toHex(' ').toStdString();
 }
 
-struct Operation
-{
+struct Operation {
     const char* name;
     std::function<QByteArray(const QByteArray&)> copying;
     std::function<QByteArray(QByteArray&&)> moving;
@@ -36,7 +35,9 @@ Operation replacement(const char* name, QByteArray oldPattern, QByteArray newPat
                       ReplaceFlags flags, bool inPlace)
 {
     return {name,
-            [=](const QByteArray& text) { return FastAnsiReplace(text, oldPattern, newPattern, flags); },
+            [=](const QByteArray& text) {
+                return FastAnsiReplace(text, oldPattern, newPattern, flags);
+            },
             [=](QByteArray&& text) {
                 return FastAnsiReplace(std::move(text), oldPattern, newPattern, flags);
             },
@@ -49,50 +50,50 @@ void PrintTo(const Operation& operation, std::ostream* os)
 }
 
 const Operation operations[] = {
-    {"lowerCase", [](const QByteArray& t) { return ByteText::lowerCase(t); },
-     [](QByteArray&& t) { return ByteText::lowerCase(std::move(t)); }, false},
-    {"stripTags", [](const QByteArray& t) { return ByteText::stripTags(t); },
-     [](QByteArray&& t) { return ByteText::stripTags(std::move(t)); }, true},
-    replacement("deleteBlank", " ", "", rfReplaceAll, true),
-    replacement("deleteCr", "\r", "", rfReplaceAll, true),
-    replacement("deleteLf", "\n", "", rfReplaceAll, true),
-    replacement("deleteDotIgnoringCase", ".", "", rfReplaceAll | rfIgnoreCase, true),
-    // Not single-byte deletions: these work as the copying overload does.
-    replacement("deleteLetterIgnoringCase", "a", "", rfReplaceAll | rfIgnoreCase, false),
-    replacement("deleteFirstBlank", " ", "", {}, false),
-    replacement("replaceBlank", " ", "_", rfReplaceAll, false),
-    replacement("deletePair", "ab", "", rfReplaceAll, false),
-    replacement("deleteContinuation", "\x84", "", rfReplaceAll, false),
-    replacement("deleteNul", QByteArray(1, '\0'), "", rfReplaceAll, false),
+        {"lowerCase", [](const QByteArray& t) { return ByteText::lowerCase(t); },
+         [](QByteArray&& t) { return ByteText::lowerCase(std::move(t)); }, false},
+        {"stripTags", [](const QByteArray& t) { return ByteText::stripTags(t); },
+         [](QByteArray&& t) { return ByteText::stripTags(std::move(t)); }, true},
+        replacement("deleteBlank", " ", "", rfReplaceAll, true),
+        replacement("deleteCr", "\r", "", rfReplaceAll, true),
+        replacement("deleteLf", "\n", "", rfReplaceAll, true),
+        replacement("deleteDotIgnoringCase", ".", "", rfReplaceAll | rfIgnoreCase, true),
+        // Not single-byte deletions: these work as the copying overload does.
+        replacement("deleteLetterIgnoringCase", "a", "", rfReplaceAll | rfIgnoreCase, false),
+        replacement("deleteFirstBlank", " ", "", {}, false),
+        replacement("replaceBlank", " ", "_", rfReplaceAll, false),
+        replacement("deletePair", "ab", "", rfReplaceAll, false),
+        replacement("deleteContinuation", "\x84", "", rfReplaceAll, false),
+        replacement("deleteNul", QByteArray(1, '\0'), "", rfReplaceAll, false),
 };
 
-const QByteArray longPage =
-    QByteArray("<P Class=\"x\">Visit  Our\r\nPARTNER\t<a href=\"/\xC3\x84\">Caf\xC3\x89 > "
-               "\xE2\x84\xAA</a>.\r\n")
-        .repeated(5);
+const QByteArray longPage
+        = QByteArray("<P Class=\"x\">Visit  Our\r\nPARTNER\t<a href=\"/\xC3\x84\">Caf\xC3\x89 > "
+                     "\xE2\x84\xAA</a>.\r\n")
+                  .repeated(5);
 
 const QByteArray texts[] = {
-    "",
-    "x",
-    "plain lower text",
-    "a b\r\nc\rd\ne .",
-    "ABC <b>Bold</b> > tail",
-    "<unclosed a b",
-    "x> y <open",
-    "\xC3\x84 \xC3\xA4 \xCE\xA3 \xE2\x84\xAA \xC8\xBA \xF0\x90\x90\x80",
-    "\xC3" "A\x84 \xFF<\xED\xA0\x80>",
-    QByteArray("A b\0C d<e>", 10),
-    QByteArray("\0 <a> B", 7),
-    longPage,
-    longPage + QByteArray(1, '\0') + longPage,
-    longPage.left(70) + QByteArray(1, '\0') + longPage.mid(70),
-    QByteArray(200, ' '),
-    QByteArray(130, 'A') + "\xC8\xBA" + QByteArray(130, 'b'),
+        "",
+        "x",
+        "plain lower text",
+        "a b\r\nc\rd\ne .",
+        "ABC <b>Bold</b> > tail",
+        "<unclosed a b",
+        "x> y <open",
+        "\xC3\x84 \xC3\xA4 \xCE\xA3 \xE2\x84\xAA \xC8\xBA \xF0\x90\x90\x80",
+        "\xC3"
+        "A\x84 \xFF<\xED\xA0\x80>",
+        QByteArray("A b\0C d<e>", 10),
+        QByteArray("\0 <a> B", 7),
+        longPage,
+        longPage + QByteArray(1, '\0') + longPage,
+        longPage.left(70) + QByteArray(1, '\0') + longPage.mid(70),
+        QByteArray(200, ' '),
+        QByteArray(130, 'A') + "\xC8\xBA" + QByteArray(130, 'b'),
 };
 
 class InPlace : public testing::TestWithParam<Operation>
-{
-};
+{ };
 
 std::string caseName(const testing::TestParamInfo<Operation>& info)
 {
@@ -152,8 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Operations, InPlace, testing::ValuesIn(operations), cas
 TEST(InPlace, RandomTextsGiveTheSameResults)
 {
     // Bytes that each operation reacts to, so that long texts mix them densely.
-    static const char* const pieces[] = {"<", ">", " ", "\r", "\n", "a", "b", "A", ".", "\xC3\x84",
-                                         "\xE2\x84\xAA", "\xC8\xBA", "\x84", "xyzw"};
+    static const char* const pieces[]
+            = {"<", ">", " ",        "\r",           "\n",       "a",    "b",
+               "A", ".", "\xC3\x84", "\xE2\x84\xAA", "\xC8\xBA", "\x84", "xyzw"};
     forEachWidth([] {
         QRandomGenerator random(7031);
         for (int round = 0; round < 200; ++round) {
@@ -166,7 +168,7 @@ TEST(InPlace, RandomTextsGiveTheSameResults)
             for (const Operation& operation : operations) {
                 QByteArray own(text.constData(), text.size());
                 ASSERT_EQ(shown(operation.moving(std::move(own))), shown(operation.copying(text)))
-                    << operation.name << " of " << shown(text);
+                        << operation.name << " of " << shown(text);
             }
         }
     });

@@ -42,8 +42,7 @@ std::string shown(const QByteArray& text)
     return QByteArray(text).replace('\0', "\\0").toStdString();
 }
 
-struct Strip
-{
+struct Strip {
     QByteArray text;
     QByteArray expected;
 };
@@ -54,8 +53,7 @@ void PrintTo(const Strip& c, std::ostream* os)
 }
 
 class StripTagsTable : public testing::TestWithParam<Strip>
-{
-};
+{ };
 
 TEST_P(StripTagsTable, RemovesTags)
 {
@@ -70,18 +68,18 @@ QByteArray nul(const char* text, qsizetype size)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, StripTagsTable,
-    testing::Values(Strip{"a<b>c", "ac"}, Strip{"a>b<c>d", "abd"}, Strip{"<a<b>c>", "c>"},
-                    Strip{"x<y", "x<y"}, Strip{"plain text > here", "plain text > here"},
-                    Strip{"", ""}, Strip{"<>", ""}, Strip{">>a<", "a<"}, Strip{">a>b", ">a>b"},
-                    Strip{"<p class=x>Hi</p> there", "Hi there"}, Strip{"a<b>c<d", "ac<d"},
-                    Strip{"a<b>c>d<e>f", "acdf"},
-                    // A NUL byte hides the rest: no ">" behind it closes a tag.
-                    Strip{nul("a<b\0>c", 6), nul("a<b\0>c", 6)},
-                    Strip{nul("a<b>c\0<d>", 9), nul("ac\0<d>", 6)},
-                    Strip{nul(">a\0<b>", 6), nul(">a\0<b>", 6)},
-                    Strip{nul("a>b<c\0>", 7), nul("ab<c\0>", 6)},
-                    Strip{nul("\0<a>", 4), nul("\0<a>", 4)}));
+        Cases, StripTagsTable,
+        testing::Values(Strip{"a<b>c", "ac"}, Strip{"a>b<c>d", "abd"}, Strip{"<a<b>c>", "c>"},
+                        Strip{"x<y", "x<y"}, Strip{"plain text > here", "plain text > here"},
+                        Strip{"", ""}, Strip{"<>", ""}, Strip{">>a<", "a<"}, Strip{">a>b", ">a>b"},
+                        Strip{"<p class=x>Hi</p> there", "Hi there"}, Strip{"a<b>c<d", "ac<d"},
+                        Strip{"a<b>c>d<e>f", "acdf"},
+                        // A NUL byte hides the rest: no ">" behind it closes a tag.
+                        Strip{nul("a<b\0>c", 6), nul("a<b\0>c", 6)},
+                        Strip{nul("a<b>c\0<d>", 9), nul("ac\0<d>", 6)},
+                        Strip{nul(">a\0<b>", 6), nul(">a\0<b>", 6)},
+                        Strip{nul("a>b<c\0>", 7), nul("ab<c\0>", 6)},
+                        Strip{nul("\0<a>", 4), nul("\0<a>", 4)}));
 
 TEST(StripTags, MatchesTheLiteralAlgorithmOnRandomTexts)
 {
@@ -92,7 +90,7 @@ TEST(StripTags, MatchesTheLiteralAlgorithmOnRandomTexts)
         for (char& c : text)
             c = alphabet[random.bounded(4)];
         ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
-            << "input: " << shown(text);
+                << "input: " << shown(text);
     }
 }
 
@@ -123,7 +121,7 @@ TEST(StripTags, InsideMaskFollowsTheLastAngleBracket)
             expected |= quint64(inside) << bit;
         }
         ASSERT_EQ(ByteKernels::insideTags(open, close, insideBefore), expected)
-            << std::hex << "open " << open << " close " << close << " before " << insideBefore;
+                << std::hex << "open " << open << " close " << close << " before " << insideBefore;
     }
 }
 #endif
@@ -142,7 +140,7 @@ TEST(StripTags, MatchesTheLiteralAlgorithmOnLongTexts)
             if (random.bounded(4) == 0)
                 text.insert(random.bounded(text.size()), '\0');
             ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
-                << "input: " << shown(text);
+                    << "input: " << shown(text);
         }
     });
 }

@@ -1,7 +1,7 @@
+#include "ui/ApplicationShell.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolder.h"
 #include "text/ErrorText.h"
-#include "ui/ApplicationShell.h"
 #include "widgets/Dialogs.h"
 
 #include <QDir>
@@ -18,14 +18,14 @@ using namespace Qt::StringLiterals;
 TEST(ErrorBoxText, AppendsAFullStopOnlyAfterCharactersSortingAfterIt)
 {
     const std::pair<QString, QString> cases[] = {
-        {u""_s, u""_s},
-        {u"Cannot open file short.txt"_s, u"Cannot open file short.txt."_s},
-        {u"Done."_s, u"Done."_s},
-        {u"Stop!"_s, u"Stop!"_s},
-        {u"List index out of bounds (0)"_s, u"List index out of bounds (0)"_s},
-        {u"error 42"_s, u"error 42."_s},
-        {u"trailing blank "_s, u"trailing blank "_s},
-        {u"path/"_s, u"path/."_s},
+            {u""_s, u""_s},
+            {u"Cannot open file short.txt"_s, u"Cannot open file short.txt."_s},
+            {u"Done."_s, u"Done."_s},
+            {u"Stop!"_s, u"Stop!"_s},
+            {u"List index out of bounds (0)"_s, u"List index out of bounds (0)"_s},
+            {u"error 42"_s, u"error 42."_s},
+            {u"trailing blank "_s, u"trailing blank "_s},
+            {u"path/"_s, u"path/."_s},
     };
     for (const auto& [message, shown] : cases)
         EXPECT_EQ(errorBoxText(message), shown) << message.toStdString();
@@ -38,7 +38,8 @@ TEST(ApplicationShell, ErrorWhileBuildingTheWindowShowsOneBoxAndEndsWithZero)
         shown.append(box);
         return QMessageBox::Ok;
     });
-    const int code = ApplicationShell::run([]() -> QWidget* { throw std::runtime_error("window broke"); });
+    const int code
+            = ApplicationShell::run([]() -> QWidget* { throw std::runtime_error("window broke"); });
     Dialogs::setResponderForTests({});
     EXPECT_EQ(code, 0);
     ASSERT_EQ(shown.size(), 1);
@@ -91,7 +92,8 @@ protected:
 
 TEST_F(ProgramCopies, SecondCopyEndsAtOnceWithZeroAndAKilledCopyLeavesNoGuardBehind)
 {
-    QFile::setPermissions(runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile::setPermissions(runtime.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess* first = startCopy();
     ASSERT_TRUE(first->waitForStarted(10000));
     QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);

@@ -19,12 +19,12 @@ namespace {
 
 // One thing a person does in a box, and what the box shows afterwards.
 struct Step {
-    QString keys;                              // typed key by key, or
-    Qt::Key key = Qt::Key_unknown;             // one key pressed, or
+    QString keys;                  // typed key by key, or
+    Qt::Key key = Qt::Key_unknown; // one key pressed, or
     Qt::KeyboardModifiers modifiers = {};
-    QString paste;                             // put on the clipboard and pasted with Ctrl+V
-    QString text;                              // the box's text afterwards
-    int cursor = 0;                            // its cursor position afterwards
+    QString paste;  // put on the clipboard and pasted with Ctrl+V
+    QString text;   // the box's text afterwards
+    int cursor = 0; // its cursor position afterwards
 };
 
 Step typed(const QString& keys, const QString& text, int cursor)
@@ -52,7 +52,7 @@ struct TypingCase {
     bool emptyTable;
     QString initial; // the field's value in the one partner of a filled table
     QList<Step> steps;
-    QString stored;  // the field's value in the table after the post
+    QString stored; // the field's value in the table after the post
 };
 
 void PrintTo(const TypingCase& c, std::ostream* os)
@@ -72,7 +72,8 @@ protected:
     {
         if (!c.emptyTable) {
             TableSql::addPartner(folder.path(), u"alpha"_s, u"alpha.example"_s, u"alpha"_s);
-            TableSql::exec(folder.path(), u"UPDATE Pellora SET \"%1\" = ?"_s.arg(field), {c.initial});
+            TableSql::exec(folder.path(), u"UPDATE Pellora SET \"%1\" = ?"_s.arg(field),
+                           {c.initial});
         }
         start();
     }
@@ -92,8 +93,9 @@ protected:
     // Fills in whichever of the three required texts is still empty, by typing, so Post is available.
     void fillRequired()
     {
-        const std::pair<QString, QString> required[] = {
-            {u"DBEdit1"_s, u"named"_s}, {u"DBEdit2"_s, u"named.example"_s}, {u"DBEdit7"_s, u"named"_s}};
+        const std::pair<QString, QString> required[] = {{u"DBEdit1"_s, u"named"_s},
+                                                        {u"DBEdit2"_s, u"named.example"_s},
+                                                        {u"DBEdit7"_s, u"named"_s}};
         for (const auto& [edit, text] : required) {
             if (child<QLineEdit>(edit)->text().isEmpty())
                 typeInto(edit, text);
@@ -115,8 +117,10 @@ protected:
     }
 };
 
-class DBEditTyping : public BoundTyping {};
-class DBMemoTyping : public BoundTyping {};
+class DBEditTyping : public BoundTyping
+{ };
+class DBMemoTyping : public BoundTyping
+{ };
 
 } // namespace
 
@@ -139,40 +143,49 @@ TEST_P(DBEditTyping, KeepsWhatIsTypedWhereItIsTyped)
     post();
     EXPECT_EQ(storedColumn(u"Name"_s), QVariantList({c.stored}));
     EXPECT_EQ(edit->text(), c.stored);
-    EXPECT_EQ(edit->cursorPosition(), cursor); // the post showed the record, but nothing changed in the box
+    EXPECT_EQ(edit->cursorPosition(),
+              cursor); // the post showed the record, but nothing changed in the box
     EXPECT_EQ(rows(), QStringList({c.stored}));
     EXPECT_EQ(selectedRow(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DBEditTyping,
-    ::testing::Values(
-        TypingCase{"FilledTable",
-                   false,
-                   u"alpha"_s,
-                   {pressed(Qt::Key_End, u"alpha"_s, 5), typed(u" site"_s, u"alpha site"_s, 10),
-                    pressed(Qt::Key_Home, u"alpha site"_s, 0), pressed(Qt::Key_Delete, u"lpha site"_s, 0),
-                    typed(u"A"_s, u"Alpha site"_s, 1), pressed(Qt::Key_End, u"Alpha site"_s, 10),
-                    pressed(Qt::Key_Backspace, u"Alpha sit"_s, 9),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"Alpha site"_s, 10),
-                    pressed(Qt::Key_Left, u"Alpha site"_s, 9), pasted(u"-x"_s, u"Alpha sit-xe"_s, 11),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"Alpha site"_s, 9)},
-                   u"Alpha site"_s},
-        TypingCase{"EmptyTable",
-                   true,
-                   {},
-                   {typed(u"ab"_s, u"ab"_s, 2), pressed(Qt::Key_Left, u"ab"_s, 1), typed(u"X"_s, u"aXb"_s, 2),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"ab"_s, 1), pressed(Qt::Key_End, u"ab"_s, 2),
-                    pasted(u"cd"_s, u"abcd"_s, 4), pressed(Qt::Key_Home, u"abcd"_s, 0),
-                    pressed(Qt::Key_Delete, u"bcd"_s, 0), pressed(Qt::Key_Right, u"bcd"_s, 1),
-                    pressed(Qt::Key_Backspace, u"cd"_s, 0)},
-                   u"cd"_s},
-        TypingCase{"PasteEndingInALineBreak",
-                   true,
-                   {},
-                   {pasted(u"pasted site\n"_s, u"pasted site"_s, 11), typed(u"!"_s, u"pasted site!"_s, 12)},
-                   u"pasted site!"_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Cases, DBEditTyping,
+        ::testing::Values(TypingCase{"FilledTable",
+                                     false,
+                                     u"alpha"_s,
+                                     {pressed(Qt::Key_End, u"alpha"_s, 5),
+                                      typed(u" site"_s, u"alpha site"_s, 10),
+                                      pressed(Qt::Key_Home, u"alpha site"_s, 0),
+                                      pressed(Qt::Key_Delete, u"lpha site"_s, 0),
+                                      typed(u"A"_s, u"Alpha site"_s, 1),
+                                      pressed(Qt::Key_End, u"Alpha site"_s, 10),
+                                      pressed(Qt::Key_Backspace, u"Alpha sit"_s, 9),
+                                      pressed(Qt::Key_Z, Qt::ControlModifier, u"Alpha site"_s, 10),
+                                      pressed(Qt::Key_Left, u"Alpha site"_s, 9),
+                                      pasted(u"-x"_s, u"Alpha sit-xe"_s, 11),
+                                      pressed(Qt::Key_Z, Qt::ControlModifier, u"Alpha site"_s, 9)},
+                                     u"Alpha site"_s},
+                          TypingCase{"EmptyTable",
+                                     true,
+                                     {},
+                                     {typed(u"ab"_s, u"ab"_s, 2), pressed(Qt::Key_Left, u"ab"_s, 1),
+                                      typed(u"X"_s, u"aXb"_s, 2),
+                                      pressed(Qt::Key_Z, Qt::ControlModifier, u"ab"_s, 1),
+                                      pressed(Qt::Key_End, u"ab"_s, 2),
+                                      pasted(u"cd"_s, u"abcd"_s, 4),
+                                      pressed(Qt::Key_Home, u"abcd"_s, 0),
+                                      pressed(Qt::Key_Delete, u"bcd"_s, 0),
+                                      pressed(Qt::Key_Right, u"bcd"_s, 1),
+                                      pressed(Qt::Key_Backspace, u"cd"_s, 0)},
+                                     u"cd"_s},
+                          TypingCase{"PasteEndingInALineBreak",
+                                     true,
+                                     {},
+                                     {pasted(u"pasted site\n"_s, u"pasted site"_s, 11),
+                                      typed(u"!"_s, u"pasted site!"_s, 12)},
+                                     u"pasted site!"_s}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_P(DBMemoTyping, KeepsWhatIsTypedWhereItIsTyped)
 {
@@ -198,38 +211,43 @@ TEST_P(DBMemoTyping, KeepsWhatIsTypedWhereItIsTyped)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DBMemoTyping,
-    ::testing::Values(
-        // Typed at the end of preferred code that ends with a line break, as pasted code does.
-        TypingCase{"BlankLineAndTextAtTheEnd",
-                   false,
-                   kLink + u"\r\n"_s,
-                   {pressed(Qt::Key_End, Qt::ControlModifier, kLink, kLinkSize),
-                    pressed(Qt::Key_Return, kLink + u"\n"_s, kLinkSize + 1),
-                    pressed(Qt::Key_Return, kLink + u"\n\n"_s, kLinkSize + 2),
-                    typed(u"XYZ"_s, kLink + u"\n\nXYZ"_s, kLinkSize + 5),
-                    pressed(Qt::Key_Return, kLink + u"\n\nXYZ\n"_s, kLinkSize + 6),
-                    typed(u"end"_s, kLink + u"\n\nXYZ\nend"_s, kLinkSize + 9)},
-                   kLink + u"\r\n\r\nXYZ\r\nend\r\n"_s},
-        TypingCase{"JoinSplitPasteAndUndo",
-                   false,
-                   u"one\r\ntwo\r\n"_s,
-                   {pressed(Qt::Key_Home, Qt::ControlModifier, u"one\ntwo"_s, 0),
-                    pressed(Qt::Key_End, u"one\ntwo"_s, 3), pressed(Qt::Key_Delete, u"onetwo"_s, 3),
-                    pressed(Qt::Key_Return, u"one\ntwo"_s, 4), pressed(Qt::Key_Backspace, u"onetwo"_s, 3),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"one\ntwo"_s, 4),
-                    pasted(u"<b>x</b>\n"_s, u"one\n<b>x</b>\ntwo"_s, 13),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"one\ntwo"_s, 4),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"onetwo"_s, 3),
-                    pressed(Qt::Key_Return, u"one\ntwo"_s, 4)},
-                   u"one\r\ntwo\r\n"_s},
-        TypingCase{"EmptyTable",
-                   true,
-                   {},
-                   {typed(u"<p>"_s, u"<p>"_s, 3), pressed(Qt::Key_Return, u"<p>\n"_s, 4),
-                    pasted(u"hi\n"_s, u"<p>\nhi\n"_s, 7), typed(u"</p>"_s, u"<p>\nhi\n</p>"_s, 11),
-                    pressed(Qt::Key_Z, Qt::ControlModifier, u"<p>\nhi\n"_s, 7),
-                    pressed(Qt::Key_Backspace, u"<p>\nhi"_s, 6), pressed(Qt::Key_Left, u"<p>\nhi"_s, 5),
-                    pressed(Qt::Key_Left, u"<p>\nhi"_s, 4), pressed(Qt::Key_Backspace, u"<p>hi"_s, 3)},
-                   u"<p>hi\r\n"_s}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Cases, DBMemoTyping,
+        ::testing::Values(
+                // Typed at the end of preferred code that ends with a line break, as pasted code does.
+                TypingCase{"BlankLineAndTextAtTheEnd",
+                           false,
+                           kLink + u"\r\n"_s,
+                           {pressed(Qt::Key_End, Qt::ControlModifier, kLink, kLinkSize),
+                            pressed(Qt::Key_Return, kLink + u"\n"_s, kLinkSize + 1),
+                            pressed(Qt::Key_Return, kLink + u"\n\n"_s, kLinkSize + 2),
+                            typed(u"XYZ"_s, kLink + u"\n\nXYZ"_s, kLinkSize + 5),
+                            pressed(Qt::Key_Return, kLink + u"\n\nXYZ\n"_s, kLinkSize + 6),
+                            typed(u"end"_s, kLink + u"\n\nXYZ\nend"_s, kLinkSize + 9)},
+                           kLink + u"\r\n\r\nXYZ\r\nend\r\n"_s},
+                TypingCase{"JoinSplitPasteAndUndo",
+                           false,
+                           u"one\r\ntwo\r\n"_s,
+                           {pressed(Qt::Key_Home, Qt::ControlModifier, u"one\ntwo"_s, 0),
+                            pressed(Qt::Key_End, u"one\ntwo"_s, 3),
+                            pressed(Qt::Key_Delete, u"onetwo"_s, 3),
+                            pressed(Qt::Key_Return, u"one\ntwo"_s, 4),
+                            pressed(Qt::Key_Backspace, u"onetwo"_s, 3),
+                            pressed(Qt::Key_Z, Qt::ControlModifier, u"one\ntwo"_s, 4),
+                            pasted(u"<b>x</b>\n"_s, u"one\n<b>x</b>\ntwo"_s, 13),
+                            pressed(Qt::Key_Z, Qt::ControlModifier, u"one\ntwo"_s, 4),
+                            pressed(Qt::Key_Z, Qt::ControlModifier, u"onetwo"_s, 3),
+                            pressed(Qt::Key_Return, u"one\ntwo"_s, 4)},
+                           u"one\r\ntwo\r\n"_s},
+                TypingCase{"EmptyTable",
+                           true,
+                           {},
+                           {typed(u"<p>"_s, u"<p>"_s, 3), pressed(Qt::Key_Return, u"<p>\n"_s, 4),
+                            pasted(u"hi\n"_s, u"<p>\nhi\n"_s, 7),
+                            typed(u"</p>"_s, u"<p>\nhi\n</p>"_s, 11),
+                            pressed(Qt::Key_Z, Qt::ControlModifier, u"<p>\nhi\n"_s, 7),
+                            pressed(Qt::Key_Backspace, u"<p>\nhi"_s, 6),
+                            pressed(Qt::Key_Left, u"<p>\nhi"_s, 5),
+                            pressed(Qt::Key_Left, u"<p>\nhi"_s, 4),
+                            pressed(Qt::Key_Backspace, u"<p>hi"_s, 3)},
+                           u"<p>hi\r\n"_s}),
+        [](const auto& info) { return std::string(info.param.name); });

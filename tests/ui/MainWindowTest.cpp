@@ -24,7 +24,8 @@ using namespace Quorvane;
 
 using namespace Qt::StringLiterals;
 
-class MainWindow : public FormFixture {};
+class MainWindow : public FormFixture
+{ };
 
 TEST_F(MainWindow, EmptyTableGivesAnEmptyListAndKeepsTheInitialFooter)
 {
@@ -63,8 +64,9 @@ TEST_F(MainWindow, ClickFindsThePartnerAndShowsItsEscapedLinkInTheFooter)
     clickRow(0); // names sort by byte, so the tag comes first
     EXPECT_EQ(currentName(), u"<b>bold</b> & co"_s);
     EXPECT_TRUE(child<HtmlButton>(u"HTMLButton2"_s)->isEnabled());
-    EXPECT_EQ(footer()->text(),
-              u"<center><a href=\"http://www.bold.example/&quot;x\">&lt;b&gt;bold&lt;/b&gt; &amp; co</a></center>"_s);
+    EXPECT_EQ(
+            footer()->text(),
+            u"<center><a href=\"http://www.bold.example/&quot;x\">&lt;b&gt;bold&lt;/b&gt; &amp; co</a></center>"_s);
 }
 
 TEST_F(MainWindow, DuplicateNamesShowTwoRowsAndAMoveSelectsTheLowerOne)
@@ -93,7 +95,9 @@ TEST_F(MainWindow, ClickWithUnpostedChangesPostsThemAndEndsOnTheClickedPartner)
     ASSERT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
     clickRow(1);
     EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s).first(),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT ContactName FROM Pellora WHERE Name = 'alpha'"_s)
+                      .first(),
               u"Ann"_s);
     EXPECT_EQ(currentName(), u"bravo"_s);
     EXPECT_EQ(selectedRow(), 1);
@@ -118,7 +122,10 @@ TEST_F(MainWindow, EscClosesTheWindowAndDropsAPendingEdit)
     QTest::keyClick(child<QLineEdit>(u"DBEdit3"_s), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
     EXPECT_FALSE(form->partnerTable()->isActive());
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora"_s).first().toString(), QString());
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora"_s)
+                      .first()
+                      .toString(),
+              QString());
 }
 
 TEST_F(MainWindow, HelpOpensContext120ForF1And110ForTheButton)
@@ -170,8 +177,9 @@ TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
             EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"bravo"_s}));
             EXPECT_TRUE(shown.isEmpty());
             typeInto(u"DBEdit3"_s, u"Ann"_s);
-            QTest::mouseClick(child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
-                              Qt::LeftButton);
+            QTest::mouseClick(
+                    child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
+                    Qt::LeftButton);
             ASSERT_EQ(shown.size(), 1);
             EXPECT_FALSE(shown.first().text.isEmpty());
             EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
@@ -213,7 +221,8 @@ TEST_F(MainWindow, EditorPanelIsPaintedInItsSelectedPanelColourOverTheGradient)
     ASSERT_EQ(panel->size(), QSize(379, 449));
     const QImage shot = form->grab().toImage();
     // Spots of the panel that no control covers, from its top to just above the memo.
-    const QPoint spots[] = {{2, 1}, {376, 1}, {376, 30}, {2, 140}, {376, 130}, {376, 240}, {200, 258}};
+    const QPoint spots[]
+            = {{2, 1}, {376, 1}, {376, 30}, {2, 140}, {376, 130}, {376, 240}, {200, 258}};
     for (const QPoint& spot : spots) {
         const QPoint inForm = panel->mapTo(form.get(), spot);
         EXPECT_EQ(shot.pixelColor(inForm).name(), u"#e2e2e2"_s) << spot.x() << "," << spot.y();
@@ -251,14 +260,16 @@ protected:
     {
         const QRect groove = part(QStyle::SC_ScrollBarGroove);
         const QRect thumb = part(QStyle::SC_ScrollBarSlider);
-        return groove.top() + QStyle::sliderPositionFromValue(bar()->minimum(), bar()->maximum(), value,
-                                                              groove.height() - thumb.height());
+        return groove.top()
+                + QStyle::sliderPositionFromValue(bar()->minimum(), bar()->maximum(), value,
+                                                  groove.height() - thumb.height());
     }
 };
 
 TEST_F(RecordScrollBar, DraggingTheThumbMovesTheTableToThatRecord)
 {
-    const QStringList names = {u"alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s, u"echo"_s, u"foxtrot"_s};
+    const QStringList names
+            = {u"alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s, u"echo"_s, u"foxtrot"_s};
     for (const QString& name : names)
         addPartner(name);
     start();
@@ -300,9 +311,9 @@ TEST_F(RecordScrollBar, ArrowsMoveOneRecordAtATime)
 struct DragCase {
     const char* name;
     int pressed;
-    QList<int> passed;  // rows the mouse is dragged over, in order
-    int released;       // row under the mouse at the release; -1 below the last row
-    int selected;       // the row that ends selected and current
+    QList<int> passed; // rows the mouse is dragged over, in order
+    int released;      // row under the mouse at the release; -1 below the last row
+    int selected;      // the row that ends selected and current
 };
 
 void PrintTo(const DragCase& c, std::ostream* os)
@@ -310,7 +321,8 @@ void PrintTo(const DragCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ListDrag : public MainWindow, public ::testing::WithParamInterface<DragCase> {};
+class ListDrag : public MainWindow, public ::testing::WithParamInterface<DragCase>
+{ };
 
 TEST_P(ListDrag, RowRecordAndFooterEndTogether)
 {
@@ -324,7 +336,8 @@ TEST_P(ListDrag, RowRecordAndFooterEndTogether)
     QTest::mousePress(viewport, Qt::LeftButton, {}, centre(c.pressed));
     for (int row : c.passed)
         QTest::mouseMove(viewport, centre(row));
-    const QPoint release = c.released >= 0 ? centre(c.released) : QPoint(centre(0).x(), viewport->height() - 2);
+    const QPoint release
+            = c.released >= 0 ? centre(c.released) : QPoint(centre(0).x(), viewport->height() - 2);
     QTest::mouseMove(viewport, release);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, release);
 
@@ -332,13 +345,15 @@ TEST_P(ListDrag, RowRecordAndFooterEndTogether)
     EXPECT_EQ(list()->itemIndex(), c.selected);
     EXPECT_EQ(currentName(), names.at(c.selected));
     EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), names.at(c.selected));
-    EXPECT_TRUE(footer()->text().contains(u">%1</a>"_s.arg(names.at(c.selected)))) << footer()->text().toStdString();
+    EXPECT_TRUE(footer()->text().contains(u">%1</a>"_s.arg(names.at(c.selected))))
+            << footer()->text().toStdString();
     EXPECT_TRUE(footer()->text().contains(u"http://www.%1.example"_s.arg(names.at(c.selected))));
     EXPECT_TRUE(child<HtmlButton>(u"HTMLButton2"_s)->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, ListDrag,
-                         ::testing::Values(DragCase{"Down", 0, {1}, 2, 2}, DragCase{"DownAndBack", 1, {3, 2}, 0, 0},
+                         ::testing::Values(DragCase{"Down", 0, {1}, 2, 2},
+                                           DragCase{"DownAndBack", 1, {3, 2}, 0, 0},
                                            DragCase{"ReleasedOnThePressedRow", 2, {0, 3}, 2, 2},
                                            DragCase{"ReleasedBelowTheRows", 0, {1, 2}, -1, 2}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -352,7 +367,8 @@ TEST_F(MainWindow, LettersTypedIntoTheListDoNotSearchIt)
     QTest::keyClicks(list(), u"cb"_s);
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(currentName(), u"alpha"_s);
-    QTest::keyClick(list(), Qt::Key_End); // keys that move the selection still do, and bring the partner
+    QTest::keyClick(list(),
+                    Qt::Key_End); // keys that move the selection still do, and bring the partner
     EXPECT_EQ(selectedRow(), 2);
     EXPECT_EQ(currentName(), u"charlie"_s);
     EXPECT_TRUE(footer()->text().contains(u">charlie</a>"_s));

@@ -98,15 +98,20 @@ TEST_F(PlatformTitle, EveryDialogAndMessageBoxShowsItsCaptionAlone)
 
     folder.writeFile(u"short.txt"_s, "min\r\n");
     folder.writeFile(u"long.txt"_s, "");
-    EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton1"_s)); }), u"Link Check Defaults"_s);
+    EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton1"_s)); }),
+              u"Link Check Defaults"_s);
 
     QFile::remove(folder.filePath(u"short.txt"_s)); // Use Default now fails: the standard error box
-    EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton3"_s)); }), u"Quorvane"_s);
+    EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton3"_s)); }),
+              u"Quorvane"_s);
 
-    EXPECT_EQ(titleOfModalOpenedBy([&] { click(navigator->button(RecordNavigator::Delete)); }), u"Confirm"_s);
+    EXPECT_EQ(titleOfModalOpenedBy([&] { click(navigator->button(RecordNavigator::Delete)); }),
+              u"Confirm"_s);
 
     typeInto(u"DBEdit3"_s, u"Ann"_s); // a pending edit makes the run ask first
-    EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton18"_s)); }), u"Error"_s);
+    EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton18"_s)); }),
+              u"Error"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 60000);
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt(), 1);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt(),
+              1);
 }

@@ -23,7 +23,10 @@ class RecordEditor : public FormFixture
 {
 protected:
     RecordNavigator* navigator() const { return child<RecordNavigator>(u"DBAdvNavigator1"_s); }
-    void press(RecordNavigator::Button which) { QTest::mouseClick(navigator()->button(which), Qt::LeftButton); }
+    void press(RecordNavigator::Button which)
+    {
+        QTest::mouseClick(navigator()->button(which), Qt::LeftButton);
+    }
 };
 
 TEST_F(RecordEditor, NavigatorNeedsTheThreeRequiredTexts)
@@ -66,7 +69,8 @@ TEST_F(RecordEditor, UserPostStampsAddedAndReselectsTheRenamedPartner)
     EXPECT_EQ(selectedRow(), 1);
     EXPECT_EQ(currentName(), u"zulu"_s);
     EXPECT_EQ(form->partnerTable()->fieldByName(u"Added"_s).asDate(), QDate::currentDate());
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Added FROM Pellora WHERE Name = 'bravo'"_s).first(),
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Added FROM Pellora WHERE Name = 'bravo'"_s)
+                      .first(),
               u"2020-01-01"_s);
 }
 
@@ -119,8 +123,9 @@ TEST_F(RecordEditor, DeleteAsksAndOnlyOkDeletes)
 
 TEST_F(RecordEditor, FailingPostShowsTheErrorAndStaysInEdit)
 {
-    TableSql::exec(folder.path(), u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'bad' "
-                                  u"BEGIN SELECT RAISE(ABORT, 'name refused'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'bad' "
+                   u"BEGIN SELECT RAISE(ABORT, 'name refused'); END"_s);
     addPartner(u"alpha"_s);
     start();
     typeInto(u"DBEdit1"_s, u"bad"_s);
@@ -138,23 +143,27 @@ TEST_F(RecordEditor, ARecordThatCannotBeReadShowsOneErrorAndNotThePreviousPartne
 {
     addPartner(u"alpha"_s);
     addPartner(u"bravo"_s);
-    TableSql::exec(folder.path(), u"UPDATE Pellora SET ContactName = 'Ann', LongCheck = 'code' WHERE Name = 'alpha'"_s);
+    TableSql::exec(
+            folder.path(),
+            u"UPDATE Pellora SET ContactName = 'Ann', LongCheck = 'code' WHERE Name = 'alpha'"_s);
     start();
     ASSERT_EQ(child<QLineEdit>(u"DBEdit3"_s)->text(), u"Ann"_s);
     // Another program puts a view in the table's place that cannot give bravo's phone field: the
     // list and the key search still work, but bravo's record cannot be read.
     TableSql::exec(folder.path(), u"ALTER TABLE Pellora RENAME TO Stored"_s);
     TableSql::exec(folder.path(),
-                   u"CREATE VIEW Pellora AS SELECT rowid AS rowid, Name, URL, ShortCheck, LongCheck, ContactName, "
-                   u"ContactCompany, Contactemail, CASE WHEN Name = 'bravo' THEN abs(-9223372036854775807 - 1) "
+                   u"CREATE VIEW Pellora AS SELECT rowid AS rowid, Name, URL, ShortCheck, "
+                   u"LongCheck, ContactName, "
+                   u"ContactCompany, Contactemail, CASE WHEN Name = 'bravo' THEN "
+                   u"abs(-9223372036854775807 - 1) "
                    u"ELSE ContactPhone END AS ContactPhone, Added, LastFound FROM Stored"_s);
     clickRow(1);
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown.first().title, u"Quorvane"_s);
     EXPECT_EQ(shown.first().icon, QMessageBox::Critical);
     EXPECT_TRUE(shown.first().text.contains(u"overflow"_s)) << shown.first().text.toStdString();
-    for (const QString& name : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s, u"DBEdit4"_s, u"DBEdit5"_s,
-                                u"DBEdit6"_s})
+    for (const QString& name : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s,
+                                u"DBEdit4"_s, u"DBEdit5"_s, u"DBEdit6"_s})
         EXPECT_EQ(child<QLineEdit>(name)->text(), QString()) << name.toStdString();
     EXPECT_EQ(child<QPlainTextEdit>(u"DBMemo1"_s)->toPlainText(), QString());
     EXPECT_FALSE(navigator()->isEnabled());
@@ -171,11 +180,12 @@ TEST_F(RecordEditor, WithoutATableTheBoxesRefuseTypingQuietly)
     QFile::remove(folder.filePath(u"Pellora.db"_s));
     start();
     ASSERT_EQ(shown.size(), 1); // the failed open
-    for (const QString& name : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s, u"DBEdit4"_s, u"DBEdit5"_s,
-                                u"DBEdit6"_s, u"DBMemo1"_s}) {
+    for (const QString& name : {u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s,
+                                u"DBEdit4"_s, u"DBEdit5"_s, u"DBEdit6"_s, u"DBMemo1"_s}) {
         SCOPED_TRACE(name.toStdString());
         auto* box = child<QWidget>(name);
-        QWidget* target = name == u"DBMemo1"_s ? static_cast<QPlainTextEdit*>(box)->viewport() : box;
+        QWidget* target
+                = name == u"DBMemo1"_s ? static_cast<QPlainTextEdit*>(box)->viewport() : box;
         QTest::mouseClick(target, Qt::LeftButton, {}, {4, 4});
         EXPECT_TRUE(box->hasFocus());
         QTest::keyClicks(box, u"abc"_s);
@@ -194,8 +204,8 @@ TEST_F(RecordEditor, WithoutATableTheBoxesRefuseTypingQuietly)
 
 struct NameCase {
     const char* name;
-    QString pasted;     // pasted over the whole Name box
-    QString kept;       // what the box holds and the post stores
+    QString pasted; // pasted over the whole Name box
+    QString kept;   // what the box holds and the post stores
 };
 
 void PrintTo(const NameCase& c, std::ostream* os)
@@ -203,7 +213,8 @@ void PrintTo(const NameCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class NameLength : public RecordEditor, public ::testing::WithParamInterface<NameCase> {};
+class NameLength : public RecordEditor, public ::testing::WithParamInterface<NameCase>
+{ };
 
 const QString kSmile = u"\U0001F600"_s;
 
@@ -223,18 +234,23 @@ TEST_P(NameLength, CountsCharactersNotUtf16Units)
     EXPECT_EQ(edit->text(), c.kept);
     press(RecordNavigator::Post);
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora"_s), QVariantList({c.kept}));
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT length(Name) FROM Pellora"_s), QVariantList({100}));
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora"_s),
+              QVariantList({c.kept}));
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT length(Name) FROM Pellora"_s),
+              QVariantList({100}));
     EXPECT_EQ(rows(), QStringList({c.kept}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, NameLength,
-    ::testing::Values(NameCase{"AllOutsideTheBmp", kSmile.repeated(100), kSmile.repeated(100)},
-                      NameCase{"Mixed", (kSmile + u"a"_s).repeated(50), (kSmile + u"a"_s).repeated(50)},
-                      NameCase{"LongerPasteIsCutAtItsEnd", u"b"_s + kSmile.repeated(120), u"b"_s + kSmile.repeated(99)},
-                      NameCase{"CutNeverSplitsACharacter", QString(99, u'c') + kSmile + kSmile, QString(99, u'c') + kSmile}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Names, NameLength,
+        ::testing::Values(NameCase{"AllOutsideTheBmp", kSmile.repeated(100), kSmile.repeated(100)},
+                          NameCase{"Mixed", (kSmile + u"a"_s).repeated(50),
+                                   (kSmile + u"a"_s).repeated(50)},
+                          NameCase{"LongerPasteIsCutAtItsEnd", u"b"_s + kSmile.repeated(120),
+                                   u"b"_s + kSmile.repeated(99)},
+                          NameCase{"CutNeverSplitsACharacter", QString(99, u'c') + kSmile + kSmile,
+                                   QString(99, u'c') + kSmile}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
 {
@@ -246,8 +262,9 @@ TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
     EXPECT_FALSE(navigator()->isEnabled());
     clickRow(0); // leaving the new record posts it
     EXPECT_TRUE(shown.isEmpty());
-    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT typeof(Name) || ':' || Name FROM Pellora "
-                                              u"WHERE URL = 'nameless.example'"_s),
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT typeof(Name) || ':' || Name FROM Pellora "
+                               u"WHERE URL = 'nameless.example'"_s),
               QVariantList({u"text:"_s}));
     EXPECT_EQ(rows(), QStringList({QString(), u"alpha"_s}));
     EXPECT_EQ(currentName(), u"alpha"_s);

@@ -1,5 +1,5 @@
-#include "support/QtPrinters.h"
 #include "widgets/ColumnListBox.h"
+#include "support/QtPrinters.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -39,11 +39,12 @@ void PrintTo(const IndexCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class ColumnListBoxIndex : public ::testing::TestWithParam<IndexCase> {};
+class ColumnListBoxIndex : public ::testing::TestWithParam<IndexCase>
+{ };
 
 // Names the cases look up: present once, twice, in another case, with a blank, empty, absent.
-const QStringList kProbes = {u"alpha"_s, u"Alpha"_s, u"ALPHA"_s, u"bravo"_s, u"twin"_s, u"Twin"_s, u"twin "_s,
-                             u""_s,      u"zulu"_s,  u"charlie"_s, u"delta"_s};
+const QStringList kProbes = {u"alpha"_s, u"Alpha"_s, u"ALPHA"_s, u"bravo"_s,   u"twin"_s, u"Twin"_s,
+                             u"twin "_s, u""_s,      u"zulu"_s,  u"charlie"_s, u"delta"_s};
 
 } // namespace
 
@@ -59,65 +60,75 @@ TEST_P(ColumnListBoxIndex, GivesTheLastMatchingRowLikeAScan)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Changes, ColumnListBoxIndex,
-    ::testing::Values(
-        IndexCase{"Empty", [](ColumnListBox&) {}, {{u"alpha"_s, -1}, {u""_s, -1}}},
-        IndexCase{"Duplicates",
-                  [](ColumnListBox& list) { fill(list, {u"alpha"_s, u"twin"_s, u"twin"_s, u"bravo"_s, u"twin"_s}); },
-                  {{u"twin"_s, 4}, {u"alpha"_s, 0}, {u"bravo"_s, 3}, {u"Twin"_s, -1}}},
-        IndexCase{"DifferOnlyInCase",
-                  [](ColumnListBox& list) { fill(list, {u"ALPHA"_s, u"Alpha"_s, u"alpha"_s, u"Twin"_s}); },
-                  {{u"ALPHA"_s, 0}, {u"Alpha"_s, 1}, {u"alpha"_s, 2}, {u"twin"_s, -1}, {u"Twin"_s, 3}}},
-        IndexCase{"EmptyAndBlankNames",
-                  [](ColumnListBox& list) { fill(list, {u""_s, u"twin "_s, u""_s, u"twin"_s}); },
-                  {{u""_s, 2}, {u"twin "_s, 1}, {u"twin"_s, 3}}},
-        IndexCase{"ClearedAndRefilled",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"alpha"_s, u"bravo"_s, u"twin"_s, u"twin"_s});
-                      list.clear();
-                      fill(list, {u"twin"_s, u"zulu"_s});
-                  },
-                  {{u"alpha"_s, -1}, {u"bravo"_s, -1}, {u"twin"_s, 0}, {u"zulu"_s, 1}}},
-        IndexCase{"Cleared",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"alpha"_s, u"bravo"_s});
-                      list.clear();
-                  },
-                  {{u"alpha"_s, -1}, {u"bravo"_s, -1}}},
-        IndexCase{"LastOfDuplicatesRemoved",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"twin"_s, u"alpha"_s, u"twin"_s});
-                      delete list.takeItem(2);
-                  },
-                  {{u"twin"_s, 0}, {u"alpha"_s, 1}}},
-        IndexCase{"RowRemovedBeforeOthers",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"alpha"_s, u"bravo"_s, u"charlie"_s});
-                      delete list.takeItem(0);
-                      fill(list, {u"delta"_s});
-                  },
-                  {{u"alpha"_s, -1}, {u"bravo"_s, 0}, {u"charlie"_s, 1}, {u"delta"_s, 2}}},
-        IndexCase{"RowInsertedAtTheTop",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"alpha"_s, u"twin"_s});
-                      list.insertItem(0, u"twin"_s);
-                  },
-                  {{u"twin"_s, 2}, {u"alpha"_s, 1}}},
-        IndexCase{"RowRenamed",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"alpha"_s, u"twin"_s, u"bravo"_s});
-                      list.item(1)->setText(u"alpha"_s);
-                      list.item(2)->setText(u"Bravo"_s);
-                  },
-                  {{u"alpha"_s, 1}, {u"twin"_s, -1}, {u"bravo"_s, -1}}},
-        IndexCase{"ImageChangesKeepTheIndex",
-                  [](ColumnListBox& list) {
-                      fill(list, {u"alpha"_s, u"alpha"_s});
-                      list.setImageIndex(1, 7);
-                      list.item(0)->setToolTip(u"why"_s);
-                  },
-                  {{u"alpha"_s, 1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+        Changes, ColumnListBoxIndex,
+        ::testing::Values(
+                IndexCase{"Empty", [](ColumnListBox&) {}, {{u"alpha"_s, -1}, {u""_s, -1}}},
+                IndexCase{"Duplicates",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"twin"_s, u"twin"_s, u"bravo"_s, u"twin"_s});
+                          },
+                          {{u"twin"_s, 4}, {u"alpha"_s, 0}, {u"bravo"_s, 3}, {u"Twin"_s, -1}}},
+                IndexCase{"DifferOnlyInCase",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"ALPHA"_s, u"Alpha"_s, u"alpha"_s, u"Twin"_s});
+                          },
+                          {{u"ALPHA"_s, 0},
+                           {u"Alpha"_s, 1},
+                           {u"alpha"_s, 2},
+                           {u"twin"_s, -1},
+                           {u"Twin"_s, 3}}},
+                IndexCase{"EmptyAndBlankNames",
+                          [](ColumnListBox& list) {
+                              fill(list, {u""_s, u"twin "_s, u""_s, u"twin"_s});
+                          },
+                          {{u""_s, 2}, {u"twin "_s, 1}, {u"twin"_s, 3}}},
+                IndexCase{"ClearedAndRefilled",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"bravo"_s, u"twin"_s, u"twin"_s});
+                              list.clear();
+                              fill(list, {u"twin"_s, u"zulu"_s});
+                          },
+                          {{u"alpha"_s, -1}, {u"bravo"_s, -1}, {u"twin"_s, 0}, {u"zulu"_s, 1}}},
+                IndexCase{"Cleared",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"bravo"_s});
+                              list.clear();
+                          },
+                          {{u"alpha"_s, -1}, {u"bravo"_s, -1}}},
+                IndexCase{"LastOfDuplicatesRemoved",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"twin"_s, u"alpha"_s, u"twin"_s});
+                              delete list.takeItem(2);
+                          },
+                          {{u"twin"_s, 0}, {u"alpha"_s, 1}}},
+                IndexCase{"RowRemovedBeforeOthers",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"bravo"_s, u"charlie"_s});
+                              delete list.takeItem(0);
+                              fill(list, {u"delta"_s});
+                          },
+                          {{u"alpha"_s, -1}, {u"bravo"_s, 0}, {u"charlie"_s, 1}, {u"delta"_s, 2}}},
+                IndexCase{"RowInsertedAtTheTop",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"twin"_s});
+                              list.insertItem(0, u"twin"_s);
+                          },
+                          {{u"twin"_s, 2}, {u"alpha"_s, 1}}},
+                IndexCase{"RowRenamed",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"twin"_s, u"bravo"_s});
+                              list.item(1)->setText(u"alpha"_s);
+                              list.item(2)->setText(u"Bravo"_s);
+                          },
+                          {{u"alpha"_s, 1}, {u"twin"_s, -1}, {u"bravo"_s, -1}}},
+                IndexCase{"ImageChangesKeepTheIndex",
+                          [](ColumnListBox& list) {
+                              fill(list, {u"alpha"_s, u"alpha"_s});
+                              list.setImageIndex(1, 7);
+                              list.item(0)->setToolTip(u"why"_s);
+                          },
+                          {{u"alpha"_s, 1}}}),
+        [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ColumnListBox, TypedLettersDoNotSearchTheRows)
 {
@@ -144,7 +155,8 @@ TEST(ColumnListBox, EveryRowTheUserSelectsIsAClickAndNoRowTheProgramSelects)
     list.resize(200, 100);
     list.show();
     QList<int> clicked; // the selected row at each click
-    QObject::connect(&list, &ColumnListBox::listClicked, &list, [&] { clicked.append(list.itemIndex()); });
+    QObject::connect(&list, &ColumnListBox::listClicked, &list,
+                     [&] { clicked.append(list.itemIndex()); });
     const auto centre = [&](int row) { return list.visualItemRect(list.item(row)).center(); };
 
     list.setItemIndex(1);
@@ -173,7 +185,8 @@ TEST(ColumnListBox, APressBelowTheRowsKeepsTheSelectedRow)
     list.resize(200, 100);
     list.show();
     QSignalSpy clicks(&list, &ColumnListBox::listClicked);
-    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.visualItemRect(list.item(1)).center());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                      list.visualItemRect(list.item(1)).center());
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, {10, list.viewport()->height() - 3});
     EXPECT_EQ(list.itemIndex(), 1);
     EXPECT_TRUE(list.item(1)->isSelected());

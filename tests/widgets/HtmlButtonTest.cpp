@@ -16,8 +16,7 @@ namespace {
 const QColor markColour(18, 171, 52);
 
 // Bounding box and number of the pixels of exactly that colour.
-struct Found
-{
+struct Found {
     QRect box;
     int count = 0;
 };

@@ -44,14 +44,17 @@ QString footer(const QString& address)
 
 TEST_F(HtmlLabelTest, PressOnALinkOpensWebAndMailAddressesOnly)
 {
-    struct Case { const char16_t* address; bool opens; };
+    struct Case {
+        const char16_t* address;
+        bool opens;
+    };
     const Case cases[] = {
-        {u"http://www.example.com/links.html", true},
-        {u"https://example.org/", true},
-        {u"mailto:owner@example.com", true},
-        {u"javascript:alert(1)", false},
-        {u"file:///etc/passwd", false},
-        {u"www.example.com", false},
+            {u"http://www.example.com/links.html", true},
+            {u"https://example.org/", true},
+            {u"mailto:owner@example.com", true},
+            {u"javascript:alert(1)", false},
+            {u"file:///etc/passwd", false},
+            {u"www.example.com", false},
     };
     for (const Case& c : cases) {
         const QString address = QString::fromUtf16(c.address);

@@ -25,21 +25,24 @@ protected:
 
 TEST_F(LinkOpenerTest, OpensOnlyWebAndMailAddresses)
 {
-    struct Case { const char16_t* address; bool opens; };
+    struct Case {
+        const char16_t* address;
+        bool opens;
+    };
     const Case cases[] = {
-        {u"http://www.example.com/links.html", true},
-        {u"https://example.com/a?b=1", true},
-        {u"HTTP://Example.com/", true},
-        {u"mailto:owner@example.com", true},
-        {u"http://www.example.com/a page", true},
-        {u"javascript:alert(1)", false},
-        {u"file:///etc/passwd", false},
-        {u"ftp://example.com/", false},
-        {u"data:text/html,<b>x</b>", false},
-        {u"http://", false},
-        {u"mailto:", false},
-        {u"www.example.com", false},
-        {u"", false},
+            {u"http://www.example.com/links.html", true},
+            {u"https://example.com/a?b=1", true},
+            {u"HTTP://Example.com/", true},
+            {u"mailto:owner@example.com", true},
+            {u"http://www.example.com/a page", true},
+            {u"javascript:alert(1)", false},
+            {u"file:///etc/passwd", false},
+            {u"ftp://example.com/", false},
+            {u"data:text/html,<b>x</b>", false},
+            {u"http://", false},
+            {u"mailto:", false},
+            {u"www.example.com", false},
+            {u"", false},
     };
     for (const Case& c : cases) {
         opened.clear();

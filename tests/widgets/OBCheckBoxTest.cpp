@@ -24,7 +24,10 @@ public:
     QList<QPoint> presses;
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override { presses.append(event->position().toPoint()); }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        presses.append(event->position().toPoint());
+    }
 };
 
 const QColor panelColour(0xAC, 0x20, 0xAC);
@@ -68,8 +71,12 @@ TEST_F(OBCheckBoxTest, IsAnOrdinaryCheckBoxByDefault)
 
 TEST_F(OBCheckBoxTest, TransparentCutsTheBoxToATwelvePixelSquareAroundItsMiddle)
 {
-    struct Case { int height; QRect square; };
-    for (const Case c : {Case{17, QRect(1, 3, 12, 12)}, {16, QRect(1, 2, 12, 12)}, {20, QRect(1, 4, 12, 12)}}) {
+    struct Case {
+        int height;
+        QRect square;
+    };
+    for (const Case c :
+         {Case{17, QRect(1, 3, 12, 12)}, {16, QRect(1, 2, 12, 12)}, {20, QRect(1, 4, 12, 12)}}) {
         TOBCheckBox sized;
         sized.resize(14, c.height);
         ASSERT_TRUE(sized.setProperty("Transparent", true));
@@ -106,22 +113,26 @@ TEST_F(OBCheckBoxTest, ClicksOutsideTheSquareReachThePanel)
     QWindow* window = panel.windowHandle();
     const QPoint origin = box->pos();
 
-    struct Case { QPoint inBox; bool reachesPanel; };
+    struct Case {
+        QPoint inBox;
+        bool reachesPanel;
+    };
     const Case cases[] = {
-        {{0, 8}, true},    // left of the square
-        {{13, 8}, true},   // right of it
-        {{6, 1}, true},    // above
-        {{6, 16}, true},   // below
-        {{6, 8}, false},   // inside
-        {{1, 3}, false},   // its corners
-        {{12, 14}, false},
+            {{0, 8}, true},  // left of the square
+            {{13, 8}, true}, // right of it
+            {{6, 1}, true},  // above
+            {{6, 16}, true}, // below
+            {{6, 8}, false}, // inside
+            {{1, 3}, false}, // its corners
+            {{12, 14}, false},
     };
     for (const Case& c : cases) {
         panel.presses.clear();
         const bool checked = box->isChecked();
         QTest::mouseClick(window, Qt::LeftButton, {}, origin + c.inBox);
         if (c.reachesPanel) {
-            EXPECT_EQ(panel.presses, QList<QPoint>{origin + c.inBox}) << c.inBox.x() << "," << c.inBox.y();
+            EXPECT_EQ(panel.presses, QList<QPoint>{origin + c.inBox})
+                    << c.inBox.x() << "," << c.inBox.y();
             EXPECT_EQ(box->isChecked(), checked) << c.inBox.x() << "," << c.inBox.y();
         } else {
             EXPECT_TRUE(panel.presses.isEmpty()) << c.inBox.x() << "," << c.inBox.y();

@@ -13,7 +13,9 @@ namespace {
 
 QImage statusImage(int code)
 {
-    return StatusImages::statusImage(StatusCode(code)).toImage().convertToFormat(QImage::Format_ARGB32);
+    return StatusImages::statusImage(StatusCode(code))
+            .toImage()
+            .convertToFormat(QImage::Format_ARGB32);
 }
 
 bool opaque(const QImage& image, int x, int y)
@@ -90,18 +92,24 @@ TEST(StatusImages, TheStatusTableHasEveryCodeOnceWithAnImageOfItsOwn)
     EXPECT_EQ(files.size(), Status::kCount);
     // Exactly the codes that say a text was found stamp LastFound.
     for (const StatusInfo& info : Status::kTable) {
-        const bool found = info.code == StatusCode::BothFound || info.code == StatusCode::OnlyPreferredFound
-                           || info.code == StatusCode::OnlyMinimumFound || info.code == StatusCode::MinimumFound;
+        const bool found = info.code == StatusCode::BothFound
+                || info.code == StatusCode::OnlyPreferredFound
+                || info.code == StatusCode::OnlyMinimumFound
+                || info.code == StatusCode::MinimumFound;
         EXPECT_EQ(info.stampsLastFound, found) << Status::toInt(info.code);
     }
 }
 
 TEST(StatusImages, LightsSitInTheirColumnsAsWholeDiscs)
 {
-    struct Case { int code; int leftStart; };
+    struct Case {
+        int code;
+        int leftStart;
+    };
     for (const Case c : {Case{0, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}, {6, 4}, {7, 4}}) {
         const QImage image = statusImage(c.code);
-        EXPECT_EQ(opaqueColumns(image, 0, 19), std::make_pair(c.leftStart, c.leftStart + 9)) << c.code;
+        EXPECT_EQ(opaqueColumns(image, 0, 19), std::make_pair(c.leftStart, c.leftStart + 9))
+                << c.code;
         EXPECT_EQ(opaqueColumns(image, 20, 39), std::make_pair(27, 36)) << c.code;
         // A disc has rows of 6, 8, 10 x 6, 8 and 6 pixels.
         EXPECT_EQ(opaqueCount(image, 0, 19), 88) << c.code;
@@ -113,23 +121,25 @@ TEST(StatusImages, LightsSitInTheirColumnsAsWholeDiscs)
 
 TEST(StatusImages, PixelColoursFollowTheLightPatterns)
 {
-    struct Case { int code; int x; int y; QRgb colour; };
+    struct Case {
+        int code;
+        int x;
+        int y;
+        QRgb colour;
+    };
     const Case cases[] = {
-        {1, 3 + 8, 3 + 8, 0x800080},  // red light's purple pixel, left light
-        {4, 27 + 8, 3 + 8, 0x800080}, // same pixel, right red light
-        {6, 4 + 8, 3 + 8, 0x800080},  // shifted left light
-        {0, 3 + 3, 3 + 3, 0xC0C0C0},  // glint, both pixels
-        {0, 3 + 4, 3 + 3, 0xC0C0C0},
-        {7, 4 + 4, 3 + 3, 0xC0C0C0},
-        {2, 3 + 3, 3 + 0, 0x008080},  // teal rim of the green light
-        {1, 3 + 3, 3 + 0, 0x808080},  // grey where the red light has no teal
-        {2, 3 + 4, 3 + 0, 0x00FF00},  // light tones
-        {3, 3 + 4, 3 + 0, 0xFF0000},
-        {0, 27 + 4, 3 + 0, 0x808080},
-        {2, 27 + 8, 3 + 8, 0x008000}, // dark tones
-        {1, 3 + 2, 3 + 8, 0x800000},
-        {7, 27 + 7, 3 + 8, 0x000000},
-        {6, 27 + 0, 3 + 3, 0x008080}, // grey light keeps teal
+            {1, 3 + 8, 3 + 8, 0x800080},  // red light's purple pixel, left light
+            {4, 27 + 8, 3 + 8, 0x800080}, // same pixel, right red light
+            {6, 4 + 8, 3 + 8, 0x800080},  // shifted left light
+            {0, 3 + 3, 3 + 3, 0xC0C0C0},  // glint, both pixels
+            {0, 3 + 4, 3 + 3, 0xC0C0C0},  {7, 4 + 4, 3 + 3, 0xC0C0C0},
+            {2, 3 + 3, 3 + 0, 0x008080}, // teal rim of the green light
+            {1, 3 + 3, 3 + 0, 0x808080}, // grey where the red light has no teal
+            {2, 3 + 4, 3 + 0, 0x00FF00}, // light tones
+            {3, 3 + 4, 3 + 0, 0xFF0000},  {0, 27 + 4, 3 + 0, 0x808080},
+            {2, 27 + 8, 3 + 8, 0x008000}, // dark tones
+            {1, 3 + 2, 3 + 8, 0x800000},  {7, 27 + 7, 3 + 8, 0x000000},
+            {6, 27 + 0, 3 + 3, 0x008080}, // grey light keeps teal
     };
     for (const Case& c : cases) {
         const QImage image = statusImage(c.code);
@@ -158,16 +168,22 @@ TEST(StatusImages, BadUrlImageIsRedLettersAcrossTheFullWidth)
 
 TEST(StatusImages, NamedPicturesAre16x16WithTransparentCorners)
 {
-    struct Case { const char16_t* name; int x; int y; QRgb colour; };
+    struct Case {
+        const char16_t* name;
+        int x;
+        int y;
+        QRgb colour;
+    };
     const Case cases[] = {
-        {u"QMark", 6, 2, 0x008000},
-        {u"Abort", 7, 0, 0xFF0000},
-        {u"Cancel", 12, 1, 0x800000},
-        {u"GCheck", 15, 1, 0x000000},
+            {u"QMark", 6, 2, 0x008000},
+            {u"Abort", 7, 0, 0xFF0000},
+            {u"Cancel", 12, 1, 0x800000},
+            {u"GCheck", 15, 1, 0x000000},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf16(c.name);
-        const QImage image = StatusImages::picture(name).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage image
+                = StatusImages::picture(name).toImage().convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(image.size(), QSize(16, 16)) << name.toStdString();
         for (const QPoint corner : {QPoint(0, 0), QPoint(15, 0), QPoint(0, 15), QPoint(15, 15)})
             EXPECT_TRUE(transparent(image, corner.x(), corner.y())) << name.toStdString();
@@ -183,13 +199,25 @@ TEST(StatusImages, ProgramIconIsOne32x32Picture)
     const QIcon icon = StatusImages::programIcon();
     ASSERT_FALSE(icon.isNull());
     EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
-    const QImage image = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage image
+            = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
     ASSERT_EQ(image.size(), QSize(32, 32));
     EXPECT_TRUE(transparent(image, 31, 0));
-    struct Case { int x; int y; QRgb colour; };
-    for (const Case c : {Case{0, 0, 0xC0C0C0}, {1, 10, 0x808080}, {2, 5, 0xFFFFFF}, {31, 31, 0xC0C0C0},
-                         {20, 30, 0x808080}, {20, 29, 0xFFFFFF}, {18, 2, 0xFF0000}, {4, 6, 0xFFFF00},
-                         {11, 8, 0x00FF00}, {28, 10, 0x00FF00}}) {
+    struct Case {
+        int x;
+        int y;
+        QRgb colour;
+    };
+    for (const Case c : {Case{0, 0, 0xC0C0C0},
+                         {1, 10, 0x808080},
+                         {2, 5, 0xFFFFFF},
+                         {31, 31, 0xC0C0C0},
+                         {20, 30, 0x808080},
+                         {20, 29, 0xFFFFFF},
+                         {18, 2, 0xFF0000},
+                         {4, 6, 0xFFFF00},
+                         {11, 8, 0x00FF00},
+                         {28, 10, 0x00FF00}}) {
         ASSERT_TRUE(opaque(image, c.x, c.y)) << c.x << "," << c.y;
         EXPECT_EQ(image.pixel(c.x, c.y) & 0xFFFFFF, c.colour) << c.x << "," << c.y;
     }

@@ -20,7 +20,8 @@ extern char** environ;
 // the leak check knows them however the test is started.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgobject\nleak:libX11\nleak:libxcb\n";
+    return "leak:libfontconfig\nleak:libdbus\nleak:libglib\nleak:libgobject\nleak:libX11\nleak:"
+           "libxcb\n";
 }
 
 namespace {
@@ -35,13 +36,14 @@ public:
         if (::pipe(fds) != 0)
             return false;
         const QByteArray fd = QByteArray::number(fds[1]);
-        const char* argv[] = {"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1024x768x24",
-                              "-nolisten", "tcp", nullptr};
+        const char* argv[] = {"Xvfb",        "-displayfd", fd.constData(), "-screen", "0",
+                              "1024x768x24", "-nolisten",  "tcp",          nullptr};
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+        const int spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
+                                           const_cast<char**>(argv), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (spawned != 0) {
