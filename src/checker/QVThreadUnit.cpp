@@ -25,9 +25,9 @@ void QVThread::run()
     CheckLinks(selectedOnly);
 }
 
-void QVThread::CheckLinks(bool selectedOnly)
+void QVThread::CheckLinks(bool onlySelected)
 {
-    CheckRun(*steps, selectedOnly).execute();
+    CheckRun(*steps, onlySelected).execute();
 }
 
 QByteArray QVThread::StripTags(const QByteArray& text) const

@@ -20,7 +20,7 @@ public:
     void setRunPriority(QThread::Priority priority) { runPriority = priority; }
     void Resume();
 
-    void CheckLinks(bool selectedOnly);
+    void CheckLinks(bool onlySelected);
     QByteArray StripTags(const QByteArray& text) const;
 
 protected:

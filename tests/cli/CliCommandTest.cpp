@@ -227,8 +227,8 @@ INSTANTIATE_TEST_SUITE_P(
                 UsageCase{"UnknownFormat",
                           {u"list"_s, u"--format"_s, u"xml"_s},
                           "Unknown format 'xml'"}),
-        [](const ::testing::TestParamInfo<UsageCase>& info) {
-            return std::string(info.param.name);
+        [](const ::testing::TestParamInfo<UsageCase>& instance) {
+            return std::string(instance.param.name);
         });
 
 TEST(CliUsage, DirWithoutValueIsAUsageError)

@@ -210,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
                         kHeader + kGood + "b,b.example,\"b,,\r\n" + kGood, 3, "line 3"},
                 BadFile{"TooFewFields", kHeader + kGood + "b,b.example,b\r\n", 3, "3 fields"},
                 BadFile{"TooManyFields", kHeader + "a,a.example,a,,,extra\r\n", 2, "6 fields"}),
-        [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+        [](const ::testing::TestParamInfo<BadFile>& instance) {
+            return std::string(instance.param.name);
+        });
 
 TEST(CliCsv, ImportOfAMissingFileFailsAndLeavesTheTable)
 {

@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    "\xe2\x82\xac 5\r\n", u"Grüße"_s, u"€ 5"_s},
                           FillCase{"Binary", kBinary, kBinary, LineList::fromBytes(kBinary).first(),
                                    LineList::fromBytes(kBinary).join(u'\n')}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LinkDefDialog, FirstUseReportsTheMissingShortTxtThenOkCreatesBothFiles)
 {
@@ -299,7 +299,7 @@ INSTANTIATE_TEST_SUITE_P(
                 SaveCase{"TrailingBreakAddsNoLine", u"min"_s, u"<a>\n"_s, "min\r\n", "<a>\r\n"},
                 SaveCase{"InnerEmptyLineKept", u"min"_s, u"a\n\nb"_s, "min\r\n", "a\r\n\r\nb\r\n"},
                 SaveCase{"Utf8", u"€"_s, u"ü"_s, "\xe2\x82\xac\r\n", "\xc3\xbc\r\n"}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LinkDefDialog, OkWritesASeveralLineShortTxtBackAsItsFirstLine)
 {
@@ -494,7 +494,9 @@ TEST_P(LinkDefClose, ClosesWithoutSaving)
 INSTANTIATE_TEST_SUITE_P(Ways, LinkDefClose,
                          ::testing::Values(CloseWay::Cancel, CloseWay::CloseBox,
                                            CloseWay::EscInEdit, CloseWay::EscInMemo),
-                         [](const auto& info) { return ::testing::PrintToString(info.param); });
+                         [](const auto& instance) {
+                             return ::testing::PrintToString(instance.param);
+                         });
 
 // ---- help and modal use ----
 
@@ -623,7 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "Gr\xc3\xbc\xc3\x9f"
                                         "e\r\n",
                                         "\xe2\x82\xac\r\n\r\n"}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LinkDefDialog, TypingInTheMemoKeepsItsTrailingEmptyLine)
 {

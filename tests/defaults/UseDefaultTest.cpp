@@ -141,7 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {}},
                 CopyCase{"Binary", kBinary, kBinary, LineList::fromBytes(kBinary).first(),
                          LineList::fromBytes(kBinary)}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 struct FailureCase {
     const char* name;
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                 FailureCase{"NoShortTxt", {}, "code", false, u"Cannot open file short.txt."_s},
                 FailureCase{"NoLongTxt", "min", {}, false, u"Cannot open file long.txt."_s},
                 FailureCase{"LongTxtIsAFolder", "min", {}, true, u"Cannot open file long.txt."_s}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(UseDefault, EmptyShortTxtLeavesTheRecordInEditWithNeitherFieldChanged)
 {

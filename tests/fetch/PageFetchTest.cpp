@@ -222,7 +222,9 @@ INSTANTIATE_TEST_SUITE_P(
                                             "e &amp; &uuml;</p>",
                                             "Content-Type: text/html; charset=iso-8859-1")},
                         BodyCase{"EndsAtClose", withoutLength(QByteArray(5000, 'x') + "end")}),
-        [](const testing::TestParamInfo<BodyCase>& info) { return std::string(info.param.name); });
+        [](const testing::TestParamInfo<BodyCase>& instance) {
+            return std::string(instance.param.name);
+        });
 
 TEST_F(PageFetchTest, FollowsFifteenRedirects)
 {
@@ -459,7 +461,9 @@ INSTANTIATE_TEST_SUITE_P(
                 SizeCase{"OneOver", LoopbackHttpServer::page(QByteArray(4001, 'a')), false},
                 SizeCase{"OneOverWithoutLength", withoutLength(QByteArray(4001, 'a')), false},
                 SizeCase{"FarOverWithoutLength", withoutLength(QByteArray(300000, 'a')), false}),
-        [](const testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+        [](const testing::TestParamInfo<SizeCase>& instance) {
+            return std::string(instance.param.name);
+        });
 
 struct BrokenCase {
     const char* name;
@@ -518,8 +522,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    rawReply("HTTP/1.0 abc\r\n\r\n<html>0123456789</html>")},
                         BrokenCase{"BinaryNoise",
                                    rawReply(QByteArray("\x00\x01\x02\xFF\xFE\r\n\r\n", 8))}),
-        [](const testing::TestParamInfo<BrokenCase>& info) {
-            return std::string(info.param.name);
+        [](const testing::TestParamInfo<BrokenCase>& instance) {
+            return std::string(instance.param.name);
         });
 
 struct ForbiddenCase {
@@ -559,8 +563,8 @@ INSTANTIATE_TEST_SUITE_P(Characters, ForbiddenCharacterTest,
                                          ForbiddenCase{"StartOfHeading", "\x01"},
                                          ForbiddenCase{"Escape", "\x1B[2J"},
                                          ForbiddenCase{"Nul", QByteArray("\0b", 2)}),
-                         [](const testing::TestParamInfo<ForbiddenCase>& info) {
-                             return std::string(info.param.name);
+                         [](const testing::TestParamInfo<ForbiddenCase>& instance) {
+                             return std::string(instance.param.name);
                          });
 
 } // namespace

@@ -25,18 +25,18 @@ TEST_P(LineListSplit, FollowsTheLineRules)
     EXPECT_EQ(LineList::fromBytes(GetParam().bytes), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, LineListSplit,
-                         ::testing::Values(SplitCase{"", {}}, SplitCase{"\r\n", {u""_s}},
-                                           SplitCase{"a", {u"a"_s}}, SplitCase{"a\r\n", {u"a"_s}},
-                                           SplitCase{"a\r\nb\rc\nd",
-                                                     {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
-                                           SplitCase{"a\n\nb\n", {u"a"_s, u""_s, u"b"_s}},
-                                           SplitCase{"\r\nfirst", {u""_s, u"first"_s}},
-                                           SplitCase{"a\r\r\nb", {u"a"_s, u""_s, u"b"_s}},
-                                           SplitCase{QByteArray("ab\0cd\r\nef", 9), {u"ab"_s}},
-                                           SplitCase{QByteArray("\0tail", 5), {}},
-                                           SplitCase{"gr\xc3\xbc\xc3\x9f", {u"grüß"_s}}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+        Cases, LineListSplit,
+        ::testing::Values(SplitCase{"", {}}, SplitCase{"\r\n", {u""_s}}, SplitCase{"a", {u"a"_s}},
+                          SplitCase{"a\r\n", {u"a"_s}},
+                          SplitCase{"a\r\nb\rc\nd", {u"a"_s, u"b"_s, u"c"_s, u"d"_s}},
+                          SplitCase{"a\n\nb\n", {u"a"_s, u""_s, u"b"_s}},
+                          SplitCase{"\r\nfirst", {u""_s, u"first"_s}},
+                          SplitCase{"a\r\r\nb", {u"a"_s, u""_s, u"b"_s}},
+                          SplitCase{QByteArray("ab\0cd\r\nef", 9), {u"ab"_s}},
+                          SplitCase{QByteArray("\0tail", 5), {}},
+                          SplitCase{"gr\xc3\xbc\xc3\x9f", {u"grüß"_s}}),
+        [](const auto& instance) { return "case" + std::to_string(instance.index); });
 
 TEST(LineList, WritesCrLfAfterEveryLine)
 {

@@ -149,13 +149,13 @@ TEST(Evaluation, LeavesThePageAsItWas)
     // caller's; the later steps must copy it rather than work in its buffer.
     for (const QByteArray& text : {QByteArray("lower <b>page</b>\r\n with blanks"),
                                    QByteArray("MIXED <B>Page</B>\r\n With Blanks")}) {
-        const QByteArray page = text;
+        const QByteArray shared = text;
         const MatchResult result
-                = MatchEvaluation::evaluate(page, u"withblanks"_s, u"page with"_s, true);
+                = MatchEvaluation::evaluate(shared, u"withblanks"_s, u"page with"_s, true);
         EXPECT_TRUE(result.shortFound);
         EXPECT_TRUE(result.longFound);
-        EXPECT_EQ(page, text);
-        EXPECT_EQ(page.constData(), text.constData());
+        EXPECT_EQ(shared, text);
+        EXPECT_EQ(shared.constData(), text.constData());
     }
 }
 

@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {pasted(u"pasted site\n"_s, u"pasted site"_s, 11),
                                       typed(u"!"_s, u"pasted site!"_s, 12)},
                                      u"pasted site!"_s}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_P(DBMemoTyping, KeepsWhatIsTypedWhereItIsTyped)
 {
@@ -250,4 +250,4 @@ INSTANTIATE_TEST_SUITE_P(
                             pressed(Qt::Key_Left, u"<p>\nhi"_s, 4),
                             pressed(Qt::Key_Backspace, u"<p>hi"_s, 3)},
                            u"<p>hi\r\n"_s}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });

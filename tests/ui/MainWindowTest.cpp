@@ -356,7 +356,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, ListDrag,
                                            DragCase{"DownAndBack", 1, {3, 2}, 0, 0},
                                            DragCase{"ReleasedOnThePressedRow", 2, {0, 3}, 2, 2},
                                            DragCase{"ReleasedBelowTheRows", 0, {1, 2}, -1, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(MainWindow, LettersTypedIntoTheListDoNotSearchIt)
 {

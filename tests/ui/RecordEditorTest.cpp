@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    u"b"_s + kSmile.repeated(99)},
                           NameCase{"CutNeverSplitsACharacter", QString(99, u'c') + kSmile + kSmile,
                                    QString(99, u'c') + kSmile}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
 {

@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                               list.item(0)->setToolTip(u"why"_s);
                           },
                           {{u"alpha"_s, 1}}}),
-        [](const auto& info) { return std::string(info.param.name); });
+        [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST(ColumnListBox, TypedLettersDoNotSearchTheRows)
 {
