@@ -5,7 +5,6 @@
 #include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
-#include "text/QvError.h"
 
 #include <QCommandLineParser>
 #include <QFile>

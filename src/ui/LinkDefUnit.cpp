@@ -1,7 +1,6 @@
 #include "ui/LinkDefUnit.h"
 
 #include "store/LineList.h"
-#include "text/QvError.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
