@@ -2,6 +2,7 @@
 
 #include "text/QvError.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace Quorvane {
@@ -111,112 +112,67 @@ int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return 1;
 }
 
+// The standard reason phrase of an HTTP status, or an empty text for a status without one.
 QString reasonPhrase(long status)
 {
-    switch (status) {
-    case 100:
-        return u"Continue"_s;
-    case 101:
-        return u"Switching Protocols"_s;
-    case 200:
-        return u"OK"_s;
-    case 201:
-        return u"Created"_s;
-    case 202:
-        return u"Accepted"_s;
-    case 203:
-        return u"Non-Authoritative Information"_s;
-    case 204:
-        return u"No Content"_s;
-    case 205:
-        return u"Reset Content"_s;
-    case 206:
-        return u"Partial Content"_s;
-    case 300:
-        return u"Multiple Choices"_s;
-    case 301:
-        return u"Moved Permanently"_s;
-    case 302:
-        return u"Found"_s;
-    case 303:
-        return u"See Other"_s;
-    case 304:
-        return u"Not Modified"_s;
-    case 305:
-        return u"Use Proxy"_s;
-    case 307:
-        return u"Temporary Redirect"_s;
-    case 308:
-        return u"Permanent Redirect"_s;
-    case 400:
-        return u"Bad Request"_s;
-    case 401:
-        return u"Unauthorized"_s;
-    case 402:
-        return u"Payment Required"_s;
-    case 403:
-        return u"Forbidden"_s;
-    case 404:
-        return u"Not Found"_s;
-    case 405:
-        return u"Method Not Allowed"_s;
-    case 406:
-        return u"Not Acceptable"_s;
-    case 407:
-        return u"Proxy Authentication Required"_s;
-    case 408:
-        return u"Request Timeout"_s;
-    case 409:
-        return u"Conflict"_s;
-    case 410:
-        return u"Gone"_s;
-    case 411:
-        return u"Length Required"_s;
-    case 412:
-        return u"Precondition Failed"_s;
-    case 413:
-        return u"Content Too Large"_s;
-    case 414:
-        return u"URI Too Long"_s;
-    case 415:
-        return u"Unsupported Media Type"_s;
-    case 416:
-        return u"Range Not Satisfiable"_s;
-    case 417:
-        return u"Expectation Failed"_s;
-    case 421:
-        return u"Misdirected Request"_s;
-    case 422:
-        return u"Unprocessable Content"_s;
-    case 425:
-        return u"Too Early"_s;
-    case 426:
-        return u"Upgrade Required"_s;
-    case 428:
-        return u"Precondition Required"_s;
-    case 429:
-        return u"Too Many Requests"_s;
-    case 431:
-        return u"Request Header Fields Too Large"_s;
-    case 451:
-        return u"Unavailable For Legal Reasons"_s;
-    case 500:
-        return u"Internal Server Error"_s;
-    case 501:
-        return u"Not Implemented"_s;
-    case 502:
-        return u"Bad Gateway"_s;
-    case 503:
-        return u"Service Unavailable"_s;
-    case 504:
-        return u"Gateway Timeout"_s;
-    case 505:
-        return u"HTTP Version Not Supported"_s;
-    case 511:
-        return u"Network Authentication Required"_s;
-    default:
-        return {};
-    }
+    struct Phrase {
+        long status;
+        QStringView text;
+    };
+    static constexpr Phrase kPhrases[] = {
+            {100, u"Continue"},
+            {101, u"Switching Protocols"},
+            {200, u"OK"},
+            {201, u"Created"},
+            {202, u"Accepted"},
+            {203, u"Non-Authoritative Information"},
+            {204, u"No Content"},
+            {205, u"Reset Content"},
+            {206, u"Partial Content"},
+            {300, u"Multiple Choices"},
+            {301, u"Moved Permanently"},
+            {302, u"Found"},
+            {303, u"See Other"},
+            {304, u"Not Modified"},
+            {305, u"Use Proxy"},
+            {307, u"Temporary Redirect"},
+            {308, u"Permanent Redirect"},
+            {400, u"Bad Request"},
+            {401, u"Unauthorized"},
+            {402, u"Payment Required"},
+            {403, u"Forbidden"},
+            {404, u"Not Found"},
+            {405, u"Method Not Allowed"},
+            {406, u"Not Acceptable"},
+            {407, u"Proxy Authentication Required"},
+            {408, u"Request Timeout"},
+            {409, u"Conflict"},
+            {410, u"Gone"},
+            {411, u"Length Required"},
+            {412, u"Precondition Failed"},
+            {413, u"Content Too Large"},
+            {414, u"URI Too Long"},
+            {415, u"Unsupported Media Type"},
+            {416, u"Range Not Satisfiable"},
+            {417, u"Expectation Failed"},
+            {421, u"Misdirected Request"},
+            {422, u"Unprocessable Content"},
+            {425, u"Too Early"},
+            {426, u"Upgrade Required"},
+            {428, u"Precondition Required"},
+            {429, u"Too Many Requests"},
+            {431, u"Request Header Fields Too Large"},
+            {451, u"Unavailable For Legal Reasons"},
+            {500, u"Internal Server Error"},
+            {501, u"Not Implemented"},
+            {502, u"Bad Gateway"},
+            {503, u"Service Unavailable"},
+            {504, u"Gateway Timeout"},
+            {505, u"HTTP Version Not Supported"},
+            {511, u"Network Authentication Required"},
+    };
+    const auto found = std::ranges::find(kPhrases, status, &Phrase::status);
+    return found == std::end(kPhrases) ? QString() : found->text.toString();
 }
 
 QString statusText(long status)
