@@ -1,16 +1,51 @@
 #include "app/QuorvaneApplication.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstanceGuard.h"
+#include "text/Version.h"
 #include "ui/ApplicationShell.h"
 #include "ui/QuorvaneUnit.h"
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 using namespace Quorvane;
 
+namespace {
+const char kHelp[]
+        = "Usage: quorvane [--help | --version]\n"
+          "Keep the table of link partners in the current folder (Pellora.db) and check, on\n"
+          "request, whether each partner's page still carries your link. Only one copy runs\n"
+          "at a time; starting another while one runs does nothing. Press F1 in the window\n"
+          "for help, and see quorvane-cli(1) for the same work without a display.\n\n"
+          "Options:\n"
+          "  -h, --help  show this help and exit\n"
+          "  --version   show the version and exit\n";
+
+// --help and --version answer on standard output and end the program. They are looked at
+// before anything else, so they work while another copy runs and without a display. Any
+// other argument is left to Qt (-platform and the like).
+bool answeredInformationOption(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("quorvane %s\n", version().toUtf8().constData());
+            return true;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return true;
+        }
+    }
+    return false;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
+    if (answeredInformationOption(argc, argv))
+        return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
     // The guard comes first, before the application object connects to the display, so that a
     // second copy ends silently with 0 even where it could not open a window.
     const SingleInstanceGuard guard;
