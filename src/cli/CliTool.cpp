@@ -5,6 +5,7 @@
 #include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
+#include "text/Version.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -17,17 +18,182 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
+// One command of the tool: its operands, the options it takes besides --dir and --help, and
+// the texts of its help.
+struct CliTool::Command {
+    QString name;
+    QString operand;     // the operand's name in the usage line, or empty when it takes none
+    QStringList options; // the command's own options, by long name
+    QString summary;     // one line in the tool's help
+    QString description; // the paragraph of the command's help
+    bool checks = false; // its exit status tells whether links were found
+};
+
 namespace {
-const QString kUsage
-        = u"Usage: quorvane-cli [--dir DIR] <command> [options]\n"
-          u"Commands:\n"
-          u"  init                       create the empty partner table\n"
-          u"  list [--format text|csv|json]  list the partners in name order\n"
-          u"  import FILE.csv            add the partners of a CSV file (all or nothing)\n"
-          u"  export FILE.csv            write every partner to a CSV file\n"
-          u"  check [--no-crunch] [--name NAME] [--format text|json] [--jobs N]\n"
-          u"                             check the partners' pages; exit 0 when every checked\n"
-          u"                             partner's link was found, 1 when any was not\n"_s;
+const QString kProgram = u"quorvane-cli"_s;
+
+// How the help shows an option: its spelling with its value, and what it does.
+struct OptionHelp {
+    QString name;
+    QString spelling;
+    QString text;
+};
+
+const QList<OptionHelp> kOptionHelp = {
+        {u"no-crunch"_s, u"--no-crunch"_s, u"compare blanks and HTML tags too (Crunch off)"_s},
+        {u"name"_s, u"--name NAME"_s, u"check only the partner named NAME"_s},
+        {u"format"_s, u"--format FORMAT"_s, u"output format (see above; default text)"_s},
+        {u"jobs"_s, u"--jobs N"_s,
+         u"download up to N pages at once, 1 to 64 (default %1)"_s.arg(CheckRun::kDefaultJobs)},
+        {u"dir"_s, u"--dir DIR"_s,
+         u"use the partner table Pellora.db in DIR, not the current one"_s},
+        {u"help"_s, u"-h, --help"_s, u"show this help and exit"_s},
+};
+
+const QList<CliTool::Command> kCommands = {
+        {u"init"_s,
+         {},
+         {},
+         u"create the empty partner table"_s,
+         u"Create the empty partner table Pellora.db. An existing table is left alone and is\n"
+         u"an error."_s},
+        {u"list"_s,
+         {},
+         {u"format"_s},
+         u"list the partners in name order"_s,
+         u"List the partners in name order. FORMAT text gives name, address and LastFound\n"
+         u"separated by tabs; csv gives every field as the export writes it; json gives an\n"
+         u"array of objects with every field."_s},
+        {u"import"_s,
+         u"FILE.csv"_s,
+         {},
+         u"add the partners of a CSV file (all or nothing)"_s,
+         u"Add every partner of FILE.csv to the table, or none of them. The file is UTF-8\n"
+         u"CSV (RFC 4180) with a header row of field names; Name, URL and ShortCheck must\n"
+         u"be filled in on every row, dates are written YYYY-MM-DD. An error names the line\n"
+         u"of the file it was found on."_s},
+        {u"export"_s,
+         u"FILE.csv"_s,
+         {},
+         u"write every partner to a CSV file"_s,
+         u"Write every partner, in name order and with a header row, to FILE.csv."_s},
+        {u"check"_s,
+         {},
+         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s},
+         u"check the partners' pages for your link"_s,
+         u"Download every partner's page (or, with --name, one partner's) and look for the\n"
+         u"minimum required text and the preferred HTML code, as the window's \"Check All\"\n"
+         u"and \"Chk Selected\" do; LastFound is stamped where either is found. FORMAT text\n"
+         u"prints a line per partner, json one object per line. A progress bar goes to\n"
+         u"standard error when it is a terminal."_s,
+         true},
+};
+
+const QString kExitCodes = u"Exit status:\n"
+                           u"  0  success\n"
+                           u"  2  usage or table error\n"_s;
+const QString kCheckExitCodes
+        = u"Exit status:\n"
+          u"  0  every checked partner's minimum text or preferred code was found\n"
+          u"  1  some partner's link was not found\n"
+          u"  2  usage or table error\n"_s;
+
+const CliTool::Command* commandNamed(const QString& name)
+{
+    for (const CliTool::Command& command : kCommands) {
+        if (command.name == name)
+            return &command;
+    }
+    return nullptr;
+}
+
+QString formats(const CliTool::Command& command)
+{
+    return command.checks ? u"text|json"_s : u"text|csv|json"_s;
+}
+
+// The command's usage line, options spelled as they are given.
+QString synopsis(const CliTool::Command& command)
+{
+    QString line = kProgram + u" [--dir DIR] "_s + command.name;
+    for (const QString& option : command.options) {
+        if (option == u"format"_s)
+            line += u" [--format "_s + formats(command) + u']';
+        else if (option == u"name"_s)
+            line += u" [--name NAME]"_s;
+        else if (option == u"jobs"_s)
+            line += u" [--jobs N]"_s;
+        else
+            line += u" [--"_s + option + u']';
+    }
+    if (!command.operand.isEmpty())
+        line += u' ' + command.operand;
+    return line;
+}
+
+// "Usage:" with the command's line, or every command's line when command is null.
+QString usageLines(const CliTool::Command* command)
+{
+    if (command)
+        return u"Usage: "_s + synopsis(*command) + u'\n';
+    QString text;
+    for (const CliTool::Command& each : kCommands)
+        text += (text.isEmpty() ? u"Usage: "_s : u"       "_s) + synopsis(each) + u'\n';
+    return text + u"       "_s + kProgram + u" --help | --version\n"_s;
+}
+
+QString optionLines(const QStringList& names)
+{
+    QString text;
+    for (const OptionHelp& option : kOptionHelp) {
+        if (names.contains(option.name))
+            text += u"  "_s + option.spelling.leftJustified(18) + u' ' + option.text + u'\n';
+    }
+    return text;
+}
+
+QString toolHelp()
+{
+    QString text = usageLines(nullptr);
+    text += u"Keep Quorvane's table of link partners and check the partners' pages without a\n"
+            u"display. The table is Pellora.db in the current folder, or in DIR with --dir.\n\n"
+            u"Commands:\n"_s;
+    for (const CliTool::Command& command : kCommands)
+        text += u"  "_s + command.name.leftJustified(8) + u' ' + command.summary + u'\n';
+    text += u"\nOptions:\n"_s + optionLines({u"dir"_s, u"help"_s}) + u"  "_s
+            + u"--version"_s.leftJustified(18) + u" show the version and exit\n"_s;
+    text += u"\nExit status:\n"
+            u"  0  success; for check: every checked partner's link was found\n"
+            u"  1  check: some partner's link was not found\n"
+            u"  2  usage or table error\n\n"
+            u"'quorvane-cli COMMAND --help' shows a command's options.\n"_s;
+    return text;
+}
+
+QString commandHelp(const CliTool::Command& command)
+{
+    QString text = usageLines(&command) + command.description + u"\n\nOptions:\n"_s
+            + optionLines(command.options + QStringList{u"dir"_s, u"help"_s});
+    text.replace(u"output format (see above; default text)"_s,
+                 u"output format: "_s + formats(command).replace(u'|', u", "_s)
+                         + u" (default text)"_s);
+    return text + u'\n' + (command.checks ? kCheckExitCodes : kExitCodes);
+}
+
+// How an option was written on the command line, from the name the parser reports.
+QString spelled(const QString& name)
+{
+    return (name.size() == 1 ? u"-"_s : u"--"_s) + name;
+}
+
+QString lowerFirst(QString text)
+{
+    if (!text.isEmpty())
+        text[0] = text.at(0).toLower();
+    if (text.endsWith(u'.'))
+        text.chop(1);
+    return text;
+}
 } // namespace
 
 CliTool::CliTool(FILE* out, FILE* err)
@@ -42,45 +208,91 @@ int CliTool::run(const QStringList& arguments)
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption dir(u"dir"_s, u"Folder of the partner table."_s, u"DIR"_s);
     const QCommandLineOption format(u"format"_s, u"Output format."_s, u"FORMAT"_s, u"text"_s);
-    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show this help."_s);
+    const QCommandLineOption help({u"h"_s, u"help"_s}, u"Show the help."_s);
+    const QCommandLineOption versionOption(u"version"_s, u"Show the version."_s);
     const QCommandLineOption noCrunch(u"no-crunch"_s, u"Compare blanks and tags too."_s);
     const QCommandLineOption name(u"name"_s, u"Check only this partner."_s, u"NAME"_s);
     const QCommandLineOption jobs(u"jobs"_s, u"Fetches in flight at once."_s, u"N"_s,
                                   QString::number(CheckRun::kDefaultJobs));
-    parser.addOptions({dir, format, help, noCrunch, name, jobs});
-    if (!parser.parse(arguments))
-        return fail(parser.errorText() + u'\n' + kUsage);
-    if (parser.isSet(help)) {
-        print(out_, kUsage.toUtf8());
+    parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs});
+    const bool parsed = parser.parse(arguments);
+    const QStringList args = parser.positionalArguments();
+    const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
+    if (!parsed) {
+        const QStringList unknown = parser.unknownOptionNames();
+        return usageError(command,
+                          unknown.isEmpty()
+                                  ? lowerFirst(parser.errorText())
+                                  : u"unknown option '%1'"_s.arg(spelled(unknown.first())));
+    }
+    if (parser.isSet(versionOption)) {
+        print(out_, (kProgram + u" (Quorvane) "_s + version() + u'\n').toUtf8());
         return Success;
     }
+    if (args.isEmpty()) {
+        if (parser.isSet(help)) {
+            print(out_, toolHelp().toUtf8());
+            return Success;
+        }
+        return usageError(nullptr, u"no command given"_s);
+    }
+    if (!command)
+        return usageError(nullptr, u"unknown command '%1'"_s.arg(args.first()));
+    // Each command takes only its own options besides the tool's.
+    for (const QString& option : parser.optionNames()) {
+        if (option != u"dir"_s && option != u"help"_s && option != u"h"_s
+            && !command->options.contains(option))
+            return usageError(command, u"unknown option '%1'"_s.arg(spelled(option)));
+    }
+    if (parser.isSet(help)) {
+        print(out_, commandHelp(*command).toUtf8());
+        return Success;
+    }
+    const QStringList operands = args.mid(1);
+    const qsizetype wanted = command->operand.isEmpty() ? 0 : 1;
+    if (operands.size() < wanted)
+        return usageError(command, u"missing %1"_s.arg(command->operand));
+    if (operands.size() > wanted)
+        return usageError(command, u"unexpected argument '%1'"_s.arg(operands.at(wanted)));
     if (parser.isSet(dir))
         folder_ = parser.value(dir);
-
-    const QStringList args = parser.positionalArguments();
-    const QString command = args.value(0);
     try {
-        if (command == u"init"_s && args.size() == 1)
-            return init();
-        if (command == u"list"_s && args.size() == 1)
-            return list(parser.value(format));
-        if (command == u"import"_s && args.size() == 2)
-            return importCsv(args.at(1));
-        if (command == u"export"_s && args.size() == 2)
-            return exportCsv(args.at(1));
-        if (command == u"check"_s && args.size() == 1) {
-            bool numeric = false;
-            const int jobCount = parser.value(jobs).toInt(&numeric);
-            if (!numeric || jobCount < 1 || jobCount > 64)
-                return fail(u"--jobs takes a number from 1 to 64"_s);
-            return check(!parser.isSet(noCrunch),
-                         parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
-                         parser.value(format), jobCount);
-        }
+        return runCommand(*command, operands, parser.value(format),
+                          parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
+                          !parser.isSet(noCrunch), parser.value(jobs));
     } catch (const std::exception& error) {
         return fail(QString::fromUtf8(error.what()));
     }
-    return fail(kUsage);
+}
+
+int CliTool::runCommand(const Command& command, const QStringList& operands, const QString& format,
+                        const std::optional<QString>& name, bool crunch, const QString& jobs)
+{
+    if (command.name == u"init"_s)
+        return init();
+    if (command.name == u"list"_s)
+        return list(format);
+    if (command.name == u"import"_s)
+        return importCsv(operands.at(0));
+    if (command.name == u"export"_s)
+        return exportCsv(operands.at(0));
+    bool numeric = false;
+    const int jobCount = jobs.toInt(&numeric);
+    if (!numeric || jobCount < 1 || jobCount > 64)
+        return usageError(&command, u"--jobs takes a number from 1 to 64"_s);
+    return check(crunch, name, format, jobCount);
+}
+
+int CliTool::usageError(const Command* command, const QString& message)
+{
+    const QString prefix = command ? command->name + u": "_s : QString();
+    const QString helpCall = kProgram + u' ' + prefix.chopped(prefix.isEmpty() ? 0 : 2)
+            + (command ? u" "_s : QString()) + u"--help"_s;
+    print(err_,
+          (kProgram + u": "_s + prefix + message + u'\n' + usageLines(command) + u"Try '"_s
+           + helpCall + u"' for more information.\n"_s)
+                  .toUtf8());
+    return UsageOrTableError;
 }
 
 int CliTool::init()
@@ -97,7 +309,8 @@ int CliTool::list(const QString& format)
         return Success;
     }
     if (format != u"text"_s && format != u"json"_s)
-        return fail(u"Unknown format '%1': use text, csv or json"_s.arg(format));
+        return usageError(commandNamed(u"list"_s),
+                          u"unknown format '%1': use text, csv or json"_s.arg(format));
     PartnerTable table(folder_);
     table.open();
     QJsonArray partners;
@@ -142,7 +355,8 @@ int CliTool::exportCsv(const QString& file)
 int CliTool::check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs)
 {
     if (format != u"text"_s && format != u"json"_s)
-        return fail(u"Unknown format '%1': use text or json"_s.arg(format));
+        return usageError(commandNamed(u"check"_s),
+                          u"unknown format '%1': use text or json"_s.arg(format));
     PartnerTable table(folder_);
     table.open();
     if (name && !table.findKey(*name))

@@ -22,7 +22,13 @@ public:
 
     int run(const QStringList& arguments);
 
+    // What a command takes and how its help describes it.
+    struct Command;
+
 private:
+    int runCommand(const Command& command, const QStringList& operands, const QString& format,
+                   const std::optional<QString>& name, bool crunch, const QString& jobs);
+    int usageError(const Command* command, const QString& message);
     int init();
     int list(const QString& format);
     int importCsv(const QString& file);

@@ -222,14 +222,173 @@ INSTANTIATE_TEST_SUITE_P(
                 UsageCase{"ImportWithoutFile", {u"import"_s}, "Usage:"},
                 UsageCase{"ImportWithTwoFiles", {u"import"_s, u"a.csv"_s, u"b.csv"_s}, "Usage:"},
                 UsageCase{"ExportWithoutFile", {u"export"_s}, "Usage:"},
-                UsageCase{"UnknownOption", {u"--bogus"_s, u"list"_s}, "bogus"},
+                // An option is named with the command it was given to, wherever it stands.
+                UsageCase{"UnknownOptionBeforeTheCommand",
+                          {u"--bogus"_s, u"list"_s},
+                          "quorvane-cli: list: unknown option '--bogus'\n"},
+                UsageCase{"UnknownShortOption",
+                          {u"export"_s, u"-x"_s, u"out.csv"_s},
+                          "quorvane-cli: export: unknown option '-x'\n"},
+                UsageCase{"CheckOptionGivenToList",
+                          {u"list"_s, u"--jobs"_s, u"4"_s},
+                          "quorvane-cli: list: unknown option '--jobs'\n"},
+                UsageCase{"ListOptionGivenToImport",
+                          {u"import"_s, u"--format"_s, u"csv"_s, u"in.csv"_s},
+                          "quorvane-cli: import: unknown option '--format'\n"},
+                UsageCase{"CheckOptionGivenToInit",
+                          {u"init"_s, u"--no-crunch"_s},
+                          "quorvane-cli: init: unknown option '--no-crunch'\n"},
+                UsageCase{"UnknownOptionWithoutACommand",
+                          {u"--bogus"_s},
+                          "quorvane-cli: unknown option '--bogus'\n"},
+                UsageCase{"MissingOperandIsNamed", {u"import"_s}, "import: missing FILE.csv\n"},
+                UsageCase{"ExtraOperandIsNamed",
+                          {u"init"_s, u"now"_s},
+                          "init: unexpected argument 'now'\n"},
+                UsageCase{"UnknownCommandIsNamed",
+                          {u"frobnicate"_s},
+                          "quorvane-cli: unknown command 'frobnicate'\n"},
+                UsageCase{"HelpOfAnUnknownCommand",
+                          {u"frobnicate"_s, u"--help"_s},
+                          "unknown command 'frobnicate'"},
+                UsageCase{"JobsOutOfRange",
+                          {u"check"_s, u"--jobs"_s, u"65"_s},
+                          "check: --jobs takes a number from 1 to 64"},
                 UsageCase{"FormatWithoutValue", {u"list"_s, u"--format"_s}, "format"},
                 UsageCase{"UnknownFormat",
                           {u"list"_s, u"--format"_s, u"xml"_s},
-                          "Unknown format 'xml'"}),
+                          "list: unknown format 'xml'"}),
         [](const ::testing::TestParamInfo<UsageCase>& instance) {
             return std::string(instance.param.name);
         });
+
+TEST(CliUsage, AUsageErrorShowsTheCommandsUsageAndWhereItsHelpIs)
+{
+    const CliRun run = CliRun::of({u"list"_s, u"--jobs"_s, u"4"_s});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err,
+              QByteArray("quorvane-cli: list: unknown option '--jobs'\n"
+                         "Usage: quorvane-cli [--dir DIR] list [--format text|csv|json]\n"
+                         "Try 'quorvane-cli list --help' for more information.\n"));
+    const CliRun bare = CliRun::of({});
+    EXPECT_TRUE(bare.err.startsWith("quorvane-cli: no command given\nUsage: quorvane-cli"));
+    EXPECT_TRUE(bare.err.endsWith("Try 'quorvane-cli --help' for more information.\n"));
+}
+
+struct VersionCase {
+    const char* name;
+    QStringList arguments;
+
+    friend void PrintTo(const VersionCase& call, std::ostream* os) { *os << call.name; }
+};
+
+class CliVersion : public ::testing::TestWithParam<VersionCase>
+{ };
+
+TEST_P(CliVersion, PrintsTheProjectVersionAndTouchesNothing)
+{
+    TestFolder folder;
+    const CliRun run = CliRun::of(QStringList{kDir, folder.path()} + GetParam().arguments);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.out, QByteArray("quorvane-cli (Quorvane) " QV_EXPECTED_VERSION "\n"));
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_FALSE(hasTable(folder));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CliVersion,
+                         ::testing::Values(VersionCase{"Alone", {u"--version"_s}},
+                                           VersionCase{"AfterACommand",
+                                                       {u"init"_s, u"--version"_s}},
+                                           VersionCase{"WithHelp", {u"--version"_s, u"--help"_s}}),
+                         [](const ::testing::TestParamInfo<VersionCase>& instance) {
+                             return std::string(instance.param.name);
+                         });
+
+struct CommandHelpCase {
+    const char* command;
+    QByteArray usage;                // the command's usage line
+    QList<const char*> options;      // options its help lists besides --dir and --help
+    QList<const char*> otherOptions; // options of other commands it must not list
+    bool tellsNotFound;              // exit status 1 is listed
+};
+
+class CliCommandHelp : public ::testing::TestWithParam<CommandHelpCase>
+{ };
+
+TEST_P(CliCommandHelp, PrintsTheCommandsUsageOptionsAndExitStatusAndDoesNothingElse)
+{
+    const CommandHelpCase& command = GetParam();
+    for (const QString& helpOption : {u"--help"_s, u"-h"_s}) {
+        TestFolder folder;
+        const QStringList arguments{kDir, folder.path(), QString::fromUtf8(command.command),
+                                    helpOption};
+        const CliRun run = CliRun::of(arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith("Usage: " + command.usage + '\n')) << run.out.toStdString();
+        for (const char* option : command.options)
+            EXPECT_TRUE(run.out.contains(option)) << option << " missing in\n"
+                                                  << run.out.toStdString();
+        for (const char* option : {"--dir DIR", "-h, --help"})
+            EXPECT_TRUE(run.out.contains(option)) << option << " missing";
+        for (const char* option : command.otherOptions)
+            EXPECT_FALSE(run.out.contains(option)) << option << " listed in\n"
+                                                   << run.out.toStdString();
+        EXPECT_TRUE(run.out.contains("Exit status:\n"));
+        EXPECT_TRUE(run.out.contains("  2  usage or table error\n"));
+        EXPECT_EQ(run.out.contains("  1  some partner's link was not found\n"),
+                  command.tellsNotFound);
+        // Asking for help runs nothing: init --help creates no table.
+        EXPECT_FALSE(hasTable(folder));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Commands, CliCommandHelp,
+        ::testing::Values(CommandHelpCase{"init",
+                                          "quorvane-cli [--dir DIR] init",
+                                          {},
+                                          {"--format", "--jobs", "--name", "--no-crunch"},
+                                          false},
+                          CommandHelpCase{"list",
+                                          "quorvane-cli [--dir DIR] list [--format text|csv|json]",
+                                          {"--format FORMAT", "text, csv, json"},
+                                          {"--jobs", "--name", "--no-crunch"},
+                                          false},
+                          CommandHelpCase{"import",
+                                          "quorvane-cli [--dir DIR] import FILE.csv",
+                                          {"FILE.csv", "UTF-8"},
+                                          {"--format", "--jobs", "--name", "--no-crunch"},
+                                          false},
+                          CommandHelpCase{"export",
+                                          "quorvane-cli [--dir DIR] export FILE.csv",
+                                          {"FILE.csv"},
+                                          {"--format", "--jobs", "--name", "--no-crunch"},
+                                          false},
+                          CommandHelpCase{
+                                  "check",
+                                  "quorvane-cli [--dir DIR] check [--no-crunch] [--name NAME] "
+                                  "[--format text|json] [--jobs N]",
+                                  {"--no-crunch", "--name NAME", "--format FORMAT", "text, json",
+                                   "--jobs N", "default 32"},
+                                  {"csv"},
+                                  true}),
+        [](const ::testing::TestParamInfo<CommandHelpCase>& instance) {
+            return std::string(instance.param.command);
+        });
+
+TEST(CliUsage, HelpListsEveryCommandAndTheExitStatus)
+{
+    const CliRun run = CliRun::of({u"-h"_s});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* line : {"Usage: quorvane-cli [--dir DIR] init\n",
+                             "       quorvane-cli [--dir DIR] import FILE.csv\n",
+                             "       quorvane-cli --help | --version\n", "  check    ",
+                             "  --version ", "  1  check: some partner's link was not found\n",
+                             "'quorvane-cli COMMAND --help' shows a command's options.\n"})
+        EXPECT_TRUE(run.out.contains(line)) << line << " missing in\n" << run.out.toStdString();
+}
 
 TEST(CliUsage, DirWithoutValueIsAUsageError)
 {
