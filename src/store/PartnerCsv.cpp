@@ -4,6 +4,7 @@
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
+#include "text/Utf8.h"
 
 #include <QDate>
 #include <QSqlQuery>
@@ -46,15 +47,29 @@ public:
             inRecord_ = true;
             recordStart_ = line_;
         }
-        if (csv_parse(&parser_, data, length, field, recordEnd, this) != length)
-            fail();
+        // Line ends never fall inside a UTF-8 sequence, so a line is checked on its own.
+        if (const qsizetype bad = invalidUtf8At(data, length); bad >= 0) {
+            const uint byte = uchar(data[bad]);
+            throw QvError(u"line %1: the text is not valid UTF-8 (byte 0x%2 at column %3); save "
+                          u"the file as UTF-8"_s.arg(line_)
+                                  .arg(byte, 2, 16, QChar(u'0'))
+                                  .arg(bad + 1));
+        }
+        const size_t parsed = csv_parse(&parser_, data, length, field, recordEnd, this);
+        if (parsed != length)
+            failWithin(data, parsed);
         ++line_;
     }
 
     QVector<PartnerCsv::Record> finish()
     {
-        if (csv_fini(&parser_, field, recordEnd, this) != 0)
-            fail();
+        if (csv_fini(&parser_, field, recordEnd, this) != 0) {
+            // In strict mode the end of the text fails only inside a quoted field.
+            if (csv_error(&parser_) == CSV_EPARSE)
+                throw QvError(u"line %1: a quoted field is not closed: its closing quote (\") is "
+                              u"missing"_s.arg(recordStart_));
+            failWith(recordStart_);
+        }
         return records_;
     }
 
@@ -73,10 +88,45 @@ private:
         parser->inRecord_ = false;
     }
 
-    [[noreturn]] void fail()
+    // The parser stopped at data[at] of the line being fed. In strict mode a parse error is a
+    // quote where RFC 4180 allows none: a quote inside a field that does not begin with one
+    // stops the parser on that quote; anything but a comma or a line end after the closing
+    // quote of a quoted field stops it on that character.
+    [[noreturn]] void failWithin(const char* data, size_t at)
     {
-        const QString reason = QString::fromUtf8(csv_strerror(csv_error(&parser_)));
-        throw QvError(u"line %1: %2"_s.arg(inRecord_ ? recordStart_ : line_).arg(reason));
+        if (csv_error(&parser_) != CSV_EPARSE)
+            failWith(line_);
+        const qsizetype column = qsizetype(at) + 1;
+        if (data[at] == '"')
+            throw QvError(u"line %1: a quote (\") at column %2 inside a field that is not in "
+                          u"quotes; put the whole field in quotes and double the quote (\"\")"_s
+                                  .arg(line_)
+                                  .arg(column));
+        throw QvError(u"line %1: text after the closing quote of a quoted field at column %2; a "
+                      u"quote inside a quoted field must be doubled (\"\")"_s.arg(line_)
+                              .arg(column));
+    }
+
+    // The parser ran out of memory or met a field it cannot hold.
+    [[noreturn]] void failWith(int line)
+    {
+        throw QvError(csv_error(&parser_) == CSV_ETOOBIG
+                              ? u"line %1: a field is too large to read"_s.arg(line)
+                              : u"line %1: out of memory while reading the file"_s.arg(line));
+    }
+
+    // Index of the first byte of data that does not belong to a valid UTF-8 sequence, or -1.
+    static qsizetype invalidUtf8At(const char* data, size_t length)
+    {
+        const auto* begin = reinterpret_cast<const uchar*>(data);
+        const uchar* end = begin + length;
+        for (const uchar* p = begin; p < end;) {
+            const int sequence = Utf8::validLength(p, end);
+            if (sequence == 0)
+                return p - begin;
+            p += sequence;
+        }
+        return -1;
     }
 
     csv_parser parser_;
@@ -168,9 +218,11 @@ QVector<FieldSchema> columnsOf(const PartnerCsv::Record& header, const QVector<F
 QVariantList rowValues(const PartnerCsv::Record& record, const QVector<FieldSchema>& columns)
 {
     if (record.values.size() != columns.size())
-        throw QvError(u"line %1: %2 fields where the header has %3"_s.arg(record.line)
-                              .arg(record.values.size())
-                              .arg(columns.size()));
+        throw QvError(
+                u"line %1: too %2 fields: %3 fields where the header has %4"_s.arg(record.line)
+                        .arg(record.values.size() < columns.size() ? u"few"_s : u"many"_s)
+                        .arg(record.values.size())
+                        .arg(columns.size()));
     QVariantList values;
     for (int c = 0; c < columns.size(); ++c) {
         const FieldSchema& column = columns.at(c);

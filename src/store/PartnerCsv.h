@@ -16,7 +16,8 @@ public:
         QStringList values;
     };
 
-    // Splits CSV text into records; broken quoting raises an error naming the line.
+    // Splits CSV text into records. Broken quoting or text that is not UTF-8 raises an error
+    // that names the line and says what is wrong in the user's terms.
     static QVector<Record> parse(const QByteArray& bytes);
 
     // Adds every partner of the CSV text to the table in folder, or none of them: a bad row

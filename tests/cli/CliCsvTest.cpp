@@ -172,6 +172,10 @@ TEST_P(CliImportBadFile, NamesTheLineAndAddsNobody)
     EXPECT_TRUE(run.err.contains(line))
             << "expected " << line.toStdString() << " in " << run.err.toStdString();
     EXPECT_TRUE(run.err.contains(GetParam().says)) << run.err.toStdString();
+    // The CSV library's own words are not the user's.
+    EXPECT_FALSE(run.err.contains("strict")) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("error parsing")) << run.err.toStdString();
+    EXPECT_EQ(run.err.count('\n'), 1) << run.err.toStdString();
     EXPECT_EQ(folder.readFile(TableFile::fileName()), before);
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList{u"Existing"_s});
 }
@@ -200,16 +204,34 @@ INSTANTIATE_TEST_SUITE_P(
                         "2023-02-29"},
                 BadFile{"DateInAnotherFormat", kHeader + "a,a.example,a,,24.12.2024\r\n", 2,
                         "24.12.2024"},
+                // Broken quoting and wrong text are named in the user's terms, with the line
+                // and, within it, the column.
                 BadFile{"TextAfterAClosingQuote", kHeader + kGood + "b,\"b.ex\"ample,b,,\r\n", 3,
-                        "line 3"},
+                        "text after the closing quote of a quoted field at column 9"},
+                BadFile{"BlankAfterAClosingQuote", kHeader + "a,\"a.example\" ,a,,\r\n", 2,
+                        "text after the closing quote of a quoted field at column 14"},
                 BadFile{"QuoteInsideAnUnquotedField",
-                        kHeader + kGood + kGood + "d,d.ex\"ample,d,,\r\n", 4, "line 4"},
+                        kHeader + kGood + kGood + "d,d.ex\"ample,d,,\r\n", 4,
+                        "a quote (\") at column 7 inside a field that is not in quotes"},
                 BadFile{"UnclosedQuoteInTheFirstField",
-                        kHeader + kGood + "\"b,b.example,b,,\r\n" + kGood, 3, "line 3"},
+                        kHeader + kGood + "\"b,b.example,b,,\r\n" + kGood, 3,
+                        "a quoted field is not closed"},
                 BadFile{"UnclosedQuoteInALaterField",
-                        kHeader + kGood + "b,b.example,\"b,,\r\n" + kGood, 3, "line 3"},
-                BadFile{"TooFewFields", kHeader + kGood + "b,b.example,b\r\n", 3, "3 fields"},
-                BadFile{"TooManyFields", kHeader + "a,a.example,a,,,extra\r\n", 2, "6 fields"}),
+                        kHeader + kGood + "b,b.example,\"b,,\r\n" + kGood, 3,
+                        "a quoted field is not closed"},
+                BadFile{"TooFewFields", kHeader + kGood + "b,b.example,b\r\n", 3,
+                        "too few fields: 3 fields where the header has 5"},
+                BadFile{"TooManyFields", kHeader + "a,a.example,a,,,extra\r\n", 2,
+                        "too many fields: 6 fields where the header has 5"},
+                BadFile{"Latin1Byte", kHeader + kGood + "b,b.example,caf\xE9,,\r\n", 3,
+                        "not valid UTF-8 (byte 0xe9 at column 16)"},
+                BadFile{"InvalidUtf8InTheHeader", "Name,URL,Short\xFF\xFE\r\n", 1,
+                        "not valid UTF-8 (byte 0xff at column 15)"},
+                BadFile{"OverlongUtf8", kHeader + "a,a.example,\xC0\xAF,,\r\n", 2,
+                        "not valid UTF-8 (byte 0xc0 at column 13)"},
+                BadFile{"CutUtf8SequenceOnTheSecondLineOfAQuotedField",
+                        kHeader + "a,a.example,\"one\r\n\xC3(\",,\r\n", 3,
+                        "not valid UTF-8 (byte 0xc3 at column 1)"}),
         [](const ::testing::TestParamInfo<BadFile>& instance) {
             return std::string(instance.param.name);
         });
