@@ -15,6 +15,7 @@ QString ShareFiles::find(const QString& name)
     const QStringList folders = {
             appDir + u"/../share/quorvane"_s,
             QStringLiteral(QV_SHARE_DIR),
+            QStringLiteral(QV_BUILD_SHARE_DIR),
             QStringLiteral(QV_SOURCE_SHARE_DIR),
     };
     for (const QString& folder : folders) {

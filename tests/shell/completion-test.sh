@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Drives the bash completion of quorvane-cli as bash does: COMP_WORDS and COMP_CWORD set for a
+# command line, the completion function called, COMPREPLY compared with what is expected.
+# Usage: completion-test.sh COMPLETION-FILE QUORVANE-CLI
+set -uo pipefail
+completion=$1
+tool=$(realpath "$2")
+
+# shellcheck source=/dev/null
+source "$completion" || exit 1
+failures=0
+
+fail()
+{
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# complete_line LINE: the words bash hands over for LINE with the cursor at its end; a line
+# ending in a blank completes an empty word. "=" is a word of its own, as COMP_WORDBREAKS has it.
+complete_line()
+{
+    local line=$1
+    local spaced=${line//=/ = }
+    read -ra COMP_WORDS <<<"$spaced"
+    [[ $line == *" " || $line == *"=" ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$line
+    COMP_POINT=${#line}
+    COMPREPLY=()
+    _quorvane_cli quorvane-cli "${COMP_WORDS[COMP_CWORD]}" "${COMP_WORDS[COMP_CWORD - 1]}"
+    printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ' | sed 's/ $//'
+}
+
+expect()
+{
+    local got
+    got=$(complete_line "$1")
+    [[ $got == "$2" ]] || fail "'$1' completed to '$got', expected '$2'"
+}
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+mkdir tables
+touch a.csv b.CSV notes.txt
+
+# line                                        expected, sorted
+expect 'quorvane-cli '                          'check export import init list'
+expect 'quorvane-cli i'                         'import init'
+expect 'quorvane-cli -'                         '--dir --help --version'
+expect 'quorvane-cli --dir '                    'tables'
+expect 'quorvane-cli --dir tables '             'check export import init list'
+expect 'quorvane-cli --dir=tables c'            'check'
+expect 'quorvane-cli init -'                    '--dir --help'
+expect 'quorvane-cli init '                     ''
+expect 'quorvane-cli list --'                   '--dir --format --help'
+expect 'quorvane-cli check --'                  '--dir --format --help --jobs --name --no-crunch'
+expect 'quorvane-cli check --n'                 '--name --no-crunch'
+expect 'quorvane-cli list --format '            'csv json text'
+expect 'quorvane-cli list --format c'           'csv'
+expect 'quorvane-cli check --format '           'json text'
+expect 'quorvane-cli check --format c'          ''
+expect 'quorvane-cli check --format='           'json text'
+expect 'quorvane-cli list --format=j'           'json'
+expect 'quorvane-cli --format json check --j'   '--jobs'
+expect 'quorvane-cli check --name '             ''
+expect 'quorvane-cli check --jobs '             ''
+expect 'quorvane-cli import '                   'a.csv b.CSV tables'
+expect 'quorvane-cli import a'                  'a.csv'
+expect 'quorvane-cli --dir tables import n'     ''
+expect 'quorvane-cli export '                   'a.csv b.CSV notes.txt tables'
+expect 'quorvane-cli import a.csv '             ''
+expect 'quorvane-cli export out.csv --'         '--dir --help'
+
+# The function is registered for the tool.
+[[ $(complete -p quorvane-cli) == "complete -F _quorvane_cli quorvane-cli" ]] ||
+    fail "complete -p quorvane-cli gives '$(complete -p quorvane-cli)'"
+
+# Every command offers exactly the options its --help lists.
+for command in init list import export check; do
+    listed=$("$tool" "$command" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' |
+        sort | tr '\n' ' ' | sed 's/ $//')
+    [[ -n $listed ]] || fail "$command --help lists no options"
+    expect "quorvane-cli $command --" "$listed"
+done
+
+if ((failures > 0)); then
+    echo "$failures completion cases failed"
+    exit 1
+fi
+echo "all completion cases passed"
