@@ -67,7 +67,7 @@ protected:
     }
 
     // The copy runs offscreen unless platform names another Qt platform.
-    QProcess* startCopy(const QString& platform = u"offscreen"_s)
+    QProcess* startCopy(const QString& platform = u"offscreen"_s, const QStringList& arguments = {})
     {
         auto* copy = new QProcess;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -77,7 +77,7 @@ protected:
         env.remove(u"WAYLAND_DISPLAY"_s);
         copy->setProcessEnvironment(env);
         copy->setWorkingDirectory(folder.path());
-        copy->start(QStringLiteral(QV_PROGRAM_PATH), {});
+        copy->start(QStringLiteral(QV_PROGRAM_PATH), arguments);
         copies.append(copy);
         return copy;
     }
@@ -129,6 +129,41 @@ TEST_F(ProgramCopies, SecondCopyWithoutAUsableDisplayEndsAtOnceWithZero)
     EXPECT_EQ(second->exitCode(), 0);
     EXPECT_EQ(second->readAllStandardError(), QByteArray());
     EXPECT_EQ(first->state(), QProcess::Running);
+}
+
+TEST_F(ProgramCopies, VersionAndHelpAnswerWithoutADisplayAndWithoutTheGuard)
+{
+    struct Case {
+        QStringList arguments;
+        QByteArray output;
+        bool whole; // output is all of it, not only its start
+    };
+    const QList<Case> cases = {
+            {{u"--version"_s}, "quorvane " QV_EXPECTED_VERSION "\n", true},
+            {{u"--help"_s}, "Usage: quorvane [--help | --version]\n", false},
+            {{u"-h"_s}, "Usage: quorvane [--help | --version]\n", false},
+    };
+    // X11 with no display: the application object would abort, so an answer proves it is given
+    // before one is made; and it takes no guard, with or without a running copy.
+    for (const bool copyRuns : {false, true}) {
+        if (copyRuns) {
+            ASSERT_TRUE(startCopy()->waitForStarted(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+        }
+        for (const Case& call : cases) {
+            QProcess* copy = startCopy(u"xcb"_s, call.arguments);
+            ASSERT_TRUE(copy->waitForFinished(20000));
+            EXPECT_EQ(copy->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(copy->exitCode(), 0);
+            const QByteArray output = copy->readAllStandardOutput();
+            if (call.whole)
+                EXPECT_EQ(output, call.output);
+            else
+                EXPECT_TRUE(output.startsWith(call.output)) << output.toStdString();
+            EXPECT_EQ(copy->readAllStandardError(), QByteArray());
+            EXPECT_EQ(lockHeld(), copyRuns);
+        }
+    }
 }
 
 TEST_F(ProgramCopies, TerminationSignalClosesTheWindowAndEndsWithZero)
