@@ -311,6 +311,8 @@ struct CommandHelpCase {
     QList<const char*> options;      // options its help lists besides --dir and --help
     QList<const char*> otherOptions; // options of other commands it must not list
     bool tellsNotFound;              // exit status 1 is listed
+
+    friend void PrintTo(const CommandHelpCase& help, std::ostream* os) { *os << help.command; }
 };
 
 class CliCommandHelp : public ::testing::TestWithParam<CommandHelpCase>
