@@ -1,7 +1,11 @@
 #include "checker/CheckRun.h"
 
 #include "checker/MatchEvaluation.h"
+#include "checker/PageCharset.h"
+#include "checker/PageLinks.h"
 #include "checker/PartnerAddress.h"
+
+#include <QUrl>
 
 namespace Quorvane {
 
@@ -213,13 +217,32 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
         verdict.error = kShortPageReason.toString();
         return verdict;
     }
-    const MatchResult match = MatchEvaluation::evaluate(page.body, partner.shortCheck,
-                                                        partner.longCheck, partner.crunch);
+    const QByteArray text = PageCharset::toUtf8(page.body, page.contentType);
+    const MatchResult match = MatchEvaluation::evaluate(text, partner.shortCheck, partner.longCheck,
+                                                        partner.crunch);
     verdict.code = match.statusCode;
     verdict.shortFound = match.shortFound;
     verdict.longFound = match.longFound;
     verdict.stamp = Status::info(verdict.code).stampsLastFound;
+    const QStringList sites = counterpartSites(partner);
+    if (!sites.isEmpty()) {
+        const QByteArray address = page.address.isEmpty() ? verdict.address : page.address;
+        verdict.link
+                = PageLinks::report(text, QUrl(QString::fromUtf8(address)), sites, page.robotsTag);
+    }
     return verdict;
+}
+
+QStringList CheckRun::counterpartSites(const PartnerToCheck& partner)
+{
+    QStringList sites = PageLinks::sitesIn(partner.longCheck);
+    if (sites.isEmpty())
+        sites = PageLinks::sitesIn(partner.defaultLongCheck);
+    for (const QString& extra : partner.extraSites) {
+        if (!sites.contains(extra))
+            sites.append(extra);
+    }
+    return sites;
 }
 
 } // namespace Quorvane

@@ -34,7 +34,12 @@ public:
     void execute();
 
     // The verdict on a partner from its fetched page (or the fetch's failure).
+    // The page is read in the charset it declares; the link report is made when the partner
+    // has counterpart sites to look for.
     static PartnerVerdict judge(const PartnerToCheck& partner, const FetchResult& page);
+    // The hosts the partner's preferred code links to, else those of the default preferred
+    // code, and the extra ones.
+    static QStringList counterpartSites(const PartnerToCheck& partner);
 
 private:
     struct Ahead {

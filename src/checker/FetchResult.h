@@ -16,8 +16,11 @@ inline constexpr QStringView kShortPageReason = u"page shorter than 10 character
 struct FetchResult {
     bool ok = false;
     QByteArray body;
-    long httpStatus = 0; // status of the final response, 0 when none arrived
-    QString error;       // empty when ok
+    long httpStatus = 0;    // status of the final response, 0 when none arrived
+    QString error;          // empty when ok
+    QByteArray address;     // the final address, after redirects
+    QByteArray contentType; // the final response's Content-Type header
+    QByteArray robotsTag;   // its X-Robots-Tag headers, joined by ", "
 
     // A page that arrived whole with a 2xx status.
     static FetchResult page(QByteArray body, long status)

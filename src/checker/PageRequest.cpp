@@ -77,6 +77,26 @@ bool isRedirectStatus(QByteArrayView statusLine)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+// The value of a header line when it is the named header, or a null view.
+QByteArrayView headerValue(QByteArrayView line, QByteArrayView name)
+{
+    if (line.size() <= name.size() || line.at(name.size()) != ':'
+        || qstrnicmp(line.data(), name.data(), size_t(name.size())) != 0)
+        return {};
+    return line.sliced(name.size() + 1).trimmed();
+}
+
+// Keeps the headers the page's judgement reads. Their length is bounded by libcurl's limit on
+// a header line.
+void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
+{
+    if (const QByteArrayView type = headerValue(line, "content-type"); !type.isNull())
+        transfer.contentType = type.toByteArray();
+    if (const QByteArrayView robots = headerValue(line, "x-robots-tag");
+        !robots.isNull() && transfer.robotsTag.size() < 4096)
+        transfer.robotsTag += (transfer.robotsTag.isEmpty() ? "" : ", ") + robots.toByteArray();
+}
+
 // Called once per complete header line, the blank line that ends a block included.
 size_t noteHeader(char* data, size_t size, size_t count, void* user)
 {
@@ -86,6 +106,8 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
         transfer.headersComplete = false;
         transfer.redirectStatus = isRedirectStatus(line);
         transfer.redirectLocation = false;
+        transfer.contentType.clear();
+        transfer.robotsTag.clear();
     } else if (line == "\r\n" || line == "\n") {
         transfer.headersComplete = true;
         // A redirect that is followed next waits for a connection of its own before its
@@ -94,6 +116,8 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
             transfer.requestSent = false;
     } else if (line.size() > 9 && qstrnicmp(line.data(), "location:", 9) == 0) {
         transfer.redirectLocation = true;
+    } else {
+        noteKeptHeader(line, transfer);
     }
     transfer.lastData = steady_clock::now();
     return size * count;
@@ -264,8 +288,15 @@ FetchResult PageRequest::finish(CURLcode code) const
     // libcurl takes a connection closed in the middle of the headers for their end.
     if (code == CURLE_OK && !transfer_.headersComplete)
         return FetchResult::failed(u"response headers cut short"_s, status);
-    if (code == CURLE_OK && isSuccess(status))
-        return FetchResult::page(transfer_.body, status);
+    if (code == CURLE_OK && isSuccess(status)) {
+        FetchResult page = FetchResult::page(transfer_.body, status);
+        const char* address = nullptr;
+        if (curl_easy_getinfo(handle(), CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address)
+            page.address = address;
+        page.contentType = transfer_.contentType;
+        page.robotsTag = transfer_.robotsTag;
+        return page;
+    }
     if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR)
         return FetchResult::failed(statusText(status), status);
     return FetchResult::failed(curlReason(handle(), code, transfer_), status);

@@ -29,6 +29,8 @@ public:
         bool redirectStatus = false;   // the latest response has a status libcurl follows
         bool redirectLocation = false; // ... and a Location to follow
         QString failure;               // set by a callback that stopped the transfer
+        QByteArray contentType;        // of the latest response
+        QByteArray robotsTag;          // of the latest response, every such header joined
     };
 
     // A transfer of the address (see partnerAddress()), ready to be added to a multi handle.

@@ -1,5 +1,7 @@
 #include "checker/PartnerRecord.h"
 
+#include "store/LineList.h"
+
 #include "store/PartnerTable.h"
 
 #include <QDate>
@@ -58,6 +60,15 @@ QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts)
         verdict.error = u"removed or renamed by another program during the check"_s;
     }
     return failure;
+}
+
+QString defaultLongCheck(const QString& fileName)
+{
+    try {
+        return LineList::join(LineList::load(fileName));
+    } catch (const std::exception&) {
+        return {};
+    }
 }
 
 } // namespace PartnerRecord

@@ -23,6 +23,10 @@ PartnerToCheck read(PartnerTable& table, const std::function<int(const QString&)
 // table's message is returned; otherwise an empty text.
 QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts);
 
+// The default preferred code of a run, from the named file (long.txt); empty when the file is
+// missing or unreadable, since the link report is the only one to use it.
+QString defaultLongCheck(const QString& fileName);
+
 } // namespace PartnerRecord
 
 } // namespace Quorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/LinkReport.h"
 #include "checker/StatusCode.h"
 #include "store/PartnerTable.h"
 
@@ -20,7 +21,11 @@ struct PartnerToCheck {
     QString shortCheck;    // the minimum required text
     QString longCheck;     // the preferred HTML code, the memo as stored
     bool crunch = true;    // blanks and tags are ignored while comparing
-    QString readError;     // why the record could not be read whole; empty when it was
+    // The default preferred code (long.txt), whose links name the counterpart site when the
+    // partner's own preferred code has none, and hosts the user named besides (the tool's --site).
+    QString defaultLongCheck;
+    QStringList extraSites;
+    QString readError; // why the record could not be read whole; empty when it was
 };
 
 // The verdict on one partner, handed over to whoever shows it.
@@ -34,6 +39,7 @@ struct PartnerVerdict {
     QString error; // why the page could not be checked; empty otherwise
     RecordIdentity record;
     bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
+    LinkReport link;    // made when the page was judged and there were sites to look for
 };
 
 // The steps of a check run that read or change the window, the run state or the partner table.

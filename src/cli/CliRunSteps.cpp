@@ -4,6 +4,7 @@
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -20,6 +21,14 @@ CliRunSteps::CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* 
     , err_(err)
 {
     progress_ = isatty(fileno(err_)) == 1;
+}
+
+void CliRunSteps::setLinkReport(const QString& defaultLongCheck, const QStringList& sites,
+                                bool requireFollowed)
+{
+    defaultLongCheck_ = defaultLongCheck;
+    sites_ = sites;
+    requireFollowed_ = requireFollowed;
 }
 
 void CliRunSteps::begin(bool selectedOnly)
@@ -41,6 +50,8 @@ std::optional<PartnerToCheck> CliRunSteps::nextPartner(bool, bool first)
     if (table_.eof())
         return std::nullopt;
     partner.crunch = crunch_;
+    partner.defaultLongCheck = defaultLongCheck_;
+    partner.extraSites = sites_;
     return partner;
 }
 
@@ -60,7 +71,8 @@ void CliRunSteps::settle(QList<PartnerVerdict>& verdicts)
 
 void CliRunSteps::handOver(const PartnerVerdict& verdict)
 {
-    anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound);
+    const bool unfollowed = requireFollowed_ && verdict.link.made && verdict.link.worthless();
+    anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
     ++position_;
     print(verdict);
     showProgress();
@@ -78,6 +90,21 @@ void CliRunSteps::reportError(const QString& message)
     std::fprintf(err_, "quorvane-cli: %s\n", message.toUtf8().constData());
 }
 
+QJsonObject CliRunSteps::linkObject(const LinkReport& link)
+{
+    return QJsonObject{
+            {u"count"_s, link.count},
+            {u"anchor"_s, link.count > 0 ? QJsonValue(link.anchor) : QJsonValue(QJsonValue::Null)},
+            {u"rel"_s, QJsonArray::fromStringList(link.rel)},
+            {u"followed"_s, link.followed()},
+            {u"noindex"_s, link.noindex},
+            {u"nofollow"_s, link.nofollow},
+            {u"canonical"_s,
+             link.canonical.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(link.canonical)},
+            {u"sites"_s, QJsonArray::fromStringList(link.sites)},
+    };
+}
+
 void CliRunSteps::print(const PartnerVerdict& verdict)
 {
     QByteArray line;
@@ -92,12 +119,17 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
                  verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
                                          : QJsonValue(verdict.error)},
         };
-        line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+        QJsonObject withLink = object;
+        if (verdict.link.made)
+            withLink.insert(u"link"_s, linkObject(verdict.link));
+        line = QJsonDocument(withLink).toJson(QJsonDocument::Compact);
     } else {
         line = verdict.name.toUtf8() + '\t' + QByteArray::number(Status::toInt(verdict.code)) + '\t'
                 + Status::info(verdict.code).meaning.data();
         if (!verdict.error.isEmpty())
             line += ": " + verdict.error.toUtf8();
+        if (verdict.link.made)
+            line += "\tlink: " + verdict.link.word().toUtf8();
     }
     line += '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), out_);

@@ -2,6 +2,7 @@
 
 #include "checker/RunSteps.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <cstdio>
 
@@ -21,6 +22,11 @@ public:
 
     CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err);
 
+    // The default preferred code (long.txt), the extra counterpart hosts, and whether a link
+    // that is not followed (or a noindex page) counts as not found.
+    void setLinkReport(const QString& defaultLongCheck, const QStringList& sites,
+                       bool requireFollowed);
+
     void begin(bool selectedOnly) override;
     std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
     QStringList upcomingUrls(int skip, int count) override;
@@ -37,6 +43,7 @@ public:
 
 private:
     void print(const PartnerVerdict& verdict);
+    static QJsonObject linkObject(const LinkReport& link);
     void showProgress();
 
     PartnerTable& table_;
@@ -49,6 +56,9 @@ private:
     int position_ = 0;
     bool failed_ = false;
     bool anyNotFound_ = false;
+    QString defaultLongCheck_;
+    QStringList sites_;
+    bool requireFollowed_ = false;
 };
 
 } // namespace Quorvane

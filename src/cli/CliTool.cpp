@@ -1,6 +1,8 @@
 #include "cli/CliTool.h"
 
 #include "checker/CheckRun.h"
+#include "checker/PageLinks.h"
+#include "checker/PartnerRecord.h"
 #include "cli/CliRunSteps.h"
 #include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
@@ -8,6 +10,7 @@
 #include "text/Version.h"
 
 #include <QCommandLineParser>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -45,6 +48,10 @@ const QList<OptionHelp> kOptionHelp = {
         {u"format"_s, u"--format FORMAT"_s, u"output format (see above; default text)"_s},
         {u"jobs"_s, u"--jobs N"_s,
          u"download up to N pages at once, 1 to 64 (default %1)"_s.arg(CheckRun::kDefaultJobs)},
+        {u"site"_s, u"--site HOST"_s,
+         u"also look for links to HOST in the link report (repeatable)"_s},
+        {u"require-followed"_s, u"--require-followed"_s,
+         u"count a link that is nofollow, sponsored or ugc, or a noindex page, as not found"_s},
         {u"dir"_s, u"--dir DIR"_s,
          u"use the partner table Pellora.db in DIR, not the current one"_s},
         {u"help"_s, u"-h, --help"_s, u"show this help and exit"_s},
@@ -79,13 +86,17 @@ const QList<CliTool::Command> kCommands = {
          u"Write every partner, in name order and with a header row, to FILE.csv."_s},
         {u"check"_s,
          {},
-         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s},
+         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s},
          u"check the partners' pages for your link"_s,
          u"Download every partner's page (or, with --name, one partner's) and look for the\n"
          u"minimum required text and the preferred HTML code, as the window's \"Check All\"\n"
          u"and \"Chk Selected\" do; LastFound is stamped where either is found. FORMAT text\n"
          u"prints a line per partner, json one object per line. A progress bar goes to\n"
-         u"standard error when it is a terminal."_s,
+         u"standard error when it is a terminal.\n"
+         u"The link report looks for links to the hosts the partner's preferred code links\n"
+         u"to (else those of long.txt, and any --site HOST): their number, the first one's\n"
+         u"anchor text and rel, whether the page is noindex or names another canonical\n"
+         u"address. Text output adds it as a last column, json as the object \"link\"."_s,
          true},
 };
 
@@ -95,7 +106,8 @@ const QString kExitCodes = u"Exit status:\n"
 const QString kCheckExitCodes
         = u"Exit status:\n"
           u"  0  every checked partner's minimum text or preferred code was found\n"
-          u"  1  some partner's link was not found\n"
+          u"  1  some partner's link was not found (with --require-followed, also a link\n"
+          u"     that is not followed or a noindex page)\n"
           u"  2  usage or table error\n"_s;
 
 const CliTool::Command* commandNamed(const QString& name)
@@ -123,6 +135,8 @@ QString synopsis(const CliTool::Command& command)
             line += u" [--name NAME]"_s;
         else if (option == u"jobs"_s)
             line += u" [--jobs N]"_s;
+        else if (option == u"site"_s)
+            line += u" [--site HOST]..."_s;
         else
             line += u" [--"_s + option + u']';
     }
@@ -214,7 +228,11 @@ int CliTool::run(const QStringList& arguments)
     const QCommandLineOption name(u"name"_s, u"Check only this partner."_s, u"NAME"_s);
     const QCommandLineOption jobs(u"jobs"_s, u"Fetches in flight at once."_s, u"N"_s,
                                   QString::number(CheckRun::kDefaultJobs));
-    parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs});
+    const QCommandLineOption site(u"site"_s, u"Counterpart host to look for."_s, u"HOST"_s);
+    const QCommandLineOption requireFollowed(u"require-followed"_s,
+                                             u"Count an unfollowed link as not found."_s);
+    parser.addOptions(
+            {dir, format, help, versionOption, noCrunch, name, jobs, site, requireFollowed});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -256,6 +274,13 @@ int CliTool::run(const QStringList& arguments)
         return usageError(command, u"unexpected argument '%1'"_s.arg(operands.at(wanted)));
     if (parser.isSet(dir))
         folder_ = parser.value(dir);
+    requireFollowed_ = parser.isSet(requireFollowed);
+    for (const QString& host : parser.values(site)) {
+        const QString counterpart = PageLinks::site(host);
+        if (counterpart.isEmpty())
+            return usageError(command, u"--site takes a host name, not '%1'"_s.arg(host));
+        sites_.append(counterpart);
+    }
     try {
         return runCommand(*command, operands, parser.value(format),
                           parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
@@ -364,6 +389,8 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     CliRunSteps steps(table, crunch,
                       format == u"json"_s ? CliRunSteps::Format::Json : CliRunSteps::Format::Text,
                       out_, err_);
+    steps.setLinkReport(PartnerRecord::defaultLongCheck(QDir(folder_).filePath(u"long.txt"_s)),
+                        sites_, requireFollowed_);
     CheckRun(steps, name.has_value(), jobs).execute();
     if (steps.failed())
         return UsageOrTableError;

@@ -40,6 +40,8 @@ private:
     FILE* out_;
     FILE* err_;
     QString folder_ = QStringLiteral(".");
+    QStringList sites_;            // --site, as compared
+    bool requireFollowed_ = false; // --require-followed
 };
 
 } // namespace Quorvane

@@ -559,6 +559,7 @@ void TQuorvaneForm::beginRun(bool selectedOnly)
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     listFrozen = true;
+    runDefaultLongCheck = PartnerRecord::defaultLongCheck(u"long.txt"_s);
     if (!selectedOnly)
         PelloraTable->first();
 }
@@ -604,6 +605,7 @@ std::optional<PartnerToCheck> TQuorvaneForm::takeUpPartner(bool selectedOnly, bo
     if (PelloraTable->eof())
         return std::nullopt;
     partner.crunch = OBCheckBox1->isChecked();
+    partner.defaultLongCheck = runDefaultLongCheck;
     return partner;
 }
 
@@ -619,7 +621,7 @@ void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
     for (const PartnerVerdict& verdict : std::as_const(verdicts)) {
         handOverStatus(verdict.row, verdict.code);
         if (QListWidgetItem* row = ColumnListBox1->item(verdict.row))
-            row->setToolTip(verdict.error);
+            row->setToolTip(rowToolTip(verdict));
     }
     ColumnListBox1->endUpdate();
     ProgressBar1->setValue(
@@ -627,6 +629,19 @@ void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
     showRunPosition();
     if (!failure.isEmpty())
         throw QvError(failure);
+}
+
+QString TQuorvaneForm::rowToolTip(const PartnerVerdict& verdict)
+{
+    if (!verdict.link.made)
+        return verdict.error;
+    // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
+    // ever renders.
+    QStringList lines;
+    if (!verdict.error.isEmpty())
+        lines.append(verdict.error.toHtmlEscaped());
+    lines.append(verdict.link.line().toHtmlEscaped());
+    return u"<html>"_s + lines.join(u"<br>"_s);
 }
 
 void TQuorvaneForm::endRun(bool selectedOnly)

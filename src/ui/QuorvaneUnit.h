@@ -66,6 +66,8 @@ public:
     // Stamps LastFound where verdicts ask for it, then shows each verdict on its row; raises the
     // table's error after showing the verdicts before a refused stamp.
     void showVerdicts(QList<PartnerVerdict>& verdicts);
+    // A row's tooltip: why the page could not be checked, and the link report's line.
+    static QString rowToolTip(const PartnerVerdict& verdict);
     // Unlocks the window whatever fails; when checking every partner, the first row and record
     // become current. Status "Done".
     void endRun(bool selectedOnly);
@@ -88,6 +90,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QString runDefaultLongCheck; // long.txt as the run began, for the link report
+
     void buildLeftHalf();
     void buildButtonColumn(QWidget* column);
     void buildRecordEditor();

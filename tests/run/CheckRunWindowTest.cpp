@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace Quorvane;
 
@@ -103,6 +104,44 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(rows().size(), 6); // the run's posts did not refill the list
     EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(CheckRunWindow, RowTooltipsSayWhatTheLinkIsWorthAndShowThePageAsText)
+{
+    const QString code = u"<a href=\"http://me.example/\">Me Example</a>"_s;
+    server.serve("/followed",
+                 LoopbackHttpServer::page("<p>Acme <a href=\"https://www.ME.example\">Me &lt;b&gt;"
+                                          "Example</a></p>"));
+    server.serve("/nofollow",
+                 LoopbackHttpServer::page("<p>Acme <a rel=\"nofollow\" href=\"http://me.example/\">"
+                                          "Me</a></p>"));
+    server.serve("/noindex",
+                 LoopbackHttpServer::page("<meta name=robots content=noindex><p>Acme "
+                                          "<a href=\"http://me.example/\">Me</a></p>"));
+    server.serve("/none", LoopbackHttpServer::page("<p>Acme and no link at all</p>"));
+    server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
+    addChecked(u"a"_s, "/followed", u"Acme"_s, code);
+    addChecked(u"b"_s, "/nofollow", u"Acme"_s, code);
+    addChecked(u"c"_s, "/noindex", u"Acme"_s, code);
+    addChecked(u"d"_s, "/none", u"Acme"_s, code);
+    addChecked(u"e"_s, "/gone", u"Acme"_s, code);
+    start();
+    click(u"HTMLButton18"_s);
+    waitForDone();
+
+    EXPECT_EQ(images(), QList<int>({4, 4, 4, 4, 6})); // the link report changes no status
+    const auto shown = [this](int row) {
+        QTextDocument document;
+        document.setHtml(list()->item(row)->toolTip());
+        return document.toPlainText();
+    };
+    EXPECT_EQ(shown(0), u"Link: followed, anchor \"Me <b>Example\""_s);
+    EXPECT_EQ(shown(1), u"Link: nofollow"_s);
+    EXPECT_EQ(shown(2), u"Link: page is noindex"_s);
+    EXPECT_EQ(shown(3), u"Link: none to me.example"_s);
+    EXPECT_EQ(list()->item(4)->toolTip(), u"HTTP 404 Not Found"_s);
+    // The page's own markup never renders: the tooltip is escaped rich text.
+    EXPECT_TRUE(list()->item(0)->toolTip().contains(u"&lt;b&gt;"_s));
 }
 
 TEST_F(CheckRunWindow, CrunchOffNeedsThePreferredCodeCharacterForCharacter)

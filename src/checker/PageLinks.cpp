@@ -1,0 +1,246 @@
+#include "checker/PageLinks.h"
+
+#include "checker/GumboDocument.h"
+
+#include <QRegularExpression>
+#include <gumbo.h>
+#include <vector>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One <a href> of the page, as written.
+struct RawLink {
+    QString href;
+    QString text;
+    QString rel;
+};
+
+// What one walk over the tree collects.
+struct PageFacts {
+    QString base;
+    QString canonical;
+    bool hasBase = false;
+    bool hasCanonical = false;
+    QStringList robots; // contents of robots and googlebot metas
+    std::vector<RawLink> links;
+};
+
+QString attributeOf(const GumboElement& element, const char* name)
+{
+    const GumboAttribute* attribute = gumbo_get_attribute(&element.attributes, name);
+    return attribute ? QString::fromUtf8(attribute->value) : QString();
+}
+
+bool hasAttribute(const GumboElement& element, const char* name)
+{
+    return gumbo_get_attribute(&element.attributes, name) != nullptr;
+}
+
+QStringList tokens(const QString& text)
+{
+    return text.toLower().split(QRegularExpression(u"[\\s,]+"_s), Qt::SkipEmptyParts);
+}
+
+// The text inside an element, blanks collapsed, with the alt text of images standing in for
+// them; at most a little more than the kept length is gathered.
+QString textOf(const GumboNode* element)
+{
+    QString text;
+    std::vector<const GumboNode*> stack{element};
+    while (!stack.empty() && text.size() < 2 * PageLinks::kMaxAnchor) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE
+            || node->type == GUMBO_NODE_CDATA) {
+            text += QString::fromUtf8(node->v.text.text) + u' ';
+        } else if (node->type == GUMBO_NODE_ELEMENT) {
+            if (node->v.element.tag == GUMBO_TAG_IMG)
+                text += attributeOf(node->v.element, "alt") + u' ';
+            const GumboVector& children = node->v.element.children;
+            for (unsigned int i = children.length; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        }
+    }
+    return text.simplified().left(PageLinks::kMaxAnchor);
+}
+
+void noteElement(const GumboNode* node, PageFacts& facts)
+{
+    const GumboElement& element = node->v.element;
+    switch (element.tag) {
+    case GUMBO_TAG_A:
+        if (hasAttribute(element, "href"))
+            facts.links.push_back(
+                    {attributeOf(element, "href"), textOf(node), attributeOf(element, "rel")});
+        break;
+    case GUMBO_TAG_BASE:
+        if (!facts.hasBase && hasAttribute(element, "href")) {
+            facts.hasBase = true;
+            facts.base = attributeOf(element, "href");
+        }
+        break;
+    case GUMBO_TAG_LINK:
+        if (!facts.hasCanonical && tokens(attributeOf(element, "rel")).contains(u"canonical"_s)) {
+            facts.hasCanonical = true;
+            facts.canonical = attributeOf(element, "href");
+        }
+        break;
+    case GUMBO_TAG_META: {
+        const QString name = attributeOf(element, "name").trimmed().toLower();
+        if (name == u"robots"_s || name == u"googlebot"_s)
+            facts.robots.append(attributeOf(element, "content"));
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// Walks the tree in document order without recursion, however deep the page nests.
+PageFacts factsOf(const GumboNode* root)
+{
+    PageFacts facts;
+    std::vector<const GumboNode*> stack{root};
+    while (!stack.empty()) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type != GUMBO_NODE_ELEMENT && node->type != GUMBO_NODE_DOCUMENT)
+            continue;
+        if (node->type == GUMBO_NODE_ELEMENT)
+            noteElement(node, facts);
+        const GumboVector& children = node->type == GUMBO_NODE_DOCUMENT ? node->v.document.children
+                                                                        : node->v.element.children;
+        for (unsigned int i = children.length; i > 0; --i)
+            stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+    }
+    return facts;
+}
+
+// The directives of an X-Robots-Tag value that apply to every crawler or to Google's:
+// "noindex, nofollow", "googlebot: noindex", "otherbot: noindex, googlebot: nofollow".
+QStringList headerDirectives(const QByteArray& header)
+{
+    QStringList directives;
+    bool applies = true;
+    const QStringList pieces = QString::fromUtf8(header).toLower().split(u',');
+    for (QString piece : pieces) {
+        piece = piece.trimmed();
+        const qsizetype colon = piece.indexOf(u':');
+        const QString before = piece.left(colon).trimmed();
+        if (colon > 0 && before != u"unavailable_after"_s && !before.contains(u' ')) {
+            applies = before == u"googlebot"_s;
+            piece = piece.mid(colon + 1).trimmed();
+        }
+        if (applies)
+            directives.append(piece);
+    }
+    return directives;
+}
+
+void applyRobots(const QStringList& directives, LinkReport& report)
+{
+    for (const QString& directive : directives) {
+        report.noindex = report.noindex || directive == u"noindex"_s || directive == u"none"_s;
+        report.nofollow = report.nofollow || directive == u"nofollow"_s || directive == u"none"_s;
+    }
+}
+
+QStringList relTokens(const QString& rel)
+{
+    QStringList kept;
+    for (const QString& token : tokens(rel)) {
+        if ((token == u"nofollow"_s || token == u"sponsored"_s || token == u"ugc"_s)
+            && !kept.contains(token))
+            kept.append(token);
+    }
+    return kept;
+}
+
+bool isWeb(const QUrl& url)
+{
+    return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
+            && !url.host().isEmpty();
+}
+
+// Two addresses name the same page when they differ only in scheme, case of the host, "www.",
+// a trailing slash or the fragment.
+QString pageKey(const QUrl& url)
+{
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    return PageLinks::site(url.host()) + path + u'?' + url.query();
+}
+
+void noteCanonical(const PageFacts& facts, const QUrl& base, const QUrl& address,
+                   LinkReport& report)
+{
+    if (!facts.hasCanonical || facts.canonical.trimmed().isEmpty())
+        return;
+    const QUrl canonical = base.resolved(QUrl(facts.canonical.trimmed()));
+    if (isWeb(canonical) && pageKey(canonical) != pageKey(address))
+        report.canonical = canonical.toString();
+}
+
+} // namespace
+
+QString PageLinks::site(const QString& hostOrAddress)
+{
+    const QString text = hostOrAddress.trimmed();
+    QString host = text.contains(u"//"_s) ? QUrl(text).host() : QUrl(u"http://"_s + text).host();
+    host = host.toLower();
+    while (host.endsWith(u'.'))
+        host.chop(1);
+    if (host.startsWith(u"www."_s))
+        host = host.mid(4);
+    return host;
+}
+
+QStringList PageLinks::sitesIn(const QString& html)
+{
+    const GumboDocument document(html.toUtf8());
+    QStringList sites;
+    for (const RawLink& link : factsOf(document.root()).links) {
+        const QUrl url(link.href.trimmed());
+        const QString host = isWeb(url) ? site(url.host()) : QString();
+        if (!host.isEmpty() && !sites.contains(host))
+            sites.append(host);
+    }
+    return sites;
+}
+
+LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const QStringList& sites,
+                             const QByteArray& robotsHeader)
+{
+    LinkReport report;
+    report.made = true;
+    report.sites = sites;
+    const GumboDocument document(page);
+    const PageFacts facts = factsOf(document.root());
+    const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
+    applyRobots(headerDirectives(robotsHeader), report);
+    for (const QString& content : facts.robots)
+        applyRobots(tokens(content), report);
+    const RawLink* chosen = nullptr;
+    for (const RawLink& link : facts.links) {
+        const QUrl target = base.resolved(QUrl(link.href.trimmed()));
+        if (!isWeb(target) || !sites.contains(site(target.host())))
+            continue;
+        ++report.count;
+        // The link reported is the first that passes, or the first of all when none does.
+        if (!chosen || (!relTokens(chosen->rel).isEmpty() && relTokens(link.rel).isEmpty()))
+            chosen = &link;
+    }
+    if (chosen) {
+        report.anchor = chosen->text;
+        report.rel = relTokens(chosen->rel);
+    }
+    noteCanonical(facts, base, address, report);
+    return report;
+}
+
+} // namespace Quorvane

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "checker/LinkReport.h"
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+namespace Quorvane {
+
+// The link report of a page: its links to the counterpart site, their rel, the page's robots
+// rules and canonical address, read from the tree an HTML5 parser builds (so links in comments
+// are no links, entities are decoded and broken markup is read as browsers read it).
+class PageLinks
+{
+public:
+    // The longest anchor text kept, in characters.
+    static constexpr qsizetype kMaxAnchor = 200;
+
+    // page: UTF-8; address: where it came from, against which (and its <base href>) relative
+    // links are resolved; sites: hosts as site() gives them; robotsHeader: the X-Robots-Tag
+    // header's value, empty when there was none.
+    static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
+                             const QByteArray& robotsHeader);
+    // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
+    // them, each once, in order.
+    static QStringList sitesIn(const QString& html);
+    // A host as compared: lower case, without "www." and without a trailing dot. Accepts a bare
+    // host ("Example.com") or an address.
+    static QString site(const QString& hostOrAddress);
+};
+
+} // namespace Quorvane
