@@ -111,7 +111,7 @@ TEST_F(RealPages, EveryManualPageGivesItsInjectedLinks)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray path = "/page" + QByteArray::number(i);
         server.serve(path, LoopbackHttpServer::page(injected(file.readAll(), Injected(i % 3))));
-        add(u"page %1"_s.arg(i, 3, 10, u'0'), path, u"Thanks to"_s);
+        add(u"page %1"_s.arg(qlonglong(i), 3, 10, QChar(u'0')), path, u"Thanks to"_s);
     }
     EXPECT_EQ(check({u"check"_s, u"--format"_s, u"json"_s, u"--site"_s, kSite}), 0);
     const QList<QJsonObject> lines = jsonLines();
