@@ -49,9 +49,9 @@ const QList<OptionHelp> kOptionHelp = {
         {u"jobs"_s, u"--jobs N"_s,
          u"download up to N pages at once, 1 to 64 (default %1)"_s.arg(CheckRun::kDefaultJobs)},
         {u"site"_s, u"--site HOST"_s,
-         u"also look for links to HOST in the link report (repeatable)"_s},
+         u"look for links to HOST too in the link report (repeatable)"_s},
         {u"require-followed"_s, u"--require-followed"_s,
-         u"count a link that is nofollow, sponsored or ugc, or a noindex page, as not found"_s},
+         u"count unfollowed links and noindex pages as not found"_s},
         {u"dir"_s, u"--dir DIR"_s,
          u"use the partner table Pellora.db in DIR, not the current one"_s},
         {u"help"_s, u"-h, --help"_s, u"show this help and exit"_s},
@@ -106,8 +106,8 @@ const QString kExitCodes = u"Exit status:\n"
 const QString kCheckExitCodes
         = u"Exit status:\n"
           u"  0  every checked partner's minimum text or preferred code was found\n"
-          u"  1  some partner's link was not found (with --require-followed, also a link\n"
-          u"     that is not followed or a noindex page)\n"
+          u"  1  some partner's link was not found\n"
+          u"     (with --require-followed also: no followed link, or a noindex page)\n"
           u"  2  usage or table error\n"_s;
 
 const CliTool::Command* commandNamed(const QString& name)

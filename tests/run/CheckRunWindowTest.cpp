@@ -130,15 +130,15 @@ TEST_F(CheckRunWindow, RowTooltipsSayWhatTheLinkIsWorthAndShowThePageAsText)
     waitForDone();
 
     EXPECT_EQ(images(), QList<int>({4, 4, 4, 4, 6})); // the link report changes no status
-    const auto shown = [this](int row) {
+    const auto tooltipText = [this](int row) {
         QTextDocument document;
         document.setHtml(list()->item(row)->toolTip());
         return document.toPlainText();
     };
-    EXPECT_EQ(shown(0), u"Link: followed, anchor \"Me <b>Example\""_s);
-    EXPECT_EQ(shown(1), u"Link: nofollow"_s);
-    EXPECT_EQ(shown(2), u"Link: page is noindex"_s);
-    EXPECT_EQ(shown(3), u"Link: none to me.example"_s);
+    EXPECT_EQ(tooltipText(0), u"Link: followed, anchor \"Me <b>Example\""_s);
+    EXPECT_EQ(tooltipText(1), u"Link: nofollow"_s);
+    EXPECT_EQ(tooltipText(2), u"Link: page is noindex"_s);
+    EXPECT_EQ(tooltipText(3), u"Link: none to me.example"_s);
     EXPECT_EQ(list()->item(4)->toolTip(), u"HTTP 404 Not Found"_s);
     // The page's own markup never renders: the tooltip is escaped rich text.
     EXPECT_TRUE(list()->item(0)->toolTip().contains(u"&lt;b&gt;"_s));

@@ -1,0 +1,248 @@
+// page_bench: what reading a page in its charset and making the link report cost.
+//
+//   page_bench [--manual DIR] [--delay-server PATH] [--partners N]
+//
+// 1. Parser throughput in MB/s on real pages (libxml2's manual, from libxml2-doc), beside the
+//    evaluation's on the same pages.
+// 2. The whole judgement of a 4 MB page declared windows-1252 (conversion, evaluation, link
+//    report) as a ratio to the evaluation alone.
+// 3. A run over N partners (default 200) on their own loopback hosts, each answering after
+//    100 ms (bench/scale's delay server), with and without the link report, alternating.
+// 4. Peak memory of a run with 8 pages of 64 MiB in flight at once.
+// Every figure is measured in this one run; ratios are what to compare.
+#include "BenchSteps.h"
+#include "BigPageServer.h"
+#include "PartnerPage.h"
+#include "checker/CheckRun.h"
+#include "checker/MatchEvaluation.h"
+#include "checker/PageCharset.h"
+#include "checker/PageLinks.h"
+
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdio>
+#include <sys/resource.h>
+
+using namespace Quorvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QList<QByteArray> manualPages(const QString& folder)
+{
+    QList<QByteArray> pages;
+    QDirIterator it(folder, {u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        if (file.open(QIODevice::ReadOnly))
+            pages.append(file.readAll());
+    }
+    return pages;
+}
+
+// Seconds per pass of work, the best of several passes.
+template <typename Work>
+double bestSeconds(int passes, Work work)
+{
+    double best = 1e300;
+    for (int i = 0; i < passes; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        best = std::min(best, double(timer.nsecsElapsed()) / 1e9);
+    }
+    return best;
+}
+
+void parserThroughput(const QList<QByteArray>& pages)
+{
+    qint64 bytes = 0;
+    for (const QByteArray& page : pages)
+        bytes += page.size();
+    const QUrl address(u"http://www.partner.example/page.html"_s);
+    int links = 0;
+    const double parse = bestSeconds(5, [&] {
+        for (const QByteArray& page : pages)
+            links += PageLinks::report(page, address, {u"xmlsoft.org"_s}, {}).count;
+    });
+    const double evaluate = bestSeconds(5, [&] {
+        for (const QByteArray& page : pages)
+            MatchEvaluation::evaluate(page, u"libxml2"_s, u"<a href=x>y</a>"_s, true);
+    });
+    std::printf("1. parser: %lld pages, %.1f MB: link report %.1f MB/s, evaluation %.1f MB/s "
+                "(report / evaluation time %.2f)\n",
+                qlonglong(pages.size()), double(bytes) / 1e6, double(bytes) / 1e6 / parse,
+                double(bytes) / 1e6 / evaluate, parse / evaluate);
+}
+
+// Real pages one after the other up to the size, the partner's link and latin-1 text inside.
+QByteArray pageOfSize(const QList<QByteArray>& pages, qsizetype size)
+{
+    QByteArray page = "<html><head><meta charset=windows-1252></head><body>Gr\xFC\xDF"
+                      "e <a href=\"http://www.me.example/\">links from p1 to me.example</a>";
+    for (qsizetype i = 0; page.size() < size; ++i)
+        page += pages.at(i % pages.size());
+    page.truncate(size);
+    return page;
+}
+
+void wholeJudgement(const QList<QByteArray>& pages)
+{
+    const QByteArray page = pageOfSize(pages, 4 * 1000 * 1000);
+    PartnerToCheck partner;
+    partner.name = u"p1"_s;
+    partner.url = u"p1.localhost/p1.html"_s;
+    partner.shortCheck = u"links from p1 to me.example"_s;
+    partner.extraSites = {u"me.example"_s};
+    const FetchResult fetched = FetchResult::page(page, 200);
+    const double evaluation = bestSeconds(5, [&] {
+        MatchEvaluation::evaluate(page, partner.shortCheck, partner.longCheck, true);
+    });
+    const double conversion = bestSeconds(5, [&] { PageCharset::toUtf8(page, {}); });
+    const double report = bestSeconds(5, [&] {
+        PageLinks::report(page, QUrl(u"http://www.p1.localhost/p1.html"_s), {u"me.example"_s}, {});
+    });
+    PartnerVerdict verdict;
+    const double whole = bestSeconds(5, [&] { verdict = CheckRun::judge(partner, fetched); });
+    std::printf("2. 4 MB page: evaluation %.1f ms, conversion %.1f ms, link report %.1f ms, whole "
+                "judgement %.1f ms = %.2f x the evaluation alone (found %d, links %d)\n",
+                evaluation * 1e3, conversion * 1e3, report * 1e3, whole * 1e3, whole / evaluation,
+                int(verdict.shortFound), verdict.link.count);
+}
+
+std::vector<PartnerToCheck> delayedPartners(int count, int port, bool withReport)
+{
+    std::vector<PartnerToCheck> partners;
+    for (int i = 0; i < count; ++i) {
+        const std::string label = PartnerPage::label(i);
+        PartnerToCheck partner;
+        partner.name = QString::fromStdString(PartnerPage::name(i));
+        partner.url = QString::fromStdString(label + ".localhost:" + std::to_string(port) + "/"
+                                             + label + ".html");
+        partner.shortCheck = QString::fromStdString(PartnerPage::shortCheck(label));
+        if (withReport)
+            partner.extraSites = {u"me.example"_s};
+        partners.push_back(partner);
+    }
+    return partners;
+}
+
+double timedRun(std::vector<PartnerToCheck> partners, int jobs, int* found, int* linked)
+{
+    BenchSteps steps(std::move(partners));
+    QElapsedTimer timer;
+    timer.start();
+    CheckRun(steps, false, jobs).execute();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    *found = steps.found();
+    *linked = steps.linked();
+    return seconds;
+}
+
+int startDelayServer(QProcess& server, const QString& program, const QTemporaryDir& folder)
+{
+    const QString portFile = folder.filePath(u"port"_s);
+    server.start(program, {u"--delay-ms"_s, u"100"_s, u"--port-file"_s, portFile});
+    if (!server.waitForStarted())
+        return 0;
+    for (int i = 0; i < 100 && !QFile::exists(portFile); ++i)
+        QThread::msleep(50);
+    QThread::msleep(50);
+    QFile file(portFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed().toInt() : 0;
+}
+
+void delayedRun(const QString& program, int count)
+{
+    QTemporaryDir folder;
+    QProcess server;
+    const int port = startDelayServer(server, program, folder);
+    if (port == 0) {
+        std::printf("3. skipped: the delay server %s did not start\n", qPrintable(program));
+        return;
+    }
+    QList<double> without;
+    QList<double> with;
+    int found = 0;
+    int linked = 0;
+    for (int round = 0; round < 3; ++round) {
+        without.append(timedRun(delayedPartners(count, port, false), CheckRun::kDefaultJobs, &found,
+                                &linked));
+        with.append(timedRun(delayedPartners(count, port, true), CheckRun::kDefaultJobs, &found,
+                             &linked));
+    }
+    std::sort(without.begin(), without.end());
+    std::sort(with.begin(), with.end());
+    std::printf("3. %d partners, 100 ms answers, %d jobs: without link report %.3f s, with %.3f s "
+                "(medians of 3) = %.3f x (found %d, with links %d)\n",
+                count, CheckRun::kDefaultJobs, without[1], with[1], with[1] / without[1], found,
+                linked);
+    server.terminate();
+    server.waitForFinished();
+}
+
+long peakKilobytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+void bigPagesInFlight(const QList<QByteArray>& pages)
+{
+    constexpr int kPages = 8;
+    const BigPageServer server(pageOfSize(pages, 64 * 1024 * 1024));
+    const long before = peakKilobytes();
+    std::vector<PartnerToCheck> partners;
+    for (int i = 0; i < kPages; ++i) {
+        PartnerToCheck partner;
+        partner.name = u"big %1"_s.arg(i);
+        partner.url = u"b%1.localhost:%2/big"_s.arg(i).arg(server.port());
+        partner.shortCheck = u"links from p1 to me.example"_s;
+        partner.extraSites = {u"me.example"_s};
+        partners.push_back(partner);
+    }
+    int found = 0;
+    int linked = 0;
+    const double seconds = timedRun(partners, kPages, &found, &linked);
+    const long after = peakKilobytes();
+    std::printf("4. %d pages of 64 MiB in flight: peak RSS %.0f MiB (%.0f MiB before the run, "
+                "%.0f MiB added: %.2f x the pages' bytes), %.1f s, found %d, with links %d\n",
+                kPages, double(after) / 1024, double(before) / 1024, double(after - before) / 1024,
+                double(after - before) / 1024 / (kPages * 64.0), seconds, found, linked);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QString manual = u"/usr/share/doc/libxml2/html"_s;
+    QString delayServer = app.applicationDirPath() + u"/../scale/scale_delay_server"_s;
+    int partners = 200;
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
+        if (args[i] == u"--manual"_s)
+            manual = args[i + 1];
+        else if (args[i] == u"--delay-server"_s)
+            delayServer = args[i + 1];
+        else if (args[i] == u"--partners"_s)
+            partners = args[i + 1].toInt();
+    }
+    const QList<QByteArray> pages = manualPages(manual);
+    if (pages.isEmpty()) {
+        std::fprintf(stderr, "no pages in %s: install libxml2-doc\n", qPrintable(manual));
+        return 2;
+    }
+    parserThroughput(pages);
+    wholeJudgement(pages);
+    delayedRun(delayServer, partners);
+    bigPagesInFlight(pages);
+    return 0;
+}
