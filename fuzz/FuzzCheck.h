@@ -40,7 +40,7 @@ void requireEqual(const T& got, const T& expected, const char* what)
 // The widest block the byte loops may use, chosen by the input so that every path is fuzzed.
 inline void limitWidth(uint8_t choice)
 {
-    ByteScan::limitWidth(ByteScan::Width(choice % 3));
+    Quorvane::ByteScan::limitWidth(Quorvane::ByteScan::Width(choice % 3));
 }
 
 } // namespace FuzzCheck

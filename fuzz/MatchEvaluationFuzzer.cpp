@@ -66,7 +66,7 @@ MatchResult expectedResult(const QByteArray& page, const QString& shortCheck,
     r.longFound = ReferenceText::searchPosition(longText, pageText) != 0;
     r.hasPreferred = !longCheck.isEmpty();
     static constexpr int codes[2][2][2] = {{{6, 1}, {3, 3}}, {{7, 4}, {2, 2}}};
-    r.statusCode = codes[r.shortFound][r.longFound][r.hasPreferred];
+    r.statusCode = StatusCode(codes[r.shortFound][r.longFound][r.hasPreferred]);
     return r;
 }
 
@@ -76,7 +76,7 @@ QString described(const MatchResult& r)
             .arg(r.shortFound)
             .arg(r.longFound)
             .arg(r.hasPreferred)
-            .arg(r.statusCode);
+            .arg(Status::toInt(r.statusCode));
 }
 
 } // namespace
