@@ -1,5 +1,6 @@
 #include "store/TableFile.h"
 
+#include "store/CheckHistory.h"
 #include "store/MaintenanceLog.h"
 #include "store/ShareFiles.h"
 #include "store/SqlConnection.h"
@@ -151,6 +152,7 @@ void TableFile::create(const QString& folder)
         for (const QString& statement : statements)
             connection.exec(statement);
         connection.commit();
+        CheckHistory::prepare(connection);
     } catch (...) {
         QFile::remove(file);
         throw;
@@ -174,7 +176,8 @@ void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
     }
     if (!rebuildIndexes && problems.isEmpty())
         return;
-    connection.exec(u"REINDEX Pellora"_s);
+    // Damaged entries may sit in the check history's index as well as in the table's.
+    connection.exec(problems.isEmpty() ? u"REINDEX Pellora"_s : u"REINDEX"_s);
     if (problems.isEmpty())
         return;
     const QStringList remaining = integrityProblems(connection);
@@ -195,6 +198,9 @@ void TableFile::maintain(const QString& folder)
             checkAndMend(folder, true);
             throw;
         }
+        // The check history's tables are made in a table file from before they existed.
+        SqlConnection connection(existingPath(folder));
+        CheckHistory::prepare(connection);
     } catch (const std::exception& error) {
         // Maintenance is best effort: a table it cannot mend is still opened afterwards, and
         // that open reports what is wrong.

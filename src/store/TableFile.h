@@ -20,13 +20,14 @@ public:
     // no such table, "Table Pellora does not exist in <file>".
     static QvError missingTable(const QString& file);
 
-    // Creates Pellora.db with the empty table from the shipped schema, freeing deleted space at
+    // Creates Pellora.db with the empty table from the shipped schema and an empty check history,
+    // freeing deleted space at
     // every commit; refuses a folder that already has a Pellora.db and leaves no file behind when
     // it fails.
     static void create(const QString& folder);
 
     // Checks the whole file, then rebuilds every index of the table, even when they agree with
-    // the records. Damage other than index entries that disagree with the records raises an
+    // the records (and every index of the file, the check history's too, when some disagree). Damage other than index entries that disagree with the records raises an
     // error before anything is written; index damage that the rebuild does not mend raises one
     // after it.
     static void repair(const QString& folder);
@@ -42,7 +43,8 @@ public:
     // The start-up maintenance, best effort: the repair's check, rebuilding the indexes only
     // when they disagree with the records, then the optimize, which makes every index anew; when
     // the optimize fails the indexes are rebuilt on their own. Damage that the check finds skips
-    // the rest. Any error is logged as a warning in quorvane.maintenance and dropped.
+    // the rest; last, the check history's tables are made where they are missing. Any error is
+    // logged as a warning in quorvane.maintenance and dropped.
     static void maintain(const QString& folder);
 
 private:

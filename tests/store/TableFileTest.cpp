@@ -329,7 +329,9 @@ TEST(TableFile, OptimizeKeepsTheTablesTriggersWithoutFiringThem)
     const QVariantList triggers = TableSql::column(
             folder.path(),
             u"SELECT name FROM sqlite_master WHERE type = 'trigger' ORDER BY name"_s);
-    EXPECT_EQ(triggers, QVariantList({u"on \"insert\""_s, u"on_delete"_s}));
+    // The user's two and the one that carries the check history over on a rename.
+    EXPECT_EQ(triggers,
+              QVariantList({u"PelloraRenameHistory"_s, u"on \"insert\""_s, u"on_delete"_s}));
     TableSql::addPartner(folder.path(), u"mike"_s);
     EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 3);
 }

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+#include <optional>
+
+namespace Quorvane {
+
+// One kept check of one partner.
+struct HistoryEntry {
+    QString name;              // the partner's name when it was checked (carried over on rename)
+    QDateTime checked;         // when the verdict came, in UTC
+    int status = 0;            // the status code
+    std::optional<bool> found; // a text was found, or none was; empty when the page could not
+                               // be checked (a failed download, a page too short to judge)
+    QString reason;            // why the page could not be checked; empty otherwise
+    QByteArray link;           // the link report as compact JSON; empty when none was made
+};
+
+// Where a partner stands after the checks kept of it: its latest check and, among the checks
+// that could be made, whether the link is there and since when.
+struct HistoryStanding {
+    QDateTime checked;         // the latest check; invalid when it was never checked
+    int status = 0;            // the latest check's status code
+    std::optional<bool> known; // the latest outcome of a check that could be made
+    QDateTime since;           // the first check of the run of checks that gave `known`
+
+    bool everChecked() const { return checked.isValid(); }
+    bool missing() const { return known == false; }
+    bool present() const { return known == true; }
+    // Takes in the next check. A check that could not be made leaves what is known as it was.
+    void follow(const HistoryEntry& entry);
+};
+
+} // namespace Quorvane

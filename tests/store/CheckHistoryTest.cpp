@@ -1,0 +1,288 @@
+#include "store/CheckHistory.h"
+#include "store/PartnerTable.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "support/QtPrinters.h"
+#include "support/TableSql.h"
+#include "support/TestFolder.h"
+
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QDateTime kStart = QDateTime(QDate(2026, 12, 1), QTime(6, 0), Qt::UTC);
+
+// The day-th daily check of a partner: 1 found, 0 missing, -1 the page could not be checked.
+HistoryEntry check(const QString& name, int day, int outcome)
+{
+    HistoryEntry entry;
+    entry.name = name;
+    entry.checked = kStart.addDays(day);
+    entry.status = outcome == 1 ? 7 : 6;
+    if (outcome >= 0)
+        entry.found = outcome == 1;
+    else
+        entry.reason = u"timed out"_s;
+    return entry;
+}
+
+QStringList historyNames(const QString& folder)
+{
+    QStringList names;
+    for (const QVariant& name :
+         TableSql::column(folder, u"SELECT Name FROM PartnerHistory ORDER BY rowid"_s))
+        names.append(name.toString());
+    return names;
+}
+
+// A file as made before the history existed: no history tables, no trigger.
+void dropHistory(const QString& folder)
+{
+    TableSql::exec(folder, u"DROP TRIGGER PelloraRenameHistory"_s);
+    TableSql::exec(folder, u"DROP TABLE PartnerHistory"_s);
+    TableSql::exec(folder, u"DROP TABLE PartnerStanding"_s);
+}
+} // namespace
+
+struct StandingCase {
+    const char* label;
+    std::vector<int> outcomes; // one check a day
+    std::vector<bool> newlyLost;
+    int sinceDay; // day the standing's known outcome began, -1 when nothing is known
+    int known;    // 1 present, 0 missing, -1 unknown
+};
+
+class HistoryStandings : public testing::TestWithParam<StandingCase>
+{ };
+
+TEST_P(HistoryStandings, FollowTheChecksThatCouldBeMade)
+{
+    const StandingCase& c = GetParam();
+    TestFolder folder;
+    folder.createTable();
+    std::vector<bool> lost;
+    for (std::size_t day = 0; day < c.outcomes.size(); ++day) {
+        // A new history object per run, as every run opens its own.
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        const QList<CheckHistory::Step> steps
+                = history.record({check(u"p"_s, int(day), c.outcomes[day])});
+        ASSERT_EQ(steps.size(), 1);
+        EXPECT_EQ(steps.first().before.everChecked(), day > 0);
+        if (day > 0) {
+            EXPECT_EQ(steps.first().before.status, c.outcomes[day - 1] == 1 ? 7 : 6);
+        }
+        lost.push_back(steps.first().newlyLost());
+    }
+    EXPECT_EQ(lost, c.newlyLost);
+    const HistoryStanding standing
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).standing(u"p"_s);
+    EXPECT_EQ(standing.known.has_value(), c.known >= 0);
+    if (c.known >= 0) {
+        EXPECT_EQ(*standing.known, c.known == 1);
+        EXPECT_EQ(standing.since, kStart.addDays(c.sinceDay));
+    }
+    EXPECT_EQ(standing.checked, kStart.addDays(qsizetype(c.outcomes.size()) - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        CheckHistory, HistoryStandings,
+        testing::Values(
+                StandingCase{"AlwaysFound", {1, 1, 1}, {false, false, false}, 0, 1},
+                StandingCase{"LostOnTheThirdDay", {1, 1, 0, 0}, {false, false, true, false}, 2, 0},
+                StandingCase{"NeverFoundIsMissingButNeverLost", {0, 0}, {false, false}, 0, 0},
+                // A failed check neither loses nor finds the link: the loss is told once,
+                // at the first check that could be made.
+                StandingCase{"FailuresInBetween",
+                             {1, -1, 0, -1, 0},
+                             {false, false, true, false, false},
+                             2,
+                             0},
+                StandingCase{"FoundAgain", {1, 0, 1}, {false, true, false}, 2, 1},
+                StandingCase{"OnlyFailures", {-1, -1}, {false, false}, -1, -1}),
+        [](const testing::TestParamInfo<StandingCase>& param) { return param.param.label; });
+
+TEST(CheckHistory, KeepsEveryCheckWithItsReasonAndLinkOldestFirst)
+{
+    TestFolder folder;
+    folder.createTable();
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    HistoryEntry withLink = check(u"Müller & <Söhne>"_s, 0, 1);
+    withLink.link = R"({"count":1,"anchor":"Me"})";
+    history.record({withLink, check(u"other"_s, 0, -1)});
+    history.record({check(u"Müller & <Söhne>"_s, 1, 0)});
+
+    const QList<HistoryEntry> recent = history.recent(u"Müller & <Söhne>"_s, 30);
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent.at(0).link, withLink.link);
+    EXPECT_EQ(recent.at(0).found, true);
+    EXPECT_EQ(recent.at(1).found, false);
+    EXPECT_EQ(recent.at(1).checked, kStart.addDays(1));
+    EXPECT_EQ(history.recent(u"Müller & <Söhne>"_s, 1).size(), 1);
+
+    QList<HistoryEntry> all;
+    history.visit({}, {}, [&all](const HistoryEntry& entry) {
+        all.append(entry);
+        return true;
+    });
+    ASSERT_EQ(all.size(), 3);
+    EXPECT_EQ(all.at(1).name, u"other"_s);
+    EXPECT_EQ(all.at(1).reason, u"timed out"_s);
+    EXPECT_FALSE(all.at(1).found.has_value());
+
+    QList<HistoryEntry> since;
+    history.visit(u"Müller & <Söhne>"_s, kStart.addSecs(1), [&since](const HistoryEntry& entry) {
+        since.append(entry);
+        return true;
+    });
+    ASSERT_EQ(since.size(), 1);
+    EXPECT_EQ(since.first().checked, kStart.addDays(1));
+}
+
+TEST(CheckHistory, SummaryCountsTheLatestChecksAndSaysSinceWhen)
+{
+    TestFolder folder;
+    folder.createTable();
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    EXPECT_EQ(history.summary(u"p"_s, 30), QString());
+    for (int day = 0; day < 5; ++day)
+        history.record({check(u"p"_s, day, day < 3 ? 1 : 0)});
+    const QString missingDay = kStart.addDays(3).toLocalTime().date().toString(Qt::ISODate);
+    EXPECT_EQ(history.summary(u"p"_s, 30),
+              u"Found on 3 of the last 5 checks; missing since "_s + missingDay);
+    EXPECT_EQ(history.summary(u"p"_s, 2),
+              u"Found on 0 of the last 2 checks; missing since "_s + missingDay);
+    history.record({check(u"p"_s, 5, 1)});
+    EXPECT_EQ(history.summary(u"p"_s, 30),
+              u"Found on 4 of the last 6 checks; found since "_s
+                      + kStart.addDays(5).toLocalTime().date().toString(Qt::ISODate));
+}
+
+TEST(CheckHistory, RenamingCarriesTheHistoryOverUnlessATwinKeepsTheName)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"old"_s);
+    TableSql::addPartner(folder.path(), u"twin"_s);
+    TableSql::addPartner(folder.path(), u"twin"_s);
+    {
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        history.record({check(u"old"_s, 0, 1), check(u"twin"_s, 0, 0)});
+    }
+    // Renamed by another program as much as by the window: the file carries it over.
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET Name = 'new' WHERE Name = 'old'"_s);
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET Name = 'single' WHERE rowid = "
+                   u"(SELECT MIN(rowid) FROM Pellora WHERE Name = 'twin')"_s);
+    // Another field changed: nothing moves.
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET URL = 'x' WHERE Name = 'new'"_s);
+
+    EXPECT_EQ(historyNames(folder.path()), QStringList({u"new"_s, u"twin"_s}));
+    CheckHistory history(folder.path(), CheckHistory::Mode::Read);
+    EXPECT_TRUE(history.standing(u"new"_s).present());
+    EXPECT_FALSE(history.standing(u"old"_s).everChecked());
+    EXPECT_TRUE(history.standing(u"twin"_s).missing());
+}
+
+TEST(CheckHistory, DeletingAPartnerKeepsItsHistory)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"gone"_s);
+    CheckHistory(folder.path(), CheckHistory::Mode::Write).record({check(u"gone"_s, 0, 1)});
+    PartnerTable table(folder.path());
+    table.open();
+    table.deleteRecord();
+    table.close();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt(),
+              0);
+    EXPECT_EQ(historyNames(folder.path()), QStringList({u"gone"_s}));
+}
+
+TEST(CheckHistory, AFileFromBeforeTheHistoryReadsEmptyAndGetsItAtMaintenance)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"p"_s);
+    dropHistory(folder.path());
+    {
+        CheckHistory reader(folder.path(), CheckHistory::Mode::Read);
+        EXPECT_TRUE(reader.recent(u"p"_s, 30).isEmpty());
+        EXPECT_FALSE(reader.standing(u"p"_s).everChecked());
+        EXPECT_EQ(reader.summary(u"p"_s, 30), QString());
+        // Reading made nothing.
+        EXPECT_TRUE(TableSql::column(folder.path(),
+                                     u"SELECT name FROM sqlite_master WHERE name LIKE 'Partner%'"_s)
+                            .isEmpty());
+        // A run makes the tables while the reader is open; the reader sees them.
+        CheckHistory(folder.path(), CheckHistory::Mode::Write).record({check(u"p"_s, 0, 1)});
+        EXPECT_EQ(reader.recent(u"p"_s, 30).size(), 1);
+    }
+    dropHistory(folder.path());
+    TableFile::maintain(folder.path());
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET Name = 'q'"_s);
+    CheckHistory(folder.path(), CheckHistory::Mode::Write).record({check(u"q"_s, 1, 0)});
+    EXPECT_EQ(historyNames(folder.path()), QStringList({u"q"_s}));
+}
+
+TEST(CheckHistory, MaintenanceKeepsTheHistoryAndRebuildsItsDamagedIndex)
+{
+    TestFolder folder;
+    folder.createTable();
+    for (const QString& name : {u"zulu"_s, u"alpha"_s})
+        TableSql::addPartner(folder.path(), name);
+    {
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        history.record({check(u"zulu"_s, 0, 1), check(u"alpha"_s, 0, -1)});
+    }
+    TableSql::exec(folder.path(),
+                   u"CREATE INDEX HistoryByReason ON PartnerHistory (Reason, Checked)"_s);
+    {
+        // Swap two of the history's indexes' storage: lookups by name now miss.
+        SqlConnection connection(TableFile::path(folder.path()));
+        QSqlQuery roots
+                = connection.exec(u"SELECT name, rootpage FROM sqlite_master WHERE name IN "
+                                  u"('HistoryByReason', 'PartnerHistoryName') ORDER BY name"_s);
+        roots.next();
+        const int reasonRoot = roots.value(1).toInt();
+        roots.next();
+        const int nameRoot = roots.value(1).toInt();
+        roots.finish();
+        connection.exec(u"PRAGMA writable_schema = ON"_s);
+        connection.exec(
+                u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'PartnerHistoryName'"_s,
+                {reasonRoot});
+        connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'HistoryByReason'"_s,
+                        {nameRoot});
+    }
+    const QString byIndex = u"SELECT COUNT(*) FROM PartnerHistory INDEXED BY PartnerHistoryName "
+                            u"WHERE Name = 'zulu'"_s;
+    ASSERT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 0);
+
+    TableFile::maintain(folder.path());
+
+    EXPECT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 1);
+    EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(),
+              u"ok"_s);
+    EXPECT_EQ(historyNames(folder.path()), QStringList({u"zulu"_s, u"alpha"_s}));
+}
+
+TEST(CheckHistory, LostStandingsAreDerivedAgainFromTheHistory)
+{
+    TestFolder folder;
+    folder.createTable();
+    {
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        history.record({check(u"p"_s, 0, 1), check(u"p"_s, 1, 0), check(u"p"_s, 2, -1)});
+    }
+    TableSql::exec(folder.path(), u"DELETE FROM PartnerStanding"_s);
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    const HistoryStanding standing = history.standing(u"p"_s);
+    EXPECT_TRUE(standing.missing());
+    EXPECT_EQ(standing.since, kStart.addDays(1));
+    EXPECT_EQ(standing.checked, kStart.addDays(2));
+    EXPECT_EQ(history.record({check(u"p"_s, 3, 1)}).first().before.since, kStart.addDays(1));
+}
