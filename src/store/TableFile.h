@@ -27,9 +27,9 @@ public:
     static void create(const QString& folder);
 
     // Checks the whole file, then rebuilds every index of the table, even when they agree with
-    // the records (and every index of the file, the check history's too, when some disagree). Damage other than index entries that disagree with the records raises an
-    // error before anything is written; index damage that the rebuild does not mend raises one
-    // after it.
+    // the records (and every index of the file, the check history's too, when some disagree).
+    // Damage other than index entries that disagree with the records raises an error before
+    // anything is written; index damage that the rebuild does not mend raises one after it.
     static void repair(const QString& folder);
 
     // Stores the records in name order inside the table itself: in one transaction under
