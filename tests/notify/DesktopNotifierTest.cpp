@@ -1,6 +1,7 @@
 #include "cli/DesktopNotifier.h"
 #include "notify/NotificationRecorder.h"
 #include "notify/PrivateSessionBus.h"
+#include "support/QtPrinters.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -16,13 +17,41 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Set in the environment of a copy of this binary that runs one test without a session bus.
-const char* const kWithoutBusRole = "QV_NOTIFY_TEST_WITHOUT_BUS";
-// How that copy reports what notify() said, on a line of its own.
+// Some tests need a second process: they start a copy of this binary that runs just that test,
+// with this set in its environment, and there the test takes the copy's side.
+const char* const kCopyRole = "QV_NOTIFY_TEST_COPY";
+// How a copy reports what notify() said, on a line of its own.
 const QString kSaidPrefix = u"notify said: "_s;
 
 // Long enough for a loaded machine; the calls normally take milliseconds.
-constexpr int kChildTimeoutMs = 120000;
+constexpr int kCopyTimeoutMs = 120000;
+
+bool isCopy()
+{
+    return qEnvironmentVariableIsSet(kCopyRole);
+}
+
+void startCopy(QProcess& copy, QProcessEnvironment environment)
+{
+    environment.insert(QString::fromLatin1(kCopyRole), u"1"_s);
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    copy.setProcessEnvironment(environment);
+    copy.setProcessChannelMode(QProcess::MergedChannels);
+    copy.start(QCoreApplication::applicationFilePath(),
+               {u"--gtest_filter=%1.%2"_s.arg(QString::fromUtf8(test->test_suite_name()),
+                                              QString::fromUtf8(test->name()))});
+}
+
+// Waits for the copy to end and checks that the test passed there; returns what it printed.
+QString finishCopy(QProcess& copy)
+{
+    const bool finished = copy.waitForFinished(kCopyTimeoutMs);
+    const QString output = QString::fromLocal8Bit(copy.readAll());
+    EXPECT_TRUE(finished) << copy.errorString().toStdString() << '\n' << output.toStdString();
+    EXPECT_EQ(copy.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(copy.exitCode(), 0) << output.toStdString();
+    return output;
+}
 
 // The test process's session bus is a private one, made the session bus before anything in the
 // process asks Qt for it (Qt connects once per process).
@@ -31,8 +60,8 @@ class SessionBusEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        if (qEnvironmentVariableIsSet(kWithoutBusRole))
-            return;
+        if (isCopy())
+            return; // the copy is given its bus, or none
         bus_.emplace();
         // Without the private bus the tests fail; they must not reach the real desktop either.
         qputenv("DBUS_SESSION_BUS_ADDRESS",
@@ -62,6 +91,8 @@ class DesktopNotifierTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (isCopy())
+            return;
         PrivateSessionBus* bus = SessionBusEnvironment::bus();
         ASSERT_TRUE(bus && !bus->address().isEmpty())
                 << "no private session bus: " << (bus ? bus->error() : QString()).toStdString();
@@ -136,7 +167,8 @@ TEST_P(DesktopNotifierSent, ReachesTheServiceAsOneNotify)
     EXPECT_EQ(n.hints.value(u"desktop-entry"_s), QVariant(u"quorvane"_s));
     EXPECT_EQ(n.hints.value(u"category"_s), QVariant(u"network"_s));
     // The urgency must arrive as a byte: services ignore it in any other type.
-    EXPECT_EQ(n.hints.value(u"urgency"_s).metaType(), QMetaType::fromType<uchar>());
+    EXPECT_STREQ(n.hints.value(u"urgency"_s).metaType().name(),
+                 QMetaType::fromType<uchar>().name());
     EXPECT_EQ(n.hints.value(u"urgency"_s).value<uchar>(), 1);
 }
 
@@ -158,6 +190,30 @@ TEST_F(DesktopNotifierTest, NothingLostSendsNothing)
     const QList<RecordedNotification> sent = recorder.notifications();
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent.constFirst().summary, u"Link lost: Partner A"_s);
+}
+
+// The tool sends from a process of its own while a test waits for the notification.
+TEST_F(DesktopNotifierTest, ReachesTheServiceFromAnotherProcess)
+{
+    const RunNews news{{u"Partner A"_s}, 2};
+    if (isCopy()) {
+        EXPECT_EQ(DesktopNotifier::notify(news), QString());
+        return;
+    }
+
+    const NotificationRecorder recorder(busAddress());
+    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, busAddress());
+    QProcess copy;
+    startCopy(copy, environment);
+    EXPECT_TRUE(recorder.waitForNotifications(1, kCopyTimeoutMs));
+    finishCopy(copy);
+
+    const QList<RecordedNotification> sent = recorder.notifications();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.constFirst().summary, u"Link lost: Partner A"_s);
+    EXPECT_EQ(sent.constFirst().body, u"Partner A\n2 pages could not be checked"_s);
 }
 
 // A service that is not there, refuses, or never answers: notify() returns, saying why.
@@ -208,8 +264,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DesktopNotifierRefused, ::testing::ValuesIn(kRef
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Without a session bus Qt has no connection to make, which only a fresh process shows: the
-// test starts a copy of this binary that runs just this test with the environment of the case,
-// and reads what notify() said there.
+// copy runs with the environment of the case and prints what notify() said there.
 struct NoBusCase {
     const char* name;
     bool addressSet;
@@ -230,7 +285,7 @@ const NoBusCase kNoBusCases[] = {
 
 TEST_P(DesktopNotifierWithoutBus, SaysThereIsNoSessionBus)
 {
-    if (qEnvironmentVariableIsSet(kWithoutBusRole)) {
+    if (isCopy()) {
         const QString why = DesktopNotifier::notify(RunNews{{u"Partner A"_s}, 0});
         std::printf("\n%s%s\n", qPrintable(kSaidPrefix), qPrintable(why));
         std::fflush(stdout);
@@ -241,7 +296,6 @@ TEST_P(DesktopNotifierWithoutBus, SaysThereIsNoSessionBus)
     const QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(kWithoutBusRole), u"1"_s);
     // libdbus looks for a session bus in the address, else in $XDG_RUNTIME_DIR/bus, else by
     // starting one for the X display: none of them may lead anywhere.
     environment.remove(u"XDG_RUNTIME_DIR"_s);
@@ -251,18 +305,9 @@ TEST_P(DesktopNotifierWithoutBus, SaysThereIsNoSessionBus)
         environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s,
                            u"unix:path=%1"_s.arg(dir.filePath(u"no-socket"_s)));
     }
-
-    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {u"--gtest_filter=%1.%2"_s.arg(QString::fromUtf8(test->test_suite_name()),
-                                               QString::fromUtf8(test->name()))});
-    ASSERT_TRUE(child.waitForFinished(kChildTimeoutMs)) << child.errorString().toStdString();
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    QProcess copy;
+    startCopy(copy, environment);
+    const QString output = finishCopy(copy);
 
     QString said;
     for (const QString& line : output.split(u'\n')) {

@@ -112,7 +112,7 @@ QList<RecordedNotification> NotificationRecorder::notifications() const
     return log_->calls;
 }
 
-bool NotificationRecorder::waitForNotifications(int count, int timeoutMs)
+bool NotificationRecorder::waitForNotifications(int count, int timeoutMs) const
 {
     return QTest::qWaitFor(
             [this, count] {

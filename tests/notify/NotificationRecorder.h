@@ -57,7 +57,7 @@ public:
 
     // Handles the test thread's events until at least count calls have been received; false
     // when timeoutMs passes first.
-    bool waitForNotifications(int count, int timeoutMs);
+    bool waitForNotifications(int count, int timeoutMs) const;
 
     struct Log;
 
