@@ -253,8 +253,9 @@ TEST_P(DesktopNotifierRefused, SaysWhy)
     }
 
     const QString why = DesktopNotifier::notify(RunNews{{u"Partner A"_s}, 0});
-    for (const QString& part : c.said)
-        EXPECT_TRUE(why.contains(part)) << why.toStdString() << " lacks " << part.toStdString();
+    for (const QString& fragment : c.said)
+        EXPECT_TRUE(why.contains(fragment))
+                << why.toStdString() << " lacks " << fragment.toStdString();
     if (recorder) {
         EXPECT_EQ(recorder->notifications().size(), 1);
     }
