@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace Quorvane {
+
+// What one check run has to tell the desktop: the partners whose link was found at their
+// previous check and is missing now, and how many partners' pages could not be checked.
+struct RunNews {
+    QStringList newlyLost;
+    int failed = 0;
+    bool worthTelling() const { return !newlyLost.isEmpty(); } // nothing is sent otherwise
+};
+
+// Tells the desktop about a check run through the freedesktop notification service on the
+// session bus.
+class DesktopNotifier
+{
+public:
+    // Sends one notification for news.worthTelling() on the session bus through
+    // org.freedesktop.Notifications (Notify). Returns an empty text when it was sent or there was
+    // nothing to tell, else why it could not be sent (no session bus, no notification service,
+    // the service's error) - the caller prints that on stderr; it never throws.
+    static QString notify(const RunNews& news);
+    // The notification's summary and body, for the tests and the help.
+    static QString summary(const RunNews& news);
+    static QString body(const RunNews& news);
+};
+
+} // namespace Quorvane
