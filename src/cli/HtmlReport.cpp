@@ -1,0 +1,430 @@
+#include "cli/HtmlReport.h"
+
+#include <QStringView>
+#include <algorithm>
+
+namespace Quorvane::HtmlReport {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The colours of the lights and of the strip, also named in the style sheet.
+constexpr QLatin1StringView kGreen("#2f9e44");
+constexpr QLatin1StringView kRed("#d9342b");
+constexpr QLatin1StringView kGrey("#c3c8cf");
+constexpr QLatin1StringView kAmber("#e8a317");
+
+// No request may leave the page: only the inline style sheet is allowed, and the inline SVG is
+// part of the document, so it needs nothing. A saved copy opened anywhere stays inert.
+constexpr QLatin1StringView kPolicy("default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
+                                    "base-uri 'none'; form-action 'none'");
+
+constexpr QLatin1StringView kStyle(R"(
+:root { color-scheme: light; }
+* { box-sizing: border-box; }
+body { margin: 0; background: #f4f6f8; color: #1f2933;
+  font: 14px/1.45 system-ui, -apple-system, "Segoe UI", Roboto, "Liberation Sans", Arial, sans-serif; }
+header.top { background: #1f2d3d; color: #fff; padding: 18px 28px; }
+header.top h1 { margin: 0; font-size: 22px; font-weight: 600; }
+header.top p { margin: 4px 0 0; color: #c9d3de; }
+main { padding: 20px 28px 40px; }
+.summary { display: flex; flex-wrap: wrap; gap: 12px; margin-bottom: 14px; }
+.tile { background: #fff; border-radius: 8px; padding: 10px 18px; min-width: 130px;
+  border-top: 4px solid #9aa5b1; box-shadow: 0 1px 2px rgba(0, 0, 0, .08); }
+.tile .num { display: block; font-size: 28px; font-weight: 700; line-height: 1.15; }
+.tile .label { color: #52606d; }
+.tile.found { border-top-color: #2f9e44; }
+.tile.missing { border-top-color: #d9342b; }
+.tile.failed { border-top-color: #e8a317; }
+.lost { border-radius: 8px; padding: 10px 18px; margin-bottom: 14px;
+  background: #eef7f0; border: 1px solid #b7dfc0; }
+.lost.some { background: #fff1f0; border-color: #f3b8b3; }
+.lost p { margin: 0; font-weight: 600; }
+.lost.some p { color: #a61b12; }
+.lost ul { margin: 4px 0 0; padding-left: 22px; }
+.legend { display: flex; flex-wrap: wrap; gap: 6px 22px; align-items: center;
+  color: #52606d; font-size: 12.5px; margin: 0 0 10px; }
+.legend span { display: inline-flex; align-items: center; gap: 6px; }
+.swatch { display: inline-block; width: 8px; height: 14px; border-radius: 2px; }
+table { width: 100%; border-collapse: separate; border-spacing: 0; background: #fff;
+  border-radius: 8px; box-shadow: 0 1px 2px rgba(0, 0, 0, .08); }
+thead th { position: sticky; top: 0; z-index: 1; background: #e4e8ed; color: #3e4c59;
+  text-align: left; font-size: 12px; font-weight: 600; text-transform: uppercase;
+  letter-spacing: .03em; padding: 8px 10px; }
+td { padding: 9px 10px; border-top: 1px solid #e4e8ed; vertical-align: top; }
+tr.partner > td:first-child { border-left: 4px solid #9aa5b1; }
+tr[data-state="found"] > td:first-child { border-left-color: #2f9e44; }
+tr[data-state="missing"] > td:first-child { border-left-color: #d9342b; }
+tr[data-state="failed"] > td:first-child { border-left-color: #e8a317; }
+tr.newly-lost > td { background: #fff1f0; }
+td.status { width: 68px; }
+td.history { width: 290px; }
+.name { font-weight: 600; overflow-wrap: anywhere; }
+.url { display: block; color: #52606d; font-size: 12.5px; overflow-wrap: anywhere;
+  font-family: ui-monospace, "DejaVu Sans Mono", "Liberation Mono", monospace; }
+.badge { display: inline-block; margin-left: 6px; padding: 0 8px; border-radius: 9px;
+  background: #d9342b; color: #fff; font-size: 11.5px; font-weight: 600; vertical-align: 1px; }
+.verdict { overflow-wrap: anywhere; }
+.since { color: #a61b12; font-size: 12.5px; font-weight: 600; }
+.when { color: #7b8794; font-size: 12px; }
+td.link { color: #3e4c59; font-size: 12.5px; overflow-wrap: anywhere; }
+.none { color: #9aa5b1; }
+svg { display: block; }
+@media print {
+  body { background: #fff; font-size: 11px; }
+  * { print-color-adjust: exact; -webkit-print-color-adjust: exact; }
+  header.top { background: #fff; color: #000; padding: 0 0 8px; border-bottom: 2px solid #1f2d3d; }
+  header.top p { color: #3e4c59; }
+  main { padding: 12px 0 0; }
+  .tile, table { box-shadow: none; border: 1px solid #d5dae0; }
+  thead th { position: static; }
+  thead { display: table-header-group; }
+  tr { break-inside: avoid; }
+}
+)");
+
+// What a check's outcome looks like: the row's state, the strip's class and the summary tile.
+enum class Outcome {
+    Found,
+    Missing,
+    Failed,
+    NotChecked
+};
+
+Outcome outcomeOf(const ReportPartner& partner)
+{
+    if (!partner.checked)
+        return Outcome::NotChecked;
+    if (!partner.found)
+        return Outcome::Failed;
+    return *partner.found ? Outcome::Found : Outcome::Missing;
+}
+
+Outcome outcomeOf(const ReportCheck& check)
+{
+    if (!check.found)
+        return Outcome::Failed;
+    return *check.found ? Outcome::Found : Outcome::Missing;
+}
+
+QLatin1StringView word(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Found:
+        return "found"_L1;
+    case Outcome::Missing:
+        return "missing"_L1;
+    case Outcome::Failed:
+        return "failed"_L1;
+    case Outcome::NotChecked:
+        break;
+    }
+    return "not-checked"_L1;
+}
+
+QString meaning(StatusCode code)
+{
+    const int index = Status::toInt(code);
+    if (index < 0 || index >= Status::kCount)
+        return u"unknown status %1"_s.arg(index);
+    return QString(Status::info(code).meaning);
+}
+
+// Shown in the reader's local time; the machine-readable form beside it stays in UTC.
+QString localTime(const QDateTime& when)
+{
+    if (!when.isValid())
+        return u"unknown time"_s;
+    return when.toLocalTime().toString(u"yyyy-MM-dd HH:mm"_s);
+}
+
+QString timeElement(const QDateTime& when)
+{
+    if (!when.isValid())
+        return escape(localTime(when));
+    return u"<time datetime=\"%1\">%2</time>"_s.arg(escape(when.toUTC().toString(Qt::ISODate)),
+                                                    escape(localTime(when)));
+}
+
+// The colours of the left light (minimum text) and the right one (preferred code); grey on the
+// right when the partner has no preferred code, grey on both before the first check.
+struct Lights {
+    QLatin1StringView left;
+    QLatin1StringView right;
+};
+
+Lights lightsOf(StatusCode code)
+{
+    switch (code) {
+    case StatusCode::NeitherFound:
+        return {kRed, kRed};
+    case StatusCode::BothFound:
+        return {kGreen, kGreen};
+    case StatusCode::OnlyPreferredFound:
+        return {kRed, kGreen};
+    case StatusCode::OnlyMinimumFound:
+        return {kGreen, kRed};
+    case StatusCode::MinimumMissing:
+        return {kRed, kGrey};
+    case StatusCode::MinimumFound:
+        return {kGreen, kGrey};
+    case StatusCode::NotChecked:
+    case StatusCode::BadUrl:
+        break;
+    }
+    return {kGrey, kGrey};
+}
+
+QLatin1StringView colourName(QLatin1StringView colour)
+{
+    if (colour == kGreen)
+        return "green"_L1;
+    if (colour == kRed)
+        return "red"_L1;
+    return "grey"_L1;
+}
+
+QString circle(int x, QLatin1StringView colour)
+{
+    return u"<circle class=\"light %1\" cx=\"%2\" cy=\"10\" r=\"8\" fill=\"%3\" "
+           "stroke=\"#000\" stroke-opacity=\".18\"/>"_s.arg(colourName(colour))
+                   .arg(x)
+                   .arg(colour);
+}
+
+// The two lights of a verdict, or the words Bad URL, with the code's meaning for tooltips and
+// screen readers.
+QString lightsSvg(StatusCode code)
+{
+    const QString label = escape(meaning(code));
+    QString svg = u"<svg class=\"lights\" width=\"52\" height=\"20\" viewBox=\"0 0 52 20\" "
+                  "role=\"img\" aria-label=\"%1\"><title>%1</title>"_s.arg(label);
+    if (code == StatusCode::BadUrl) {
+        svg += u"<rect x=\"1\" y=\"1\" width=\"50\" height=\"18\" rx=\"4\" fill=\"#fff1f0\" "
+               "stroke=\"%1\"/><text class=\"bad-url\" x=\"26\" y=\"14\" text-anchor=\"middle\" "
+               "font-size=\"10\" font-weight=\"700\" fill=\"#a61b12\">Bad URL</text>"_s.arg(kRed);
+    } else {
+        const Lights lights = lightsOf(code);
+        svg += circle(14, lights.left) + circle(38, lights.right);
+    }
+    return svg + u"</svg>"_s;
+}
+
+QLatin1StringView stripColour(Outcome outcome)
+{
+    switch (outcome) {
+    case Outcome::Found:
+        return kGreen;
+    case Outcome::Missing:
+        return kRed;
+    case Outcome::Failed:
+    case Outcome::NotChecked:
+        break;
+    }
+    return kAmber;
+}
+
+// One bar per check, oldest on the left, the latest always at the right end so that the rows'
+// strips line up by date; slots without a check are a short grey dash.
+QString stripSvg(const QList<ReportCheck>& recent)
+{
+    constexpr int kStep = 9;
+    constexpr int kBar = 7;
+    constexpr int kWidth = kStripChecks * kStep - (kStep - kBar);
+    const qsizetype shown = std::min<qsizetype>(recent.size(), kStripChecks);
+    const qsizetype first = recent.size() - shown;
+    int counts[3] = {0, 0, 0};
+    QString bars;
+    for (qsizetype i = first; i < recent.size(); ++i) {
+        const ReportCheck& check = recent[i];
+        const Outcome outcome = outcomeOf(check);
+        ++counts[int(outcome)];
+        QString what = check.reason.isEmpty() ? meaning(check.code) : check.reason;
+        if (outcome == Outcome::Failed)
+            what = u"could not be checked: "_s + what;
+        const int x = int(kStripChecks - shown + (i - first)) * kStep;
+        bars += u"<rect class=\"check %1\" x=\"%2\" y=\"0\" width=\"%3\" height=\"20\" rx=\"1.5\" "
+                "fill=\"%4\"><title>%5</title></rect>"_s.arg(word(outcome))
+                        .arg(x)
+                        .arg(kBar)
+                        .arg(stripColour(outcome),
+                             escape(localTime(check.checked) + u": "_s + what));
+    }
+    QString slots;
+    for (qsizetype i = 0; i < kStripChecks - shown; ++i) {
+        const int x = int(i) * kStep;
+        slots += u"<line x1=\"%1\" y1=\"10\" x2=\"%2\" y2=\"10\" stroke=\"#d5dae0\" "
+                 "stroke-width=\"2\"/>"_s.arg(x)
+                         .arg(x + kBar);
+    }
+    const QString label = escape(u"Last %1 checks: %2 found, %3 missing, %4 failed"_s.arg(shown)
+                                         .arg(counts[int(Outcome::Found)])
+                                         .arg(counts[int(Outcome::Missing)])
+                                         .arg(counts[int(Outcome::Failed)]));
+    return u"<svg class=\"strip\" width=\"%1\" height=\"20\" viewBox=\"0 0 %1 20\" role=\"img\" "
+           "aria-label=\"%2\">"_s.arg(kWidth)
+                   .arg(label)
+            + slots + bars + u"</svg>"_s;
+}
+
+QString row(const ReportPartner& partner)
+{
+    const Outcome outcome = outcomeOf(partner);
+    const QString name = escape(partner.name);
+    QString html = u"<tr class=\"partner%1\" data-name=\"%2\" data-state=\"%3\">"_s.arg(
+            partner.newlyLost ? u" newly-lost"_s : QString(), name, word(outcome));
+
+    html += u"<td class=\"status\">"_s
+            + lightsSvg(partner.checked ? partner.code : StatusCode::NotChecked) + u"</td>"_s;
+
+    html += u"<td class=\"who\"><span class=\"name\">"_s + name + u"</span>"_s;
+    if (partner.newlyLost)
+        html += u"<span class=\"badge\">newly lost</span>"_s;
+    html += u"<span class=\"url\">"_s + escape(partner.url) + u"</span></td>"_s;
+
+    const QString verdict = partner.checked && !partner.reason.isEmpty()
+            ? partner.reason
+            : meaning(partner.checked ? partner.code : StatusCode::NotChecked);
+    html += u"<td class=\"verdict\"><div class=\"verdict-text\">"_s + escape(verdict) + u"</div>"_s;
+    if (partner.lostSince.isValid())
+        html += u"<div class=\"since\">missing since "_s + timeElement(partner.lostSince)
+                + u"</div>"_s;
+    if (partner.checked && !partner.recent.isEmpty())
+        html += u"<div class=\"when\">checked "_s + timeElement(partner.recent.last().checked)
+                + u"</div>"_s;
+    html += u"</td>"_s;
+
+    if (partner.checked && partner.link.made)
+        html += u"<td class=\"link\">"_s + escape(partner.link.line()) + u"</td>"_s;
+    else
+        html += u"<td class=\"link none\">\u2014</td>"_s;
+
+    html += u"<td class=\"history\">"_s + stripSvg(partner.recent) + u"</td></tr>\n"_s;
+    return html;
+}
+
+QString tile(const char* id, QLatin1StringView kind, int count, const QString& label)
+{
+    return u"<div class=\"tile %1\"><span class=\"num\" id=\"%2\">%3</span>"
+           "<span class=\"label\">%4</span></div>"_s.arg(kind, QLatin1StringView(id))
+                   .arg(count)
+                   .arg(label);
+}
+
+QString swatch(QLatin1StringView colour, const QString& label)
+{
+    return u"<span><i class=\"swatch\" style=\"background:%1\"></i>%2</span>"_s.arg(colour, label);
+}
+
+} // namespace
+
+QString escape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + text.size() / 8);
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'&':
+            out += "&amp;"_L1;
+            break;
+        case u'<':
+            out += "&lt;"_L1;
+            break;
+        case u'>':
+            out += "&gt;"_L1;
+            break;
+        case u'"':
+            out += "&quot;"_L1;
+            break;
+        case u'\'':
+            out += "&#39;"_L1;
+            break;
+        case 0:
+            out += QChar::ReplacementCharacter;
+            break;
+        case u'\t':
+        case u'\n':
+            out += c;
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                out += u"&#%1;"_s.arg(c.unicode());
+            else
+                out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated)
+{
+    // Newly lost partners lead; the others keep the order given.
+    QList<const ReportPartner*> order;
+    order.reserve(partners.size());
+    for (const ReportPartner& partner : partners)
+        order.append(&partner);
+    std::stable_partition(order.begin(), order.end(),
+                          [](const ReportPartner* partner) { return partner->newlyLost; });
+
+    int counts[4] = {0, 0, 0, 0};
+    QStringList lostNames;
+    for (const ReportPartner* partner : order) {
+        ++counts[int(outcomeOf(*partner))];
+        if (partner->newlyLost)
+            lostNames.append(partner->name);
+    }
+
+    QString html;
+    html += u"<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"_s;
+    html += u"<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">\n"_s.arg(
+            escape(QString(kPolicy)));
+    html += u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+            "<meta name=\"referrer\" content=\"no-referrer\">\n"
+            "<title>Quorvane link report</title>\n<style>"_s;
+    html += kStyle;
+    html += u"</style>\n</head>\n<body>\n"_s;
+
+    html += u"<header class=\"top\"><h1>Quorvane link report</h1><p>Generated "_s
+            + timeElement(generated)
+            + u" \u00b7 %1 partner%2</p></header>\n<main>\n"_s.arg(partners.size())
+                      .arg(partners.size() == 1 ? u""_s : u"s"_s);
+
+    html += u"<section class=\"summary\" aria-label=\"Summary\">"_s;
+    html += tile("found-count", "found"_L1, counts[int(Outcome::Found)], u"found"_s);
+    html += tile("missing-count", "missing"_L1, counts[int(Outcome::Missing)], u"missing"_s);
+    html += tile("failed-count", "failed"_L1, counts[int(Outcome::Failed)],
+                 u"could not be checked"_s);
+    html += tile("not-checked-count", "not-checked"_L1, counts[int(Outcome::NotChecked)],
+                 u"not checked"_s);
+    html += u"</section>\n"_s;
+
+    html += u"<section class=\"lost%1\"><p><span id=\"newly-lost-count\">%2</span> newly lost "
+            "since the previous run</p>"_s.arg(lostNames.isEmpty() ? u""_s : u" some"_s)
+                    .arg(lostNames.size());
+    if (!lostNames.isEmpty()) {
+        html += u"<ul class=\"lost-names\">"_s;
+        for (const QString& name : lostNames)
+            html += u"<li>"_s + escape(name) + u"</li>"_s;
+        html += u"</ul>"_s;
+    }
+    html += u"</section>\n"_s;
+
+    html += u"<div class=\"legend\"><span>Lights: left the minimum text, right the preferred "
+            "code (grey: none agreed)</span>"_s
+            + swatch(kGreen, u"found"_s) + swatch(kRed, u"missing"_s)
+            + swatch(kAmber, u"could not be checked"_s)
+            + u"<span>Bars: the last %1 checks, latest on the right</span></div>\n"_s.arg(
+                    kStripChecks);
+
+    html += u"<table class=\"partners\">\n<thead><tr><th>Status</th><th>Partner</th>"
+            "<th>Verdict</th><th>Link</th><th>Last checks</th></tr></thead>\n<tbody>\n"_s;
+    for (const ReportPartner* partner : order)
+        html += row(*partner);
+    if (order.isEmpty())
+        html += u"<tr><td colspan=\"5\" class=\"none\">No partners in the table.</td></tr>\n"_s;
+    html += u"</tbody>\n</table>\n</main>\n</body>\n</html>\n"_s;
+    return html.toUtf8();
+}
+
+} // namespace Quorvane::HtmlReport

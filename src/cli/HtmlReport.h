@@ -1,0 +1,55 @@
+#pragma once
+
+#include "checker/LinkReport.h"
+#include "checker/StatusCode.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace Quorvane {
+
+// One past check of a partner, as its strip shows it.
+struct ReportCheck {
+    QDateTime checked; // when (UTC)
+    StatusCode code = StatusCode::NotChecked;
+    std::optional<bool>
+            found;  // a text found / none found; empty when the page could not be checked
+    QString reason; // why the page could not be checked, else empty
+};
+
+// One partner of the report: its latest check and the ones before it.
+struct ReportPartner {
+    QString name;
+    QString url;          // the URL field as stored (without http://www. as users type it)
+    bool checked = false; // it has a latest check; otherwise status, reason, link are empty
+    StatusCode code = StatusCode::NotChecked; // its latest verdict
+    std::optional<bool> found;                // of the latest check, as in ReportCheck
+    QString reason;                           // of the latest check
+    LinkReport link;           // of the latest check; link.made false when there is none
+    QList<ReportCheck> recent; // up to its last 30 checks, oldest first (latest included)
+    bool newlyLost = false;    // missing now, found at its previous check that could be made
+    QDateTime lostSince;       // missing since, when missing now
+};
+
+// The report page: one self-contained HTML file (inline CSS and SVG, no script, nothing loaded
+// from anywhere) that a browser shows without a network and that prints as it looks.
+namespace HtmlReport {
+
+// The most checks a partner's strip shows; older ones in ReportPartner::recent are left out.
+inline constexpr int kStripChecks = 30;
+
+// The whole page, UTF-8: a summary, then one row per partner, newly lost ones first (then the
+// rest in the order given, which is name order).
+QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated);
+
+// Text made safe for HTML element content and quoted attribute values alike, in HTML and in
+// inline SVG: & < > " ' become references, so do the control characters (a raw carriage return
+// would come back as a line feed), and NUL, which the parser drops, becomes U+FFFD.
+QString escape(QStringView text);
+
+} // namespace HtmlReport
+
+} // namespace Quorvane
