@@ -70,10 +70,9 @@ public:
             ADD_FAILURE() << "chromium did not start: " << process.errorString().toStdString();
             return {};
         }
-        const pid_t group = pid_t(process.processId());
-        const bool finished = process.waitForFinished(120000);
-        ::kill(-group, SIGKILL); // helpers left behind, if any
-        if (!finished) {
+        if (!process.waitForFinished(120000)) {
+            // Still running, so the group is still the browser's own.
+            ::kill(-pid_t(process.processId()), SIGKILL);
             process.waitForFinished(10000);
             ADD_FAILURE() << "chromium did not finish within two minutes";
             return {};
