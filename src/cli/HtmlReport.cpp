@@ -15,8 +15,8 @@ constexpr QLatin1StringView kRed("#d9342b");
 constexpr QLatin1StringView kGrey("#c3c8cf");
 constexpr QLatin1StringView kAmber("#e8a317");
 
-// No request may leave the page: only the inline style sheet is allowed, and the inline SVG is
-// part of the document, so it needs nothing. A saved copy opened anywhere stays inert.
+// No request may leave the page: only the inline style sheet is allowed, and the inline SVG
+// belongs to the document itself, so it needs nothing. A saved copy opened anywhere stays inert.
 constexpr QLatin1StringView kPolicy("default-src 'none'; style-src 'unsafe-inline'; img-src data:; "
                                     "base-uri 'none'; form-action 'none'");
 
