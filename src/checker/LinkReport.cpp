@@ -1,5 +1,7 @@
 #include "checker/LinkReport.h"
 
+#include <QJsonArray>
+
 namespace Quorvane {
 
 using namespace Qt::StringLiterals;
@@ -41,6 +43,41 @@ QString LinkReport::line() const
     if (!canonical.isEmpty())
         text += u", canonical is %1"_s.arg(canonical);
     return text;
+}
+
+QJsonObject LinkReport::toJson() const
+{
+    return QJsonObject{
+            {u"count"_s, count},
+            {u"anchor"_s, count > 0 ? QJsonValue(anchor) : QJsonValue(QJsonValue::Null)},
+            {u"rel"_s, QJsonArray::fromStringList(rel)},
+            {u"followed"_s, followed()},
+            {u"noindex"_s, noindex},
+            {u"nofollow"_s, nofollow},
+            {u"canonical"_s,
+             canonical.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(canonical)},
+            {u"sites"_s, QJsonArray::fromStringList(sites)},
+    };
+}
+
+LinkReport LinkReport::fromJson(const QJsonObject& object)
+{
+    const auto strings = [&object](const QString& key) {
+        QStringList list;
+        for (const QJsonValue& value : object.value(key).toArray())
+            list.append(value.toString());
+        return list;
+    };
+    LinkReport report;
+    report.made = true;
+    report.count = object.value(u"count"_s).toInt();
+    report.anchor = object.value(u"anchor"_s).toString();
+    report.rel = strings(u"rel"_s);
+    report.noindex = object.value(u"noindex"_s).toBool();
+    report.nofollow = object.value(u"nofollow"_s).toBool();
+    report.canonical = object.value(u"canonical"_s).toString();
+    report.sites = strings(u"sites"_s);
+    return report;
 }
 
 } // namespace Quorvane

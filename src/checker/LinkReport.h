@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +26,12 @@ struct LinkReport {
     QString line() const;
     // The text output's column: followed, nofollow, sponsored, ugc, noindex or none.
     QString word() const;
+
+    // The report as the tool's JSON object and the check history keep it: count, anchor (null
+    // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites.
+    QJsonObject toJson() const;
+    // A report read back from toJson's object; made is set.
+    static LinkReport fromJson(const QJsonObject& object);
 };
 
 } // namespace Quorvane

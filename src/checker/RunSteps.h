@@ -4,6 +4,7 @@
 #include "checker/StatusCode.h"
 #include "store/PartnerTable.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -40,6 +41,10 @@ struct PartnerVerdict {
     RecordIdentity record;
     bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;    // made when the page was judged and there were sites to look for
+    // What the check history adds once the verdict is kept there.
+    std::optional<StatusCode> previousStatus; // the code of the partner's previous check
+    QDateTime lostSince;                      // the link is missing since then; invalid otherwise
+    bool newlyLost = false;                   // missing now, present at its last check before
 };
 
 // The steps of a check run that read or change the window, the run state or the partner table.

@@ -3,6 +3,7 @@
 #include "checker/PartnerAddress.h"
 #include "checker/PartnerRecord.h"
 #include "checker/QVThreadUnit.h"
+#include "checker/RunHistory.h"
 #include "store/LineList.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
@@ -10,6 +11,7 @@
 #include "ui/FormRunSteps.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
+#include "ui/RowHistoryTips.h"
 #include "ui/StatusImages.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/DBEdit.h"
@@ -80,6 +82,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     buildLeftHalf();
     buildRecordEditor();
     connectTable();
+    new RowHistoryTips(ColumnListBox1, PelloraTable->folder());
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
@@ -560,6 +563,7 @@ void TQuorvaneForm::beginRun(bool selectedOnly)
     ProgressBar1->show();
     listFrozen = true;
     runDefaultLongCheck = PartnerRecord::defaultLongCheck(u"long.txt"_s);
+    runHistory = std::make_unique<RunHistory>(PelloraTable->folder());
     if (!selectedOnly)
         PelloraTable->first();
 }
@@ -617,6 +621,8 @@ QStringList TQuorvaneForm::urlsAhead(int skip, int count)
 void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
 {
     const QString failure = PartnerRecord::stampFound(*PelloraTable, verdicts);
+    if (runHistory)
+        runHistory->note(verdicts);
     ColumnListBox1->beginUpdate();
     for (const PartnerVerdict& verdict : std::as_const(verdicts)) {
         handOverStatus(verdict.row, verdict.code);
@@ -657,6 +663,9 @@ void TQuorvaneForm::endRun(bool selectedOnly)
         QApplication::restoreOverrideCursor();
     });
     followRunInSteps(false);
+    if (runHistory && !runHistory->error().isEmpty())
+        qWarning().noquote() << "The check history was not kept:" << runHistory->error();
+    runHistory.reset();
     if (!selectedOnly) {
         ColumnListBox1->setItemIndex(0);
         PelloraTable->first();

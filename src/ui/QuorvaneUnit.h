@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 #include <optional>
 
 class QHeaderView;
@@ -27,6 +28,7 @@ class PartnerTable;
 class PictureContainer;
 class QVThread;
 class RecordNavigator;
+class RunHistory;
 class TOBCheckBox;
 
 // The program's main window: the partner list with its status images and link footer, the
@@ -90,7 +92,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString runDefaultLongCheck; // long.txt as the run began, for the link report
+    QString runDefaultLongCheck;            // long.txt as the run began, for the link report
+    std::unique_ptr<RunHistory> runHistory; // where the run's verdicts are kept, during a run
 
     void buildLeftHalf();
     void buildButtonColumn(QWidget* column);

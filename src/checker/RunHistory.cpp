@@ -1,0 +1,85 @@
+#include "checker/RunHistory.h"
+
+#include "store/CheckHistory.h"
+
+#include <QJsonDocument>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+RunHistory::RunHistory(const QString& folder)
+{
+    try {
+        history_ = std::make_unique<CheckHistory>(folder, CheckHistory::Mode::Write);
+    } catch (const std::exception& error) {
+        error_ = QString::fromUtf8(error.what());
+    }
+}
+
+RunHistory::~RunHistory() = default;
+
+void RunHistory::note(QList<PartnerVerdict>& verdicts)
+{
+    QList<HistoryEntry> entries;
+    QList<PartnerVerdict*> kept;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (PartnerVerdict& verdict : verdicts) {
+        if (!outcome(verdict))
+            ++failed_;
+        // A record that could not even be read has no name to keep its check under.
+        if (verdict.name.isEmpty())
+            continue;
+        entries.append(entryOf(verdict, now));
+        kept.append(&verdict);
+    }
+    if (!history_ || entries.isEmpty())
+        return;
+    try {
+        const QList<CheckHistory::Step> steps = history_->record(entries);
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const CheckHistory::Step& step = steps.at(i);
+            PartnerVerdict& verdict = *kept.at(i);
+            if (step.before.everChecked())
+                verdict.previousStatus = codeOf(step.before.status);
+            if (step.after.missing())
+                verdict.lostSince = step.after.since;
+            verdict.newlyLost = step.newlyLost();
+            if (verdict.newlyLost)
+                newlyLost_.append(verdict.name);
+        }
+    } catch (const std::exception& error) {
+        if (error_.isEmpty())
+            error_ = QString::fromUtf8(error.what());
+    }
+}
+
+std::optional<bool> RunHistory::outcome(const PartnerVerdict& verdict)
+{
+    if (!verdict.error.isEmpty() || verdict.code == StatusCode::BadUrl
+        || verdict.code == StatusCode::NotChecked)
+        return std::nullopt;
+    return Status::info(verdict.code).stampsLastFound;
+}
+
+HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime& checked)
+{
+    HistoryEntry entry;
+    entry.name = verdict.name;
+    entry.checked = checked;
+    entry.status = Status::toInt(verdict.code);
+    entry.found = outcome(verdict);
+    entry.reason = verdict.error;
+    if (verdict.link.made)
+        entry.link = QJsonDocument(verdict.link.toJson()).toJson(QJsonDocument::Compact);
+    return entry;
+}
+
+std::optional<StatusCode> RunHistory::codeOf(int status)
+{
+    if (status < 0 || status >= Status::kCount)
+        return std::nullopt;
+    return StatusCode(status);
+}
+
+} // namespace Quorvane

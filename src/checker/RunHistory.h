@@ -1,0 +1,45 @@
+#pragma once
+
+#include "checker/RunSteps.h"
+#include "store/HistoryEntry.h"
+
+#include <memory>
+
+namespace Quorvane {
+
+class CheckHistory;
+
+// The check history's side of one check run: every verdict is kept as it is handed over, and
+// the verdict learns from the history how its partner stood before. The history never stops a
+// run: when it cannot be opened or written, the run goes on and error() says why.
+class RunHistory
+{
+public:
+    explicit RunHistory(const QString& folder);
+    ~RunHistory();
+
+    // Keeps the verdicts' checks, all at this moment, and fills in each verdict's previous
+    // status, since when its link is missing and whether it was lost just now.
+    void note(QList<PartnerVerdict>& verdicts);
+
+    // Why (some of) the run's checks were not kept; empty when every one was.
+    QString error() const { return error_; }
+    // The partners lost in this run, in the order they were checked.
+    QStringList newlyLost() const { return newlyLost_; }
+    // How many of the run's partners could not be checked.
+    int failed() const { return failed_; }
+
+    // Whether a text was found (true), none was (false), or the page could not be judged.
+    static std::optional<bool> outcome(const PartnerVerdict& verdict);
+    static HistoryEntry entryOf(const PartnerVerdict& verdict, const QDateTime& checked);
+    // A status code read back from the history; empty when it is none of the codes.
+    static std::optional<StatusCode> codeOf(int status);
+
+private:
+    std::unique_ptr<CheckHistory> history_;
+    QString error_;
+    QStringList newlyLost_;
+    int failed_ = 0;
+};
+
+} // namespace Quorvane

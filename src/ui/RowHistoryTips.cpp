@@ -1,0 +1,68 @@
+#include "ui/RowHistoryTips.h"
+
+#include "store/CheckHistory.h"
+
+#include <QHelpEvent>
+#include <QListWidget>
+#include <QToolTip>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// As many checks as the report's strip shows.
+constexpr int kChecksSummed = 30;
+} // namespace
+
+RowHistoryTips::RowHistoryTips(QListWidget* list, QString folder)
+    : QObject(list)
+    , list_(list)
+    , viewport_(list->viewport())
+    , folder_(std::move(folder))
+{
+    viewport_->installEventFilter(this);
+}
+
+RowHistoryTips::~RowHistoryTips() = default;
+
+QString RowHistoryTips::combined(const QString& rowTip, const QString& historyLine)
+{
+    if (historyLine.isEmpty() || rowTip.isEmpty())
+        return rowTip.isEmpty() ? historyLine : rowTip;
+    // A rich-text tooltip quotes the partner's page escaped; the line joins it as rich text too.
+    if (rowTip.startsWith(u"<html>"_s))
+        return rowTip + u"<br>"_s + historyLine.toHtmlEscaped();
+    return rowTip + u'\n' + historyLine;
+}
+
+QString RowHistoryTips::historyLine(const QString& name)
+{
+    try {
+        if (!history_)
+            history_ = std::make_unique<CheckHistory>(folder_, CheckHistory::Mode::Read);
+        return history_->summary(name, kChecksSummed);
+    } catch (const std::exception&) {
+        // A tooltip is no place for the table's errors; the table reports them where it is used.
+        history_.reset();
+        return {};
+    }
+}
+
+bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only the viewport's tooltip events are looked at: the list may be half destroyed when
+    // other events reach the filter.
+    if (event->type() != QEvent::ToolTip || watched != viewport_)
+        return QObject::eventFilter(watched, event);
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QListWidgetItem* row = list_->itemAt(help->pos());
+    const QString text = row ? combined(row->toolTip(), historyLine(row->text())) : QString();
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport_, list_->visualItemRect(row));
+    return true;
+}
+
+} // namespace Quorvane

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QListWidget;
+class QWidget;
+
+namespace Quorvane {
+
+class CheckHistory;
+
+// The partner list's tooltips with the check history in them: over a row, the row's own tooltip
+// (why its page could not be checked, the link report) gains a line such as "Found on 5 of the
+// last 6 checks; missing since 2026-12-10", read from the history when the tooltip is asked for,
+// so a run never pays for it.
+class RowHistoryTips : public QObject
+{
+public:
+    RowHistoryTips(QListWidget* list, QString folder);
+    ~RowHistoryTips() override;
+
+    // The tooltip of a row whose own tooltip is rowTip, with the history line added.
+    static QString combined(const QString& rowTip, const QString& historyLine);
+    // The history line of the partner name; empty when it was never checked or the history
+    // cannot be read.
+    QString historyLine(const QString& name);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QListWidget* list_;
+    QWidget* viewport_; // the list's viewport, which the tooltip events go to
+    QString folder_;
+    std::unique_ptr<CheckHistory> history_;
+};
+
+} // namespace Quorvane

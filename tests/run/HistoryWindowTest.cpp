@@ -1,0 +1,116 @@
+#include "fixtures/LoopbackHttpServer.h"
+#include "store/CheckHistory.h"
+#include "support/FormFixture.h"
+#include "support/QtPrinters.h"
+#include "support/TableSql.h"
+#include "ui/QuorvaneUnit.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/HtmlButton.h"
+#include "widgets/RecordNavigator.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QHelpEvent>
+#include <QLabel>
+#include <QTest>
+#include <QToolButton>
+#include <QToolTip>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QByteArray kFoundPage = "<html><body><p>Acme widgets, partner of "
+                              "<a href=\"http://me.example/\">Me</a></p></body></html>";
+const QByteArray kMissingPage = "<html><body><p>Nothing about widgets here</p></body></html>";
+
+class HistoryWindow : public FormFixture
+{
+protected:
+    void checkAll()
+    {
+        QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(u"Label14"_s)->text(), u"Done"_s, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 10000);
+    }
+    // What the list shows when the mouse rests on a row: Qt asks with a tooltip event.
+    QString hoverTip(int row)
+    {
+        QToolTip::hideText();
+        QWidget* viewport = list()->viewport();
+        const QPoint at = list()->visualItemRect(list()->item(row)).center();
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    }
+    QVariantList historyOf(const QString& name)
+    {
+        return TableSql::column(
+                folder.path(), u"SELECT Status FROM PartnerHistory WHERE Name = ? ORDER BY rowid"_s,
+                {name});
+    }
+
+    LoopbackHttpServer server;
+};
+} // namespace
+
+TEST_F(HistoryWindow, EveryRunIsKeptAndTheRowTooltipSaysSinceWhenTheLinkIsMissing)
+{
+    server.serve("/a", LoopbackHttpServer::page(kFoundPage));
+    server.serve("/b", LoopbackHttpServer::status("404 Not Found"));
+    TableSql::addPartner(folder.path(), u"a partner"_s,
+                         QString::fromUtf8(server.partnerField("/a")), u"Acme widgets"_s,
+                         u"<a href=\"http://me.example/\">Me</a>"_s);
+    TableSql::addPartner(folder.path(), u"b partner"_s,
+                         QString::fromUtf8(server.partnerField("/b")), u"Acme"_s);
+    start();
+    // Never checked: no history line, and no tooltip at all.
+    EXPECT_EQ(hoverTip(0), QString());
+
+    checkAll();
+    server.serve("/a", LoopbackHttpServer::page(kMissingPage));
+    checkAll();
+
+    EXPECT_EQ(historyOf(u"a partner"_s), QVariantList({2, 1}));
+    EXPECT_EQ(historyOf(u"b partner"_s), QVariantList({6, 6}));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    // The verdict's own line stays; the history's joins it.
+    EXPECT_EQ(hoverTip(0),
+              u"<html>Link: none to me.example<br>Found on 1 of the last 2 checks; missing since "_s
+                      + today);
+    // A page that could not be checked says neither found nor missing.
+    EXPECT_EQ(hoverTip(1), u"HTTP 404 Not Found\nFound on 0 of the last 2 checks"_s);
+    const QVariantList link = TableSql::column(
+            folder.path(), u"SELECT Link FROM PartnerHistory WHERE Name = 'a partner'"_s);
+    ASSERT_EQ(link.size(), 2);
+    EXPECT_TRUE(link.at(0).toString().contains(u"\"followed\":true"_s))
+            << link.at(0).toString().toStdString();
+}
+
+TEST_F(HistoryWindow, ARenameTypedInTheEditorCarriesTheHistoryAndADeleteKeepsIt)
+{
+    server.serve("/a", LoopbackHttpServer::page(kFoundPage));
+    for (const QString& name : {u"alpha"_s, u"bravo"_s})
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField("/a")),
+                             u"Acme widgets"_s);
+    start();
+    checkAll();
+
+    clickRow(0);
+    typeInto(u"DBEdit1"_s, u"charlie"_s);
+    QTest::mouseClick(child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
+                      Qt::LeftButton);
+    ASSERT_EQ(rows(), QStringList({u"bravo"_s, u"charlie"_s}));
+    EXPECT_EQ(historyOf(u"charlie"_s), QVariantList({7}));
+    EXPECT_TRUE(historyOf(u"alpha"_s).isEmpty());
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(hoverTip(1), u"Found on 1 of the last 1 checks; found since "_s + today);
+
+    clickRow(0);
+    answer = QMessageBox::Ok;
+    QTest::mouseClick(child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Delete),
+                      Qt::LeftButton);
+    ASSERT_EQ(rows(), QStringList({u"charlie"_s}));
+    EXPECT_EQ(historyOf(u"bravo"_s), QVariantList({7}));
+}
