@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
+#include <QList>
 #include <QStringList>
 
 // One in-process run of quorvane-cli with its standard output and error caught in temporary
@@ -11,4 +13,9 @@ struct CliRun {
     QByteArray err;
 
     static CliRun of(const QStringList& arguments);
+    // The same, on the partner table in folder (--dir).
+    static CliRun in(const QString& folder, const QStringList& arguments);
+
+    // Standard output read as JSON lines, one object per line.
+    QList<QJsonObject> jsonLines() const;
 };

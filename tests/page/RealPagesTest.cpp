@@ -1,8 +1,7 @@
-#include "cli/CliTool.h"
+#include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
-#include "support/TempStream.h"
 #include "support/TestFolder.h"
 
 #include <QDir>
@@ -13,7 +12,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-using namespace Quorvane;
 
 using namespace Qt::StringLiterals;
 
@@ -66,26 +64,13 @@ protected:
         return pages;
     }
 
-    int check(QStringList args)
+    int check(const QStringList& args)
     {
-        const TempStream out;
-        const TempStream err;
-        args.prepend(u"quorvane-cli"_s);
-        args << u"--dir"_s << folder.path();
-        const int code = CliTool(out.get(), err.get()).run(args);
-        output = out.contents();
-        return code;
+        last = CliRun::in(folder.path(), args);
+        return last.exitCode;
     }
 
-    QList<QJsonObject> jsonLines() const
-    {
-        QList<QJsonObject> objects;
-        for (const QByteArray& line : output.split('\n')) {
-            if (!line.isEmpty())
-                objects.append(QJsonDocument::fromJson(line).object());
-        }
-        return objects;
-    }
+    QList<QJsonObject> jsonLines() const { return last.jsonLines(); }
 
     void add(const QString& name, const QByteArray& path, const QString& shortCheck,
              const QString& longCheck = {})
@@ -96,7 +81,7 @@ protected:
 
     TestFolder folder;
     LoopbackHttpServer server;
-    QByteArray output;
+    CliRun last;
 };
 
 } // namespace
@@ -130,9 +115,9 @@ TEST_F(RealPages, EveryManualPageGivesItsInjectedLinks)
     }
     // With --require-followed the nofollow and noindex pages count as not found.
     EXPECT_EQ(check({u"check"_s, u"--site"_s, kSite, u"--require-followed"_s}), 1);
-    EXPECT_TRUE(output.contains("\tlink: nofollow\n"));
-    EXPECT_TRUE(output.contains("\tlink: noindex\n"));
-    EXPECT_TRUE(output.contains("\tlink: followed\n"));
+    EXPECT_TRUE(last.out.contains("\tlink: nofollow\n"));
+    EXPECT_TRUE(last.out.contains("\tlink: noindex\n"));
+    EXPECT_TRUE(last.out.contains("\tlink: followed\n"));
 }
 
 TEST_F(RealPages, HeadersTheJudgementReadsAreKeptThroughRedirects)
@@ -161,7 +146,7 @@ TEST_F(RealPages, LongTxtNamesTheSiteWhenThePartnerCodeHasNoLink)
     server.serve("/p", LoopbackHttpServer::page("<html><body>Partner text here</body></html>"));
     add(u"p"_s, "/p", u"Partner text"_s);
     EXPECT_EQ(check({u"check"_s}), 0);
-    EXPECT_EQ(output, "p\t7\tminimum text found\n"); // no site to look for: no column
+    EXPECT_EQ(last.out, "p\t7\tminimum text found\n"); // no site to look for: no column
     QFile longTxt(QDir(folder.path()).filePath(u"long.txt"_s));
     ASSERT_TRUE(longTxt.open(QIODevice::WriteOnly));
     longTxt.write("<a href=\"http://www.Default.example/\">Default</a>\r\n");
@@ -171,5 +156,5 @@ TEST_F(RealPages, LongTxtNamesTheSiteWhenThePartnerCodeHasNoLink)
     EXPECT_EQ(link[u"count"_s].toInt(), 0);
     EXPECT_FALSE(link[u"followed"_s].toBool());
     EXPECT_EQ(check({u"check"_s, u"--require-followed"_s}), 1);
-    EXPECT_EQ(output, "p\t7\tminimum text found\tlink: none\n");
+    EXPECT_EQ(last.out, "p\t7\tminimum text found\tlink: none\n");
 }

@@ -1,8 +1,7 @@
-#include "cli/CliTool.h"
+#include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
-#include "support/TempStream.h"
 #include "support/TestFolder.h"
 
 #include <QDate>
@@ -11,7 +10,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-using namespace Quorvane;
 
 using namespace Qt::StringLiterals;
 
@@ -36,30 +34,19 @@ protected:
                              shortCheck, longCheck);
     }
 
-    int run(QStringList args)
+    int run(const QStringList& args)
     {
-        const TempStream out;
-        const TempStream err;
-        args.prepend(u"quorvane-cli"_s);
-        args << u"--dir"_s << folder.path();
-        const int code = CliTool(out.get(), err.get()).run(args);
-        output = out.contents();
-        errors = err.contents();
-        return code;
+        last = CliRun::in(folder.path(), args);
+        output = last.out;
+        errors = last.err;
+        return last.exitCode;
     }
 
-    QList<QJsonObject> jsonLines() const
-    {
-        QList<QJsonObject> objects;
-        for (const QByteArray& line : output.split('\n')) {
-            if (!line.isEmpty())
-                objects.append(QJsonDocument::fromJson(line).object());
-        }
-        return objects;
-    }
+    QList<QJsonObject> jsonLines() const { return last.jsonLines(); }
 
     TestFolder folder;
     LoopbackHttpServer server;
+    CliRun last;
     QByteArray output;
     QByteArray errors;
 };

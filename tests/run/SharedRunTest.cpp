@@ -1,6 +1,6 @@
 #include "checker/CheckRun.h"
+#include "cli/CliRun.h"
 #include "cli/CliRunSteps.h"
-#include "cli/CliTool.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
@@ -29,34 +29,10 @@ namespace {
 const QByteArray kLinkPage
         = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
 
-// One run of quorvane-cli check, in-process, with what it printed.
-struct ToolRun {
-    int exitCode = -1;
-    QByteArray output;
-    QByteArray errors;
-
-    QList<QJsonObject> lines() const
-    {
-        QList<QJsonObject> objects;
-        for (const QByteArray& line : output.split('\n')) {
-            if (!line.isEmpty())
-                objects.append(QJsonDocument::fromJson(line).object());
-        }
-        return objects;
-    }
-};
-
-ToolRun runTool(const QString& folder, QStringList arguments)
+// One run of quorvane-cli check with JSON lines, in-process, with what it printed.
+CliRun runTool(const QString& folder, const QStringList& arguments)
 {
-    const TempStream out;
-    const TempStream err;
-    arguments.prepend(u"quorvane-cli"_s);
-    arguments << u"--dir"_s << folder << u"--format"_s << u"json"_s;
-    ToolRun run;
-    run.exitCode = CliTool(out.get(), err.get()).run(arguments);
-    run.output = out.contents();
-    run.errors = err.contents();
-    return run;
+    return CliRun::in(folder, arguments + QStringList{u"--format"_s, u"json"_s});
 }
 
 class SharedRun : public ::testing::Test
@@ -107,8 +83,8 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
         addPartner(*name);
 
     std::atomic<int> running{2};
-    ToolRun first;
-    ToolRun second;
+    CliRun first;
+    CliRun second;
     std::thread firstRun([&] {
         first = runTool(folder.path(), {u"check"_s, u"--jobs"_s, u"2"_s});
         --running;
@@ -127,12 +103,12 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
     secondRun.join();
     ASSERT_GT(starts, 2);
 
-    for (const ToolRun* run : {&first, &second}) {
+    for (const CliRun* run : {&first, &second}) {
         SCOPED_TRACE(run == &first ? "first run" : "second run");
-        EXPECT_EQ(run->exitCode, 0) << run->errors.toStdString();
-        EXPECT_TRUE(run->errors.isEmpty()) << run->errors.toStdString();
+        EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
+        EXPECT_TRUE(run->err.isEmpty()) << run->err.toStdString();
         QStringList checked;
-        for (const QJsonObject& line : run->lines()) {
+        for (const QJsonObject& line : run->jsonLines()) {
             const QString name = line[u"name"_s].toString();
             EXPECT_EQ(line[u"address"_s].toString().toUtf8(), urlOf(name));
             EXPECT_EQ(line[u"status"_s].toInt(), 7) << name.toStdString();
@@ -168,10 +144,10 @@ TEST_F(SharedRun, APartnerThatCannotBeReadKeepsItsNameAndTheRunGoesOn)
 
     for (const char* jobs : {"1", "8"}) {
         SCOPED_TRACE(jobs);
-        const ToolRun run
+        const CliRun run
                 = runTool(folder.path(), {u"check"_s, u"--jobs"_s, QString::fromLatin1(jobs)});
-        EXPECT_EQ(run.exitCode, 1) << run.errors.toStdString();
-        const QList<QJsonObject> lines = run.lines();
+        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        const QList<QJsonObject> lines = run.jsonLines();
         ASSERT_EQ(lines.size(), 3);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(lines[i][u"name"_s].toString(),
