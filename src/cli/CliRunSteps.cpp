@@ -1,10 +1,11 @@
 #include "cli/CliRunSteps.h"
 
 #include "checker/PartnerRecord.h"
+#include "checker/RunHistory.h"
+#include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -63,6 +64,8 @@ QStringList CliRunSteps::upcomingUrls(int skip, int count)
 void CliRunSteps::settle(QList<PartnerVerdict>& verdicts)
 {
     const QString failure = PartnerRecord::stampFound(table_, verdicts);
+    if (history_)
+        history_->note(verdicts);
     for (const PartnerVerdict& verdict : std::as_const(verdicts))
         handOver(verdict);
     if (!failure.isEmpty())
@@ -90,21 +93,6 @@ void CliRunSteps::reportError(const QString& message)
     std::fprintf(err_, "quorvane-cli: %s\n", message.toUtf8().constData());
 }
 
-QJsonObject CliRunSteps::linkObject(const LinkReport& link)
-{
-    return QJsonObject{
-            {u"count"_s, link.count},
-            {u"anchor"_s, link.count > 0 ? QJsonValue(link.anchor) : QJsonValue(QJsonValue::Null)},
-            {u"rel"_s, QJsonArray::fromStringList(link.rel)},
-            {u"followed"_s, link.followed()},
-            {u"noindex"_s, link.noindex},
-            {u"nofollow"_s, link.nofollow},
-            {u"canonical"_s,
-             link.canonical.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(link.canonical)},
-            {u"sites"_s, QJsonArray::fromStringList(link.sites)},
-    };
-}
-
 void CliRunSteps::print(const PartnerVerdict& verdict)
 {
     QByteArray line;
@@ -118,10 +106,16 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
                 {u"error"_s,
                  verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
                                          : QJsonValue(verdict.error)},
+                {u"previous_status"_s,
+                 verdict.previousStatus ? QJsonValue(Status::toInt(*verdict.previousStatus))
+                                        : QJsonValue(QJsonValue::Null)},
+                {u"lost_since"_s,
+                 verdict.lostSince.isValid() ? QJsonValue(CheckHistory::timeText(verdict.lostSince))
+                                             : QJsonValue(QJsonValue::Null)},
         };
         QJsonObject withLink = object;
         if (verdict.link.made)
-            withLink.insert(u"link"_s, linkObject(verdict.link));
+            withLink.insert(u"link"_s, verdict.link.toJson());
         line = QJsonDocument(withLink).toJson(QJsonDocument::Compact);
     } else {
         line = verdict.name.toUtf8() + '\t' + QByteArray::number(Status::toInt(verdict.code)) + '\t'

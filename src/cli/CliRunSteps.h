@@ -9,6 +9,7 @@
 namespace Quorvane {
 
 class PartnerTable;
+class RunHistory;
 
 // The command-line tool's side of a check run: the table is used directly, every verdict is
 // printed as it comes in, and a progress bar goes to stderr when stderr is a terminal.
@@ -27,6 +28,9 @@ public:
     void setLinkReport(const QString& defaultLongCheck, const QStringList& sites,
                        bool requireFollowed);
 
+    // Where the run's verdicts are kept; none when the run is not to be kept.
+    void setHistory(RunHistory* history) { history_ = history; }
+
     void begin(bool selectedOnly) override;
     std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
     QStringList upcomingUrls(int skip, int count) override;
@@ -43,7 +47,6 @@ public:
 
 private:
     void print(const PartnerVerdict& verdict);
-    static QJsonObject linkObject(const LinkReport& link);
     void showProgress();
 
     PartnerTable& table_;
@@ -59,6 +62,7 @@ private:
     QString defaultLongCheck_;
     QStringList sites_;
     bool requireFollowed_ = false;
+    RunHistory* history_ = nullptr;
 };
 
 } // namespace Quorvane

@@ -3,7 +3,11 @@
 #include "checker/CheckRun.h"
 #include "checker/PageLinks.h"
 #include "checker/PartnerRecord.h"
+#include "checker/RunHistory.h"
 #include "cli/CliRunSteps.h"
+#include "cli/DesktopNotifier.h"
+#include "cli/HistoryListing.h"
+#include "cli/ReportSource.h"
 #include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
@@ -12,6 +16,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +57,11 @@ const QList<OptionHelp> kOptionHelp = {
          u"look for links to HOST too in the link report (repeatable)"_s},
         {u"require-followed"_s, u"--require-followed"_s,
          u"count unfollowed links and noindex pages as not found"_s},
+        {u"notify"_s, u"--notify"_s,
+         u"tell the desktop which partners' links were lost in this run"_s},
+        {u"no-history"_s, u"--no-history"_s, u"do not keep this run in the check history"_s},
+        {u"since"_s, u"--since DATE"_s,
+         u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s},
         {u"dir"_s, u"--dir DIR"_s,
          u"use the partner table Pellora.db in DIR, not the current one"_s},
         {u"help"_s, u"-h, --help"_s, u"show this help and exit"_s},
@@ -86,7 +96,8 @@ const QList<CliTool::Command> kCommands = {
          u"Write every partner, in name order and with a header row, to FILE.csv."_s},
         {u"check"_s,
          {},
-         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s},
+         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s,
+          u"notify"_s, u"no-history"_s},
          u"check the partners' pages for your link"_s,
          u"Download every partner's page (or, with --name, one partner's) and look for the\n"
          u"minimum required text and the preferred HTML code, as the window's \"Check All\"\n"
@@ -96,8 +107,29 @@ const QList<CliTool::Command> kCommands = {
          u"The link report looks for links to the hosts the partner's preferred code links\n"
          u"to (else those of long.txt, and any --site HOST): their number, the first one's\n"
          u"anchor text and rel, whether the page is noindex or names another canonical\n"
-         u"address. Text output adds it as a last column, json as the object \"link\"."_s,
+         u"address. Text output adds it as a last column, json as the object \"link\".\n"
+         u"Every verdict is kept in the check history (not with --no-history); json adds\n"
+         u"the partner's previous status and since when its link is missing. With --notify\n"
+         u"a desktop notification names the partners whose link was found at their\n"
+         u"previous check and is missing now; nothing is sent when there are none."_s,
          true},
+        {u"history"_s,
+         {},
+         {u"name"_s, u"since"_s, u"format"_s},
+         u"show the kept verdicts of earlier checks"_s,
+         u"Show the verdicts of earlier checks, the window's and the tool's, oldest first:\n"
+         u"every partner's (or, with --name, one name's, also of a partner that was deleted)\n"
+         u"since DATE. FORMAT text gives local time, name, status, its meaning and the link\n"
+         u"report's word separated by tabs; csv the same with the time in UTC; json one\n"
+         u"object per line with name, checked, status, found, error and link."_s},
+        {u"report"_s,
+         u"FILE.html"_s,
+         {},
+         u"write a picture of the partners' links over time"_s,
+         u"Write FILE.html, one page that any browser shows without a network: how many\n"
+         u"partners' links were found, missing or could not be checked at their last check,\n"
+         u"those newly lost first, and per partner its lights, reason, link report and a\n"
+         u"strip of its last 30 checks."_s},
 };
 
 const QString kExitCodes = u"Exit status:\n"
@@ -137,6 +169,8 @@ QString synopsis(const CliTool::Command& command)
             line += u" [--jobs N]"_s;
         else if (option == u"site"_s)
             line += u" [--site HOST]..."_s;
+        else if (option == u"since"_s)
+            line += u" [--since DATE]"_s;
         else
             line += u" [--"_s + option + u']';
     }
@@ -231,8 +265,11 @@ int CliTool::run(const QStringList& arguments)
     const QCommandLineOption site(u"site"_s, u"Counterpart host to look for."_s, u"HOST"_s);
     const QCommandLineOption requireFollowed(u"require-followed"_s,
                                              u"Count an unfollowed link as not found."_s);
-    parser.addOptions(
-            {dir, format, help, versionOption, noCrunch, name, jobs, site, requireFollowed});
+    const QCommandLineOption notify(u"notify"_s, u"Notify the desktop of lost links."_s);
+    const QCommandLineOption noHistory(u"no-history"_s, u"Keep no history of the run."_s);
+    const QCommandLineOption since(u"since"_s, u"Checks from this moment on."_s, u"DATE"_s);
+    parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
+                       requireFollowed, notify, noHistory, since});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -275,6 +312,17 @@ int CliTool::run(const QStringList& arguments)
     if (parser.isSet(dir))
         folder_ = parser.value(dir);
     requireFollowed_ = parser.isSet(requireFollowed);
+    notify_ = parser.isSet(notify);
+    keepHistory_ = !parser.isSet(noHistory);
+    if (notify_ && !keepHistory_)
+        return usageError(command, u"--notify needs the check history: leave out --no-history"_s);
+    if (parser.isSet(since)) {
+        since_ = HistoryListing::since(parser.value(since));
+        if (!since_.isValid())
+            return usageError(command,
+                              u"--since takes a date (YYYY-MM-DD) or a date and time "
+                              u"(YYYY-MM-DDTHH:MM), not '%1'"_s.arg(parser.value(since)));
+    }
     for (const QString& host : parser.values(site)) {
         const QString counterpart = PageLinks::site(host);
         if (counterpart.isEmpty())
@@ -301,6 +349,10 @@ int CliTool::runCommand(const Command& command, const QStringList& operands, con
         return importCsv(operands.at(0));
     if (command.name == u"export"_s)
         return exportCsv(operands.at(0));
+    if (command.name == u"history"_s)
+        return history(format, name.value_or(QString()));
+    if (command.name == u"report"_s)
+        return report(operands.at(0));
     bool numeric = false;
     const int jobCount = jobs.toInt(&numeric);
     if (!numeric || jobCount < 1 || jobCount > 64)
@@ -377,6 +429,35 @@ int CliTool::exportCsv(const QString& file)
     return Success;
 }
 
+int CliTool::history(const QString& format, const QString& name)
+{
+    using HistoryListing::Format;
+    static const QHash<QString, Format> formatNamed
+            = {{u"text"_s, Format::Text}, {u"csv"_s, Format::Csv}, {u"json"_s, Format::Json}};
+    if (!formatNamed.contains(format))
+        return usageError(commandNamed(u"history"_s),
+                          u"unknown format '%1': use text, csv or json"_s.arg(format));
+    HistoryListing::write(folder_, name, since_, formatNamed.value(format), out_);
+    return Success;
+}
+
+int CliTool::report(const QString& file)
+{
+    const QByteArray page
+            = HtmlReport::page(ReportSource::partners(folder_), QDateTime::currentDateTimeUtc());
+    QSaveFile output(file);
+    if (!output.open(QIODevice::WriteOnly) || output.write(page) != page.size() || !output.commit())
+        return fail(u"Cannot create file %1"_s.arg(file));
+    return Success;
+}
+
+void CliTool::tellDesktop(const RunHistory& history)
+{
+    const QString why = DesktopNotifier::notify(RunNews{history.newlyLost(), history.failed()});
+    if (!why.isEmpty())
+        fail(u"no desktop notification: "_s + why);
+}
+
 int CliTool::check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs)
 {
     if (format != u"text"_s && format != u"json"_s)
@@ -391,7 +472,18 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
                       out_, err_);
     steps.setLinkReport(PartnerRecord::defaultLongCheck(QDir(folder_).filePath(u"long.txt"_s)),
                         sites_, requireFollowed_);
+    std::optional<RunHistory> history;
+    if (keepHistory_) {
+        history.emplace(folder_);
+        steps.setHistory(&*history);
+    }
     CheckRun(steps, name.has_value(), jobs).execute();
+    // Neither the history nor the desktop decides the check's result: what fails there is only
+    // said.
+    if (history && !history->error().isEmpty())
+        fail(u"the check history was not kept: "_s + history->error());
+    if (history && notify_)
+        tellDesktop(*history);
     if (steps.failed())
         return UsageOrTableError;
     return steps.anyNotFound() ? NotFound : Success;

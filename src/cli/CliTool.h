@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdio>
 #include <optional>
 
 namespace Quorvane {
+
+class RunHistory;
 
 // quorvane-cli: the headless companion of the program, working on the partner table in the
 // current folder or the one --dir names.
@@ -33,7 +36,10 @@ private:
     int list(const QString& format);
     int importCsv(const QString& file);
     int exportCsv(const QString& file);
+    int history(const QString& format, const QString& name);
+    int report(const QString& file);
     int check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs);
+    void tellDesktop(const RunHistory& history);
     int fail(const QString& message, int code = UsageOrTableError);
     void print(FILE* stream, const QByteArray& bytes);
 
@@ -42,6 +48,9 @@ private:
     QString folder_ = QStringLiteral(".");
     QStringList sites_;            // --site, as compared
     bool requireFollowed_ = false; // --require-followed
+    bool notify_ = false;          // --notify
+    bool keepHistory_ = true;      // not --no-history
+    QDateTime since_;              // --since; invalid when not given
 };
 
 } // namespace Quorvane

@@ -289,29 +289,37 @@ int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
     return int(rows.size());
 }
 
+QByteArray PartnerCsv::row(const QStringList& values)
+{
+    QByteArray out;
+    for (const QString& value : values)
+        out += (out.isEmpty() ? "" : ",") + csvField(value);
+    return out + "\r\n";
+}
+
 QByteArray PartnerCsv::exportFrom(const QString& folder)
 {
     SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
     QStringList names;
-    QByteArray out;
+    QStringList header;
     for (const FieldSchema& field : schema) {
         names.append(quoted(field.name));
-        out += (out.isEmpty() ? "" : ",") + csvField(field.name);
+        header.append(field.name);
     }
-    out += "\r\n";
+    QByteArray out = row(header);
     QSqlQuery query = connection.exec(
             u"SELECT %1 FROM Pellora ORDER BY Name, rowid"_s.arg(names.join(u", "_s)));
+    QStringList values;
     while (query.next()) {
+        values.clear();
         for (int i = 0; i < schema.size(); ++i) {
-            if (i > 0)
-                out += ',';
             QString value = query.value(i).toString();
             if (schema.at(i).kind == FieldSchema::Kind::Date && !value.isEmpty())
                 value = value.left(10);
-            out += csvField(value);
+            values.append(value);
         }
-        out += "\r\n";
+        out += row(values);
     }
     return out;
 }

@@ -25,6 +25,9 @@ public:
     // error naming its line and nothing is added. Returns the number of partners added.
     static int importInto(const QString& folder, const QByteArray& bytes);
 
+    // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF.
+    static QByteArray row(const QStringList& values);
+
     // Every partner of the table in folder, in name order, with a header row.
     static QByteArray exportFrom(const QString& folder);
 };

@@ -43,24 +43,31 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
 mkdir tables
-touch a.csv b.CSV notes.txt
+touch a.csv b.CSV notes.txt old.html
 
 # line                                        expected, sorted
-expect 'quorvane-cli '                          'check export import init list'
+expect 'quorvane-cli '                          'check export history import init list report'
 expect 'quorvane-cli i'                         'import init'
+expect 'quorvane-cli h'                         'history'
 expect 'quorvane-cli -'                         '--dir --help --version'
 expect 'quorvane-cli --dir '                    'tables'
-expect 'quorvane-cli --dir tables '             'check export import init list'
+expect 'quorvane-cli --dir tables '             'check export history import init list report'
 expect 'quorvane-cli --dir=tables c'            'check'
 expect 'quorvane-cli init -'                    '--dir --help'
 expect 'quorvane-cli init '                     ''
 expect 'quorvane-cli list --'                   '--dir --format --help'
-expect 'quorvane-cli check --'                  '--dir --format --help --jobs --name --no-crunch --require-followed --site'
+expect 'quorvane-cli check --'                  '--dir --format --help --jobs --name --no-crunch --no-history --notify --require-followed --site'
 expect 'quorvane-cli check --r'                 '--require-followed'
 expect 'quorvane-cli check --site '             ''
 expect 'quorvane-cli check --site a.example c'  ''
-expect 'quorvane-cli check --site a.example --n' '--name --no-crunch'
-expect 'quorvane-cli check --n'                 '--name --no-crunch'
+expect 'quorvane-cli check --site a.example --n' '--name --no-crunch --no-history --notify'
+expect 'quorvane-cli check --n'                 '--name --no-crunch --no-history --notify'
+expect 'quorvane-cli history --'                '--dir --format --help --name --since'
+expect 'quorvane-cli history --since '          ''
+expect 'quorvane-cli history --since 2026-12-01 --f' '--format'
+expect 'quorvane-cli history --format '         'csv json text'
+expect 'quorvane-cli report '                   'old.html tables'
+expect 'quorvane-cli report old.html '          ''
 expect 'quorvane-cli list --format '            'csv json text'
 expect 'quorvane-cli list --format c'           'csv'
 expect 'quorvane-cli check --format '           'json text'
@@ -82,7 +89,7 @@ expect 'quorvane-cli export out.csv --'         '--dir --help'
     fail "complete -p quorvane-cli gives '$(complete -p quorvane-cli)'"
 
 # Every command offers exactly the options its --help lists.
-for command in init list import export check; do
+for command in init list import export check history report; do
     listed=$("$tool" "$command" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' |
         sort | tr '\n' ' ' | sed 's/ $//')
     [[ -n $listed ]] || fail "$command --help lists no options"

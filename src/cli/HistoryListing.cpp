@@ -1,0 +1,98 @@
+#include "cli/HistoryListing.h"
+
+#include "checker/LinkReport.h"
+#include "checker/RunHistory.h"
+#include "store/CheckHistory.h"
+#include "store/PartnerCsv.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace HistoryListing {
+
+namespace {
+QString meaningOf(int status)
+{
+    const std::optional<StatusCode> code = RunHistory::codeOf(status);
+    return code ? QString(Status::info(*code).meaning) : u"unknown status %1"_s.arg(status);
+}
+
+QString localTime(const QDateTime& moment)
+{
+    return moment.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
+}
+
+QJsonObject linkOf(const HistoryEntry& entry)
+{
+    return QJsonDocument::fromJson(entry.link).object();
+}
+
+QByteArray textLine(const HistoryEntry& entry)
+{
+    QString line = localTime(entry.checked) + u'\t' + entry.name + u'\t'
+            + QString::number(entry.status) + u'\t' + meaningOf(entry.status);
+    if (!entry.reason.isEmpty())
+        line += u": "_s + entry.reason;
+    if (!entry.link.isEmpty())
+        line += u"\tlink: "_s + LinkReport::fromJson(linkOf(entry)).word();
+    return line.toUtf8() + '\n';
+}
+
+QByteArray csvLine(const HistoryEntry& entry)
+{
+    return PartnerCsv::row(
+            {entry.name, CheckHistory::timeText(entry.checked), QString::number(entry.status),
+             meaningOf(entry.status), entry.reason,
+             entry.link.isEmpty() ? QString() : LinkReport::fromJson(linkOf(entry)).word()});
+}
+
+QByteArray jsonLine(const HistoryEntry& entry)
+{
+    const QJsonValue null(QJsonValue::Null);
+    const QJsonObject object{
+            {u"name"_s, entry.name},
+            {u"checked"_s, CheckHistory::timeText(entry.checked)},
+            {u"status"_s, entry.status},
+            {u"found"_s, entry.found ? QJsonValue(*entry.found) : null},
+            {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
+            {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},
+    };
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+} // namespace
+
+void write(const QString& folder, const QString& name, const QDateTime& moment, Format format,
+           FILE* out)
+{
+    CheckHistory history(folder, CheckHistory::Mode::Read);
+    if (format == Format::Csv) {
+        const QByteArray header = PartnerCsv::row(
+                {u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s, u"Reason"_s, u"Link"_s});
+        std::fwrite(header.constData(), 1, size_t(header.size()), out);
+    }
+    history.visit(name, moment, [format, out](const HistoryEntry& entry) {
+        const QByteArray line = format == Format::Text ? textLine(entry)
+                : format == Format::Csv                ? csvLine(entry)
+                                                       : jsonLine(entry);
+        return std::fwrite(line.constData(), 1, size_t(line.size()), out) == size_t(line.size());
+    });
+    std::fflush(out);
+}
+
+QDateTime since(const QString& text)
+{
+    const QDate date = QDate::fromString(text, Qt::ISODate);
+    if (date.isValid() && text.size() == 10)
+        return date.startOfDay();
+    if (!text.contains(u'T'))
+        return {};
+    return QDateTime::fromString(text, Qt::ISODate);
+}
+
+} // namespace HistoryListing
+
+} // namespace Quorvane

@@ -1,0 +1,241 @@
+#include "cli/CliRun.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "notify/NotificationRecorder.h"
+#include "notify/PrivateSessionBus.h"
+#include "store/CheckHistory.h"
+#include "support/QtPrinters.h"
+#include "support/TableSql.h"
+#include "support/TestFolder.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+
+// The check history as the tool keeps and shows it: what the verdicts learn from it, the history
+// command, and the desktop notification of lost links.
+namespace {
+const QByteArray kFoundPage
+        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+const QByteArray kMissingPage = "<html><body>Nothing to see here, move along</body></html>";
+
+class CliHistory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        server.serve("/a", LoopbackHttpServer::page(kFoundPage));
+        server.serve("/b", LoopbackHttpServer::page(kFoundPage));
+        server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
+        add(u"a partner"_s, "/a");
+        add(u"b partner"_s, "/b");
+        add(u"c <gone> & \"quoted\""_s, "/gone");
+    }
+
+    void add(const QString& name, const QByteArray& path)
+    {
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)),
+                             u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    }
+
+    CliRun check(const QStringList& options = {})
+    {
+        return CliRun::in(folder.path(),
+                          QStringList{u"check"_s, u"--format"_s, u"json"_s} + options);
+    }
+
+    CliRun history(const QStringList& options = {})
+    {
+        return CliRun::in(folder.path(), QStringList{u"history"_s} + options);
+    }
+
+    TestFolder folder;
+    LoopbackHttpServer server;
+};
+} // namespace
+
+TEST_F(CliHistory, JsonLinesSayThePreviousStatusAndSinceWhenALinkIsLost)
+{
+    const CliRun first = check();
+    ASSERT_EQ(first.exitCode, 1) << first.err.toStdString();
+    for (const QJsonObject& line : first.jsonLines()) {
+        EXPECT_TRUE(line[u"previous_status"_s].isNull());
+        EXPECT_TRUE(line[u"lost_since"_s].isNull()) << line[u"name"_s].toString().toStdString();
+    }
+
+    server.serve("/a", LoopbackHttpServer::page(kMissingPage));
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    const CliRun second = check();
+    ASSERT_EQ(second.exitCode, 1);
+    const QList<QJsonObject> lines = second.jsonLines();
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0][u"status"_s].toInt(), 1);
+    EXPECT_EQ(lines[0][u"previous_status"_s].toInt(), 2);
+    const QDateTime lost
+            = QDateTime::fromString(lines[0][u"lost_since"_s].toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(lost.isValid()) << lines[0][u"lost_since"_s].toString().toStdString();
+    EXPECT_GE(lost, before.addSecs(-1));
+    EXPECT_EQ(lines[1][u"previous_status"_s].toInt(), 2);
+    EXPECT_TRUE(lines[1][u"lost_since"_s].isNull());
+    // A page that cannot be checked is neither found nor lost.
+    EXPECT_EQ(lines[2][u"previous_status"_s].toInt(), 6);
+    EXPECT_TRUE(lines[2][u"lost_since"_s].isNull());
+
+    // Still missing a run later: lost since the same moment.
+    const CliRun third = check();
+    EXPECT_EQ(third.jsonLines()[0][u"lost_since"_s], lines[0][u"lost_since"_s]);
+    EXPECT_EQ(third.jsonLines()[0][u"previous_status"_s].toInt(), 1);
+}
+
+TEST_F(CliHistory, HistoryShowsEveryKeptVerdictAsTextCsvAndJson)
+{
+    check();
+    check({u"--name"_s, u"b partner"_s});
+    // A run kept out of the history leaves nothing there.
+    EXPECT_EQ(check({u"--no-history"_s}).exitCode, 1);
+
+    const CliRun text = history();
+    ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
+    const QList<QByteArray> lines = text.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    EXPECT_TRUE(lines[0].startsWith(today)) << lines[0].toStdString();
+    EXPECT_TRUE(lines[0].endsWith("\ta partner\t2\tboth found\tlink: followed"))
+            << lines[0].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(
+            "\tc <gone> & \"quoted\"\t6\tminimum text not found: HTTP 404 Not Found"))
+            << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].contains("\tb partner\t2\t")) << lines[3].toStdString();
+
+    const CliRun csv = history({u"--format"_s, u"csv"_s, u"--name"_s, u"c <gone> & \"quoted\""_s});
+    // Every field in quotes, as the export writes them.
+    EXPECT_EQ(csv.out.left(csv.out.indexOf("\r\n")),
+              QByteArray(R"("Name","Checked","Status","Meaning","Reason","Link")"));
+    EXPECT_TRUE(csv.out.contains("\"c <gone> & \"\"quoted\"\"\",")) << csv.out.toStdString();
+    EXPECT_EQ(csv.out.count("\r\n"), 2);
+
+    const CliRun json = history({u"--format"_s, u"json"_s, u"--name"_s, u"a partner"_s});
+    const QList<QJsonObject> objects = json.jsonLines();
+    ASSERT_EQ(objects.size(), 1);
+    EXPECT_EQ(objects[0][u"status"_s].toInt(), 2);
+    EXPECT_TRUE(objects[0][u"found"_s].toBool());
+    EXPECT_TRUE(objects[0][u"error"_s].isNull());
+    EXPECT_EQ(objects[0][u"link"_s][u"anchor"_s].toString(), u"Me Example"_s);
+    EXPECT_TRUE(QDateTime::fromString(objects[0][u"checked"_s].toString(), Qt::ISODateWithMs)
+                        .isValid());
+}
+
+TEST_F(CliHistory, SinceLimitsTheHistoryAndBadValuesAreUsageErrors)
+{
+    check();
+    EXPECT_EQ(history({u"--since"_s, QDate::currentDate().toString(Qt::ISODate)}).out.count('\n'),
+              3);
+    EXPECT_EQ(history({u"--since"_s, QDate::currentDate().addDays(1).toString(Qt::ISODate)}).out,
+              QByteArray());
+    const QString hourAgo
+            = QDateTime::currentDateTime().addSecs(-3600).toString(u"yyyy-MM-ddTHH:mm"_s);
+    EXPECT_EQ(history({u"--since"_s, hourAgo}).out.count('\n'), 3);
+
+    struct Bad {
+        QStringList options;
+        QByteArray message;
+    };
+    for (const Bad& bad : {
+                 Bad{{u"--since"_s, u"yesterday"_s}, "--since takes a date (YYYY-MM-DD)"},
+                 Bad{{u"--since"_s, u"2026-13-01"_s}, "--since takes a date"},
+                 Bad{{u"--format"_s, u"xml"_s}, "unknown format 'xml': use text, csv or json"},
+         }) {
+        const CliRun run = history(bad.options);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_TRUE(run.err.contains(bad.message)) << run.err.toStdString();
+    }
+    const CliRun both = check({u"--notify"_s, u"--no-history"_s});
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_TRUE(both.err.contains("--notify needs the check history")) << both.err.toStdString();
+}
+
+TEST_F(CliHistory, NotifyNamesTheNewlyLostOnceAndNeverChangesTheResult)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    // The tool connects to the session bus the first time it notifies, in this process.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+
+    // Nothing lost yet: nothing to tell, so no service is needed and nothing is said.
+    const CliRun first = check({u"--notify"_s});
+    EXPECT_EQ(first.exitCode, 1);
+    EXPECT_TRUE(first.err.isEmpty()) << first.err.toStdString();
+
+    // Lost while no notification service runs: said on stderr, the result is the check's.
+    server.serve("/a", LoopbackHttpServer::page(kMissingPage));
+    const CliRun unheard = check({u"--notify"_s});
+    EXPECT_EQ(unheard.exitCode, 1);
+    EXPECT_EQ(unheard.jsonLines().size(), 3);
+    EXPECT_TRUE(unheard.err.contains("quorvane-cli: no desktop notification: "))
+            << unheard.err.toStdString();
+
+    NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+    server.serve("/a", LoopbackHttpServer::page(kFoundPage));
+    check();
+    server.serve("/a", LoopbackHttpServer::page(kMissingPage));
+    server.serve("/b", LoopbackHttpServer::page(kMissingPage));
+    const CliRun lost = check({u"--notify"_s});
+    EXPECT_EQ(lost.exitCode, 1);
+    EXPECT_TRUE(lost.err.isEmpty()) << lost.err.toStdString();
+    // Still missing the next day: nothing new, nothing sent. Then one more loss is told.
+    check({u"--notify"_s});
+    server.serve("/b", LoopbackHttpServer::page(kFoundPage));
+    check();
+    server.serve("/b", LoopbackHttpServer::page(kMissingPage));
+    check({u"--notify"_s});
+
+    ASSERT_TRUE(recorder.waitForNotifications(2, 30000));
+    const QList<RecordedNotification> sent = recorder.notifications();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].appName, u"Quorvane"_s);
+    EXPECT_EQ(sent[0].summary, u"2 links lost"_s);
+    EXPECT_TRUE(sent[0].body.contains(u"a partner"_s)) << sent[0].body.toStdString();
+    EXPECT_TRUE(sent[0].body.contains(u"b partner"_s)) << sent[0].body.toStdString();
+    EXPECT_TRUE(sent[0].body.contains(u"1 page could not be checked"_s))
+            << sent[0].body.toStdString();
+    EXPECT_EQ(sent[1].summary, u"Link lost: b partner"_s);
+}
+
+TEST_F(CliHistory, ReportPutsTheNewlyLostFirstAndCountsTheLastChecks)
+{
+    const QString file = folder.filePath(u"links.html"_s);
+    // Before any check every partner is "not checked".
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    EXPECT_TRUE(folder.readFile(u"links.html"_s).contains("id=\"not-checked-count\">3<"));
+
+    check();
+    server.serve("/b", LoopbackHttpServer::page(kMissingPage));
+    check();
+    const CliRun report = CliRun::in(folder.path(), {u"report"_s, file});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    EXPECT_TRUE(report.out.isEmpty());
+    const QByteArray page = folder.readFile(u"links.html"_s);
+    for (const char* count :
+         {"id=\"found-count\">1<", "id=\"missing-count\">1<", "id=\"failed-count\">1<",
+          "id=\"not-checked-count\">0<", "id=\"newly-lost-count\">1<"})
+        EXPECT_TRUE(page.contains(count)) << count;
+    // The newly lost partner first, then the others in name order; the name is escaped.
+    const qsizetype lost = page.indexOf("<tr class=\"partner newly-lost\" data-name=\"b partner\"");
+    const qsizetype first = page.indexOf("<tr class=\"partner\" data-name=\"a partner\"");
+    const qsizetype third = page.indexOf(
+            "<tr class=\"partner\" data-name=\"c &lt;gone&gt; &amp; &quot;quoted&quot;\"");
+    ASSERT_GE(lost, 0);
+    EXPECT_GT(first, lost);
+    EXPECT_GT(third, first);
+    EXPECT_EQ(page.count("<rect class=\"check "), 6); // two checks of each partner
+
+    const CliRun unwritable
+            = CliRun::in(folder.path(), {u"report"_s, folder.filePath(u"no/such/folder.html"_s)});
+    EXPECT_EQ(unwritable.exitCode, 2);
+    EXPECT_TRUE(unwritable.err.contains("Cannot create file")) << unwritable.err.toStdString();
+}
