@@ -65,7 +65,8 @@ QList<ReportPartner> partners(const QString& folder)
         table.readCurrent();
         const QString name = table.fieldByName(u"Name"_s).text();
         partners.append(partner(name, table.fieldByName(u"URL"_s).text(),
-                                history.recent(name, HtmlReport::kStripChecks), history.standing(name)));
+                                history.recent(name, HtmlReport::kStripChecks),
+                                history.standing(name)));
     }
     return partners;
 }

@@ -12,7 +12,6 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
