@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QSqlQuery>
+#include <QStringDecoder>
 #include <algorithm>
 #include <csv.h>
 #include <span>
@@ -77,7 +78,13 @@ private:
     static void field(void* data, size_t size, void* self)
     {
         auto* parser = static_cast<RecordParser*>(self);
-        parser->fields_.append(QString::fromUtf8(static_cast<const char*>(data), qsizetype(size)));
+        // A field's text is kept whole: U+FEFF at its start is a character of the field (only
+        // the file's own leading byte-order mark is not), which QString::fromUtf8 would drop.
+        QStringDecoder decoder(QStringDecoder::Utf8,
+                               QStringDecoder::Flag::Stateless
+                                       | QStringDecoder::Flag::ConvertInitialBom);
+        parser->fields_.append(
+                decoder.decode(QByteArrayView(static_cast<const char*>(data), qsizetype(size))));
     }
 
     static void recordEnd(int, void* self)

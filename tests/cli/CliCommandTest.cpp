@@ -375,11 +375,24 @@ INSTANTIATE_TEST_SUITE_P(
                 CommandHelpCase{"check",
                                 "quorvane-cli [--dir DIR] check [--no-crunch] [--name NAME] "
                                 "[--format text|json] [--jobs N] [--site HOST]... "
-                                "[--require-followed]",
+                                "[--require-followed] [--notify] [--no-history]",
                                 {"--no-crunch", "--name NAME", "--format FORMAT", "text, json",
-                                 "--jobs N", "default 32", "--site HOST", "--require-followed"},
-                                {"csv"},
-                                true}),
+                                 "--jobs N", "default 32", "--site HOST", "--require-followed",
+                                 "--notify", "--no-history"},
+                                {"csv", "--since"},
+                                true},
+                CommandHelpCase{
+                        "history",
+                        "quorvane-cli [--dir DIR] history [--name NAME] [--since DATE] "
+                        "[--format text|csv|json]",
+                        {"--name NAME", "--since DATE", "--format FORMAT", "text, csv, json"},
+                        {"--jobs", "--no-crunch", "--site", "--notify"},
+                        false},
+                CommandHelpCase{"report",
+                                "quorvane-cli [--dir DIR] report FILE.html",
+                                {"FILE.html", "last 30 checks"},
+                                {"--format", "--jobs", "--name", "--since", "--notify"},
+                                false}),
         [](const ::testing::TestParamInfo<CommandHelpCase>& instance) {
             return std::string(instance.param.command);
         });
@@ -390,6 +403,7 @@ TEST(CliUsage, HelpListsEveryCommandAndTheExitStatus)
     EXPECT_EQ(run.exitCode, 0);
     for (const char* line : {"Usage: quorvane-cli [--dir DIR] init\n",
                              "       quorvane-cli [--dir DIR] import FILE.csv\n",
+                             "       quorvane-cli [--dir DIR] report FILE.html\n", "  history  ",
                              "       quorvane-cli --help | --version\n", "  check    ",
                              "  --version ", "  1  check: some partner's link was not found\n",
                              "'quorvane-cli COMMAND --help' shows a command's options.\n"})

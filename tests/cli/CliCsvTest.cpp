@@ -1,5 +1,6 @@
 #include "CliRun.h"
 
+#include "store/PartnerCsv.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 #include "support/QtPrinters.h"
@@ -293,4 +294,16 @@ TEST(CliCsv, AByteOrderMarkAtTheStartIsNotPartOfTheFirstColumnName)
     const CliRun run = importInto(folder, folder.filePath(u"in.csv"_s));
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(stored(folder.path(), u"URL"_s, u"Köln"_s), QVariantList({u"koeln.example"_s}));
+}
+
+TEST(CliCsv, AFieldThatBeginsWithAZeroWidthNoBreakSpaceKeepsIt)
+{
+    // U+FEFF at the start of a field, quoted or not, is the field's (only the file's own mark
+    // at its very start is not: the import drops that before parsing).
+    const QVector<PartnerCsv::Record> records = PartnerCsv::parse("Name,URL\r\n\xEF\xBB\xBF"
+                                                                  "a,\"\xEF\xBB\xBF"
+                                                                  "b\"\r\n");
+    ASSERT_EQ(records.size(), 2);
+    EXPECT_EQ(records.at(0).values, QStringList({u"Name"_s, u"URL"_s}));
+    EXPECT_EQ(records.at(1).values, QStringList({u"\uFEFFa"_s, u"\uFEFFb"_s}));
 }

@@ -131,13 +131,16 @@ TEST_F(CliCheck, OneJobAndEightJobsGiveTheSameVerdictsAndStamps)
                     n % 2 ? u"<a href=\"http://me.example/\">Me Example</a>"_s : QString());
         }
     }
-    ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"1"_s, u"--format"_s, u"json"_s}), 1);
+    // Out of the history, so that the second run's lines do not learn from the first.
+    ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"1"_s, u"--format"_s, u"json"_s, u"--no-history"_s}),
+              1);
     const QByteArray oneByOne = output;
     const QVariantList stampsOne
             = TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s);
     TableSql::exec(folder.path(), u"UPDATE Pellora SET LastFound = NULL"_s);
 
-    ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"8"_s, u"--format"_s, u"json"_s}), 1);
+    ASSERT_EQ(run({u"check"_s, u"--jobs"_s, u"8"_s, u"--format"_s, u"json"_s, u"--no-history"_s}),
+              1);
     EXPECT_EQ(output, oneByOne);
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s),
               stampsOne);

@@ -80,7 +80,7 @@ expect 'quorvane-cli check --jobs '             ''
 expect 'quorvane-cli import '                   'a.csv b.CSV tables'
 expect 'quorvane-cli import a'                  'a.csv'
 expect 'quorvane-cli --dir tables import n'     ''
-expect 'quorvane-cli export '                   'a.csv b.CSV notes.txt tables'
+expect 'quorvane-cli export '                   'a.csv b.CSV notes.txt old.html tables'
 expect 'quorvane-cli import a.csv '             ''
 expect 'quorvane-cli export out.csv --'         '--dir --help'
 
