@@ -21,11 +21,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
-# The first line is the summary; CPack indents the rest as the extended description and
-# turns the empty line into the paragraph mark " .".
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-Quorvane keeps the list of web sites you trade links with and checks
+# The extended description; CPack puts the summary before it, indents it and turns the empty
+# line into the paragraph mark " .".
+set(CPACK_PACKAGE_DESCRIPTION
+    "Quorvane keeps the list of web sites you trade links with and checks
 whether each partner's page still carries the text and the HTML code
 you agreed on. One window holds the partner table, a record editor and
 the check run, which shows the verdict per partner as two lights, with
