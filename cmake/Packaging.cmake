@@ -9,10 +9,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
 set(CPACK_PACKAGE_CONTACT "${QV_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keeps link partners and checks that their pages link back")
+# The prefix of the package's files, whatever the build was configured with. CPack installs with
+# it as CMAKE_INSTALL_PREFIX (the staging folder goes into DESTDIR), so the check service names
+# /usr/bin/quorvane-cli. CPACK_SET_DESTDIR must stay off: it would install with the build's
+# prefix instead.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Install scripts see the package's prefix as CMAKE_INSTALL_PREFIX (the staging folder goes
-# into DESTDIR), so the check service names /usr/bin/quorvane-cli.
-set(CPACK_SET_DESTDIR ON)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QV_PACKAGE_MAINTAINER}")
