@@ -1,6 +1,8 @@
 #include "checker/RunHistory.h"
 
 #include "store/CheckHistory.h"
+#include "store/PartnerTable.h"
+#include "store/SqlConnection.h"
 
 #include <QJsonDocument>
 
@@ -8,11 +10,20 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
-RunHistory::RunHistory(const QString& folder)
+namespace {
+// The history's index takes a page cache larger than SQLite's default to stay in memory between
+// a run's batches (32 MiB, about 800,000 kept checks).
+constexpr int kHistoryCacheKiB = 32768;
+} // namespace
+
+RunHistory::RunHistory(PartnerTable& table)
 {
     try {
-        history_ = std::make_unique<CheckHistory>(folder, CheckHistory::Mode::Write);
+        table.connection().column(u"PRAGMA cache_size = -%1"_s.arg(kHistoryCacheKiB));
+        history_ = std::make_unique<CheckHistory>(table.connection(), CheckHistory::Mode::Write);
+        standings_ = history_->standings();
     } catch (const std::exception& error) {
+        history_.reset();
         error_ = QString::fromUtf8(error.what());
     }
 }
@@ -35,22 +46,24 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
     }
     if (!history_ || entries.isEmpty())
         return;
+    QList<CheckHistory::Step> steps;
     try {
-        const QList<CheckHistory::Step> steps = history_->record(entries);
-        for (qsizetype i = 0; i < steps.size(); ++i) {
-            const CheckHistory::Step& step = steps.at(i);
-            PartnerVerdict& verdict = *kept.at(i);
-            if (step.before.everChecked())
-                verdict.previousStatus = codeOf(step.before.status);
-            if (step.after.missing())
-                verdict.lostSince = step.after.since;
-            verdict.newlyLost = step.newlyLost();
-            if (verdict.newlyLost)
-                newlyLost_.append(verdict.name);
-        }
+        steps = history_->record(entries, standings_);
     } catch (const std::exception& error) {
         if (error_.isEmpty())
             error_ = QString::fromUtf8(error.what());
+        return;
+    }
+    for (qsizetype i = 0; i < steps.size(); ++i) {
+        const CheckHistory::Step& step = steps.at(i);
+        PartnerVerdict& verdict = *kept.at(i);
+        if (step.before.everChecked())
+            verdict.previousStatus = codeOf(step.before.status);
+        if (step.after.missing())
+            verdict.lostSince = step.after.since;
+        verdict.newlyLost = step.newlyLost();
+        if (verdict.newlyLost)
+            newlyLost_.append(verdict.name);
     }
 }
 

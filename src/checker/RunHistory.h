@@ -3,27 +3,32 @@
 #include "checker/RunSteps.h"
 #include "store/HistoryEntry.h"
 
+#include <QHash>
 #include <memory>
 
 namespace Quorvane {
 
 class CheckHistory;
+class PartnerTable;
 
 // The check history's side of one check run: every verdict is kept as it is handed over, and
-// the verdict learns from the history how its partner stood before. The history never stops a
-// run: when it cannot be opened or written, the run goes on and error() says why.
+// the verdict learns from the history how its partner stood before. The standings are read once
+// when the run begins and followed in memory; the checks are stored through the table's own
+// connection, each batch right after its stamps. The history never stops a run: when it cannot
+// be opened or written, the run goes on and finish() says why.
 class RunHistory
 {
 public:
-    explicit RunHistory(const QString& folder);
+    // On the open partner table, which outlives the run's history.
+    explicit RunHistory(PartnerTable& table);
     ~RunHistory();
 
     // Keeps the verdicts' checks, all at this moment, and fills in each verdict's previous
     // status, since when its link is missing and whether it was lost just now.
     void note(QList<PartnerVerdict>& verdicts);
 
-    // Why (some of) the run's checks were not kept; empty when every one was.
-    QString error() const { return error_; }
+    // Why (some of) the run's checks were not kept, or empty when every one was.
+    QString finish() const { return error_; }
     // The partners lost in this run, in the order they were checked.
     QStringList newlyLost() const { return newlyLost_; }
     // How many of the run's partners could not be checked.
@@ -36,6 +41,7 @@ public:
     static std::optional<StatusCode> codeOf(int status);
 
 private:
+    QHash<QString, HistoryStanding> standings_;
     std::unique_ptr<CheckHistory> history_;
     QString error_;
     QStringList newlyLost_;

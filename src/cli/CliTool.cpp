@@ -474,14 +474,17 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
                         sites_, requireFollowed_);
     std::optional<RunHistory> history;
     if (keepHistory_) {
-        history.emplace(folder_);
+        history.emplace(table);
         steps.setHistory(&*history);
     }
     CheckRun(steps, name.has_value(), jobs).execute();
     // Neither the history nor the desktop decides the check's result: what fails there is only
     // said.
-    if (history && !history->error().isEmpty())
-        fail(u"the check history was not kept: "_s + history->error());
+    if (history) {
+        const QString failure = history->finish();
+        if (!failure.isEmpty())
+            fail(u"the check history was not kept: "_s + failure);
+    }
     if (history && notify_)
         tellDesktop(*history);
     if (steps.failed())

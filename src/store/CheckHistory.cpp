@@ -15,11 +15,15 @@ namespace {
 const QString kColumns = u"Name, Checked, Status, Found, Reason, Link"_s;
 
 const QStringList kSchema = {
+        // Previous: the row of the same name's check before this one.
         u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
-        u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT)"_s,
-        u"CREATE INDEX IF NOT EXISTS PartnerHistoryName ON PartnerHistory (Name, Checked)"_s,
-        u"CREATE TABLE IF NOT EXISTS PartnerStanding (Name TEXT PRIMARY KEY, Checked TEXT, "
-        u"Status INTEGER, Known INTEGER, Since TEXT)"_s,
+        u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER)"_s,
+        // Rows come in time order: the index grows at its end only.
+        u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
+        // Derived data, read whole at every run and written once per check, so kept small: times
+        // in milliseconds since 1970 (UTC), Latest the row of the name's latest check.
+        u"CREATE TABLE IF NOT EXISTS PartnerStanding (Name TEXT PRIMARY KEY, Checked INTEGER, "
+        u"Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER) WITHOUT ROWID"_s,
         // A renamed partner takes its history along, unless a twin still has the old name.
         u"CREATE TRIGGER IF NOT EXISTS PelloraRenameHistory AFTER UPDATE OF Name ON Pellora "
         u"WHEN OLD.Name IS NOT NEW.Name AND NOT EXISTS "
@@ -49,10 +53,28 @@ QDateTime timeOf(const QVariant& value)
     return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
 }
 
-QVariant timeValue(const QDateTime& moment)
+// A standing's moment as stored: milliseconds since 1970, which read back without parsing.
+QVariant millisValue(const QDateTime& moment)
 {
-    return moment.isValid() ? QVariant(CheckHistory::timeText(moment))
-                            : QVariant(QMetaType(QMetaType::QString));
+    return moment.isValid() ? QVariant(moment.toMSecsSinceEpoch())
+                            : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QDateTime millisOf(const QVariant& value)
+{
+    return value.isNull() ? QDateTime()
+                          : QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+}
+
+HistoryStanding standingOf(const QSqlQuery& row, int first)
+{
+    HistoryStanding standing;
+    standing.checked = millisOf(row.value(first));
+    standing.status = row.value(first + 1).toInt();
+    standing.known = foundOf(row.value(first + 2));
+    standing.since = millisOf(row.value(first + 3));
+    standing.latest = row.value(first + 4).toLongLong();
+    return standing;
 }
 
 // One row of PartnerHistory, selected as kColumns lists its columns.
@@ -87,8 +109,9 @@ bool historyTableExists(SqlConnection& connection)
 void deriveStandings(SqlConnection& connection)
 {
     QHash<QString, HistoryStanding> standings;
-    QSqlQuery rows = connection.exec(u"SELECT Name, Checked, Status, Found FROM PartnerHistory "
-                                     u"ORDER BY Name, Checked, rowid"_s);
+    QList<std::pair<qint64, qint64>> links; // rows whose link to the check before is not right
+    QSqlQuery rows = connection.exec(u"SELECT Name, Checked, Status, Found, rowid, Previous "
+                                     u"FROM PartnerHistory ORDER BY Checked, rowid"_s);
     while (rows.next()) {
         const HistoryEntry entry{rows.value(0).toString(),
                                  timeOf(rows.value(1)),
@@ -96,26 +119,48 @@ void deriveStandings(SqlConnection& connection)
                                  foundOf(rows.value(3)),
                                  {},
                                  {}};
-        standings[entry.name].follow(entry);
+        HistoryStanding& standing = standings[entry.name];
+        const qint64 row = rows.value(4).toLongLong();
+        if (rows.value(5).toLongLong() != standing.latest)
+            links.append({row, standing.latest});
+        standing.follow(entry);
+        standing.latest = row;
     }
     rows.finish();
+    for (const auto& [row, previous] : links)
+        connection.exec(
+                u"UPDATE PartnerHistory SET Previous = ? WHERE rowid = ?"_s,
+                {previous ? QVariant(previous) : QVariant(QMetaType(QMetaType::LongLong)), row});
     for (auto it = standings.cbegin(); it != standings.cend(); ++it) {
         const HistoryStanding& standing = it.value();
-        connection.exec(u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?)"_s,
-                        {it.key(), timeValue(standing.checked), standing.status,
-                         foundValue(standing.known), timeValue(standing.since)});
+        connection.exec(u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?)"_s,
+                        {it.key(), millisValue(standing.checked), standing.status,
+                         foundValue(standing.known), millisValue(standing.since), standing.latest});
     }
 }
 } // namespace
 
 CheckHistory::CheckHistory(const QString& folder, Mode mode)
-    : connection_(std::make_unique<SqlConnection>(TableFile::existingPath(folder)))
+    : owned_(std::make_unique<SqlConnection>(TableFile::existingPath(folder)))
+    , connection_(owned_.get())
     , mode_(mode)
 {
-    if (mode_ == Mode::Write) {
-        prepare(*connection_);
-        present_ = true;
-    }
+    prepareForWriting();
+}
+
+CheckHistory::CheckHistory(SqlConnection& connection, Mode mode)
+    : connection_(&connection)
+    , mode_(mode)
+{
+    prepareForWriting();
+}
+
+void CheckHistory::prepareForWriting()
+{
+    if (mode_ != Mode::Write)
+        return;
+    prepare(*connection_);
+    present_ = true;
 }
 
 CheckHistory::~CheckHistory()
@@ -156,63 +201,80 @@ bool CheckHistory::present()
     return *present_;
 }
 
+QHash<QString, HistoryStanding> CheckHistory::standings()
+{
+    QHash<QString, HistoryStanding> standings;
+    if (!present())
+        return standings;
+    QSqlQuery rows = connection_->exec(
+            u"SELECT Name, Checked, Status, Known, Since, Latest FROM PartnerStanding"_s);
+    while (rows.next())
+        standings.insert(rows.value(0).toString(), standingOf(rows, 1));
+    return standings;
+}
+
 void CheckHistory::loadStandings()
 {
     if (standingsLoaded_)
         return;
-    QSqlQuery rows = connection_->exec(
-            u"SELECT Name, Checked, Status, Known, Since FROM PartnerStanding"_s);
-    while (rows.next()) {
-        HistoryStanding& standing = standings_[rows.value(0).toString()];
-        standing.checked = timeOf(rows.value(1));
-        standing.status = rows.value(2).toInt();
-        standing.known = foundOf(rows.value(3));
-        standing.since = timeOf(rows.value(4));
-    }
+    standings_ = standings();
     standingsLoaded_ = true;
 }
 
 QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entries)
 {
+    loadStandings();
+    return record(entries, standings_);
+}
+
+QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entries,
+                                               QHash<QString, HistoryStanding>& standings)
+{
     if (mode_ != Mode::Write)
         throw QvError(u"The check history was opened for reading only"_s);
-    loadStandings();
     if (!insert_) {
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(
                 *insert_,
-                u"INSERT INTO PartnerHistory (%1) VALUES (?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
+                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                        kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*upsert_,
-                       u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?)"_s);
+                       u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?)"_s);
     }
+    // Followed apart: only what is stored counts for the next checks.
+    QHash<QString, HistoryStanding> changed;
     QList<Step> steps;
-    QHash<QString, HistoryStanding> changed = standings_;
+    steps.reserve(entries.size());
+    const QVariant noText(QMetaType(QMetaType::QString));
+    const QVariant noRow(QMetaType(QMetaType::LongLong));
+    // A run's batch shares one moment: its text is made once.
+    QDateTime moment;
+    QString momentText;
     connection_->transaction();
     try {
         for (const HistoryEntry& entry : entries) {
-            Step step;
-            step.before = changed.value(entry.name);
-            step.after = step.before;
+            auto it = changed.find(entry.name);
+            if (it == changed.end())
+                it = changed.insert(entry.name, standings.value(entry.name));
+            Step step{*it, *it};
             step.after.follow(entry);
-            changed.insert(entry.name, step.after);
+            if (entry.checked != moment) {
+                moment = entry.checked;
+                momentText = timeText(moment);
+            }
             insert_->bindValue(0, entry.name);
-            insert_->bindValue(1, timeText(entry.checked));
+            insert_->bindValue(1, momentText);
             insert_->bindValue(2, entry.status);
             insert_->bindValue(3, foundValue(entry.found));
-            insert_->bindValue(4,
-                               entry.reason.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                      : QVariant(entry.reason));
-            insert_->bindValue(5,
-                               entry.link.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                    : QVariant(QString::fromUtf8(entry.link)));
+            insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
+            insert_->bindValue(
+                    5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
+            insert_->bindValue(6, step.before.latest ? QVariant(step.before.latest) : noRow);
             execOrThrow(*insert_);
-            upsert_->bindValue(0, entry.name);
-            upsert_->bindValue(1, timeValue(step.after.checked));
-            upsert_->bindValue(2, step.after.status);
-            upsert_->bindValue(3, foundValue(step.after.known));
-            upsert_->bindValue(4, timeValue(step.after.since));
-            execOrThrow(*upsert_);
+            step.after.latest = insert_->lastInsertId().toLongLong();
+            storeStanding(entry.name, step.after);
+            *it = step.after;
             steps.append(step);
         }
         connection_->commit();
@@ -220,9 +282,20 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         connection_->rollback();
         throw;
     }
-    // Only what is stored counts for the next checks.
-    standings_ = std::move(changed);
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        standings.insert(it.key(), it.value());
     return steps;
+}
+
+void CheckHistory::storeStanding(const QString& name, const HistoryStanding& standing)
+{
+    upsert_->bindValue(0, name);
+    upsert_->bindValue(1, millisValue(standing.checked));
+    upsert_->bindValue(2, standing.status);
+    upsert_->bindValue(3, foundValue(standing.known));
+    upsert_->bindValue(4, millisValue(standing.since));
+    upsert_->bindValue(5, standing.latest);
+    execOrThrow(*upsert_);
 }
 
 HistoryStanding CheckHistory::standing(const QString& name)
@@ -230,29 +303,28 @@ HistoryStanding CheckHistory::standing(const QString& name)
     if (!present())
         return {};
     QSqlQuery row = connection_->exec(
-            u"SELECT Checked, Status, Known, Since FROM PartnerStanding WHERE Name = ?"_s, {name});
-    HistoryStanding standing;
-    if (row.next()) {
-        standing.checked = timeOf(row.value(0));
-        standing.status = row.value(1).toInt();
-        standing.known = foundOf(row.value(2));
-        standing.since = timeOf(row.value(3));
-    }
-    return standing;
+            u"SELECT Checked, Status, Known, Since, Latest FROM PartnerStanding WHERE Name = ?"_s,
+            {name});
+    return row.next() ? standingOf(row, 0) : HistoryStanding();
 }
 
 QList<HistoryEntry> CheckHistory::recent(const QString& name, int count)
 {
-    if (!present())
+    const qint64 latest = standing(name).latest;
+    if (latest == 0 || count <= 0)
         return {};
-    QSqlQuery rows = connection_->exec(
-            u"SELECT %1 FROM PartnerHistory WHERE Name = ? ORDER BY Checked DESC, rowid DESC "
-            u"LIMIT ?"_s.arg(kColumns),
-            {name, count});
+    // Back from the latest check along the links, count rows at most.
+    QSqlQuery found = connection_->exec(
+            u"WITH RECURSIVE chain(row, n) AS (SELECT ?, 1 UNION ALL "
+            u"SELECT h.Previous, chain.n + 1 FROM PartnerHistory h JOIN chain ON h.rowid = "
+            u"chain.row "
+            u"WHERE chain.n < ? AND h.Previous IS NOT NULL) "
+            u"SELECT %1 FROM PartnerHistory WHERE rowid IN (SELECT row FROM chain) "
+            u"ORDER BY Checked, rowid"_s.arg(kColumns),
+            {latest, count});
     QList<HistoryEntry> entries;
-    while (rows.next())
-        entries.append(entryOf(rows));
-    std::reverse(entries.begin(), entries.end());
+    while (found.next())
+        entries.append(entryOf(found));
     return entries;
 }
 

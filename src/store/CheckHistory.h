@@ -13,12 +13,15 @@ namespace Quorvane {
 
 class SqlConnection;
 
-// Every verdict of every check run, kept in the partner table's own file: the table
-// PartnerHistory holds one row per check, PartnerStanding the latest standing of each partner
-// name (derived from the history, so that a run looks up a partner in one step however long the
-// history grows). A trigger on Pellora carries a partner's history over to its new name when it is
-// renamed and no other partner keeps the old one; deleting a partner leaves its history alone.
-// Errors raise QvError with the engine's message.
+// Every verdict of every check run, kept in the partner table's own file. PartnerHistory holds
+// one row per check, appended in time order, indexed by time only, each row linked to the same
+// name's check before it; PartnerStanding holds per partner name its latest standing and the row
+// of its latest check (derived from the history). So a run's cost does not grow with the
+// history: each check is one appended row and one small standing written, and a partner's latest
+// checks are found by following the links back from its standing. A trigger
+// on Pellora carries a partner's history over to its new name when it is renamed and no other
+// partner keeps the old one; deleting a partner leaves its history alone. Errors raise QvError
+// with the engine's message.
 class CheckHistory
 {
 public:
@@ -35,6 +38,10 @@ public:
     };
 
     CheckHistory(const QString& folder, Mode mode);
+    // On a connection to the table's file that outlives this object and is used on this thread
+    // only: the partner table's own, so that storing checks beside its stamps neither waits for
+    // a second connection's lock nor reads the file again.
+    CheckHistory(SqlConnection& connection, Mode mode);
     ~CheckHistory();
 
     // Makes the history's tables, index and rename trigger where they are missing, and derives
@@ -44,6 +51,12 @@ public:
     // Stores the checks in one transaction and returns, per check, the partner's standing before
     // and after it. Checks of one name are taken in the order given.
     QList<Step> record(const QList<HistoryEntry>& entries);
+    // The same, following the standings given, which are updated only when the checks are stored.
+    QList<Step> record(const QList<HistoryEntry>& entries,
+                       QHash<QString, HistoryStanding>& standings);
+
+    // Every partner name's standing, as stored.
+    QHash<QString, HistoryStanding> standings();
 
     // The standing of one partner name (never checked when it has no history).
     HistoryStanding standing(const QString& name);
@@ -62,10 +75,13 @@ public:
     static QString timeText(const QDateTime& moment);
 
 private:
+    void prepareForWriting();
     bool present();
     void loadStandings();
+    void storeStanding(const QString& name, const HistoryStanding& standing);
 
-    std::unique_ptr<SqlConnection> connection_;
+    std::unique_ptr<SqlConnection> owned_;
+    SqlConnection* connection_;
     Mode mode_;
     std::optional<bool> present_;
     bool standingsLoaded_ = false;

@@ -25,6 +25,7 @@ struct HistoryStanding {
     int status = 0;            // the latest check's status code
     std::optional<bool> known; // the latest outcome of a check that could be made
     QDateTime since;           // the first check of the run of checks that gave `known`
+    qint64 latest = 0;         // the row of its latest check, which links to the one before
 
     bool everChecked() const { return checked.isValid(); }
     bool missing() const { return known == false; }

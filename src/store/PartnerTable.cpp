@@ -195,6 +195,12 @@ QStringList PartnerTable::names()
     return order_.nameTexts();
 }
 
+SqlConnection& PartnerTable::connection()
+{
+    requireActive();
+    return *connection_;
+}
+
 void PartnerTable::stampDate(const QString& fieldName, const QDate& date,
                              const QList<RecordIdentity>& records, QList<bool>& found)
 {

@@ -71,6 +71,9 @@ public:
     // Every record's Name in name order, as texts.
     QStringList names();
     const QVector<FieldInfo>& fields() const { return fields_; }
+    // The open table's connection, for what is stored beside the table in its file (the check
+    // history) on the table's own thread.
+    SqlConnection& connection();
 
     // Writes a date into one field of each given record and nothing else, in one transaction,
     // guarded only by each record's identity: another program's change to the record's other

@@ -563,7 +563,7 @@ void TQuorvaneForm::beginRun(bool selectedOnly)
     ProgressBar1->show();
     listFrozen = true;
     runDefaultLongCheck = PartnerRecord::defaultLongCheck(u"long.txt"_s);
-    runHistory = std::make_unique<RunHistory>(PelloraTable->folder());
+    runHistory = std::make_unique<RunHistory>(*PelloraTable);
     if (!selectedOnly)
         PelloraTable->first();
 }
@@ -663,9 +663,11 @@ void TQuorvaneForm::endRun(bool selectedOnly)
         QApplication::restoreOverrideCursor();
     });
     followRunInSteps(false);
-    if (runHistory && !runHistory->error().isEmpty())
-        qWarning().noquote() << "The check history was not kept:" << runHistory->error();
-    runHistory.reset();
+    if (runHistory) {
+        if (const QString failure = runHistory->finish(); !failure.isEmpty())
+            qWarning().noquote() << "The check history was not kept:" << failure;
+        runHistory.reset();
+    }
     if (!selectedOnly) {
         ColumnListBox1->setItemIndex(0);
         PelloraTable->first();

@@ -239,3 +239,28 @@ TEST_F(CliHistory, ReportPutsTheNewlyLostFirstAndCountsTheLastChecks)
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_TRUE(unwritable.err.contains("Cannot create file")) << unwritable.err.toStdString();
 }
+
+TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidAndTheCheckGoesOnAsBefore)
+{
+    check();
+    // Another program's trigger refuses every new check.
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuse BEFORE INSERT ON PartnerHistory "
+                   u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
+    const CliRun refused = check();
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.jsonLines().size(), 3);
+    EXPECT_TRUE(
+            refused.err.contains("quorvane-cli: the check history was not kept: history refused"))
+            << refused.err.toStdString();
+    // The stamps are the check's, whatever the history does.
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE LastFound = ?"_s,
+                               {QDate::currentDate().toString(Qt::ISODate)})
+                      .first()
+                      .toInt(),
+              2);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM PartnerHistory"_s)
+                      .first()
+                      .toInt(),
+              3);
+}

@@ -142,6 +142,24 @@ TEST(CheckHistory, KeepsEveryCheckWithItsReasonAndLinkOldestFirst)
     EXPECT_EQ(since.first().checked, kStart.addDays(1));
 }
 
+TEST(CheckHistory, TheLatestChecksAreFoundBackAlongTheirLinks)
+{
+    TestFolder folder;
+    folder.createTable();
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    for (int day = 0; day < 35; ++day)
+        history.record({check(u"p"_s, day, day % 3 ? 1 : 0), check(u"q"_s, day, -1)});
+    for (const int count : {1, 30, 40}) {
+        const QList<HistoryEntry> latest = history.recent(u"p"_s, count);
+        ASSERT_EQ(latest.size(), qMin(count, 35));
+        for (qsizetype i = 0; i < latest.size(); ++i) {
+            EXPECT_EQ(latest.at(i).name, u"p"_s);
+            EXPECT_EQ(latest.at(i).checked, kStart.addDays(35 - latest.size() + i));
+        }
+    }
+    EXPECT_EQ(history.recent(u"q"_s, 30).first().reason, u"timed out"_s);
+}
+
 TEST(CheckHistory, SummaryCountsTheLatestChecksAndSaysSinceWhen)
 {
     TestFolder folder;
@@ -238,33 +256,32 @@ TEST(CheckHistory, MaintenanceKeepsTheHistoryAndRebuildsItsDamagedIndex)
         CheckHistory history(folder.path(), CheckHistory::Mode::Write);
         history.record({check(u"zulu"_s, 0, 1), check(u"alpha"_s, 0, -1)});
     }
-    TableSql::exec(folder.path(),
-                   u"CREATE INDEX HistoryByReason ON PartnerHistory (Reason, Checked)"_s);
+    TableSql::exec(folder.path(), u"CREATE INDEX HistoryByReason ON PartnerHistory (Reason)"_s);
     {
-        // Swap two of the history's indexes' storage: lookups by name now miss.
+        // Swap two of the history's indexes' storage: lookups by time now miss.
         SqlConnection connection(TableFile::path(folder.path()));
         QSqlQuery roots
                 = connection.exec(u"SELECT name, rootpage FROM sqlite_master WHERE name IN "
-                                  u"('HistoryByReason', 'PartnerHistoryName') ORDER BY name"_s);
+                                  u"('HistoryByReason', 'PartnerHistoryChecked') ORDER BY name"_s);
         roots.next();
         const int reasonRoot = roots.value(1).toInt();
         roots.next();
-        const int nameRoot = roots.value(1).toInt();
+        const int timeRoot = roots.value(1).toInt();
         roots.finish();
         connection.exec(u"PRAGMA writable_schema = ON"_s);
         connection.exec(
-                u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'PartnerHistoryName'"_s,
+                u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'PartnerHistoryChecked'"_s,
                 {reasonRoot});
         connection.exec(u"UPDATE sqlite_master SET rootpage = ? WHERE name = 'HistoryByReason'"_s,
-                        {nameRoot});
+                        {timeRoot});
     }
-    const QString byIndex = u"SELECT COUNT(*) FROM PartnerHistory INDEXED BY PartnerHistoryName "
-                            u"WHERE Name = 'zulu'"_s;
+    const QString byIndex = u"SELECT COUNT(*) FROM PartnerHistory INDEXED BY "
+                            u"PartnerHistoryChecked WHERE Checked BETWEEN '2000' AND '2999'"_s;
     ASSERT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 0);
 
     TableFile::maintain(folder.path());
 
-    EXPECT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 1);
+    EXPECT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 2);
     EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(),
               u"ok"_s);
     EXPECT_EQ(historyNames(folder.path()), QStringList({u"zulu"_s, u"alpha"_s}));
