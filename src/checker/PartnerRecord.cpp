@@ -1,5 +1,6 @@
 #include "checker/PartnerRecord.h"
 
+#include "checker/RunHistory.h"
 #include "store/LineList.h"
 
 #include "store/PartnerTable.h"
@@ -29,7 +30,7 @@ PartnerToCheck read(PartnerTable& table, const std::function<int(const QString&)
     return partner;
 }
 
-QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts)
+QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts, RunHistory* history)
 {
     QList<RecordIdentity> records;
     QList<qsizetype> stamped;
@@ -39,25 +40,43 @@ QString stampFound(PartnerTable& table, QList<PartnerVerdict>& verdicts)
             stamped.append(i);
         }
     }
-    if (records.isEmpty())
-        return {};
     QList<bool> found;
+    // Partners that were not found again when their stamp was written get a failed check.
+    const auto markGone = [&] {
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            if (found.at(k))
+                continue;
+            PartnerVerdict& verdict = verdicts[stamped.at(k)];
+            verdict.code = StatusCode::MinimumMissing;
+            verdict.shortFound = false;
+            verdict.longFound = false;
+            verdict.stamp = false;
+            verdict.error = u"removed or renamed by another program during the check"_s;
+        }
+    };
+    const auto keep = [&] {
+        if (history)
+            history->note(verdicts);
+    };
+    if (records.isEmpty()) {
+        keep();
+        return {};
+    }
     QString failure;
+    bool kept = false;
     try {
-        table.stampDate(u"LastFound"_s, QDate::currentDate(), records, found);
+        table.stampDate(u"LastFound"_s, QDate::currentDate(), records, found, [&] {
+            markGone();
+            keep();
+            kept = true;
+        });
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
         verdicts.resize(stamped.at(found.size()));
     }
-    for (qsizetype k = 0; k < found.size(); ++k) {
-        if (found.at(k))
-            continue;
-        PartnerVerdict& verdict = verdicts[stamped.at(k)];
-        verdict.code = StatusCode::MinimumMissing;
-        verdict.shortFound = false;
-        verdict.longFound = false;
-        verdict.stamp = false;
-        verdict.error = u"removed or renamed by another program during the check"_s;
+    if (!kept) {
+        markGone();
+        keep();
     }
     return failure;
 }

@@ -2,7 +2,6 @@
 
 #include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
-#include "store/SqlConnection.h"
 
 #include <QJsonDocument>
 
@@ -10,16 +9,9 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
-namespace {
-// The history's index takes a page cache larger than SQLite's default to stay in memory between
-// a run's batches (32 MiB, about 800,000 kept checks).
-constexpr int kHistoryCacheKiB = 32768;
-} // namespace
-
 RunHistory::RunHistory(PartnerTable& table)
 {
     try {
-        table.connection().column(u"PRAGMA cache_size = -%1"_s.arg(kHistoryCacheKiB));
         history_ = std::make_unique<CheckHistory>(table.connection(), CheckHistory::Mode::Write);
         standings_ = history_->standings();
     } catch (const std::exception& error) {

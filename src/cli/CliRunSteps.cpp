@@ -63,9 +63,7 @@ QStringList CliRunSteps::upcomingUrls(int skip, int count)
 
 void CliRunSteps::settle(QList<PartnerVerdict>& verdicts)
 {
-    const QString failure = PartnerRecord::stampFound(table_, verdicts);
-    if (history_)
-        history_->note(verdicts);
+    const QString failure = PartnerRecord::stampFound(table_, verdicts, history_);
     for (const PartnerVerdict& verdict : std::as_const(verdicts))
         handOver(verdict);
     if (!failure.isEmpty())

@@ -202,7 +202,8 @@ SqlConnection& PartnerTable::connection()
 }
 
 void PartnerTable::stampDate(const QString& fieldName, const QDate& date,
-                             const QList<RecordIdentity>& records, QList<bool>& found)
+                             const QList<RecordIdentity>& records, QList<bool>& found,
+                             const std::function<void()>& alongside)
 {
     requireActive();
     found.clear();
@@ -214,6 +215,8 @@ void PartnerTable::stampDate(const QString& fieldName, const QDate& date,
     try {
         for (const RecordIdentity& record : records)
             found.append(stampOne(index, value, record));
+        if (alongside)
+            alongside();
     } catch (...) {
         // A refused write undoes only itself: the stamps before it are kept. When the engine
         // has given up the whole transaction, none are.

@@ -80,9 +80,12 @@ public:
     // fields, or the same stamp written by it, never makes it fail. A record renumbered by
     // another program meanwhile is found again by its name. found says, per record, whether it
     // was found. When a write fails, the ones before it are stored (found then holds just those)
-    // and the error is raised. The table's state and current record do not change.
+    // and the error is raised. The table's state and current record do not change. alongside,
+    // when given, runs once every record is stamped, inside the same transaction, so that what
+    // it stores commits with the stamps.
     void stampDate(const QString& fieldName, const QDate& date,
-                   const QList<RecordIdentity>& records, QList<bool>& found);
+                   const QList<RecordIdentity>& records, QList<bool>& found,
+                   const std::function<void()>& alongside = {});
 
     void edit();
     void insert();

@@ -69,18 +69,30 @@ QVariantList SqlConnection::column(const QString& sql, const QVariantList& value
 
 void SqlConnection::transaction()
 {
-    exec(u"BEGIN IMMEDIATE"_s);
+    // Inside a transaction, a savepoint: what is done within it commits with the outer one and
+    // can be undone alone.
+    exec(depth_ == 0 ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT qv_%1"_s.arg(depth_));
+    ++depth_;
 }
 
 void SqlConnection::commit()
 {
-    exec(u"COMMIT"_s);
+    exec(depth_ <= 1 ? u"COMMIT"_s : u"RELEASE qv_%1"_s.arg(depth_ - 1));
+    --depth_;
 }
 
 void SqlConnection::rollback()
 {
+    if (depth_ == 0)
+        return;
+    --depth_;
     QSqlQuery query(db_);
-    query.exec(u"ROLLBACK"_s);
+    if (depth_ == 0) {
+        query.exec(u"ROLLBACK"_s);
+        return;
+    }
+    query.exec(u"ROLLBACK TO qv_%1"_s.arg(depth_));
+    query.exec(u"RELEASE qv_%1"_s.arg(depth_));
 }
 
 QString SqlConnection::errorText(const QSqlQuery& query)

@@ -31,6 +31,8 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
     // Runs a query and returns its first column; the statement is finished on return.
     QVariantList column(const QString& sql, const QVariantList& values = {});
+    // Transactions nest: one begun inside another is a savepoint of it. A commit or rollback ends
+    // the innermost one; a rollback after a failed commit ends the one that failed.
     void transaction();
     void commit();
     void rollback();
@@ -41,6 +43,7 @@ private:
     QString filePath_;
     QString name_;
     QSqlDatabase db_;
+    int depth_ = 0; // transactions begun and not yet ended
 };
 
 } // namespace Quorvane

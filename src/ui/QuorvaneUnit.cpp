@@ -620,9 +620,7 @@ QStringList TQuorvaneForm::urlsAhead(int skip, int count)
 
 void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
 {
-    const QString failure = PartnerRecord::stampFound(*PelloraTable, verdicts);
-    if (runHistory)
-        runHistory->note(verdicts);
+    const QString failure = PartnerRecord::stampFound(*PelloraTable, verdicts, runHistory.get());
     ColumnListBox1->beginUpdate();
     for (const PartnerVerdict& verdict : std::as_const(verdicts)) {
         handOverStatus(verdict.row, verdict.code);
