@@ -246,8 +246,8 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     QHash<QString, HistoryStanding> changed;
     QList<Step> steps;
     steps.reserve(entries.size());
-    const QVariant noText(QMetaType(QMetaType::QString));
-    const QVariant noRow(QMetaType(QMetaType::LongLong));
+    const QVariant noText{QMetaType(QMetaType::QString)};
+    const QVariant noRow{QMetaType(QMetaType::LongLong)};
     // A run's batch shares one moment: its text is made once.
     QDateTime moment;
     QString momentText;
