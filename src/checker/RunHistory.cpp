@@ -13,7 +13,6 @@ RunHistory::RunHistory(PartnerTable& table)
 {
     try {
         history_ = std::make_unique<CheckHistory>(table.connection(), CheckHistory::Mode::Write);
-        standings_ = history_->standings();
     } catch (const std::exception& error) {
         history_.reset();
         error_ = QString::fromUtf8(error.what());
@@ -40,7 +39,7 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
         return;
     QList<CheckHistory::Step> steps;
     try {
-        steps = history_->record(entries, standings_);
+        steps = history_->record(entries);
     } catch (const std::exception& error) {
         if (error_.isEmpty())
             error_ = QString::fromUtf8(error.what());

@@ -3,7 +3,6 @@
 #include "checker/RunSteps.h"
 #include "store/HistoryEntry.h"
 
-#include <QHash>
 #include <memory>
 
 namespace Quorvane {
@@ -12,9 +11,9 @@ class CheckHistory;
 class PartnerTable;
 
 // The check history's side of one check run: every verdict is kept as it is handed over, and
-// the verdict learns from the history how its partner stood before. The standings are read once
-// when the run begins and followed in memory; the checks are stored through the table's own
-// connection, each batch right after its stamps. The history never stops a run: when it cannot
+// the verdict learns from the history how its partner stood before (the history reads the
+// standings once, at the first batch, and follows them in memory). Each batch is stored through
+// the table's own connection, in the transaction of its stamps. The history never stops a run: when it cannot
 // be opened or written, the run goes on and finish() says why.
 class RunHistory
 {
@@ -41,7 +40,6 @@ public:
     static std::optional<StatusCode> codeOf(int status);
 
 private:
-    QHash<QString, HistoryStanding> standings_;
     std::unique_ptr<CheckHistory> history_;
     QString error_;
     QStringList newlyLost_;

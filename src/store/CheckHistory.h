@@ -48,12 +48,10 @@ public:
     // the standings again when they were lost while the history was not.
     static void prepare(SqlConnection& connection);
 
-    // Stores the checks in one transaction and returns, per check, the partner's standing before
-    // and after it. Checks of one name are taken in the order given.
+    // Stores the checks in one transaction (a savepoint inside one already begun) and returns, per
+    // check, the partner's standing before and after it. Checks of one name are taken in the
+    // order given. The standings are read at the first call and followed in memory after it.
     QList<Step> record(const QList<HistoryEntry>& entries);
-    // The same, following the standings given, which are updated only when the checks are stored.
-    QList<Step> record(const QList<HistoryEntry>& entries,
-                       QHash<QString, HistoryStanding>& standings);
 
     // Every partner name's standing, as stored.
     QHash<QString, HistoryStanding> standings();
@@ -78,6 +76,8 @@ private:
     void prepareForWriting();
     bool present();
     void loadStandings();
+    QList<Step> record(const QList<HistoryEntry>& entries,
+                       QHash<QString, HistoryStanding>& standings);
     void storeStanding(const QString& name, const HistoryStanding& standing);
 
     std::unique_ptr<SqlConnection> owned_;
