@@ -1,7 +1,6 @@
 #include "cli/HistoryListing.h"
 
 #include "checker/LinkReport.h"
-#include "checker/RunHistory.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
 
@@ -15,12 +14,6 @@ using namespace Qt::StringLiterals;
 namespace HistoryListing {
 
 namespace {
-QString meaningOf(int status)
-{
-    const std::optional<StatusCode> code = RunHistory::codeOf(status);
-    return code ? QString(Status::info(*code).meaning) : u"unknown status %1"_s.arg(status);
-}
-
 QString localTime(const QDateTime& moment)
 {
     return moment.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
@@ -34,7 +27,8 @@ QJsonObject linkOf(const HistoryEntry& entry)
 QByteArray textLine(const HistoryEntry& entry)
 {
     QString line = localTime(entry.checked) + u'\t' + entry.name + u'\t'
-            + QString::number(entry.status) + u'\t' + meaningOf(entry.status);
+            + QString::number(Status::toInt(entry.status)) + u'\t'
+            + Status::meaningOf(entry.status);
     if (!entry.reason.isEmpty())
         line += u": "_s + entry.reason;
     if (!entry.link.isEmpty())
@@ -45,8 +39,9 @@ QByteArray textLine(const HistoryEntry& entry)
 QByteArray csvLine(const HistoryEntry& entry)
 {
     return PartnerCsv::row(
-            {entry.name, CheckHistory::timeText(entry.checked), QString::number(entry.status),
-             meaningOf(entry.status), entry.reason,
+            {entry.name, CheckHistory::timeText(entry.checked),
+             QString::number(Status::toInt(entry.status)), Status::meaningOf(entry.status),
+             entry.reason,
              entry.link.isEmpty() ? QString() : LinkReport::fromJson(linkOf(entry)).word()});
 }
 
@@ -56,7 +51,7 @@ QByteArray jsonLine(const HistoryEntry& entry)
     const QJsonObject object{
             {u"name"_s, entry.name},
             {u"checked"_s, CheckHistory::timeText(entry.checked)},
-            {u"status"_s, entry.status},
+            {u"status"_s, Status::toInt(entry.status)},
             {u"found"_s, entry.found ? QJsonValue(*entry.found) : null},
             {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
             {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},

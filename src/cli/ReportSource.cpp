@@ -1,7 +1,7 @@
 #include "cli/ReportSource.h"
 
-#include "checker/RunHistory.h"
 #include "store/CheckHistory.h"
+#include "store/FieldNames.h"
 #include "store/PartnerTable.h"
 
 #include <QJsonDocument>
@@ -15,7 +15,7 @@ namespace ReportSource {
 namespace {
 ReportCheck checkOf(const HistoryEntry& entry)
 {
-    return {entry.checked, RunHistory::codeOf(entry.status).value_or(StatusCode::NotChecked),
+    return {entry.checked, Status::isKnown(entry.status) ? entry.status : StatusCode::NotChecked,
             entry.found, entry.reason};
 }
 
@@ -63,8 +63,8 @@ QList<ReportPartner> partners(const QString& folder)
     QList<ReportPartner> partners;
     for (table.first(); !table.eof(); table.next()) {
         table.readCurrent();
-        const QString name = table.fieldByName(u"Name"_s).text();
-        partners.append(partner(name, table.fieldByName(u"URL"_s).text(),
+        const QString name = table.fieldByName(FieldName::Name).text();
+        partners.append(partner(name, table.fieldByName(FieldName::URL).text(),
                                 history.recent(name, HtmlReport::kStripChecks),
                                 history.standing(name)));
     }

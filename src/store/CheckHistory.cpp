@@ -70,7 +70,7 @@ HistoryStanding standingOf(const QSqlQuery& row, int first)
 {
     HistoryStanding standing;
     standing.checked = millisOf(row.value(first));
-    standing.status = row.value(first + 1).toInt();
+    standing.status = StatusCode(row.value(first + 1).toInt());
     standing.known = foundOf(row.value(first + 2));
     standing.since = millisOf(row.value(first + 3));
     standing.latest = row.value(first + 4).toLongLong();
@@ -80,7 +80,7 @@ HistoryStanding standingOf(const QSqlQuery& row, int first)
 // One row of PartnerHistory, selected as kColumns lists its columns.
 HistoryEntry entryOf(const QSqlQuery& row)
 {
-    return {row.value(0).toString(), timeOf(row.value(1)),    row.value(2).toInt(),
+    return {row.value(0).toString(), timeOf(row.value(1)),    StatusCode(row.value(2).toInt()),
             foundOf(row.value(3)),   row.value(4).toString(), row.value(5).toString().toUtf8()};
 }
 
@@ -115,7 +115,7 @@ void deriveStandings(SqlConnection& connection)
     while (rows.next()) {
         const HistoryEntry entry{rows.value(0).toString(),
                                  timeOf(rows.value(1)),
-                                 rows.value(2).toInt(),
+                                 StatusCode(rows.value(2).toInt()),
                                  foundOf(rows.value(3)),
                                  {},
                                  {}};
@@ -134,7 +134,7 @@ void deriveStandings(SqlConnection& connection)
     for (auto it = standings.cbegin(); it != standings.cend(); ++it) {
         const HistoryStanding& standing = it.value();
         connection.exec(u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?)"_s,
-                        {it.key(), millisValue(standing.checked), standing.status,
+                        {it.key(), millisValue(standing.checked), Status::toInt(standing.status),
                          foundValue(standing.known), millisValue(standing.since), standing.latest});
     }
 }
@@ -265,7 +265,7 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
             }
             insert_->bindValue(0, entry.name);
             insert_->bindValue(1, momentText);
-            insert_->bindValue(2, entry.status);
+            insert_->bindValue(2, Status::toInt(entry.status));
             insert_->bindValue(3, foundValue(entry.found));
             insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
             insert_->bindValue(
@@ -291,7 +291,7 @@ void CheckHistory::storeStanding(const QString& name, const HistoryStanding& sta
 {
     upsert_->bindValue(0, name);
     upsert_->bindValue(1, millisValue(standing.checked));
-    upsert_->bindValue(2, standing.status);
+    upsert_->bindValue(2, Status::toInt(standing.status));
     upsert_->bindValue(3, foundValue(standing.known));
     upsert_->bindValue(4, millisValue(standing.since));
     upsert_->bindValue(5, standing.latest);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "text/StatusCode.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
@@ -9,9 +11,9 @@ namespace Quorvane {
 
 // One kept check of one partner.
 struct HistoryEntry {
-    QString name;              // the partner's name when it was checked (carried over on rename)
-    QDateTime checked;         // when the verdict came, in UTC
-    int status = 0;            // the status code
+    QString name;      // the partner's name when it was checked (carried over on rename)
+    QDateTime checked; // when the verdict came, in UTC
+    StatusCode status = StatusCode::NotChecked; // the status code, as stored (may be unknown)
     std::optional<bool> found; // a text was found, or none was; empty when the page could not
                                // be checked (a failed download, a page too short to judge)
     QString reason;            // why the page could not be checked; empty otherwise
@@ -21,11 +23,11 @@ struct HistoryEntry {
 // Where a partner stands after the checks kept of it: its latest check and, among the checks
 // that could be made, whether the link is there and since when.
 struct HistoryStanding {
-    QDateTime checked;         // the latest check; invalid when it was never checked
-    int status = 0;            // the latest check's status code
-    std::optional<bool> known; // the latest outcome of a check that could be made
-    QDateTime since;           // the first check of the run of checks that gave `known`
-    qint64 latest = 0;         // the row of its latest check, which links to the one before
+    QDateTime checked; // the latest check; invalid when it was never checked
+    StatusCode status = StatusCode::NotChecked; // the latest check's status code
+    std::optional<bool> known;                  // the latest outcome of a check that could be made
+    QDateTime since;   // the first check of the run of checks that gave `known`
+    qint64 latest = 0; // the row of its latest check, which links to the one before
 
     bool everChecked() const { return checked.isValid(); }
     bool missing() const { return known == false; }

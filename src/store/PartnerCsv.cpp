@@ -1,5 +1,6 @@
 #include "store/PartnerCsv.h"
 
+#include "store/FieldNames.h"
 #include "store/FieldSchema.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -18,7 +19,7 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QStringList kRequired = {u"Name"_s, u"URL"_s, u"ShortCheck"_s};
+const QStringList kRequired = {FieldName::Name, FieldName::URL, FieldName::ShortCheck};
 
 int keepSpaces(unsigned char)
 {

@@ -1,6 +1,7 @@
 #include "ui/LinkDefUnit.h"
 
 #include "store/LineList.h"
+#include "store/PartnerRules.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
@@ -26,12 +27,6 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 TLinkDefForm* LinkDefForm = nullptr;
-
-namespace {
-const QString kShortFile = u"short.txt"_s;
-const QString kLongFile = u"long.txt"_s;
-
-} // namespace
 
 TLinkDefForm::TLinkDefForm(QWidget* parent)
     : QDialog(parent,
@@ -134,8 +129,8 @@ bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)
 void TLinkDefForm::FormShow()
 {
     // Both files are read before either field changes, so a failure leaves both fields empty.
-    const QStringList shortLines = LineList::load(kShortFile);
-    const QStringList longLines = LineList::load(kLongFile);
+    const QStringList shortLines = LineList::load(PartnerRules::kShortFile);
+    const QStringList longLines = LineList::load(PartnerRules::kLongFile);
     const QString text = LineList::first(shortLines);
     // The limit holds for typing only: a longer text already in the file is shown whole.
     Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(text)));
@@ -162,8 +157,8 @@ void TLinkDefForm::HTMLButton18Click()
     // OK without a change leaves the file as it is, even where the memo wraps a line.
     const QStringList longLines
             = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
-    LineList::save(kShortFile, shortLines);
-    LineList::save(kLongFile, longLines);
+    LineList::save(PartnerRules::kShortFile, shortLines);
+    LineList::save(PartnerRules::kLongFile, longLines);
     accept();
 }
 

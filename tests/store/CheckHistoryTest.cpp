@@ -22,7 +22,7 @@ HistoryEntry check(const QString& name, int day, int outcome)
     HistoryEntry entry;
     entry.name = name;
     entry.checked = kStart.addDays(day);
-    entry.status = outcome == 1 ? 7 : 6;
+    entry.status = outcome == 1 ? StatusCode::MinimumFound : StatusCode::MinimumMissing;
     if (outcome >= 0)
         entry.found = outcome == 1;
     else
@@ -73,7 +73,9 @@ TEST_P(HistoryStandings, FollowTheChecksThatCouldBeMade)
         ASSERT_EQ(steps.size(), 1);
         EXPECT_EQ(steps.first().before.everChecked(), day > 0);
         if (day > 0) {
-            EXPECT_EQ(steps.first().before.status, c.outcomes[day - 1] == 1 ? 7 : 6);
+            EXPECT_EQ(steps.first().before.status,
+                      c.outcomes[day - 1] == 1 ? StatusCode::MinimumFound
+                                               : StatusCode::MinimumMissing);
         }
         lost.push_back(steps.first().newlyLost());
     }
