@@ -18,8 +18,8 @@ public:
     static constexpr qsizetype kMaxAnchor = 200;
 
     // page: UTF-8; address: where it came from, against which (and its <base href>) relative
-    // links are resolved; sites: hosts as site() gives them; robotsHeader: the X-Robots-Tag
-    // header's value, empty when there was none.
+    // links are resolved; sites: hosts as site() gives them; robotsHeader: the values of the
+    // X-Robots-Tag header lines, one a line ('\n' between them), empty when there was none.
     static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader);
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
