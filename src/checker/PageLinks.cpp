@@ -1,6 +1,7 @@
 #include "checker/PageLinks.h"
 
 #include "checker/GumboDocument.h"
+#include "checker/LinkPrecheck.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -231,10 +232,24 @@ LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const 
     LinkReport report;
     report.made = true;
     report.sites = sites;
+    applyRobots(headerDirectives(robotsHeader), report);
+    // A page that cannot hold a link needs no parse; its robots metas and canonical address
+    // only qualify a link, so they are not read either.
+    if (!LinkPrecheck::mayLink(page, address, sites))
+        return report;
+    return parsedReport(page, address, sites, robotsHeader);
+}
+
+LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
+                                   const QStringList& sites, const QByteArray& robotsHeader)
+{
+    LinkReport report;
+    report.made = true;
+    report.sites = sites;
+    applyRobots(headerDirectives(robotsHeader), report);
     const GumboDocument document(page);
     const PageFacts facts = factsOf(document.root());
     const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
-    applyRobots(headerDirectives(robotsHeader), report);
     for (const QString& content : facts.robots)
         applyRobots(tokens(content), report);
     const RawLink* chosen = nullptr;

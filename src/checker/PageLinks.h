@@ -22,6 +22,9 @@ public:
     // X-Robots-Tag header lines, one a line ('\n' between them), empty when there was none.
     static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader);
+    // The same report, always from the parse, without LinkPrecheck's shortcut (for tests).
+    static LinkReport parsedReport(const QByteArray& page, const QUrl& address,
+                                   const QStringList& sites, const QByteArray& robotsHeader);
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
     // them, each once, in order.
     static QStringList sitesIn(const QString& html);
