@@ -94,7 +94,7 @@ void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
         transfer.contentType = type.toByteArray();
     if (const QByteArrayView robots = headerValue(line, "x-robots-tag");
         !robots.isNull() && transfer.robotsTag.size() < 4096)
-        transfer.robotsTag += (transfer.robotsTag.isEmpty() ? "" : ", ") + robots.toByteArray();
+        transfer.robotsTag += (transfer.robotsTag.isEmpty() ? "" : "\n") + robots.toByteArray();
 }
 
 // Called once per complete header line, the blank line that ends a block included.
