@@ -44,7 +44,8 @@ bool hasAttribute(const GumboElement& element, const char* name)
 
 QStringList tokens(const QString& text)
 {
-    static const QRegularExpression separators(u"[\\s,]+"_s);
+    // One per thread: pages are judged on several threads at once.
+    thread_local const QRegularExpression separators(u"[\\s,]+"_s);
     return text.toLower().split(separators, Qt::SkipEmptyParts);
 }
 
