@@ -22,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray text = PageCharset::toUtf8(body, contentType);
     FuzzCheck::require(text.size() <= 3 * body.size() + 3, "conversion grows at most threefold");
     if (text != body)
-        FuzzCheck::require(QString::fromUtf8(text).toUtf8() == text,
-                           "a converted page is valid UTF-8");
+        FuzzCheck::require(QUtf8StringView(text).isValidUtf8(), "a converted page is valid UTF-8");
     const QByteArray padded = body.first(qMin(body.size(), PageCharset::kPrescanBytes))
             + QByteArray(8, ' ') + "<meta charset=koi8-r>";
     if (body.size() >= PageCharset::kPrescanBytes)
