@@ -421,6 +421,20 @@ bool PartnerTable::findKey(const QString& name)
     return true;
 }
 
+bool PartnerTable::goTo(const RecordIdentity& record)
+{
+    requireActive();
+    checkBrowseMode();
+    if (syncWithFile())
+        stale_ = true;
+    const int pos = order_.locate(record);
+    if (!order_.hasNameAt(pos, record.name))
+        return false;
+    if (pos != pos_ || eof_)
+        moveTo(pos);
+    return true;
+}
+
 void PartnerTable::disableControls()
 {
     ++controlsDisabled_;

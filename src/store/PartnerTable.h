@@ -90,6 +90,9 @@ public:
     void deleteRecord();
     void refresh();
     bool findKey(const QString& name);
+    // Moves to the record read as given, found again by its name and its place among twins
+    // when another program renumbered the table; false, without moving, when it is gone.
+    bool goTo(const RecordIdentity& record);
 
     // While disabled, recordChanged is held back; enabling announces the current record once.
     // Calls nest.

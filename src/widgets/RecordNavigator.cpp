@@ -73,6 +73,23 @@ void RecordNavigator::updateButtons()
     buttons_[Delete]->setEnabled(usable && !table_->isEmpty());
 }
 
+// The question is about the record shown when it was asked: should the table have moved while
+// it was open, that record is found again and deleted, or nothing is when it is gone.
+void RecordNavigator::deleteAsked()
+{
+    // A record under edit or insert is the one deleted, as it was asked about.
+    const bool editing = table_->isEditing();
+    const RecordIdentity asked = editing ? RecordIdentity() : table_->currentIdentity();
+    if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s, QMessageBox::Ok | QMessageBox::Cancel,
+                     QMessageBox::Question)
+        != QMessageBox::Ok)
+        return;
+    // A check run that began meanwhile has locked the navigator: nothing is deleted under it.
+    if (!isEnabled() || (!editing && !table_->goTo(asked)))
+        return;
+    table_->deleteRecord();
+}
+
 void RecordNavigator::press(Button which)
 {
     runGuarded(
@@ -82,10 +99,7 @@ void RecordNavigator::press(Button which)
                     table_->insert();
                     break;
                 case Delete:
-                    if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s,
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question)
-                        == QMessageBox::Ok)
-                        table_->deleteRecord();
+                    deleteAsked();
                     break;
                 case Edit:
                     table_->edit();
