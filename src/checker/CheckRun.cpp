@@ -260,7 +260,8 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     PartnerVerdict verdict;
     verdict.name = partner.name;
     verdict.row = partner.row;
-    verdict.address = partnerAddress(partner.url);
+    // What is printed and shown never holds a password the URL field may carry.
+    verdict.address = shownAddress(partnerAddress(partner.url));
     verdict.record = partner.record;
     if (!page.ok) {
         verdict.code = StatusCode::MinimumMissing;

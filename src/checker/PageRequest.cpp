@@ -1,5 +1,7 @@
 #include "checker/PageRequest.h"
 
+#include "checker/PartnerAddress.h"
+
 #include "text/QvError.h"
 
 #include <algorithm>
@@ -240,7 +242,9 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits)
 {
     transfer_.lastData = steady_clock::now();
     setOptions();
-    if (curl_easy_setopt(handle(), CURLOPT_URL, address.constData()) != CURLE_OK)
+    // A user name or password written into the address is never sent: the request carries none.
+    if (curl_easy_setopt(handle(), CURLOPT_URL, withoutCredentials(address).constData())
+        != CURLE_OK)
         throw QvError(u"libcurl refused the address"_s);
 }
 

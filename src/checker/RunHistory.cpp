@@ -69,6 +69,7 @@ HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime&
     entry.name = verdict.name;
     entry.checked = checked;
     entry.status = verdict.code;
+    entry.twin = verdict.record.twin;
     entry.found = outcome(verdict);
     entry.reason = verdict.error;
     if (verdict.link.made)

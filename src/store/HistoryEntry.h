@@ -4,10 +4,25 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHashFunctions>
 #include <QString>
 #include <optional>
 
 namespace Quorvane {
+
+// Which partner a check belongs to: its name and, among partners of the same name (twins), its
+// place in name order, 0 for the first.
+struct PartnerKey {
+    QString name;
+    int twin = 0;
+
+    friend bool operator==(const PartnerKey&, const PartnerKey&) = default;
+};
+
+inline size_t qHash(const PartnerKey& key, size_t seed = 0) noexcept
+{
+    return qHashMulti(seed, key.name, key.twin);
+}
 
 // One kept check of one partner.
 struct HistoryEntry {
@@ -18,6 +33,9 @@ struct HistoryEntry {
                                // be checked (a failed download, a page too short to judge)
     QString reason;            // why the page could not be checked; empty otherwise
     QByteArray link;           // the link report as compact JSON; empty when none was made
+    int twin = 0;              // the partner's place among partners of the same name
+
+    PartnerKey key() const { return {name, twin}; }
 };
 
 // Where a partner stands after the checks kept of it: its latest check and, among the checks

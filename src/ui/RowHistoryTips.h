@@ -5,6 +5,7 @@
 #include <memory>
 
 class QListWidget;
+class QListWidgetItem;
 class QWidget;
 
 namespace Quorvane {
@@ -25,7 +26,8 @@ public:
     static QString combined(const QString& rowTip, const QString& historyLine);
     // The history line of the partner name; empty when it was never checked or the history
     // cannot be read.
-    QString historyLine(const QString& name);
+    QString historyLine(const QString& name, int twin);
+    int twinOf(const QListWidgetItem* row) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -305,3 +305,37 @@ TEST(CheckHistory, LostStandingsAreDerivedAgainFromTheHistory)
     EXPECT_EQ(standing.checked, kStart.addDays(2));
     EXPECT_EQ(history.record({check(u"p"_s, 3, 1)}).first().before.since, kStart.addDays(1));
 }
+
+// A history kept before twins were told apart (no Twin column, standings keyed by name alone)
+// is taken over as it is: its checks belong to the first partner of their name, and its
+// standings are derived again.
+TEST(CheckHistory, AHistoryKeptBeforeTwinsWereToldApartIsTakenOver)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerHistory"_s);
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerStanding"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TABLE PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
+                   u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, "
+                   u"Previous INTEGER)"_s);
+    TableSql::exec(
+            folder.path(),
+            u"CREATE TABLE PartnerStanding (Name TEXT PRIMARY KEY, Checked INTEGER, "
+            u"Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER) WITHOUT ROWID"_s);
+    TableSql::exec(folder.path(),
+                   u"INSERT INTO PartnerHistory VALUES ('p', '2026-12-01T08:00:00.000Z', 7, 1, "
+                   u"NULL, NULL, NULL), ('p', '2026-12-02T08:00:00.000Z', 6, 0, NULL, NULL, 1)"_s);
+    TableSql::exec(folder.path(), u"INSERT INTO PartnerStanding VALUES ('p', 0, 6, 0, 0, 2)"_s);
+
+    CheckHistory writer(folder.path(), CheckHistory::Mode::Write);
+    const HistoryStanding standing = writer.standing(u"p"_s);
+    EXPECT_TRUE(standing.missing());
+    EXPECT_EQ(standing.status, StatusCode::MinimumMissing);
+    EXPECT_EQ(standing.since, QDateTime(QDate(2026, 12, 2), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(writer.recent(u"p"_s, 30).size(), 2);
+    EXPECT_FALSE(writer.standing(u"p"_s, 1).everChecked());
+    const QList<CheckHistory::Step> steps = writer.record({check(u"p"_s, 40, 1)});
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_TRUE(steps.first().before.missing());
+}
