@@ -5,6 +5,7 @@
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormControls.h"
+#include "widgets/FormLook.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/MemoText.h"
@@ -42,6 +43,7 @@ TLinkDefForm::TLinkDefForm(QWidget* parent)
     setObjectName(u"LinkDefForm"_s);
     setWindowTitle(u"Link Check Defaults"_s);
     setFixedSize(396, 296);
+    FormLook::keep(this);
 
     PictureContainer1 = new PictureContainer(this);
     PictureContainer1->setObjectName(u"PictureContainer1"_s);
@@ -94,6 +96,8 @@ void TLinkDefForm::buildControls()
     HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<IMG src=\"Cancel\">Cancel"_s, {202, 263, 70, 24});
     HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {350, 265, 25, 23});
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
+    HTMLButton7->setAccessibleName(u"Help"_s);
+    FormControls::setBuddies(Shader1, {{u"Label1"_s, Edit1}, {u"Label9"_s, Memo1}});
 
     setTabOrder(Edit1, Memo1);
     setTabOrder(Memo1, HTMLButton18);
@@ -117,11 +121,40 @@ void TLinkDefForm::showEvent(QShowEvent* event)
     if (shown)
         return;
     shown = true;
-    // Centre the whole window, frame included, on the screen.
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - (frameGeometry().center() - pos()));
+    centreOnScreen();
     Edit1->setFocus();
     runGuarded([this] { FormShow(); }, this);
+}
+
+void TLinkDefForm::centreOnScreen()
+{
+    // The screen of the main window, where the user is looking, rather than the first screen.
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    QScreen* screen = owner ? owner->screen() : this->screen();
+    if (!screen)
+        return;
+    setScreen(screen);
+    // The whole window, frame included, is centred. Before its first showing the window system
+    // has not framed the dialog yet; the owner's frame is then the best guess of its frame.
+    const auto frameOf = [](const QWidget* window) {
+        const QRect outer = window->frameGeometry();
+        const QRect inner = window->geometry();
+        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                        outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    };
+    QMargins frame = frameOf(this);
+    // A window's position is that of its frame; while the frame is not known, the window is put
+    // there itself and the frame comes around it.
+    QPoint unframed;
+    if (frame.isNull() && owner) {
+        frame = frameOf(owner);
+        unframed = QPoint(frame.left(), frame.top());
+    }
+    const QSize outer = size().grownBy(frame);
+    const QRect area = screen->availableGeometry();
+    move(QPoint(area.left() + (area.width() - outer.width()) / 2,
+                area.top() + (area.height() - outer.height()) / 2)
+         + unframed);
 }
 
 bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)

@@ -1,6 +1,6 @@
 #include "ui/StatusImages.h"
 
-#include <QStringList>
+#include "widgets/PixelArt.h"
 
 // The resources live in a static library, so they must be registered explicitly, once.
 // Q_INIT_RESOURCE declares the registration function where it is used, so this function stays
@@ -29,6 +29,14 @@ QPixmap StatusImages::statusImage(StatusCode code)
     return load(Status::info(code).imageFile);
 }
 
+QStringList StatusImages::statusTexts()
+{
+    QStringList texts;
+    for (const StatusInfo& status : Status::kTable)
+        texts.append(QString(status.meaning));
+    return texts;
+}
+
 QPixmap StatusImages::picture(const QString& name)
 {
     static const QStringList names{u"QMark"_s, u"Abort"_s, u"Cancel"_s, u"GCheck"_s};
@@ -39,7 +47,23 @@ QPixmap StatusImages::picture(const QString& name)
 
 QIcon StatusImages::programIcon()
 {
-    return QIcon(load(u"quorvane.xpm"_s));
+    // Each size is given, so that no size is left to the icon's own smooth scaling.
+    QIcon icon;
+    for (const int size : iconSizes())
+        icon.addPixmap(QPixmap::fromImage(programIconImage(size)));
+    return icon;
+}
+
+QImage StatusImages::programIconImage(int size)
+{
+    registerImageResources();
+    const QImage grid(u":/images/quorvane.xpm"_s, "XPM");
+    return PixelArt::atSize(grid.convertToFormat(QImage::Format_ARGB32), size);
+}
+
+QList<int> StatusImages::iconSizes()
+{
+    return {16, 22, 24, 32, 48, 64, 128, 256};
 }
 
 } // namespace Quorvane

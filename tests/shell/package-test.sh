@@ -86,7 +86,7 @@ long=$(field Description | sed -n 2p)
 field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | grep . >"$work/depends"
 for wanted in 'libc6' 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6widgets6(t64)?' \
     'libqt6sql6(t64)?' 'libqt6sql6-sqlite' 'qt6-qpa-plugins' 'libcurl4(t64)?|libcurl3-gnutls' \
-    'libgumbo[0-9]+'; do
+    'libgumbo[0-9]+' 'fonts-liberation'; do
     grep -qxE "$wanted" "$work/depends" || fail "Depends names no package matching $wanted: $(field Depends)"
 done
 

@@ -194,13 +194,29 @@ TEST(StatusImages, NamedPicturesAre16x16WithTransparentCorners)
     EXPECT_TRUE(StatusImages::picture(u"status0"_s).isNull());
 }
 
-TEST(StatusImages, ProgramIconIsOne32x32Picture)
+TEST(StatusImages, ProgramIconIsThe32x32PictureInEverySizeOfAnIconTheme)
 {
     const QIcon icon = StatusImages::programIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    QList<QSize> sizes;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        sizes.append(QSize(size, size));
+    EXPECT_EQ(icon.availableSizes(), sizes);
     const QImage image
             = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Larger sizes are the grid with every pixel a whole square block, at twice, four and eight
+    // times its size.
+    for (const int factor : {2, 4, 8}) {
+        const QImage large = icon.pixmap(QSize(32, 32) * factor)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(large.size(), QSize(32, 32) * factor);
+        int wrong = 0;
+        for (int y = 0; y < large.height(); ++y)
+            for (int x = 0; x < large.width(); ++x)
+                wrong += large.pixel(x, y) != image.pixel(x / factor, y / factor) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << factor;
+    }
     ASSERT_EQ(image.size(), QSize(32, 32));
     EXPECT_TRUE(transparent(image, 31, 0));
     struct Case {
