@@ -2,6 +2,8 @@
 
 #include "widgets/PixelArt.h"
 
+#include <QColor>
+
 // The resources live in a static library, so they must be registered explicitly, once.
 // Q_INIT_RESOURCE declares the registration function where it is used, so this function stays
 // outside any namespace (an anonymous one would make that declaration unresolvable).
@@ -59,6 +61,33 @@ QImage StatusImages::programIconImage(int size)
     registerImageResources();
     const QImage grid(u":/images/quorvane.xpm"_s, "XPM");
     return PixelArt::atSize(grid.convertToFormat(QImage::Format_ARGB32), size);
+}
+
+QByteArray StatusImages::programIconSvg()
+{
+    const QImage grid = programIconImage(32);
+    QByteArray svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"32\" height=\"32\" "
+                     "viewBox=\"0 0 32 32\" shape-rendering=\"crispEdges\">\n"
+                     "<title>Quorvane</title>\n";
+    for (int y = 0; y < grid.height(); ++y) {
+        for (int x = 0; x < grid.width();) {
+            const QRgb pixel = grid.pixel(x, y);
+            int run = 1;
+            while (x + run < grid.width() && grid.pixel(x + run, y) == pixel)
+                ++run;
+            if (qAlpha(pixel) == 255) {
+                svg += QByteArrayLiteral("<rect x=\"") + QByteArray::number(x)
+                        + QByteArrayLiteral("\" y=\"") + QByteArray::number(y)
+                        + QByteArrayLiteral("\" width=\"") + QByteArray::number(run)
+                        + QByteArrayLiteral("\" height=\"1\" fill=\"")
+                        + QColor(pixel).name().toLatin1() + QByteArrayLiteral("\"/>\n");
+            }
+            x += run;
+        }
+    }
+    svg += "</svg>\n";
+    return svg;
 }
 
 QList<int> StatusImages::iconSizes()

@@ -2,6 +2,7 @@
 
 #include "checker/StatusCode.h"
 
+#include <QByteArray>
 #include <QIcon>
 #include <QImage>
 #include <QList>
@@ -30,6 +31,9 @@ public:
     static QImage programIconImage(int size);
     // The sizes the icon comes in, as desktops look for them in an icon theme.
     static QList<int> iconSizes();
+    // The icon as a scalable SVG: one square per opaque pixel of the 32 x 32 grid (runs of a
+    // row in one colour joined), drawn with crisp edges.
+    static QByteArray programIconSvg();
 
 private:
     static QPixmap load(const QString& fileName);
