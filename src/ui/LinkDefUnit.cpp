@@ -11,6 +11,7 @@
 #include "widgets/MemoText.h"
 #include "widgets/PictureContainer.h"
 #include "widgets/TextLimit.h"
+#include "widgets/WindowCentring.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -51,6 +53,16 @@ TLinkDefForm::TLinkDefForm(QWidget* parent)
         PictureContainer1->add(name, StatusImages::picture(name));
 
     buildControls();
+    // Centred on the screen of the main window, where the user is looking, rather than on the
+    // first screen; framed like the main window.
+    const QWidget* owner = parent ? parent->window() : nullptr;
+    WindowCentring::onFirstShow(
+            this,
+            [this, owner = QPointer<const QWidget>(owner)] {
+                const QScreen* where = owner ? owner->screen() : screen();
+                return where ? where->availableGeometry() : QRect();
+            },
+            owner);
     // Key preview: the dialog sees every key of its controls before they do.
     qApp->installEventFilter(this);
 }
@@ -121,40 +133,8 @@ void TLinkDefForm::showEvent(QShowEvent* event)
     if (shown)
         return;
     shown = true;
-    centreOnScreen();
     Edit1->setFocus();
     runGuarded([this] { FormShow(); }, this);
-}
-
-void TLinkDefForm::centreOnScreen()
-{
-    // The screen of the main window, where the user is looking, rather than the first screen.
-    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-    QScreen* screen = owner ? owner->screen() : this->screen();
-    if (!screen)
-        return;
-    setScreen(screen);
-    // The whole window, frame included, is centred. Before its first showing the window system
-    // has not framed the dialog yet; the owner's frame is then the best guess of its frame.
-    const auto frameOf = [](const QWidget* window) {
-        const QRect outer = window->frameGeometry();
-        const QRect inner = window->geometry();
-        return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
-                        outer.right() - inner.right(), outer.bottom() - inner.bottom());
-    };
-    QMargins frame = frameOf(this);
-    // A window's position is that of its frame; while the frame is not known, the window is put
-    // there itself and the frame comes around it.
-    QPoint unframed;
-    if (frame.isNull() && owner) {
-        frame = frameOf(owner);
-        unframed = QPoint(frame.left(), frame.top());
-    }
-    const QSize outer = size().grownBy(frame);
-    const QRect area = screen->availableGeometry();
-    move(QPoint(area.left() + (area.width() - outer.width()) / 2,
-                area.top() + (area.height() - outer.height()) / 2)
-         + unframed);
 }
 
 bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)

@@ -38,8 +38,6 @@ protected:
 
 private:
     void buildControls();
-    // Centres the dialog, frame included, on the screen of the window that opened it.
-    void centreOnScreen();
 
     void FormShow();
     bool FormKeyPress(int key);
