@@ -7,6 +7,11 @@
 namespace Quorvane {
 
 namespace {
+// How often and how long to look whether the window system has framed a new window; a window
+// without a window manager is never framed.
+constexpr int kLookInterval = 20; // milliseconds
+constexpr int kLooks = 1500;
+
 QMargins frameOf(const QWidget* window)
 {
     const QRect outer = window->frameGeometry();
@@ -23,6 +28,8 @@ WindowCentring::WindowCentring(QWidget* window, Area area, const QWidget* owner)
     , owner_(owner)
 {
     window->installEventFilter(this);
+    frameWatch_.setInterval(kLookInterval);
+    connect(&frameWatch_, &QTimer::timeout, this, &WindowCentring::lookForTheFrame);
 }
 
 void WindowCentring::onFirstShow(QWidget* window, Area area, const QWidget* owner)
@@ -48,24 +55,31 @@ void WindowCentring::centre(QWidget* window, const QRect& area, const QWidget* o
 
 bool WindowCentring::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != window_)
+    if (watched != window_ || event->type() != QEvent::Show || shown_)
         return false;
-    if (event->type() == QEvent::Show && !shown_) {
-        shown_ = true;
-        if (owner_)
-            window_->setScreen(owner_->screen());
-        centre(window_, area_(), owner_);
-        if (!frameOf(window_).isNull())
-            deleteLater(); // framed already: nothing left to correct
-    } else if (event->type() == QEvent::Move && shown_ && !frameOf(window_).isNull()) {
-        // The window system has framed the window: centred once more with the real frame.
-        window_->removeEventFilter(this);
+    shown_ = true;
+    window_->removeEventFilter(this);
+    if (owner_)
+        window_->setScreen(owner_->screen());
+    centre(window_, area_(), owner_);
+    if (frameOf(window_).isNull())
+        frameWatch_.start();
+    else
+        deleteLater(); // framed already: centred with the real frame
+    return false;
+}
+
+void WindowCentring::lookForTheFrame()
+{
+    if (frameOf(window_).isNull() && ++looks_ < kLooks)
+        return;
+    frameWatch_.stop();
+    if (!frameOf(window_).isNull()) {
         const QRect area = area_();
         if ((window_->frameGeometry().center() - area.center()).manhattanLength() > 1)
             centre(window_, area, nullptr);
-        deleteLater();
     }
-    return false;
+    deleteLater();
 }
 
 } // namespace Quorvane

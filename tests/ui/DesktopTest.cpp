@@ -64,8 +64,10 @@ protected:
         start();
         form->setScreen(screen);
         form->move(screen->availableGeometry().topLeft() + QPoint(40, 40));
-        QTRY_COMPARE(form->screen(), screen);
-        QTRY_COMPARE(form->devicePixelRatio(), screen->devicePixelRatio());
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return form->screen() == screen
+                    && form->devicePixelRatio() == screen->devicePixelRatio();
+        }));
     }
 
     void openDialog()

@@ -146,7 +146,7 @@ TEST_F(MainWindow, HelpOpensCentredOnTheWindowAndClosesOnEsc)
 {
     start();
     form->move(form->screen()->availableGeometry().topLeft() + QPoint(30, 20));
-    QTRY_VERIFY(form->frameGeometry().topLeft() != QPoint());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() != QPoint(); }));
     QTest::keyClick(form.get(), Qt::Key_F1);
     QPointer<HelpWindow> help = HelpWindow::current();
     ASSERT_NE(help, nullptr);
@@ -156,7 +156,7 @@ TEST_F(MainWindow, HelpOpensCentredOnTheWindowAndClosesOnEsc)
 
     QApplication::setActiveWindow(help);
     QTest::keyClick(help, Qt::Key_Escape);
-    QTRY_VERIFY(help.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return help.isNull(); }));
     EXPECT_TRUE(form->isVisible()); // the main window did not take the Esc for itself
     EXPECT_TRUE(shown.isEmpty());
 }
