@@ -7,11 +7,6 @@
 namespace Quorvane {
 
 namespace {
-// How often and how long to look whether the window system has framed a new window; a window
-// without a window manager is never framed.
-constexpr int kLookInterval = 20; // milliseconds
-constexpr int kLooks = 1500;
-
 QMargins frameOf(const QWidget* window)
 {
     const QRect outer = window->frameGeometry();
@@ -28,8 +23,6 @@ WindowCentring::WindowCentring(QWidget* window, Area area, const QWidget* owner)
     , owner_(owner)
 {
     window->installEventFilter(this);
-    frameWatch_.setInterval(kLookInterval);
-    connect(&frameWatch_, &QTimer::timeout, this, &WindowCentring::lookForTheFrame);
 }
 
 void WindowCentring::onFirstShow(QWidget* window, Area area, const QWidget* owner)
@@ -62,24 +55,8 @@ bool WindowCentring::eventFilter(QObject* watched, QEvent* event)
     if (owner_)
         window_->setScreen(owner_->screen());
     centre(window_, area_(), owner_);
-    if (frameOf(window_).isNull())
-        frameWatch_.start();
-    else
-        deleteLater(); // framed already: centred with the real frame
-    return false;
-}
-
-void WindowCentring::lookForTheFrame()
-{
-    if (frameOf(window_).isNull() && ++looks_ < kLooks)
-        return;
-    frameWatch_.stop();
-    if (!frameOf(window_).isNull()) {
-        const QRect area = area_();
-        if ((window_->frameGeometry().center() - area.center()).manhattanLength() > 1)
-            centre(window_, area, nullptr);
-    }
     deleteLater();
+    return false;
 }
 
 } // namespace Quorvane

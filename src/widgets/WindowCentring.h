@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 
 class QWidget;
@@ -11,9 +10,10 @@ namespace Quorvane {
 
 // Centres a window, frame included, on an area when it is first shown, on the screen of the window
 // it belongs with (its owner). Until the window system has framed the window its frame is not
-// known: it is then guessed from the owner's, and as soon as the real frame is known the window
-// is centred again with it (a window manager frames a window before anyone can move it). After
-// that the window stays where the user puts it.
+// known: it is then guessed from the owner's, which the window manager draws alike. Centring again
+// once the real frame is known was tried and left out: moving a window the manager has just
+// mapped raced with the manager's own placement. After its first showing the window stays where
+// the user puts it.
 class WindowCentring : public QObject
 {
 public:
@@ -31,14 +31,11 @@ protected:
 
 private:
     WindowCentring(QWidget* window, Area area, const QWidget* owner);
-    void lookForTheFrame();
 
     QWidget* window_;
     Area area_;
     QPointer<const QWidget> owner_;
     bool shown_ = false;
-    QTimer frameWatch_; // until the window system has framed the window
-    int looks_ = 0;
 };
 
 } // namespace Quorvane
