@@ -1,5 +1,7 @@
 #include "cli/HtmlReport.h"
 
+#include "store/CheckTally.h"
+
 #include <QStringView>
 #include <algorithm>
 
@@ -240,10 +242,14 @@ QString stripSvg(const QList<ReportCheck>& recent)
                  "stroke-width=\"2\"/>"_s.arg(x)
                          .arg(x + kBar);
     }
-    const QString label = escape(u"Last %1 checks: %2 found, %3 missing, %4 failed"_s.arg(shown)
-                                         .arg(counts[int(Outcome::Found)])
-                                         .arg(counts[int(Outcome::Missing)])
-                                         .arg(counts[int(Outcome::Failed)]));
+    // The same words as the window's row tooltip.
+    QString words = CheckTally{counts[int(Outcome::Found)], counts[int(Outcome::Missing)],
+                               counts[int(Outcome::Failed)]}
+                            .words();
+    if (words.isEmpty())
+        words = u"No checks kept"_s;
+    words[0] = words[0].toUpper();
+    const QString label = escape(words);
     return u"<svg class=\"strip\" width=\"%1\" height=\"20\" viewBox=\"0 0 %1 20\" role=\"img\" "
            "aria-label=\"%2\">"_s.arg(kWidth)
                    .arg(label)

@@ -1,4 +1,5 @@
 #include "store/CheckHistory.h"
+#include "store/CheckTally.h"
 
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -361,9 +362,8 @@ QString CheckHistory::summary(const QString& name, int count, int twin)
     const QList<HistoryEntry> checks = recent(name, count, twin);
     if (checks.isEmpty())
         return {};
-    const auto found = std::count_if(checks.cbegin(), checks.cend(),
-                                     [](const HistoryEntry& entry) { return entry.found == true; });
-    QString line = u"Found on %1 of the last %2 checks"_s.arg(found).arg(checks.size());
+    QString line = CheckTally::of(checks).words();
+    line[0] = line[0].toUpper();
     const HistoryStanding now = standing(name, twin);
     const QString since = now.since.toLocalTime().date().toString(Qt::ISODate);
     if (now.missing())

@@ -66,8 +66,9 @@ public:
     void visit(const QString& name, const QDateTime& since,
                const std::function<bool(const HistoryEntry&)>& visit);
 
-    // "Found on N of the last M checks; missing since DATE" (or "found since DATE") over the
-    // name's latest count checks; empty when the name was never checked.
+    // "Found on N of the last M checks that could read the page; K could not be read; missing
+    // since DATE" (or "found since DATE"; see CheckTally) over the partner's latest count checks;
+    // empty when the name was never checked.
     QString summary(const QString& name, int count, int twin = 0);
 
     // The text a moment is stored as: UTC, to the millisecond, so that texts sort as times do.

@@ -18,6 +18,7 @@
 #include "widgets/DBText.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormControls.h"
+#include "widgets/FormLook.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/HtmlLabel.h"
@@ -83,6 +84,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     setWindowTitle(u"Quorvane 1.6"_s);
     setWindowIcon(StatusImages::programIcon());
     setFixedSize(737, 473);
+    FormLook::keep(this);
     fillBackground(this, kWindowColor);
 
     PelloraTable = new PartnerTable(u"."_s, this);
@@ -142,6 +144,8 @@ void TQuorvaneForm::buildLeftHalf()
     ColumnListBox1 = FormControls::place(new ColumnListBox(Panel2), u"ColumnListBox1"_s,
                                          {1, 18, 243, 430});
     ColumnListBox1->setImages(ImageList1);
+    ColumnListBox1->setImageTexts(StatusImages::statusTexts());
+    ColumnListBox1->setAccessibleName(u"Partners"_s);
     ColumnListBox1->setImageColumnWidth(60);
     connect(ColumnListBox1, &ColumnListBox::listClicked, this,
             [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
@@ -172,6 +176,8 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     HTMLButton4->setEnabled(false);
     HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {34, 192, 25, 23});
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
+    HTMLButton7->setAccessibleName(u"Help"_s);
+    Label13->setBuddy(OBCheckBox1);
     HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
 
     ProgressBar1
@@ -216,6 +222,7 @@ void TQuorvaneForm::buildRecordEditor()
                                           u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
     // The panel shows one record, so a page is one record and the thumb stands for one record.
     recordScrollBar->setPageStep(1);
+    recordScrollBar->setAccessibleName(u"Partner records"_s);
     connect(recordScrollBar, &QScrollBar::actionTriggered, this,
             [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
 
@@ -254,6 +261,15 @@ void TQuorvaneForm::buildRecordEditor()
     DBMemo1 = FormControls::place(new DBMemo(table, FieldName::LongCheck, panel), u"DBMemo1"_s,
                                   {0, 263, 379, 186});
 
+    FormControls::setBuddies(panel,
+                             {{u"Label1"_s, DBEdit1},
+                              {u"Label2"_s, DBEdit2},
+                              {u"Label8"_s, DBEdit7},
+                              {u"Label4"_s, contactName},
+                              {u"Label5"_s, company},
+                              {u"Label6"_s, email},
+                              {u"Label7"_s, phone},
+                              {u"Label9"_s, DBMemo1}});
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, DBEdit7);
     setTabOrder(DBEdit7, contactName);

@@ -35,6 +35,7 @@ RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setText(faces[i].glyph);
         button->setToolTip(faces[i].hint);
+        button->setAccessibleName(faces[i].hint); // the glyph alone says nothing to a screen reader
         button->setObjectName(faces[i].name);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this, i] { press(Button(i)); });

@@ -1,4 +1,5 @@
 #include "store/CheckHistory.h"
+#include "store/CheckTally.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -172,13 +173,68 @@ TEST(CheckHistory, SummaryCountsTheLatestChecksAndSaysSinceWhen)
         history.record({check(u"p"_s, day, day < 3 ? 1 : 0)});
     const QString missingDay = kStart.addDays(3).toLocalTime().date().toString(Qt::ISODate);
     EXPECT_EQ(history.summary(u"p"_s, 30),
-              u"Found on 3 of the last 5 checks; missing since "_s + missingDay);
+              u"Found on 3 of the last 5 checks that could read the page; missing since "_s
+                      + missingDay);
     EXPECT_EQ(history.summary(u"p"_s, 2),
-              u"Found on 0 of the last 2 checks; missing since "_s + missingDay);
+              u"Found on 0 of the last 2 checks that could read the page; missing since "_s
+                      + missingDay);
     history.record({check(u"p"_s, 5, 1)});
+    const QString foundDay = kStart.addDays(5).toLocalTime().date().toString(Qt::ISODate);
     EXPECT_EQ(history.summary(u"p"_s, 30),
-              u"Found on 4 of the last 6 checks; found since "_s
-                      + kStart.addDays(5).toLocalTime().date().toString(Qt::ISODate));
+              u"Found on 4 of the last 6 checks that could read the page; found since "_s
+                      + foundDay);
+    // A page that could not be read is neither found nor missing, and is counted apart.
+    history.record({check(u"p"_s, 6, -1), check(u"q"_s, 6, -1)});
+    EXPECT_EQ(history.summary(u"p"_s, 30),
+              u"Found on 4 of the last 6 checks that could read the page; 1 could not be read; "
+              u"found since "_s
+                      + foundDay);
+    EXPECT_EQ(history.summary(u"q"_s, 30), u"The last check could not read the page"_s);
+    history.record({check(u"q"_s, 7, -1)});
+    EXPECT_EQ(history.summary(u"q"_s, 30), u"None of the last 2 checks could read the page"_s);
+}
+
+struct TallyCase {
+    const char* name;
+    CheckTally tally;
+    QString words;
+};
+
+class CheckTallyWords : public ::testing::TestWithParam<TallyCase>
+{ };
+
+TEST_P(CheckTallyWords, SayWhatTheChecksThatCouldReadThePageFound)
+{
+    EXPECT_EQ(GetParam().tally.words(), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Tallies, CheckTallyWords,
+        ::testing::Values(
+                TallyCase{"NoChecks", {0, 0, 0}, QString()},
+                TallyCase{"AllFound",
+                          {3, 0, 0},
+                          u"found on 3 of the last 3 checks that could read the page"_s},
+                TallyCase{"SomeMissing",
+                          {1, 2, 0},
+                          u"found on 1 of the last 3 checks that could read the page"_s},
+                TallyCase{
+                        "SomeUnread",
+                        {2, 1, 4},
+                        u"found on 2 of the last 3 checks that could read the page; 4 could not be read"_s},
+                TallyCase{"OneUnreadOnly", {0, 0, 1}, u"the last check could not read the page"_s},
+                TallyCase{"UnreadOnly",
+                          {0, 0, 5},
+                          u"none of the last 5 checks could read the page"_s}),
+        [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CheckTally, CountsAFailedCheckAsNeitherFoundNorMissing)
+{
+    const CheckTally tally = CheckTally::of(
+            {check(u"p"_s, 0, 1), check(u"p"_s, 1, 0), check(u"p"_s, 2, -1), check(u"p"_s, 3, 1)});
+    EXPECT_EQ(tally.found, 2);
+    EXPECT_EQ(tally.missing, 1);
+    EXPECT_EQ(tally.unread, 1);
 }
 
 TEST(CheckHistory, RenamingCarriesTheHistoryOverUnlessATwinKeepsTheName)
