@@ -92,6 +92,7 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
         verdict.row = partner.row;
         verdict.code = StatusCode::MinimumMissing;
         verdict.error = partner.readError;
+        verdict.unreadable = true;
         judged(std::move(verdict));
         return;
     }

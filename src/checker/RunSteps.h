@@ -38,6 +38,7 @@ struct PartnerVerdict {
     bool shortFound = false;
     bool longFound = false;
     QString error; // why the page could not be checked; empty otherwise
+    bool unreadable = false; // the partner's record itself could not be read
     RecordIdentity record;
     bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;    // made when the page was judged and there were sites to look for

@@ -1,5 +1,7 @@
 #include "cli/CliRunDisplay.h"
 
+#include "cli/DamageAdvice.h"
+
 #include "store/CheckHistory.h"
 
 #include <QJsonDocument>
@@ -35,6 +37,8 @@ void CliRunDisplay::handOver(const PartnerVerdict& verdict)
 {
     const bool unfollowed = requireFollowed_ && verdict.link.made && verdict.link.worthless();
     anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
+    if (verdict.unreadable && unreadable_++ == 0)
+        firstUnreadable_ = verdict.error;
     ++position_;
     print(verdict);
     showProgress();
@@ -44,18 +48,23 @@ void CliRunDisplay::ending(bool)
 {
     if (progress_)
         std::fputs("\n", err_);
+    // A partner that could not be read was not checked: the run did not do what it was asked.
+    if (unreadable_ > 0)
+        reportError(u"%1 partner record(s) could not be read: %2"_s.arg(unreadable_)
+                            .arg(firstUnreadable_));
 }
 
 void CliRunDisplay::historyNotKept(const QString& why)
 {
     std::fprintf(err_, "quorvane-cli: the check history was not kept: %s\n",
-                 why.trimmed().toUtf8().constData());
+                 withDamageAdvice(folder_, why.trimmed()).toUtf8().constData());
 }
 
 void CliRunDisplay::reportError(const QString& message)
 {
     failed_ = true;
-    std::fprintf(err_, "quorvane-cli: %s\n", message.toUtf8().constData());
+    std::fprintf(err_, "quorvane-cli: %s\n",
+                 withDamageAdvice(folder_, message.trimmed()).toUtf8().constData());
 }
 
 void CliRunDisplay::print(const PartnerVerdict& verdict)

@@ -20,6 +20,8 @@ public:
 
     // Whether a link that is not followed (or a noindex page) counts as not found.
     void setRequireFollowed(bool requireFollowed) { requireFollowed_ = requireFollowed; }
+    // The folder of the table, named in the advice when the table turns out damaged.
+    void setTableFolder(const QString& folder) { folder_ = folder; }
 
     void begin(int total) override;
     bool crunch() const override { return crunch_; }
@@ -48,6 +50,9 @@ private:
     int position_ = 0;
     bool failed_ = false;
     bool anyNotFound_ = false;
+    int unreadable_ = 0;
+    QString firstUnreadable_;
+    QString folder_;
     bool requireFollowed_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include "checker/PageLinks.h"
 #include "checker/TableRun.h"
 #include "cli/CliRunDisplay.h"
+#include "cli/DamageAdvice.h"
 #include "cli/DesktopNotifier.h"
 #include "cli/HistoryListing.h"
 #include "cli/ReportSource.h"
@@ -122,6 +123,13 @@ const QList<CliTool::Command> kCommands = {
          u"since DATE. FORMAT text gives local time, name, status, its meaning and the link\n"
          u"report's word separated by tabs; csv the same with the time in UTC; json one\n"
          u"object per line with name, checked, status, found, error and link."_s},
+        {u"repair"_s,
+         {},
+         {},
+         u"rebuild the indexes of a damaged partner table"_s,
+         u"Check the whole table file and rebuild every index from the records, as the window\n"
+         u"does at every start. Damage in the records themselves cannot be rebuilt: the\n"
+         u"command then says so and changes nothing."_s},
         {u"report"_s,
          u"FILE.html"_s,
          {},
@@ -334,8 +342,23 @@ int CliTool::run(const QStringList& arguments)
                           parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
                           !parser.isSet(noCrunch), parser.value(jobs));
     } catch (const std::exception& error) {
-        return fail(QString::fromUtf8(error.what()));
+        return fail(withDamageAdvice(folder_, QString::fromUtf8(error.what())));
     }
+}
+
+int CliTool::repair()
+{
+    try {
+        TableFile::repair(folder_);
+    } catch (const std::exception& error) {
+        const QString message = QString::fromUtf8(error.what()).trimmed();
+        if (!TableFile::isDamage(message))
+            throw;
+        return fail(u"%1 is damaged beyond its indexes (%2); nothing was changed: restore it "
+                    u"from a backup"_s.arg(TableFile::path(folder_), message));
+    }
+    print(out_, (u"Repaired %1: every index rebuilt\n"_s.arg(TableFile::path(folder_))).toUtf8());
+    return Success;
 }
 
 int CliTool::runCommand(const Command& command, const QStringList& operands, const QString& format,
@@ -353,6 +376,8 @@ int CliTool::runCommand(const Command& command, const QStringList& operands, con
         return history(format, name.value_or(QString()));
     if (command.name == u"report"_s)
         return report(operands.at(0));
+    if (command.name == u"repair"_s)
+        return repair();
     bool numeric = false;
     const int jobCount = jobs.toInt(&numeric);
     if (!numeric || jobCount < 1 || jobCount > 64)
@@ -472,6 +497,7 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
             crunch, format == u"json"_s ? CliRunDisplay::Format::Json : CliRunDisplay::Format::Text,
             out_, err_);
     display.setRequireFollowed(requireFollowed_);
+    display.setTableFolder(folder_);
     TableRun run(table, display, {sites_, keepHistory_});
     CheckRun(run, name.has_value(), jobs).execute();
     // Neither the history nor the desktop decides the check's result: what fails there is only

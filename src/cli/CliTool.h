@@ -38,6 +38,7 @@ private:
     int exportCsv(const QString& file);
     int history(const QString& format, const QString& name);
     int report(const QString& file);
+    int repair();
     int check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs);
     void tellDesktop(const TableRun& run);
     int fail(const QString& message, int code = UsageOrTableError);

@@ -151,6 +151,7 @@ void deriveStandings(SqlConnection& connection)
         standing.follow(entry);
         standing.latest = row;
     }
+    SqlConnection::requireNoError(rows);
     rows.finish();
     for (const auto& [row, previous] : links)
         connection.exec(
@@ -237,6 +238,7 @@ QHash<PartnerKey, HistoryStanding> CheckHistory::standings()
             u"SELECT Name, Twin, Checked, Status, Known, Since, Latest FROM PartnerStanding"_s);
     while (rows.next())
         standings.insert({rows.value(0).toString(), rows.value(1).toInt()}, standingOf(rows, 2));
+    SqlConnection::requireNoError(rows);
     return standings;
 }
 
@@ -334,7 +336,11 @@ HistoryStanding CheckHistory::standing(const QString& name, int twin)
     QSqlQuery row = connection_->exec(u"SELECT Checked, Status, Known, Since, Latest FROM "
                                       u"PartnerStanding WHERE Name = ? AND Twin = ?"_s,
                                       {name, twin});
-    return row.next() ? standingOf(row, 0) : HistoryStanding();
+    if (!row.next()) {
+        SqlConnection::requireNoError(row);
+        return {};
+    }
+    return standingOf(row, 0);
 }
 
 QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twin)
@@ -354,6 +360,7 @@ QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twi
     QList<HistoryEntry> entries;
     while (found.next())
         entries.append(entryOf(found));
+    SqlConnection::requireNoError(found);
     return entries;
 }
 
@@ -399,8 +406,9 @@ void CheckHistory::visit(const QString& name, const QDateTime& since,
     execOrThrow(rows);
     while (rows.next()) {
         if (!visit(entryOf(rows)))
-            break;
+            return;
     }
+    SqlConnection::requireNoError(rows);
 }
 
 } // namespace Quorvane

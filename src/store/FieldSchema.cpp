@@ -17,6 +17,7 @@ QVector<FieldSchema> FieldSchema::read(SqlConnection& connection)
     QSqlQuery query = connection.exec(u"PRAGMA table_info(Pellora)"_s);
     while (query.next())
         fields.append(fromDeclaration(query.value(1).toString(), query.value(2).toString()));
+    SqlConnection::requireNoError(query);
     if (fields.isEmpty())
         throw TableFile::missingTable(connection.filePath());
     return fields;

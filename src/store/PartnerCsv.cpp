@@ -329,6 +329,8 @@ QByteArray PartnerCsv::exportFrom(const QString& folder)
         }
         out += row(values);
     }
+    SqlConnection::requireNoError(query);
+
     return out;
 }
 

@@ -5,6 +5,7 @@
 #include "store/TableFile.h"
 #include "text/QvError.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace Quorvane {
@@ -182,6 +183,7 @@ QStringList PartnerTable::textsOf(int index, int from, int to)
     QHash<qint64, QString> byRowid;
     while (query.next())
         byRowid.insert(query.value(0).toLongLong(), query.value(1).toString());
+    SqlConnection::requireNoError(query);
     QStringList texts;
     for (int pos = from; pos < to; ++pos)
         texts.append(byRowid.value(order_.rowidAt(pos)));
@@ -405,8 +407,10 @@ bool PartnerTable::findKey(const QString& name)
         stale_ = true;
     QSqlQuery query = connection_->exec(
             u"SELECT rowid FROM Pellora WHERE Name = ? ORDER BY rowid LIMIT 1"_s, {name});
-    if (!query.next())
+    if (!query.next()) {
+        SqlConnection::requireNoError(query);
         return false;
+    }
     const qint64 rowid = query.value(0).toLongLong();
     query.finish();
     int pos = order_.positionOf(rowid);
@@ -481,6 +485,7 @@ void PartnerTable::loadOrder()
     order_.clear();
     while (query.next())
         order_.append(query.value(0).toLongLong(), query.value(1));
+    SqlConnection::requireNoError(query);
 }
 
 qint64 PartnerTable::fileVersion()
@@ -542,6 +547,11 @@ void PartnerTable::loadCurrent()
         throw QvError(SqlConnection::errorText(query));
     }
     if (!query.next()) {
+        // A damaged file is not a record removed by another program.
+        if (query.lastError().isValid()) {
+            clearBuffer();
+            throw QvError(SqlConnection::errorText(query));
+        }
         query.finish();
         // Removed or renumbered by another program since the order was read.
         if (!isEditing() && syncWithFile()) {

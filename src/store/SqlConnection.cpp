@@ -64,6 +64,7 @@ QVariantList SqlConnection::column(const QString& sql, const QVariantList& value
     QVariantList result;
     while (query.next())
         result.append(query.value(0));
+    requireNoError(query);
     return result;
 }
 
@@ -93,6 +94,12 @@ void SqlConnection::rollback()
     }
     query.exec(u"ROLLBACK TO qv_%1"_s.arg(depth_));
     query.exec(u"RELEASE qv_%1"_s.arg(depth_));
+}
+
+void SqlConnection::requireNoError(const QSqlQuery& query)
+{
+    if (query.lastError().isValid())
+        throw QvError(errorText(query));
 }
 
 QString SqlConnection::errorText(const QSqlQuery& query)

@@ -38,6 +38,9 @@ public:
     void rollback();
 
     static QString errorText(const QSqlQuery& query);
+    // After next() gave false: raises the query's error when it ended on one (a damaged page of
+    // the file, say) rather than on its last row, which would otherwise read as "no more rows".
+    static void requireNoError(const QSqlQuery& query);
 
 private:
     QString filePath_;

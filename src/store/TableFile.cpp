@@ -136,6 +136,13 @@ QvError TableFile::missingTable(const QString& file)
     return QvError(u"Table Pellora does not exist"_s + where);
 }
 
+bool TableFile::isDamage(const QString& message)
+{
+    // SQLite's words for a damaged page or a file that is no database, and the repair's own.
+    return message.contains(u"malformed"_s) || message.contains(u"file is not a database"_s)
+            || message.contains(u"Table Pellora is damaged"_s);
+}
+
 void TableFile::create(const QString& folder)
 {
     const QString file = path(folder);
@@ -161,7 +168,51 @@ void TableFile::create(const QString& folder)
 
 void TableFile::repair(const QString& folder)
 {
-    checkAndMend(folder, true);
+    try {
+        checkAndMend(folder, true);
+    } catch (const QvError& error) {
+        // A page of an index may be so damaged that neither the check nor a rebuild in place can
+        // read it; the indexes are then made again from their definitions.
+        if (!isDamage(QString::fromUtf8(error.what())))
+            throw;
+        remakeIndexes(folder);
+    }
+}
+
+void TableFile::remakeIndexes(const QString& folder)
+{
+    const QString file = existingPath(folder);
+    QStringList definitions;
+    {
+        SqlConnection connection(file);
+        // Every record of every table must read whole, through no index, before anything is
+        // written: damage there is beyond what the indexes can mend.
+        const QVariantList tables = connection.column(
+                u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
+        for (const QVariant& table : tables) {
+            QSqlQuery rows = connection.exec(
+                    u"SELECT * FROM \"%1\" NOT INDEXED"_s.arg(table.toString().replace(u'"', u"\"\""_s)));
+            while (rows.next()) {
+            }
+            SqlConnection::requireNoError(rows);
+        }
+        for (const QVariant& sql : connection.column(
+                     u"SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s))
+            definitions.append(sql.toString());
+        // The damaged index pages are left unreachable, for the vacuum below to drop.
+        connection.transaction();
+        connection.exec(u"PRAGMA writable_schema = ON"_s);
+        connection.exec(u"DELETE FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s);
+        connection.exec(u"PRAGMA writable_schema = OFF"_s);
+        connection.commit();
+    }
+    SqlConnection connection(file);
+    connection.exec(u"VACUUM"_s);
+    for (const QString& sql : std::as_const(definitions))
+        connection.exec(sql);
+    const QStringList remaining = integrityProblems(connection);
+    if (!remaining.isEmpty())
+        throw QvError(u"Table Pellora is damaged: %1"_s.arg(remaining.first()));
 }
 
 void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)

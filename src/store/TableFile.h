@@ -19,6 +19,8 @@ public:
     // "Table Pellora does not exist: <file> is missing", or, for a file that is there but holds
     // no such table, "Table Pellora does not exist in <file>".
     static QvError missingTable(const QString& file);
+    // Whether an error's message says that the file itself is damaged.
+    static bool isDamage(const QString& message);
 
     // Creates Pellora.db with the empty table from the shipped schema and an empty check history,
     // freeing deleted space at
@@ -30,6 +32,8 @@ public:
     // the records (and every index of the file, the check history's too, when some disagree).
     // Damage other than index entries that disagree with the records raises an error before
     // anything is written; index damage that the rebuild does not mend raises one after it.
+    // When the damage is so bad that the check itself cannot read an index, the indexes are
+    // made again from their definitions, once every record of every table has been read whole.
     static void repair(const QString& folder);
 
     // Stores the records in name order inside the table itself: in one transaction under
@@ -51,6 +55,7 @@ private:
     // The repair's check; the indexes are rebuilt when they disagree with the records, and
     // also when they agree if rebuildIndexes is set.
     static void checkAndMend(const QString& folder, bool rebuildIndexes);
+    static void remakeIndexes(const QString& folder);
 };
 
 } // namespace Quorvane

@@ -1,6 +1,7 @@
 #include "HostilePartners.h"
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
+#include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
@@ -56,7 +57,7 @@ TEST_F(HostileServersInTheWindow, CheckAllEndsWithDoneAndACodeForEveryPartner)
 
     QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
     QLabel* status = child<QLabel>(u"Label14"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(status->text(), u"Done"_s, 60000);
+    QV_TRY_COMPARE(status->text(), u"Done"_s, 60000);
 
     ASSERT_EQ(list()->count(), partners.size());
     for (int row = 0; row < list()->count(); ++row) {

@@ -3,6 +3,7 @@
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
+#include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
@@ -44,8 +45,8 @@ protected:
     }
     void waitForDone()
     {
-        QTRY_COMPARE_WITH_TIMEOUT(status()->text(), u"Done"_s, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 10000);
+        QV_TRY_COMPARE(status()->text(), u"Done"_s, 30000);
+        QV_TRY_VERIFY(!form->isRunPending(), 10000);
     }
     QList<int> images() const
     {
@@ -220,7 +221,7 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
         }
         return false;
     };
-    QTRY_VERIFY_WITH_TIMEOUT(slowRequested(), 10000);
+    QV_TRY_VERIFY(slowRequested(), 10000);
     click(u"HTMLButton4"_s);
     EXPECT_EQ(status()->text(), u"Running"_s);
     gate->open();
@@ -243,7 +244,7 @@ TEST_F(CheckRunWindow, TheListAndTheEditorFollowThePartnerUnderCheck)
     start();
     click(u"HTMLButton18"_s);
     // a's verdict is shown while the run waits for b's page.
-    QTRY_COMPARE_WITH_TIMEOUT(list()->imageIndex(0), 7, 10000);
+    QV_TRY_COMPARE(list()->imageIndex(0), 7, 10000);
     EXPECT_EQ(selectedRow(), 1);
     EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"b"_s);
     EXPECT_EQ(list()->imageIndex(1), 0);
@@ -285,7 +286,7 @@ TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
     addChecked(u"a"_s, "/p", u"Acme"_s);
     start();
     click(u"HTMLButton18"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(form->isRunActive(), 10000);
+    QV_TRY_VERIFY(form->isRunActive(), 10000);
     auto* progress = child<QProgressBar>(u"ProgressBar1"_s);
     EXPECT_TRUE(progress->isVisible());
     EXPECT_EQ(progress->maximum(), 1);
@@ -323,10 +324,10 @@ TEST_F(CheckRunWindow, QuitDuringARunStopsItAtOnceAndClosesTheTable)
     addChecked(u"b"_s, "/q", u"Acme"_s);
     start();
     click(u"HTMLButton18"_s);
-    QTRY_COMPARE_WITH_TIMEOUT(server.requestCount(), 2, 10000);
+    QV_TRY_COMPARE(server.requestCount(), 2, 10000);
     form->requestQuit();
     // The page under way is not waited for.
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
+    QV_TRY_VERIFY(!form->isVisible(), 5000);
     EXPECT_FALSE(form->isRunPending());
     EXPECT_FALSE(form->partnerTable()->isActive());
     EXPECT_EQ(status()->text(), u"Done"_s);

@@ -3,6 +3,7 @@
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
+#include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
@@ -31,8 +32,8 @@ protected:
     void checkAll()
     {
         QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(u"Label14"_s)->text(), u"Done"_s, 30000);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 10000);
+        QV_TRY_COMPARE(child<QLabel>(u"Label14"_s)->text(), u"Done"_s, 30000);
+        QV_TRY_VERIFY(!form->isRunPending(), 10000);
     }
     // What the list shows when the mouse rests on a row: Qt asks with a tooltip event.
     QString hoverTip(int row)

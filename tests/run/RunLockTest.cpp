@@ -2,6 +2,7 @@
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
+#include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
@@ -127,15 +128,15 @@ TEST_P(RunLock, NothingAPersonDoesChangesTheTableDuringARun)
     start();
     clickButton(*form, u"HTMLButton18"_s);
     // a's verdict is shown and the run waits for b's page, which b's row and editor show.
-    QTRY_COMPARE_WITH_TIMEOUT(list()->imageIndex(0), 7, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLineEdit>(u"DBEdit1"_s)->text(), u"b"_s, 10000);
+    QV_TRY_COMPARE(list()->imageIndex(0), 7, 10000);
+    QV_TRY_COMPARE(child<QLineEdit>(u"DBEdit1"_s)->text(), u"b"_s, 10000);
 
     GetParam().act(*form);
     QTest::qWait(50);
 
     gate->open();
-    QTRY_COMPARE_WITH_TIMEOUT(child<QLabel>(u"Label14"_s)->text(), u"Done"_s, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 10000);
+    QV_TRY_COMPARE(child<QLabel>(u"Label14"_s)->text(), u"Done"_s, 30000);
+    QV_TRY_VERIFY(!form->isRunPending(), 10000);
     EXPECT_TRUE(form->isVisible());
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora ORDER BY Name"_s),
               QVariantList({u"a"_s, u"b"_s, u"c"_s, u"d"_s, u"e"_s}));

@@ -131,7 +131,7 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
 }
 
 // A table without a URL column: each partner's record cannot be read whole, so each gets code 6
-// under its own name, and the run goes on to the end.
+// under its own name, the run goes on to the end, and the tool says why and fails.
 TEST_F(SharedRun, APartnerThatCannotBeReadKeepsItsNameAndTheRunGoesOn)
 {
     TableSql::exec(folder.path(), u"DROP TABLE Pellora"_s);
@@ -147,7 +147,10 @@ TEST_F(SharedRun, APartnerThatCannotBeReadKeepsItsNameAndTheRunGoesOn)
         SCOPED_TRACE(jobs);
         const CliRun run
                 = runTool(folder.path(), {u"check"_s, u"--jobs"_s, QString::fromLatin1(jobs)});
-        EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+        EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+        EXPECT_TRUE(run.err.contains(
+                "3 partner record(s) could not be read: PelloraTable: Field 'URL' not found"))
+                << run.err.toStdString();
         const QList<QJsonObject> lines = run.jsonLines();
         ASSERT_EQ(lines.size(), 3);
         for (int i = 0; i < 3; ++i) {

@@ -1,6 +1,7 @@
 #include "ui/ApplicationShell.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolder.h"
+#include "support/Waits.h"
 #include "text/ErrorText.h"
 #include "widgets/Dialogs.h"
 
@@ -96,7 +97,7 @@ TEST_F(ProgramCopies, SecondCopyEndsAtOnceWithZeroAndAKilledCopyLeavesNoGuardBeh
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     QProcess* first = startCopy();
     ASSERT_TRUE(first->waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+    QV_TRY_VERIFY(lockHeld(), 20000);
 
     QProcess* second = startCopy();
     ASSERT_TRUE(second->waitForFinished(20000));
@@ -119,7 +120,7 @@ TEST_F(ProgramCopies, SecondCopyWithoutAUsableDisplayEndsAtOnceWithZero)
 {
     QProcess* first = startCopy();
     ASSERT_TRUE(first->waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+    QV_TRY_VERIFY(lockHeld(), 20000);
 
     // X11 with no display to connect to: the application object would abort, but the guard comes
     // before it.
@@ -148,7 +149,7 @@ TEST_F(ProgramCopies, VersionAndHelpAnswerWithoutADisplayAndWithoutTheGuard)
     for (const bool copyRuns : {false, true}) {
         if (copyRuns) {
             ASSERT_TRUE(startCopy()->waitForStarted(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+            QV_TRY_VERIFY(lockHeld(), 20000);
         }
         for (const Case& call : cases) {
             QProcess* copy = startCopy(u"xcb"_s, call.arguments);
@@ -170,7 +171,7 @@ TEST_F(ProgramCopies, TerminationSignalClosesTheWindowAndEndsWithZero)
 {
     QProcess* copy = startCopy();
     ASSERT_TRUE(copy->waitForStarted(10000));
-    QTRY_VERIFY_WITH_TIMEOUT(lockHeld(), 20000);
+    QV_TRY_VERIFY(lockHeld(), 20000);
     QTest::qWait(500); // let it open its table
     ::kill(pid_t(copy->processId()), SIGTERM);
     ASSERT_TRUE(copy->waitForFinished(10000));

@@ -3,6 +3,7 @@
 #include "support/Immutable.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
+#include "support/Waits.h"
 #include "ui/HelpWindow.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
@@ -405,7 +406,7 @@ TEST_F(MainWindow, ARunClearsEveryRowsReasonOfTheRunBefore)
     start();
     const auto runWith = [&](const QString& button) {
         QTest::mouseClick(child<HtmlButton>(button), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 60000);
+        QV_TRY_VERIFY(!form->isRunPending(), 60000);
         EXPECT_EQ(child<QLabel>(u"Label14"_s)->text(), u"Done"_s);
     };
     runWith(u"HTMLButton18"_s); // Check All

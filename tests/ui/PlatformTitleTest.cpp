@@ -1,6 +1,7 @@
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
+#include "support/Waits.h"
 #include "ui/ApplicationShell.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/RecordNavigator.h"
@@ -65,7 +66,7 @@ protected:
         });
         poll.start();
         open();
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(!title.isNull(), 30000); }();
+        [&] { QV_TRY_VERIFY(!title.isNull(), 30000); }();
         return title;
     }
 
@@ -111,7 +112,7 @@ TEST_F(PlatformTitle, EveryDialogAndMessageBoxShowsItsCaptionAlone)
     typeInto(u"DBEdit3"_s, u"Ann"_s); // a pending edit makes the run ask first
     EXPECT_EQ(titleOfModalOpenedBy([&] { click(child<HtmlButton>(u"HTMLButton18"_s)); }),
               u"Error"_s);
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isRunPending(), 60000);
+    QV_TRY_VERIFY(!form->isRunPending(), 60000);
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt(),
               1);
 }

@@ -2,6 +2,7 @@
 
 #include "store/PartnerTable.h"
 #include "support/TableSql.h"
+#include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlLabel.h"
@@ -41,7 +42,7 @@ void FormFixture::start()
     form->show();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-    QTRY_VERIFY(form->isWindowActivated());
+    QV_TRY_VERIFY(form->isWindowActivated(), 5000);
 }
 
 ColumnListBox* FormFixture::list() const
