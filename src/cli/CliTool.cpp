@@ -414,7 +414,7 @@ int CliTool::importCsv(const QString& file)
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
         return fail(u"Cannot open file %1"_s.arg(file));
-    const int added = PartnerCsv::importInto(folder_, input.readAll());
+    const int added = PartnerCsv::importInto(folder_, input);
     print(out_, (u"Imported %1 partners\n"_s.arg(added)).toUtf8());
     return Success;
 }

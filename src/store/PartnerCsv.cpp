@@ -1,17 +1,16 @@
 #include "store/PartnerCsv.h"
 
+#include "store/CsvReader.h"
 #include "store/FieldSchema.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
-#include "text/Utf8.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QSqlQuery>
-#include <QStringDecoder>
 #include <algorithm>
 #include <csv.h>
-#include <span>
 
 namespace Quorvane {
 
@@ -19,144 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QStringList kRequired = {u"Name"_s, u"URL"_s, u"ShortCheck"_s};
-
-int keepSpaces(unsigned char)
-{
-    return 0; // blanks around a field are part of it
-}
-
-// libcsv's parser, freed however the parse ends. It is fed one line at a time and collects
-// records that know the line they start on: a record starts on the first non-blank line fed
-// while no record is open.
-class RecordParser
-{
-public:
-    RecordParser()
-    {
-        if (csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0)
-            throw QvError(u"Cannot start the CSV parser"_s);
-        csv_set_space_func(&parser_, keepSpaces);
-    }
-    ~RecordParser() { csv_free(&parser_); }
-    RecordParser(const RecordParser&) = delete;
-    RecordParser& operator=(const RecordParser&) = delete;
-
-    // Feeds one line with its line end; blank when it has no text before that end.
-    void feedLine(const char* data, size_t length, bool blank)
-    {
-        if (!inRecord_ && !blank) {
-            inRecord_ = true;
-            recordStart_ = line_;
-        }
-        // Line ends never fall inside a UTF-8 sequence, so a line is checked on its own.
-        if (const qsizetype bad = invalidUtf8At(data, length); bad >= 0) {
-            const uint byte = uchar(data[bad]);
-            throw QvError(u"line %1: the text is not valid UTF-8 (byte 0x%2 at column %3); save "
-                          u"the file as UTF-8"_s.arg(line_)
-                                  .arg(byte, 2, 16, QChar(u'0'))
-                                  .arg(bad + 1));
-        }
-        const size_t parsed = csv_parse(&parser_, data, length, field, recordEnd, this);
-        if (parsed != length)
-            failWithin(data, parsed);
-        ++line_;
-    }
-
-    QVector<PartnerCsv::Record> finish()
-    {
-        if (csv_fini(&parser_, field, recordEnd, this) != 0) {
-            // In strict mode the end of the text fails only inside a quoted field.
-            if (csv_error(&parser_) == CSV_EPARSE)
-                throw QvError(u"line %1: a quoted field is not closed: its closing quote (\") is "
-                              u"missing"_s.arg(recordStart_));
-            failWith(recordStart_);
-        }
-        return records_;
-    }
-
-private:
-    static void field(void* data, size_t size, void* self)
-    {
-        auto* parser = static_cast<RecordParser*>(self);
-        // A field's text is kept whole: U+FEFF at its start is a character of the field (only
-        // the file's own leading byte-order mark is not), which QString::fromUtf8 would drop.
-        QStringDecoder decoder(QStringDecoder::Utf8,
-                               QStringDecoder::Flag::Stateless
-                                       | QStringDecoder::Flag::ConvertInitialBom);
-        parser->fields_.append(
-                decoder.decode(QByteArrayView(static_cast<const char*>(data), qsizetype(size))));
-    }
-
-    static void recordEnd(int, void* self)
-    {
-        auto* parser = static_cast<RecordParser*>(self);
-        parser->records_.append({parser->recordStart_, parser->fields_});
-        parser->fields_.clear();
-        parser->inRecord_ = false;
-    }
-
-    // The parser stopped at data[at] of the line being fed. In strict mode a parse error is a
-    // quote where RFC 4180 allows none: a quote inside a field that does not begin with one
-    // stops the parser on that quote; anything but a comma or a line end after the closing
-    // quote of a quoted field stops it on that character.
-    [[noreturn]] void failWithin(const char* data, size_t at)
-    {
-        if (csv_error(&parser_) != CSV_EPARSE)
-            failWith(line_);
-        const qsizetype column = qsizetype(at) + 1;
-        if (data[at] == '"')
-            throw QvError(u"line %1: a quote (\") at column %2 inside a field that is not in "
-                          u"quotes; put the whole field in quotes and double the quote (\"\")"_s
-                                  .arg(line_)
-                                  .arg(column));
-        throw QvError(u"line %1: text after the closing quote of a quoted field at column %2; a "
-                      u"quote inside a quoted field must be doubled (\"\")"_s.arg(line_)
-                              .arg(column));
-    }
-
-    // The parser ran out of memory or met a field it cannot hold.
-    [[noreturn]] void failWith(int line)
-    {
-        throw QvError(csv_error(&parser_) == CSV_ETOOBIG
-                              ? u"line %1: a field is too large to read"_s.arg(line)
-                              : u"line %1: out of memory while reading the file"_s.arg(line));
-    }
-
-    // Index of the first byte of data that does not belong to a valid UTF-8 sequence, or -1.
-    static qsizetype invalidUtf8At(const char* data, size_t length)
-    {
-        const auto* begin = reinterpret_cast<const uchar*>(data);
-        const uchar* end = begin + length;
-        for (const uchar* p = begin; p < end;) {
-            const int sequence = Utf8::validLength(p, end);
-            if (sequence == 0)
-                return p - begin;
-            p += sequence;
-        }
-        return -1;
-    }
-
-    csv_parser parser_;
-    QVector<PartnerCsv::Record> records_;
-    QStringList fields_;
-    int line_ = 1;          // line about to be fed
-    int recordStart_ = 1;   // line the open record began on
-    bool inRecord_ = false; // a record has begun and not yet ended
-};
-
-// End of the line that starts at start: just past its CR LF, LF or CR, or the end of the text.
-// Sets contentEnd to where the line's text stops.
-qsizetype lineEnd(const QByteArray& bytes, qsizetype start, qsizetype& contentEnd)
-{
-    qsizetype end = start;
-    while (end < bytes.size() && bytes.at(end) != '\n' && bytes.at(end) != '\r')
-        ++end;
-    contentEnd = end;
-    if (end < bytes.size())
-        end += (bytes.at(end) == '\r' && end + 1 < bytes.size() && bytes.at(end + 1) == '\n') ? 2
-                                                                                              : 1;
-    return end;
-}
 
 QString quoted(const QString& name)
 {
@@ -187,11 +48,12 @@ QVariant valueFor(const FieldSchema& field, const QString& text, int line)
 }
 
 // The first record, which names the columns.
-const PartnerCsv::Record& headerOf(const QVector<PartnerCsv::Record>& records)
+PartnerCsv::Record headerOf(CsvReader& reader)
 {
-    if (records.isEmpty())
+    std::optional<PartnerCsv::Record> header = reader.next();
+    if (!header)
         throw QvError(u"line 1: the header row of field names is missing"_s);
-    return records.first();
+    return *header;
 }
 
 // The table's field for one name of the header; it must exist and not be named twice.
@@ -252,48 +114,57 @@ QString insertStatement(const QVector<FieldSchema>& columns)
     return u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(names.join(u", "_s), marks.join(u", "_s));
 }
 
-// Adds every row in one transaction: all of them, or none when one fails.
-void insertRows(SqlConnection& connection, const QVector<FieldSchema>& columns,
-                std::span<const PartnerCsv::Record> rows)
+// Adds every row as it is read, in one transaction: all of them, or none when one fails.
+int insertRows(SqlConnection& connection, const QVector<FieldSchema>& columns, CsvReader& reader)
 {
-    const QString insert = insertStatement(columns);
+    QSqlQuery insert(connection.database());
+    if (!insert.prepare(insertStatement(columns)))
+        throw QvError(SqlConnection::errorText(insert));
+    int added = 0;
     connection.transaction();
     try {
-        for (const PartnerCsv::Record& row : rows)
-            connection.exec(insert, rowValues(row, columns));
+        while (const std::optional<PartnerCsv::Record> row = reader.next()) {
+            for (const QVariant& value : rowValues(*row, columns))
+                insert.addBindValue(value);
+            if (!insert.exec())
+                throw QvError(SqlConnection::errorText(insert));
+            ++added;
+        }
         connection.commit();
     } catch (...) {
         connection.rollback();
         throw;
     }
+    return added;
 }
 } // namespace
 
-QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& file)
+QVector<PartnerCsv::Record> PartnerCsv::parse(const QByteArray& bytes)
 {
-    // A byte-order mark, as spreadsheet programs write before UTF-8, is not text.
-    const QByteArray bytes = file.startsWith("\xEF\xBB\xBF") ? file.mid(3) : file;
-    RecordParser parser;
-    // Fed a line at a time, so every record knows the line it starts on.
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        qsizetype contentEnd = start;
-        const qsizetype end = lineEnd(bytes, start, contentEnd);
-        parser.feedLine(bytes.constData() + start, size_t(end - start), contentEnd == start);
-        start = end;
-    }
-    return parser.finish();
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    CsvReader reader(buffer);
+    QVector<Record> records;
+    while (std::optional<Record> record = reader.next())
+        records.append(std::move(*record));
+    return records;
+}
+
+int PartnerCsv::importInto(const QString& folder, QIODevice& input)
+{
+    CsvReader reader(input);
+    SqlConnection connection(TableFile::existingPath(folder));
+    const QVector<FieldSchema> columns = columnsOf(headerOf(reader), FieldSchema::read(connection));
+    return insertRows(connection, columns, reader);
 }
 
 int PartnerCsv::importInto(const QString& folder, const QByteArray& bytes)
 {
-    const QVector<Record> records = parse(bytes);
-    const Record& header = headerOf(records);
-    SqlConnection connection(TableFile::existingPath(folder));
-    const QVector<FieldSchema> columns = columnsOf(header, FieldSchema::read(connection));
-    const std::span<const Record> rows(records.constData() + 1, size_t(records.size() - 1));
-    insertRows(connection, columns, rows);
-    return int(rows.size());
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return importInto(folder, buffer);
 }
 
 QByteArray PartnerCsv::row(const QStringList& values)
