@@ -9,6 +9,7 @@
 #include "cli/HistoryListing.h"
 #include "cli/ReportSource.h"
 #include "store/PartnerCsv.h"
+#include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 #include "text/Version.h"
@@ -60,6 +61,13 @@ const QList<OptionHelp> kOptionHelp = {
         {u"notify"_s, u"--notify"_s,
          u"tell the desktop which partners' links were lost in this run"_s},
         {u"no-history"_s, u"--no-history"_s, u"do not keep this run in the check history"_s},
+        {u"update"_s, u"--update"_s,
+         u"change the partners of the same names instead of adding them again"_s},
+        {u"prune"_s, u"--prune"_s, u"with --update: remove the partners the file does not name"_s},
+        {u"dry-run"_s, u"--dry-run"_s, u"say what would change, and change nothing"_s},
+        {u"strict"_s, u"--strict"_s, u"refuse columns the table does not have"_s},
+        {u"cut-long"_s, u"--cut-long"_s,
+         u"cut values longer than their field, and list each cut"_s},
         {u"since"_s, u"--since DATE"_s,
          u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s},
         {u"dir"_s, u"--dir DIR"_s,
@@ -83,12 +91,18 @@ const QList<CliTool::Command> kCommands = {
          u"array of objects with every field."_s},
         {u"import"_s,
          u"FILE.csv"_s,
-         {},
+         {u"update"_s, u"prune"_s, u"dry-run"_s, u"strict"_s, u"cut-long"_s},
          u"add the partners of a CSV file (all or nothing)"_s,
          u"Add every partner of FILE.csv to the table, or none of them. The file is UTF-8\n"
-         u"CSV (RFC 4180) with a header row of field names; Name, URL and ShortCheck must\n"
-         u"be filled in on every row, dates are written YYYY-MM-DD. An error names the line\n"
-         u"of the file it was found on."_s},
+         u"CSV (RFC 4180) with a header row of field names, in any case; its columns are\n"
+         u"separated by commas, semicolons or tabs, as the header row shows. Name, URL and\n"
+         u"ShortCheck must be filled in on every row; dates are written YYYY-MM-DD,\n"
+         u"YYYY/MM/DD or DD.MM.YYYY. Columns the table does not have are ignored with a\n"
+         u"warning, empty rows are skipped, and a value longer than its field refuses the\n"
+         u"file. An error names the line of the file it was found on.\n"
+         u"With --update a row changes the partner of its Name (twins in their order)\n"
+         u"where the two differ, and adds one where the table has none; partners the file\n"
+         u"does not name stay, unless --prune is given. Their history stays with them."_s},
         {u"export"_s,
          u"FILE.csv"_s,
          {},
@@ -268,8 +282,14 @@ int CliTool::run(const QStringList& arguments)
     const QCommandLineOption notify(u"notify"_s, u"Notify the desktop of lost links."_s);
     const QCommandLineOption noHistory(u"no-history"_s, u"Keep no history of the run."_s);
     const QCommandLineOption since(u"since"_s, u"Checks from this moment on."_s, u"DATE"_s);
+    const QCommandLineOption update(u"update"_s, u"Change partners of the same name."_s);
+    const QCommandLineOption prune(u"prune"_s, u"Remove partners the file leaves out."_s);
+    const QCommandLineOption dryRun(u"dry-run"_s, u"Change nothing."_s);
+    const QCommandLineOption strict(u"strict"_s, u"Refuse unknown columns."_s);
+    const QCommandLineOption cutLong(u"cut-long"_s, u"Cut long values."_s);
     parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
-                       requireFollowed, notify, noHistory, since});
+                       requireFollowed, notify, noHistory, since, update, prune, dryRun, strict,
+                       cutLong});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -316,6 +336,10 @@ int CliTool::run(const QStringList& arguments)
     keepHistory_ = !parser.isSet(noHistory);
     if (notify_ && !keepHistory_)
         return usageError(command, u"--notify needs the check history: leave out --no-history"_s);
+    importOptions_ = {parser.isSet(update), parser.isSet(prune), parser.isSet(dryRun),
+                      parser.isSet(strict), parser.isSet(cutLong)};
+    if (importOptions_.prune && !importOptions_.update)
+        return usageError(command, u"--prune removes partners only with --update"_s);
     if (parser.isSet(since)) {
         since_ = HistoryListing::since(parser.value(since));
         if (!since_.isValid())
@@ -413,10 +437,47 @@ int CliTool::importCsv(const QString& file)
 {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        return fail(u"Cannot open file %1"_s.arg(file));
-    const int added = PartnerCsv::importInto(folder_, input);
-    print(out_, (u"Imported %1 partners\n"_s.arg(added)).toUtf8());
+        return fail(u"Cannot open file %1: %2"_s.arg(file, input.errorString()));
+    const bool dryRun = importOptions_.dryRun;
+    const PartnerImport::Result result
+            = PartnerImport(folder_, importOptions_, [&](const QString& step) {
+                  if (dryRun)
+                      print(out_, (step + u'\n').toUtf8());
+              }).read(input);
+    for (const QString& warning : result.warnings)
+        fail(u"warning: "_s + warning);
+    if (result.moreWarnings > 0)
+        fail(u"warning: %1 more like these"_s.arg(result.moreWarnings));
+    print(out_, (importSummary(result) + u'\n').toUtf8());
     return Success;
+}
+
+QString CliTool::importSummary(const PartnerImport::Result& result) const
+{
+    const auto partners
+            = [](int count) { return count == 1 ? u"1 partner"_s : u"%1 partners"_s.arg(count); };
+    const bool dryRun = importOptions_.dryRun;
+    QString summary;
+    if (!importOptions_.update) {
+        summary = (dryRun ? u"Would import "_s : u"Imported "_s) + partners(result.added);
+    } else if (dryRun) {
+        summary = u"Would add %1, change %2, leave %3 unchanged"_s.arg(partners(result.added))
+                          .arg(result.changed)
+                          .arg(result.unchanged);
+        if (importOptions_.prune)
+            summary += u" and remove %1"_s.arg(result.removed);
+    } else {
+        summary = u"Added %1, changed %2, left %3 unchanged"_s.arg(partners(result.added))
+                          .arg(result.changed)
+                          .arg(result.unchanged);
+        if (importOptions_.prune)
+            summary += u", removed %1"_s.arg(result.removed);
+    }
+    if (result.separator == ';')
+        summary += u" (columns separated by semicolons)"_s;
+    else if (result.separator == '\t')
+        summary += u" (columns separated by tabs)"_s;
+    return dryRun ? summary + u"; nothing was changed (dry run)"_s : summary;
 }
 
 int CliTool::exportCsv(const QString& file)

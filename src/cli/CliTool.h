@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PartnerImport.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -35,6 +37,7 @@ private:
     int init();
     int list(const QString& format);
     int importCsv(const QString& file);
+    QString importSummary(const PartnerImport::Result& result) const;
     int exportCsv(const QString& file);
     int history(const QString& format, const QString& name);
     int report(const QString& file);
@@ -51,6 +54,7 @@ private:
     bool notify_ = false;          // --notify
     bool keepHistory_ = true;      // not --no-history
     QDateTime since_;              // --since; invalid when not given
+    PartnerImport::Options importOptions_;
 };
 
 } // namespace Quorvane

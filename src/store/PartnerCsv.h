@@ -17,16 +17,10 @@ class PartnerCsv
 public:
     using Record = CsvReader::Record;
 
-    // Splits CSV text into records. Broken quoting or text that is not UTF-8 raises an error
-    // that names the line and says what is wrong in the user's terms.
-    static QVector<Record> parse(const QByteArray& bytes);
-
-    // Adds every partner of the CSV text read from input to the table in folder, or none of
-    // them: a bad row (missing Name, URL or ShortCheck, an unknown column, a bad date, broken
-    // quoting) raises an error naming its line and nothing is added. The text is read as it is
-    // added, so its size does not matter. Returns the number of partners added.
-    static int importInto(const QString& folder, QIODevice& input);
-    static int importInto(const QString& folder, const QByteArray& bytes);
+    // Splits CSV text into records, its fields separated by separator. Broken quoting or text
+    // that is not UTF-8 raises an error that names the line and says what is wrong in the user's
+    // terms.
+    static QVector<Record> parse(const QByteArray& bytes, char separator = ',');
 
     // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF.
     static QByteArray row(const QStringList& values);

@@ -242,6 +242,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {u"--bogus"_s},
                           "quorvane-cli: unknown option '--bogus'\n"},
                 UsageCase{"MissingOperandIsNamed", {u"import"_s}, "import: missing FILE.csv\n"},
+                UsageCase{"PruneWithoutUpdate",
+                          {u"import"_s, u"--prune"_s, u"in.csv"_s},
+                          "import: --prune removes partners only with --update\n"},
+                UsageCase{"ImportOptionGivenToExport",
+                          {u"export"_s, u"--update"_s, u"out.csv"_s},
+                          "quorvane-cli: export: unknown option '--update'\n"},
                 UsageCase{"ExtraOperandIsNamed",
                           {u"init"_s, u"now"_s},
                           "init: unexpected argument 'now'\n"},
@@ -361,8 +367,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--jobs", "--name", "--no-crunch", "--site", "--require-followed"},
                                 false},
                 CommandHelpCase{"import",
-                                "quorvane-cli [--dir DIR] import FILE.csv",
-                                {"FILE.csv", "UTF-8"},
+                                "quorvane-cli [--dir DIR] import [--update] [--prune] [--dry-run] "
+                                "[--strict] [--cut-long] FILE.csv",
+                                {"FILE.csv", "UTF-8", "--update", "--prune", "--dry-run",
+                                 "--strict", "--cut-long"},
                                 {"--format", "--jobs", "--name", "--no-crunch", "--site",
                                  "--require-followed"},
                                 false},
@@ -401,12 +409,14 @@ TEST(CliUsage, HelpListsEveryCommandAndTheExitStatus)
 {
     const CliRun run = CliRun::of({u"-h"_s});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* line : {"Usage: quorvane-cli [--dir DIR] init\n",
-                             "       quorvane-cli [--dir DIR] import FILE.csv\n",
-                             "       quorvane-cli [--dir DIR] report FILE.html\n", "  history  ",
-                             "       quorvane-cli --help | --version\n", "  check    ",
-                             "  --version ", "  1  check: some partner's link was not found\n",
-                             "'quorvane-cli COMMAND --help' shows a command's options.\n"})
+    for (const char* line :
+         {"Usage: quorvane-cli [--dir DIR] init\n",
+          "       quorvane-cli [--dir DIR] import [--update] [--prune] [--dry-run] "
+          "[--strict] [--cut-long] FILE.csv\n",
+          "       quorvane-cli [--dir DIR] report FILE.html\n", "  history  ",
+          "       quorvane-cli --help | --version\n", "  check    ", "  --version ",
+          "  1  check: some partner's link was not found\n",
+          "'quorvane-cli COMMAND --help' shows a command's options.\n"})
         EXPECT_TRUE(run.out.contains(line)) << line << " missing in\n" << run.out.toStdString();
 }
 

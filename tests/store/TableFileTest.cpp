@@ -1,5 +1,6 @@
 #include "store/TableFile.h"
 #include "store/PartnerCsv.h"
+#include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "support/CapturedMessages.h"
@@ -8,6 +9,7 @@
 #include "support/TestFolder.h"
 #include "text/QvError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -235,7 +237,10 @@ TEST(TableFile, EveryUseOfAMissingFileNamesItTheSameWay)
     EXPECT_EQ(errorOf([&] { TableFile::repair(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] {
-                  PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n");
+                  QBuffer csv;
+                  csv.setData("Name,URL,ShortCheck\r\na,a,a\r\n");
+                  csv.open(QIODevice::ReadOnly);
+                  PartnerImport(folder.path(), {}).read(csv);
               }),
               expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
@@ -255,7 +260,10 @@ TEST(TableFile, AFileWithoutTheTableIsNamedInTheError)
     EXPECT_EQ(errorOf([&] { table.open(); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] {
-                  PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n");
+                  QBuffer csv;
+                  csv.setData("Name,URL,ShortCheck\r\na,a,a\r\n");
+                  csv.open(QIODevice::ReadOnly);
+                  PartnerImport(folder.path(), {}).read(csv);
               }),
               expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
