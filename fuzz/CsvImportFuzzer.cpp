@@ -93,6 +93,15 @@ qsizetype columnOf(const QStringList& header, const QString& field)
     return -1;
 }
 
+// A cell without the apostrophe that the export puts before =, +, -, @, tab, CR and '.
+QString withoutProtection(const QString& cell)
+{
+    static const QString protectedAfter = QStringLiteral("=+-@\t\r'");
+    if (cell.size() >= 2 && cell.at(0) == QLatin1Char('\'') && protectedAfter.contains(cell.at(1)))
+        return cell.mid(1);
+    return cell;
+}
+
 // The row a record must become: each column of the header that names a field (an accepted
 // value is never longer than its field), dates in ISO form, NULL for an empty value and for
 // every field the header leaves out.
@@ -101,7 +110,7 @@ Row expectedRow(const QStringList& header, const QStringList& values)
     Row row;
     for (const FieldSchema& field : table->schema) {
         const qsizetype at = columnOf(header, field.name);
-        const QString text = at < 0 ? QString() : values.value(at);
+        const QString text = at < 0 ? QString() : withoutProtection(values.value(at));
         if (field.kind == FieldSchema::Kind::Date) {
             const QDate date = CsvDate::parse(text, 1, field.name);
             row.append(date.isValid() ? QLatin1Char('V') + date.toString(Qt::ISODate)

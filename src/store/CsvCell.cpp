@@ -20,6 +20,19 @@ constexpr std::array<char16_t, 32> kWindows1252High
            0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
            0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
+// A first character that makes a spreadsheet compute the cell.
+bool startsFormula(QChar c)
+{
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// A cell whose first apostrophe was put in front by protect().
+bool isProtected(const QString& cell)
+{
+    return cell.size() >= 2 && cell.at(0) == u'\''
+            && (startsFormula(cell.at(1)) || cell.at(1) == u'\'');
+}
+
 // The Windows-1252 byte of a character, or -1 when it has none.
 int windows1252Byte(QChar c)
 {
@@ -33,6 +46,18 @@ int windows1252Byte(QChar c)
     return -1;
 }
 } // namespace
+
+QString protect(const QString& text)
+{
+    if ((!text.isEmpty() && startsFormula(text.at(0))) || isProtected(text))
+        return u'\'' + text;
+    return text;
+}
+
+QString restored(const QString& cell)
+{
+    return isProtected(cell) ? cell.mid(1) : cell;
+}
 
 std::optional<Mojibake> mojibake(const QString& text)
 {

@@ -1,5 +1,6 @@
 #include "store/PartnerCsv.h"
 
+#include "store/CsvCell.h"
 #include "store/CsvReader.h"
 #include "store/FieldSchema.h"
 #include "store/SqlConnection.h"
@@ -24,7 +25,7 @@ QString quoted(const QString& name)
 
 QByteArray csvField(const QString& value)
 {
-    const QByteArray utf8 = value.toUtf8();
+    const QByteArray utf8 = CsvCell::protect(value).toUtf8();
     QByteArray out(utf8.size() * 2 + 2, Qt::Uninitialized);
     out.resize(qsizetype(
             csv_write(out.data(), size_t(out.size()), utf8.constData(), size_t(utf8.size()))));

@@ -22,7 +22,8 @@ public:
     // terms.
     static QVector<Record> parse(const QByteArray& bytes, char separator = ',');
 
-    // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF.
+    // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF. A value
+    // that a spreadsheet would run as a formula is protected (see CsvCell::protect).
     static QByteArray row(const QStringList& values);
 
     // Every partner of the table in folder, in name order, with a header row.

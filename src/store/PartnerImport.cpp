@@ -270,7 +270,8 @@ private:
         checkFieldCount(record);
         Row row{record.line, {}, {}};
         for (qsizetype c = 0; c < columns_.count() && c < record.values.size(); ++c) {
-            const QString& text = record.values.at(c);
+            // Cells the tool's own export protected come back as the text it wrote.
+            const QString text = CsvCell::restored(record.values.at(c));
             const FieldSchema* field = columns_.field(c);
             if (!field) {
                 ignore(record.line, c, text);

@@ -470,9 +470,21 @@ TEST_F(SavedSpreadsheets, CalcWithQuotedFieldsAsTextGivesBackEveryPartner)
     }
 }
 
+TEST_F(SavedSpreadsheets, CalcWithItsDefaultsKeepsACellTheExportProtectedAsText)
+{
+    // The export writes the name "=Equal Links=" as "'=Equal Links=", which Calc keeps as text.
+    const CliRun run = importCopy(fixture(u"calc-defaults.csv"_s));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    const QList<QStringList> imported = partners(copy.path());
+    EXPECT_EQ(column(imported, Name), column(partners(source.path()), Name));
+    EXPECT_TRUE(column(imported, Name).contains(u"=Equal Links="_s));
+}
+
 TEST_F(SavedSpreadsheets, CalcWithItsDefaultsTakesANameForAFormulaWhichIsWarnedOf)
 {
-    const CliRun run = importCopy(fixture(u"calc-defaults.csv"_s));
+    // Another program's file, in which nothing kept "=Equal Links=" from being computed.
+    const CliRun run = importCopy(fixture(u"calc-defaults-unprotected.csv"_s));
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.err,
               QByteArray("quorvane-cli: warning: line 2: column 1 (Name): 'Err:509' is a "

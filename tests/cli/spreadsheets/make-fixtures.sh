@@ -28,6 +28,10 @@ calc()
 
 # As opened with the defaults (UTF-8, comma): numbers, dates and formulas are read as such.
 calc "$here/partners.csv" "$out/calc-defaults.csv" "44,34,76,1" "44,34,76,1"
+# The same file as other programs write it, without the apostrophe that keeps a cell beginning
+# with = from being computed.
+sed "s/^\"'=/\"=/" "$here/partners.csv" >"$work/unprotected.csv"
+calc "$work/unprotected.csv" "$out/calc-defaults-unprotected.csv" "44,34,76,1" "44,34,76,1"
 # With "Format quoted field as text" on opening and every text cell quoted on saving.
 calc "$here/partners.csv" "$out/calc-quoted-as-text.csv" "44,34,76,1,,0,true" "44,34,76,1,,0,true"
 # Opened as Windows-1252 and saved with semicolons, as under a European locale.
