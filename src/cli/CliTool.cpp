@@ -7,7 +7,9 @@
 #include "cli/CliRunSteps.h"
 #include "cli/DesktopNotifier.h"
 #include "cli/HistoryListing.h"
+#include "cli/OutputFile.h"
 #include "cli/ReportSource.h"
+#include "cli/StreamWrite.h"
 #include "store/PartnerCsv.h"
 #include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
@@ -21,7 +23,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace Quorvane {
 
@@ -323,7 +324,11 @@ int CliTool::run(const QStringList& arguments)
         print(out_, commandHelp(*command).toUtf8());
         return Success;
     }
-    const QStringList operands = args.mid(1);
+    QStringList operands = args.mid(1);
+    // history writes to standard output anyway; "-", which names it for export and report,
+    // is taken there too.
+    if (command->name == u"history"_s && operands == QStringList{u"-"_s})
+        operands.clear();
     const qsizetype wanted = command->operand.isEmpty() ? 0 : 1;
     if (operands.size() < wanted)
         return usageError(command, u"missing %1"_s.arg(command->operand));
@@ -406,7 +411,9 @@ int CliTool::init()
 int CliTool::list(const QString& format)
 {
     if (format == u"csv"_s) {
-        print(out_, PartnerCsv::exportFrom(folder_));
+        PartnerCsv::exportTo(folder_,
+                             [this](const QByteArray& line) { StreamWrite::write(out_, line); });
+        StreamWrite::flush(out_);
         return Success;
     }
     if (format != u"text"_s && format != u"json"_s)
@@ -482,11 +489,11 @@ QString CliTool::importSummary(const PartnerImport::Result& result) const
 
 int CliTool::exportCsv(const QString& file)
 {
-    const QByteArray bytes = PartnerCsv::exportFrom(folder_);
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size()
-        || !output.commit())
-        return fail(u"Cannot create file %1"_s.arg(file));
+    // A missing table is said before anything is written.
+    TableFile::existingPath(folder_);
+    OutputFile output(file, out_);
+    PartnerCsv::exportTo(folder_, [&output](const QByteArray& line) { output.write(line); });
+    output.commit();
     return Success;
 }
 
@@ -506,9 +513,9 @@ int CliTool::report(const QString& file)
 {
     const QByteArray page
             = HtmlReport::page(ReportSource::partners(folder_), QDateTime::currentDateTimeUtc());
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(page) != page.size() || !output.commit())
-        return fail(u"Cannot create file %1"_s.arg(file));
+    OutputFile output(file, out_);
+    output.write(page);
+    output.commit();
     return Success;
 }
 

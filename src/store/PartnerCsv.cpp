@@ -55,7 +55,8 @@ QByteArray PartnerCsv::row(const QStringList& values)
     return out + "\r\n";
 }
 
-QByteArray PartnerCsv::exportFrom(const QString& folder)
+void PartnerCsv::exportTo(const QString& folder,
+                          const std::function<void(const QByteArray& line)>& write)
 {
     SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
@@ -65,7 +66,7 @@ QByteArray PartnerCsv::exportFrom(const QString& folder)
         names.append(quoted(field.name));
         header.append(field.name);
     }
-    QByteArray out = row(header);
+    write(row(header));
     QSqlQuery query = connection.exec(
             u"SELECT %1 FROM Pellora ORDER BY Name, rowid"_s.arg(names.join(u", "_s)));
     QStringList values;
@@ -77,8 +78,14 @@ QByteArray PartnerCsv::exportFrom(const QString& folder)
                 value = value.left(10);
             values.append(value);
         }
-        out += row(values);
+        write(row(values));
     }
+}
+
+QByteArray PartnerCsv::exportFrom(const QString& folder)
+{
+    QByteArray out;
+    exportTo(folder, [&out](const QByteArray& line) { out += line; });
     return out;
 }
 

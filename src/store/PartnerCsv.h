@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 class QIODevice;
 
@@ -26,7 +27,10 @@ public:
     // that a spreadsheet would run as a formula is protected (see CsvCell::protect).
     static QByteArray row(const QStringList& values);
 
-    // Every partner of the table in folder, in name order, with a header row.
+    // Every partner of the table in folder, in name order, with a header row, handed to write
+    // a line at a time as it is read.
+    static void exportTo(const QString& folder,
+                         const std::function<void(const QByteArray& line)>& write);
     static QByteArray exportFrom(const QString& folder);
 };
 
