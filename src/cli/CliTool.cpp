@@ -108,7 +108,10 @@ const QList<CliTool::Command> kCommands = {
          u"FILE.csv"_s,
          {},
          u"write every partner to a CSV file"_s,
-         u"Write every partner, in name order and with a header row, to FILE.csv."_s},
+         u"Write every partner, in name order and with a header row, to FILE.csv (to\n"
+         u"standard output for -). A FIFO or a device is written into; a file is replaced\n"
+         u"only once the new one is complete. Cells a spreadsheet would compute get an\n"
+         u"apostrophe in front, which import drops again."_s},
         {u"check"_s,
          {},
          {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s,
@@ -144,7 +147,7 @@ const QList<CliTool::Command> kCommands = {
          u"Write FILE.html, one page that any browser shows without a network: how many\n"
          u"partners' links were found, missing or could not be checked at their last check,\n"
          u"those newly lost first, and per partner its lights, reason, link report and a\n"
-         u"strip of its last 30 checks."_s},
+         u"strip of its last 30 checks. - writes the page to standard output."_s},
 };
 
 const QString kExitCodes = u"Exit status:\n"
