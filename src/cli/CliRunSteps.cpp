@@ -2,6 +2,7 @@
 
 #include "checker/PartnerRecord.h"
 #include "checker/RunHistory.h"
+#include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
@@ -124,8 +125,9 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
             line += "\tlink: " + verdict.link.word().toUtf8();
     }
     line += '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
-    std::fflush(out_);
+    // A verdict that cannot be written ends the run: the rest could not be written either.
+    StreamWrite::write(out_, line);
+    StreamWrite::flush(out_);
 }
 
 void CliRunSteps::showProgress()

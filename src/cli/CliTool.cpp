@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cerrno>
 
 namespace Quorvane {
 
@@ -270,6 +271,32 @@ CliTool::CliTool(FILE* out, FILE* err)
 
 int CliTool::run(const QStringList& arguments)
 {
+    // Whatever fails, a write to standard output included, ends the command with its reason.
+    try {
+        return runArguments(arguments);
+    } catch (const std::exception& error) {
+        return fail(QString::fromUtf8(error.what()));
+    }
+}
+
+int CliTool::closeStreams(int code)
+{
+    // As GNU tools do at exit: what is still buffered goes out now, and a failure only the close
+    // reports is a failed write too. A stream that failed before was said when it failed.
+    const bool outFailedBefore = std::ferror(out_) != 0;
+    errno = 0;
+    const bool outClosed = std::fclose(out_) == 0;
+    const int outError = errno;
+    if (!outFailedBefore && !outClosed)
+        code = fail(StreamWrite::errorText(outError != 0 ? outError : EIO));
+    const bool errFailed = errFailed_ || std::ferror(err_) != 0;
+    if (std::fclose(err_) != 0 || errFailed || outFailedBefore)
+        code = UsageOrTableError;
+    return code;
+}
+
+int CliTool::runArguments(const QStringList& arguments)
+{
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption dir(u"dir"_s, u"Folder of the partner table."_s, u"DIR"_s);
@@ -361,13 +388,9 @@ int CliTool::run(const QStringList& arguments)
             return usageError(command, u"--site takes a host name, not '%1'"_s.arg(host));
         sites_.append(counterpart);
     }
-    try {
-        return runCommand(*command, operands, parser.value(format),
-                          parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
-                          !parser.isSet(noCrunch), parser.value(jobs));
-    } catch (const std::exception& error) {
-        return fail(QString::fromUtf8(error.what()));
-    }
+    return runCommand(*command, operands, parser.value(format),
+                      parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
+                      !parser.isSet(noCrunch), parser.value(jobs));
 }
 
 int CliTool::runCommand(const Command& command, const QStringList& operands, const QString& format,
@@ -571,8 +594,15 @@ int CliTool::fail(const QString& message, int code)
 
 void CliTool::print(FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream != err_) {
+        StreamWrite::write(stream, bytes);
+        StreamWrite::flush(stream);
+        return;
+    }
+    // Standard error has nowhere to say that it failed; the exit status says it.
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())
+        || std::fflush(stream) != 0)
+        errFailed_ = true;
 }
 
 } // namespace Quorvane

@@ -2,6 +2,7 @@
 
 #include "checker/LinkReport.h"
 #include "checker/RunHistory.h"
+#include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
 
@@ -69,18 +70,18 @@ void write(const QString& folder, const QString& name, const QDateTime& moment, 
            FILE* out)
 {
     CheckHistory history(folder, CheckHistory::Mode::Read);
-    if (format == Format::Csv) {
-        const QByteArray header = PartnerCsv::row(
-                {u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s, u"Reason"_s, u"Link"_s});
-        std::fwrite(header.constData(), 1, size_t(header.size()), out);
-    }
+    if (format == Format::Csv)
+        StreamWrite::write(out,
+                           PartnerCsv::row({u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s,
+                                            u"Reason"_s, u"Link"_s}));
     history.visit(name, moment, [format, out](const HistoryEntry& entry) {
-        const QByteArray line = format == Format::Text ? textLine(entry)
-                : format == Format::Csv                ? csvLine(entry)
-                                                       : jsonLine(entry);
-        return std::fwrite(line.constData(), 1, size_t(line.size()), out) == size_t(line.size());
+        StreamWrite::write(out,
+                           format == Format::Text          ? textLine(entry)
+                                   : format == Format::Csv ? csvLine(entry)
+                                                           : jsonLine(entry));
+        return true;
     });
-    std::fflush(out);
+    StreamWrite::flush(out);
 }
 
 QDateTime since(const QString& text)

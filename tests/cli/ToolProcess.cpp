@@ -63,13 +63,14 @@ namespace {
 const char* const kTime = "/usr/bin/time";
 
 ToolProcess spawn(const QStringList& command, ToolProcess::Output output,
-                  const QStringList& environment);
+                  const QStringList& environment, ToolProcess::Output errorOutput);
 } // namespace
 
 ToolProcess ToolProcess::run(const QStringList& arguments, Output output,
-                             const QStringList& environment)
+                             const QStringList& environment, Output errorOutput)
 {
-    return spawn(QStringList{QStringLiteral(QV_CLI_PATH)} + arguments, output, environment);
+    return spawn(QStringList{QStringLiteral(QV_CLI_PATH)} + arguments, output, environment,
+                 errorOutput);
 }
 
 bool ToolProcess::canMeasurePeak()
@@ -86,7 +87,7 @@ ToolProcess ToolProcess::measurePeak(const QStringList& arguments, const QString
                                            QStringLiteral("%M"), QStringLiteral("-o"),
                                            peak.fileName(), QStringLiteral(QV_CLI_PATH)}
                                        + arguments,
-                               Output::Captured, environment);
+                               Output::Captured, environment, Output::Captured);
     QFile written(peak.fileName());
     if (written.open(QIODevice::ReadOnly))
         result.peakKiB = written.readAll().trimmed().toLong();
@@ -94,30 +95,35 @@ ToolProcess ToolProcess::measurePeak(const QStringList& arguments, const QString
 }
 
 namespace {
+// A descriptor for output that is not captured: /dev/full, or a pipe nobody reads.
+int uncapturedEnd(ToolProcess::Output output)
+{
+    if (output == ToolProcess::Output::DevFull)
+        return ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make a pipe");
+    ::close(ends[0]); // nobody will read
+    return ends[1];
+}
+
 ToolProcess spawn(const QStringList& command, ToolProcess::Output output,
-                  const QStringList& environment)
+                  const QStringList& environment, ToolProcess::Output errorOutput)
 {
     using Output = ToolProcess::Output;
     const TempStream capturedOut;
     const TempStream capturedErr;
-    Descriptor stdoutEnd;
-    if (output == Output::DevFull) {
-        stdoutEnd.reset(::open("/dev/full", O_WRONLY | O_CLOEXEC));
-    } else if (output == Output::ClosedPipe) {
-        int ends[2];
-        if (::pipe2(ends, O_CLOEXEC) != 0)
-            throw std::runtime_error("cannot make a pipe");
-        ::close(ends[0]); // nobody will read
-        stdoutEnd.reset(ends[1]);
-    }
+    Descriptor stdoutEnd(output == Output::Captured ? -1 : uncapturedEnd(output));
+    Descriptor stderrEnd(errorOutput == Output::Captured ? -1 : uncapturedEnd(errorOutput));
     const int outFd = output == Output::Captured ? fileno(capturedOut.get()) : stdoutEnd.get();
-    if (outFd < 0)
-        throw std::runtime_error("cannot open the tool's standard output");
+    const int errFd = errorOutput == Output::Captured ? fileno(capturedErr.get()) : stderrEnd.get();
+    if (outFd < 0 || errFd < 0)
+        throw std::runtime_error("cannot open the tool's standard output or error");
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, outFd, STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, fileno(capturedErr.get()), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
 
     std::vector<std::string> argumentTexts = texts(command);
@@ -141,6 +147,7 @@ ToolProcess spawn(const QStringList& command, ToolProcess::Output output,
     if (spawned != 0)
         throw std::runtime_error("cannot start " + argumentTexts.front());
     stdoutEnd.reset();
+    stderrEnd.reset();
 
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0) {
@@ -154,7 +161,8 @@ ToolProcess spawn(const QStringList& command, ToolProcess::Output output,
         result.signal = WTERMSIG(status);
     if (output == Output::Captured)
         result.out = capturedOut.contents();
-    result.err = capturedErr.contents();
+    if (errorOutput == Output::Captured)
+        result.err = capturedErr.contents();
     return result;
 }
 } // namespace

@@ -19,9 +19,10 @@ struct ToolProcess {
     long peakKiB = 0;  // with measurePeak: the highest resident memory the tool reached
 
     // Runs the tool with arguments and waits for it. environment adds NAME=VALUE entries to the
-    // test's own.
+    // test's own; errorOutput is where standard error goes.
     static ToolProcess run(const QStringList& arguments, Output output = Output::Captured,
-                           const QStringList& environment = {});
+                           const QStringList& environment = {},
+                           Output errorOutput = Output::Captured);
 
     // The same, measuring the tool's peak memory through GNU time, which starts it from a
     // process of its own: a child of the test would count the test's memory as its own (Linux
