@@ -6,6 +6,7 @@
 #include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
+#include "text/VisibleText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -117,10 +118,13 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
             withLink.insert(u"link"_s, verdict.link.toJson());
         line = QJsonDocument(withLink).toJson(QJsonDocument::Compact);
     } else {
-        line = verdict.name.toUtf8() + '\t' + QByteArray::number(Status::toInt(verdict.code)) + '\t'
+        // Text goes to a terminal: names and reasons are shown with their control characters
+        // written out.
+        line = visibleText(verdict.name).toUtf8() + '\t'
+                + QByteArray::number(Status::toInt(verdict.code)) + '\t'
                 + Status::info(verdict.code).meaning.data();
         if (!verdict.error.isEmpty())
-            line += ": " + verdict.error.toUtf8();
+            line += ": " + visibleText(verdict.error).toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
     }

@@ -15,6 +15,7 @@
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 #include "text/Version.h"
+#include "text/VisibleText.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -421,8 +422,8 @@ int CliTool::usageError(const Command* command, const QString& message)
     const QString helpCall = kProgram + u' ' + prefix.chopped(prefix.isEmpty() ? 0 : 2)
             + (command ? u" "_s : QString()) + u"--help"_s;
     print(err_,
-          (kProgram + u": "_s + prefix + message + u'\n' + usageLines(command) + u"Try '"_s
-           + helpCall + u"' for more information.\n"_s)
+          (kProgram + u": "_s + prefix + visibleText(message) + u'\n' + usageLines(command)
+           + u"Try '"_s + helpCall + u"' for more information.\n"_s)
                   .toUtf8());
     return UsageOrTableError;
 }
@@ -430,7 +431,7 @@ int CliTool::usageError(const Command* command, const QString& message)
 int CliTool::init()
 {
     TableFile::create(folder_);
-    print(out_, (u"Created %1\n"_s.arg(TableFile::path(folder_))).toUtf8());
+    print(out_, (u"Created %1\n"_s.arg(visibleText(TableFile::path(folder_)))).toUtf8());
     return Success;
 }
 
@@ -456,7 +457,7 @@ int CliTool::list(const QString& format)
             const QString value = table.fieldByName(field.name).text();
             partner.insert(field.name, value);
             if (field.name == u"Name"_s || field.name == u"URL"_s || field.name == u"LastFound"_s)
-                columns.append(value);
+                columns.append(visibleText(value));
         }
         partners.append(partner);
         text += columns.join(u'\t').toUtf8() + '\n';
@@ -475,7 +476,7 @@ int CliTool::importCsv(const QString& file)
     const PartnerImport::Result result
             = PartnerImport(folder_, importOptions_, [&](const QString& step) {
                   if (dryRun)
-                      print(out_, (step + u'\n').toUtf8());
+                      print(out_, (visibleText(step) + u'\n').toUtf8());
               }).read(input);
     for (const QString& warning : result.warnings)
         fail(u"warning: "_s + warning);
@@ -588,7 +589,8 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
 
 int CliTool::fail(const QString& message, int code)
 {
-    print(err_, (u"quorvane-cli: "_s + message.trimmed() + u'\n').toUtf8());
+    // Messages quote names, cells, folders and arguments, which may hold anything.
+    print(err_, (u"quorvane-cli: "_s + visibleText(message.trimmed()) + u'\n').toUtf8());
     return code;
 }
 

@@ -5,6 +5,7 @@
 #include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
+#include "text/VisibleText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,10 +35,10 @@ QJsonObject linkOf(const HistoryEntry& entry)
 
 QByteArray textLine(const HistoryEntry& entry)
 {
-    QString line = localTime(entry.checked) + u'\t' + entry.name + u'\t'
+    QString line = localTime(entry.checked) + u'\t' + visibleText(entry.name) + u'\t'
             + QString::number(entry.status) + u'\t' + meaningOf(entry.status);
     if (!entry.reason.isEmpty())
-        line += u": "_s + entry.reason;
+        line += u": "_s + visibleText(entry.reason);
     if (!entry.link.isEmpty())
         line += u"\tlink: "_s + LinkReport::fromJson(linkOf(entry)).word();
     return line.toUtf8() + '\n';
