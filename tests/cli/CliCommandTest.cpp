@@ -5,6 +5,7 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,6 +81,21 @@ TEST(CliInit, RefusesAnExistingTableAndLeavesItsBytesAlone)
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("already exists")) << run.err.toStdString();
     EXPECT_EQ(folder.readFile(TableFile::fileName()), before);
+}
+
+TEST(CliInit, RefusesALinkToNothingWithTwoAndSaysWhy)
+{
+    TestFolder folder;
+    TestFolder elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(u"Pellora.db"_s), TableFile::path(folder.path())));
+    const CliRun run = CliRun::of({kDir, folder.path(), u"init"_s});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("is a symbolic link to "
+                                 + elsewhere.filePath(u"Pellora.db"_s).toUtf8()
+                                 + ", which does not exist"))
+            << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(u"Pellora.db"_s)));
 }
 
 TEST(CliDir, NamesTheTableFolderInsteadOfTheCurrentOne)
