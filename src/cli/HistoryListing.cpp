@@ -5,6 +5,9 @@
 #include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "text/QvError.h"
 #include "text/VisibleText.h"
 
 #include <QJsonDocument>
@@ -31,6 +34,15 @@ QString localTime(const QDateTime& moment)
 QJsonObject linkOf(const HistoryEntry& entry)
 {
     return QJsonDocument::fromJson(entry.link).object();
+}
+
+bool hasPartner(const QString& folder, const QString& name)
+{
+    SqlConnection connection(TableFile::existingPath(folder));
+    return connection.column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ?"_s, {name})
+                   .value(0)
+                   .toInt()
+            > 0;
 }
 
 QByteArray textLine(const HistoryEntry& entry)
@@ -71,6 +83,10 @@ void write(const QString& folder, const QString& name, const QDateTime& moment, 
            FILE* out)
 {
     CheckHistory history(folder, CheckHistory::Mode::Read);
+    // A name that is nobody's is most likely mistyped: said, rather than an empty listing.
+    if (!name.isEmpty() && !history.standing(name).everChecked() && !hasPartner(folder, name))
+        throw QvError(
+                u"No partner is named '%1', and no checks are kept under that name"_s.arg(name));
     if (format == Format::Csv)
         StreamWrite::write(out,
                            PartnerCsv::row({u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s,

@@ -1,10 +1,12 @@
 #include "CliRun.h"
 
+#include "store/CheckHistory.h"
 #include "store/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -442,4 +444,54 @@ TEST(CliUsage, DirWithoutValueIsAUsageError)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("dir")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+namespace {
+// A partner with checks, one without, and the checks of a partner deleted since.
+class HistoryOfAName : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        TableSql::addPartner(folder.path(), u"Checked"_s);
+        TableSql::addPartner(folder.path(), u"Never Checked"_s);
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        const QDateTime checked = QDateTime::currentDateTimeUtc();
+        history.record({HistoryEntry{u"Checked"_s, checked, 7, true, {}, {}},
+                        HistoryEntry{u"Deleted"_s, checked, 7, true, {}, {}}});
+    }
+
+    CliRun history(const QString& name)
+    {
+        return CliRun::in(folder.path(), {u"history"_s, u"--name"_s, name});
+    }
+
+    TestFolder folder;
+};
+} // namespace
+
+TEST_F(HistoryOfAName, NobodysNameIsSaidToBeNobodysWithTwo)
+{
+    const CliRun run = history(u"Nope"_s);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err,
+              QByteArray("quorvane-cli: No partner is named 'Nope', and no checks are "
+                         "kept under that name\n"));
+    // Names are told apart by case, as the table's index does.
+    EXPECT_EQ(history(u"checked"_s).exitCode, 2);
+}
+
+TEST_F(HistoryOfAName, APartnerWithoutChecksAndTheChecksOfADeletedOneAreShown)
+{
+    const CliRun never = history(u"Never Checked"_s);
+    EXPECT_EQ(never.exitCode, 0) << never.err.toStdString();
+    EXPECT_TRUE(never.out.isEmpty());
+    const CliRun deleted = history(u"Deleted"_s);
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+    EXPECT_TRUE(deleted.out.contains("\tDeleted\t7\t")) << deleted.out.toStdString();
+    const CliRun checked = history(u"Checked"_s);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+    EXPECT_EQ(checked.out.count('\n'), 1);
 }
