@@ -472,16 +472,16 @@ int CliTool::importCsv(const QString& file)
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
         return fail(u"Cannot open file %1: %2"_s.arg(file, input.errorString()));
-    const bool dryRun = importOptions_.dryRun;
+    // What a dry run would do goes to standard output, warnings to standard error as they come.
+    const auto sayStep = [this](const QString& step) {
+        if (importOptions_.dryRun)
+            print(out_, (visibleText(step) + u'\n').toUtf8());
+    };
+    const auto warn = [this](const QString& warning) { fail(u"warning: "_s + warning); };
     const PartnerImport::Result result
-            = PartnerImport(folder_, importOptions_, [&](const QString& step) {
-                  if (dryRun)
-                      print(out_, (visibleText(step) + u'\n').toUtf8());
-              }).read(input);
-    for (const QString& warning : result.warnings)
-        fail(u"warning: "_s + warning);
-    if (result.moreWarnings > 0)
-        fail(u"warning: %1 more like these"_s.arg(result.moreWarnings));
+            = PartnerImport(folder_, importOptions_, sayStep, warn).read(input);
+    if (result.moreGarbled > 0)
+        fail(u"warning: %1 more cells look garbled like these"_s.arg(result.moreGarbled));
     print(out_, (importSummary(result) + u'\n').toUtf8());
     return Success;
 }

@@ -113,11 +113,12 @@ class ImportRun
 public:
     ImportRun(SqlConnection& connection, const CsvColumns& columns,
               const PartnerImport::Options& options, const PartnerImport::Step& step,
-              PartnerImport::Result& result)
+              const PartnerImport::Warning& warning, PartnerImport::Result& result)
         : connection_(connection)
         , columns_(columns)
         , options_(options)
         , step_(step)
+        , warning_(warning)
         , result_(result)
     {
         QStringList names;
@@ -182,10 +183,18 @@ public:
 
     void warn(const QString& warning)
     {
-        if (result_.warnings.size() < PartnerImport::kMaxWarnings)
-            result_.warnings.append(warning);
+        if (warning_)
+            warning_(warning);
+    }
+
+    // Garbled cells come in hundreds when a whole file was opened wrongly: the first ones show
+    // what happened, the rest are counted.
+    void warnGarbled(const QString& warning)
+    {
+        if (garbled_++ < PartnerImport::kMaxGarbled)
+            warn(warning);
         else
-            ++result_.moreWarnings;
+            ++result_.moreGarbled;
     }
 
 private:
@@ -346,20 +355,24 @@ private:
     void lookAt(const QString& where, const QString& text)
     {
         if (const std::optional<CsvCell::Mojibake> garbled = CsvCell::mojibake(text))
-            warn(u"%1: '%2' looks like UTF-8 text read as Windows-1252 ('%3' for '%4'); open "
-                 u"the file as UTF-8 in the spreadsheet"_s.arg(where)
-                         .arg(CsvCell::excerpt(text), garbled->garbled, garbled->meant));
+            warnGarbled(
+                    u"%1: '%2' looks like UTF-8 text read as Windows-1252 ('%3' for '%4'); open "
+                    u"the file as UTF-8 in the spreadsheet"_s.arg(where)
+                            .arg(CsvCell::excerpt(text), garbled->garbled, garbled->meant));
         else if (CsvCell::isSpreadsheetError(text))
-            warn(u"%1: '%2' is a spreadsheet's error value, not the text; the spreadsheet took "
-                 u"the cell for a formula"_s.arg(where)
-                         .arg(text.trimmed()));
+            warnGarbled(
+                    u"%1: '%2' is a spreadsheet's error value, not the text; the spreadsheet took "
+                    u"the cell for a formula"_s.arg(where)
+                            .arg(text.trimmed()));
     }
 
     SqlConnection& connection_;
     const CsvColumns& columns_;
     const PartnerImport::Options& options_;
     const PartnerImport::Step& step_;
+    const PartnerImport::Warning& warning_;
     PartnerImport::Result& result_;
+    int garbled_ = 0; // cells warned of as garbled
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> select_;
     QHash<QString, QList<qint64>> partners_; // with update: every name's rows, twins in order
@@ -369,10 +382,12 @@ private:
 };
 } // namespace
 
-PartnerImport::PartnerImport(const QString& folder, const Options& options, Step step)
+PartnerImport::PartnerImport(const QString& folder, const Options& options, Step step,
+                             Warning warning)
     : folder_(folder)
     , options_(options)
     , step_(std::move(step))
+    , warning_(std::move(warning))
 {
 }
 
@@ -394,9 +409,10 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
             throw QvError(
                     u"line %1: the table has no columns %2; its columns are %3"_s.arg(header->line)
                             .arg(listed(unknown), CsvColumns::listOf(schema)));
-        result.warnings.append(u"line %1: ignored the columns %2, which the table does not have "
-                               u"(its columns are %3)"_s.arg(header->line)
-                                       .arg(listed(unknown), CsvColumns::listOf(schema)));
+        if (warning_)
+            warning_(u"line %1: ignored the columns %2, which the table does not have "
+                     u"(its columns are %3)"_s.arg(header->line)
+                             .arg(listed(unknown), CsvColumns::listOf(schema)));
     }
 
     // A dry run reads the table in one transaction too, so that it sees one state of it.
@@ -405,7 +421,7 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
     else
         connection.transaction();
     try {
-        ImportRun run(connection, columns, options_, step_, result);
+        ImportRun run(connection, columns, options_, step_, warning_, result);
         while (const std::optional<CsvReader::Record> record = reader.next())
             run.take(*record);
         run.finish();

@@ -31,18 +31,23 @@ public:
         int unchanged = 0;
         int removed = 0;
         char separator = ',';
-        QStringList warnings; // the first kMaxWarnings of them, each naming its line
-        int moreWarnings = 0; // how many more there were
+        int moreGarbled = 0; // cells that looked garbled beyond the first kMaxGarbled
     };
 
-    static constexpr int kMaxWarnings = 100;
+    // Cells that look garbled by a spreadsheet are said one by one up to this many; the rest
+    // are counted.
+    static constexpr int kMaxGarbled = 100;
 
     // A partner that the import adds, changes or removes (or, in a dry run, would): "add: NAME",
     // "change: NAME: URL, ShortCheck" or "remove: NAME", a twin named with its place among the
     // partners of its name.
     using Step = std::function<void(const QString& step)>;
+    // What the import warns of as it reads, each naming its line: columns it ignores, every
+    // value it cuts (with cutLong) and cells that look garbled by a spreadsheet.
+    using Warning = std::function<void(const QString& warning)>;
 
-    PartnerImport(const QString& folder, const Options& options, Step step = {});
+    PartnerImport(const QString& folder, const Options& options, Step step = {},
+                  Warning warning = {});
 
     // With update, a row stands for the partner of its Name that has as many partners of that
     // name before it in name order as the row has rows of that name before it in the file; the
@@ -54,6 +59,7 @@ private:
     QString folder_;
     Options options_;
     Step step_;
+    Warning warning_;
 };
 
 } // namespace Quorvane

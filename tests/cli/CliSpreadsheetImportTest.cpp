@@ -599,3 +599,28 @@ TEST_F(SavedSpreadsheets, WhatGnumericItselfSavesOfTheToolsExportIsRead)
         EXPECT_EQ(column(imported, field), column(partners(source.path()), field))
                 << "field " << int(field);
 }
+
+TEST(ImportWarnings, EveryCutIsListedAndGarbledCellsBeyondAHundredAreCounted)
+{
+    TestFolder folder;
+    folder.createTable();
+    QByteArray csv = "Name,URL,ShortCheck\r\n";
+    for (int row = 0; row < 150; ++row)
+        csv += "CafÃ© " + QByteArray::number(row) + ",a.example," + QByteArray(256, 's') + "\r\n";
+    folder.writeFile(u"in.csv"_s, csv);
+    const CliRun run = CliRun::in(folder.path(),
+                                  {u"import"_s, u"--cut-long"_s, folder.filePath(u"in.csv"_s)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QByteArray("Imported 150 partners\n"));
+    const QList<QByteArray> warnings = linesOf(run.err);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const QByteArray& line) {
+                                return line.contains("(ShortCheck) cut from 256 to 255 characters");
+                            }),
+              150);
+    EXPECT_EQ(std::count_if(warnings.begin(), warnings.end(),
+                            [](const QByteArray& line) { return line.contains("Windows-1252"); }),
+              100);
+    EXPECT_EQ(warnings.last(),
+              QByteArray("quorvane-cli: warning: 50 more cells look garbled like these"));
+}
