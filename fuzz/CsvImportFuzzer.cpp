@@ -173,10 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const qint64 lastBefore = table->lastRowid();
     PartnerImport::Result result;
     try {
-        QBuffer input;
-        input.setData(bytes);
-        input.open(QIODevice::ReadOnly);
-        result = PartnerImport(table->dir.path(), {}).read(input);
+        QBuffer csv;
+        csv.setData(bytes);
+        csv.open(QIODevice::ReadOnly);
+        result = PartnerImport(table->dir.path(), {}).read(csv);
     } catch (const QvError& e) {
         checkError(e);
         FuzzCheck::requireEqual(table->rows(), before,
