@@ -3,7 +3,8 @@
 # dpkg-shlibdeps works out Depends from the libraries the programs link. It cannot see what Qt
 # loads at run time, so the plugins are named by hand: the SQLite driver, without which the
 # partner table cannot be opened, and the platform plugins (xcb), without which the window
-# cannot open; libqt6gui6 only recommends the latter.
+# cannot open; libqt6gui6 only recommends the latter. The windows are laid out for the metrics of
+# Liberation Sans (Arial's), which the program asks for by name, so its font package is named too.
 set(CPACK_PACKAGE_NAME quorvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Quorvane developers")
@@ -21,7 +22,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION web)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation | fonts-liberation2")
 # The extended description; CPack puts the summary before it, indents it and turns the empty
 # line into the paragraph mark " .".
 set(CPACK_PACKAGE_DESCRIPTION

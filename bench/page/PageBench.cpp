@@ -9,6 +9,9 @@
 // 3. A run over N partners (default 200) on their own loopback hosts, each answering after
 //    100 ms (bench/scale's delay server), with and without the link report, alternating.
 // 4. Peak memory of a run with 8 pages of 64 MiB in flight at once.
+// 5. The judgement of each real page split into charset, evaluation and link report, each as a
+//    ratio to copying the page (memcpy), summed over the manual.
+// 6. Peak memory of judging one 16 MB page of bare <li> (the parse is cut, and says so).
 // Every figure is measured in this one run; ratios are what to compare.
 #include "BenchSteps.h"
 #include "BigPageServer.h"
@@ -27,6 +30,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <sys/resource.h>
 
 using namespace Quorvane;
@@ -218,6 +222,63 @@ void bigPagesInFlight(const QList<QByteArray>& pages)
                 double(after - before) / 1024 / (kPages * 64.0), seconds, found, linked);
 }
 
+void judgementSplit(const QList<QByteArray>& pages)
+{
+    qint64 bytes = 0;
+    for (const QByteArray& page : pages)
+        bytes += page.size();
+    const QUrl address(u"http://www.partner.example/page.html"_s);
+    const QStringList sites{u"me.example"_s};
+    QByteArray copy;
+    const double memcpySeconds = bestSeconds(5, [&] {
+        for (const QByteArray& page : pages) {
+            copy.resize(page.size());
+            std::memcpy(copy.data(), page.constData(), size_t(page.size()));
+        }
+    });
+    const double charset = bestSeconds(5, [&] {
+        for (const QByteArray& page : pages)
+            PageCharset::toUtf8(page, "text/html; charset=utf-8");
+    });
+    const double evaluation = bestSeconds(5, [&] {
+        for (const QByteArray& page : pages)
+            MatchEvaluation::evaluate(page, u"libxml2"_s, u"<a href=x>y</a>"_s, true);
+    });
+    // Most pages of a partner hold the link: the manual with me.example's link put in, and as it
+    // is (the pre-check spares the parse).
+    const double linked = bestSeconds(3, [&] {
+        for (const QByteArray& page : pages)
+            PageLinks::report(page + "<a href=http://me.example/>me</a>", address, sites, {});
+    });
+    const double unlinked = bestSeconds(3, [&] {
+        for (const QByteArray& page : pages)
+            PageLinks::report(page, address, sites, {});
+    });
+    std::printf("5. per page, %lld real pages, %.1f MB, as x memcpy: charset %.1f, evaluation "
+                "%.1f, link report %.1f with the link on the page, %.1f without (pre-check only)"
+                "\n",
+                qlonglong(pages.size()), double(bytes) / 1e6, charset / memcpySeconds,
+                evaluation / memcpySeconds, linked / memcpySeconds, unlinked / memcpySeconds);
+}
+
+void bareListItems()
+{
+    const QByteArray page
+            = QByteArray("<li>").repeated(4 * 1000 * 1000) + "<a href=http://me.example/>me</a>";
+    const long before = peakKilobytes();
+    PartnerToCheck partner;
+    partner.name = u"li"_s;
+    partner.url = u"li.localhost/li.html"_s;
+    partner.shortCheck = u"not there"_s;
+    partner.extraSites = {u"me.example"_s};
+    const PartnerVerdict verdict = CheckRun::judge(partner, FetchResult::page(page, 200));
+    const long after = peakKilobytes();
+    std::printf("6. one 16 MB page of bare <li>: peak RSS %.0f MiB (%.0f MiB before, the page "
+                "itself %.0f MiB), report \"%s\"\n",
+                double(after) / 1024, double(before) / 1024, double(page.size()) / 1048576,
+                qPrintable(verdict.link.line()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -240,8 +301,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no pages in %s: install libxml2-doc\n", qPrintable(manual));
         return 2;
     }
+    if (args.contains(u"--li"_s)) {
+        // Alone in its process, so that the peak is this page's.
+        bareListItems();
+        return 0;
+    }
     parserThroughput(pages);
     wholeJudgement(pages);
+    judgementSplit(pages);
     delayedRun(delayServer, partners);
     bigPagesInFlight(pages);
     return 0;

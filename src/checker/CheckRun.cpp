@@ -18,11 +18,13 @@ constexpr int kUrlsAheadPerRead = 64;
 constexpr qsizetype kMaxBatch = 4096;
 } // namespace
 
-CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimits& limits)
+CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimits& limits,
+                   int judgeThreads)
     : steps_(steps)
     , selectedOnly_(selectedOnly)
     , jobs_(qMax(1, jobs))
     , limits_(limits)
+    , judgeThreads_(judgeThreads > 0 ? judgeThreads : JudgePool::defaultThreads())
 {
 }
 
@@ -32,7 +34,10 @@ void CheckRun::execute()
     try {
         steps_.begin(selectedOnly_);
         ConcurrentFetcher fetcher(jobs_, limits_);
-        checkPartners(fetcher);
+        JudgePool pool(judgeThreads_);
+        checkPartners(fetcher, pool);
+        // The partners taken up are all judged before the run ends, an abort included.
+        waitForJudgements(fetcher, 0);
         // Fetches started for partners the run did not get to (after an abort) end here.
     } catch (const RunStopped&) {
         // The program is ending: nothing to report.
@@ -40,6 +45,9 @@ void CheckRun::execute()
         failure = QString::fromUtf8(error.what());
     }
     ahead_.clear();
+    // Judgements still under way after an error or a stop serve nobody; the pool that made them
+    // has finished the ones it had begun.
+    judging_.clear();
     // Partners judged before an error or a stop still get their stamps and verdicts.
     try {
         settle();
@@ -58,18 +66,18 @@ void CheckRun::execute()
         steps_.reportError(failure);
 }
 
-void CheckRun::checkPartners(ConcurrentFetcher& fetcher)
+void CheckRun::checkPartners(ConcurrentFetcher& fetcher, JudgePool& pool)
 {
     bool first = true;
     while (const std::optional<PartnerToCheck> partner = steps_.nextPartner(selectedOnly_, first)) {
         first = false;
-        checkOne(fetcher, *partner);
+        checkOne(fetcher, pool, *partner);
         if (selectedOnly_)
             return;
     }
 }
 
-void CheckRun::checkOne(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)
+void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const PartnerToCheck& partner)
 {
     if (!partner.readError.isEmpty()) {
         // Reading the partner belongs to the fetch: its failure gives code 6 on the partner's own
@@ -84,10 +92,56 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, const PartnerToCheck& partne
         verdict.row = partner.row;
         verdict.code = StatusCode::MinimumMissing;
         verdict.error = partner.readError;
-        queue(verdict);
+        judged(std::move(verdict));
         return;
     }
-    queue(judge(partner, fetch(fetcher, partner)));
+    FetchResult page = fetch(fetcher, partner);
+    judging_.push_back(pool.submit(
+            [judge = judge_, partner, page = std::move(page)] { return judge(partner, page); }));
+    collectJudged();
+    // A few judgements may wait for a free thread; beyond that, the next page waits for them.
+    waitForJudgements(fetcher, std::size_t(2 * judgeThreads_));
+}
+
+// A verdict that needs no judgement still comes after the ones under way.
+void CheckRun::judged(PartnerVerdict verdict)
+{
+    std::promise<PartnerVerdict> ready;
+    ready.set_value(std::move(verdict));
+    judging_.push_back(ready.get_future());
+    collectJudged();
+}
+
+// Queues the judgements that are done, in table order, up to the first one still under way.
+void CheckRun::collectJudged()
+{
+    while (!judging_.empty()
+           && judging_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+        PartnerVerdict verdict = judging_.front().get();
+        judging_.pop_front();
+        queue(std::move(verdict));
+    }
+}
+
+// Keeps the transfers going until at most atMost judgements are under way.
+void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
+{
+    constexpr std::chrono::milliseconds kStep{20};
+    for (;;) {
+        whileWaiting(); // collects the judgements that are done
+        if (judging_.size() <= atMost)
+            return;
+        if (fetcher.inFlight() > 0)
+            fetcher.pump(kStep);
+        else
+            judging_.front().wait_for(kStep);
+    }
+}
+
+// How many records ahead may be fetched while the judgements under way hold their pages.
+int CheckRun::aheadRoom(int count) const
+{
+    return qMax(0, count - int(judging_.size()));
 }
 
 FetchResult CheckRun::fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)
@@ -95,11 +149,11 @@ FetchResult CheckRun::fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& pa
     const ConcurrentFetcher::Ticket ticket = ticketFor(fetcher, partner);
     const bool ahead = jobs_ > 1 && !selectedOnly_;
     if (ahead)
-        fetchAhead(fetcher, jobs_ - 1);
+        fetchAhead(fetcher, aheadRoom(jobs_ - 1));
     FetchResult page = fetcher.wait(ticket, [this] { whileWaiting(); });
     // This partner's slot is free again: the next page starts while this one is judged.
     if (ahead)
-        fetchAhead(fetcher, jobs_);
+        fetchAhead(fetcher, aheadRoom(jobs_));
     return page;
 }
 
@@ -173,6 +227,7 @@ void CheckRun::whileWaiting()
 {
     if (steps_.stopRequested())
         throw RunStopped();
+    collectJudged();
     settleIfDue();
 }
 
@@ -205,7 +260,8 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     PartnerVerdict verdict;
     verdict.name = partner.name;
     verdict.row = partner.row;
-    verdict.address = partnerAddress(partner.url);
+    // What is printed and shown never holds a password the URL field may carry.
+    verdict.address = shownAddress(partnerAddress(partner.url));
     verdict.record = partner.record;
     if (!page.ok) {
         verdict.code = StatusCode::MinimumMissing;

@@ -1,22 +1,29 @@
 #pragma once
 
 #include "checker/ConcurrentFetcher.h"
+#include "checker/JudgePool.h"
 #include "checker/RunSteps.h"
 
 #include <chrono>
 #include <deque>
+#include <functional>
+#include <future>
 #include <optional>
 
 namespace Quorvane {
 
-// One check run: every partner (or only the selected one) in table order, each page fetched and
-// evaluated on the calling thread, every step that touches the window or the table done through
-// RunSteps. With more than one job the pages of the next partners are fetched while earlier
-// ones are still awaited, but every verdict still comes in table order, exactly as in a run that
-// fetches one page at a time. Verdicts are stamped and handed over in short batches: one
-// transaction for all of a batch's stamps, each verdict shown only once its stamp is stored.
-// A failed fetch gives the partner code 5 or 6 and the run goes on; any other error ends the
-// loop, the verdicts judged so far and the end steps still run, and the error is reported.
+// One check run: every partner (or only the selected one) in table order, each page fetched on
+// the calling thread and judged on a small pool of threads (JudgePool), every step that touches
+// the window or the table done through RunSteps. The calling thread never waits for a judgement
+// without keeping the transfers going, so a page that is slow to judge never starves the
+// downloads in flight. With more than one job the pages of the next partners are fetched while
+// earlier ones are still awaited, but every verdict still comes in table order, exactly as in a
+// run that fetches and judges one page at a time; the pages held at once, in transfer or
+// judgement, stay within the jobs. Verdicts are stamped and handed over in short batches: one
+// transaction for all of a batch's stamps, each verdict shown only once its stamp is stored. A
+// failed fetch gives the partner Bad URL or a failed check and the run goes on; any other error
+// ends the loop, the verdicts judged so far and the end steps still run, and the error is
+// reported.
 class CheckRun
 {
 public:
@@ -28,10 +35,15 @@ public:
     // A verdict waits at most about this long for the others of its batch.
     static constexpr std::chrono::milliseconds kBatchTime{250};
 
+    // Judging threads: 0 takes one per core.
     CheckRun(RunSteps& steps, bool selectedOnly, int jobs = kDefaultJobs,
-             const FetchLimits& limits = FetchLimits());
+             const FetchLimits& limits = FetchLimits(), int judgeThreads = 0);
 
     void execute();
+
+    // How a page is judged; judge() unless a test puts another in.
+    using Judge = std::function<PartnerVerdict(const PartnerToCheck&, const FetchResult&)>;
+    void setJudge(Judge judge) { judge_ = std::move(judge); }
 
     // The verdict on a partner from its fetched page (or the fetch's failure).
     // The page is read in the charset it declares; the link report is made when the partner
@@ -47,8 +59,12 @@ private:
         std::optional<ConcurrentFetcher::Ticket> ticket; // empty until a slot was free for it
     };
 
-    void checkPartners(ConcurrentFetcher& fetcher);
-    void checkOne(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
+    void checkPartners(ConcurrentFetcher& fetcher, JudgePool& pool);
+    void checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const PartnerToCheck& partner);
+    void judged(PartnerVerdict verdict);
+    void collectJudged();
+    void waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost);
+    int aheadRoom(int count) const;
     FetchResult fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
     ConcurrentFetcher::Ticket ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
     // Keeps the fetches of up to count records after the current one under way.
@@ -64,8 +80,11 @@ private:
     bool selectedOnly_;
     int jobs_;
     FetchLimits limits_;
-    std::deque<Ahead> ahead_;       // the records after the current one, in order
-    bool aheadComplete_ = false;    // ahead_ reaches the end of the table
+    int judgeThreads_;
+    Judge judge_ = &CheckRun::judge;
+    std::deque<std::future<PartnerVerdict>> judging_; // judgements under way, in table order
+    std::deque<Ahead> ahead_;                         // the records after the current one, in order
+    bool aheadComplete_ = false;                      // ahead_ reaches the end of the table
     bool aheadDisabled_ = false;    // reading ahead failed once: every page is fetched in its turn
     QList<PartnerVerdict> pending_; // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;

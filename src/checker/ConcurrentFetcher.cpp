@@ -108,6 +108,16 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
     return result;
 }
 
+void ConcurrentFetcher::pump(std::chrono::milliseconds wait)
+{
+    int active = 0;
+    if (curl_multi_perform(d_->multi.get(), &active) != CURLM_OK)
+        throw QvError(u"libcurl failed while fetching"_s);
+    d_->collectFinished();
+    if (!d_->running.empty())
+        curl_multi_poll(d_->multi.get(), nullptr, 0, int(wait.count()), nullptr);
+}
+
 void ConcurrentFetcher::drop(Ticket ticket)
 {
     d_->finished.erase(ticket);

@@ -3,6 +3,7 @@
 #include "checker/FetchResult.h"
 
 #include <QByteArray>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -42,6 +43,9 @@ public:
     // waits, whileWaiting is called about ten times a second; what it raises (RunStopped, say)
     // ends the wait.
     FetchResult wait(Ticket ticket, const std::function<void()>& whileWaiting = {});
+    // Runs the transfers for a moment, waiting at most that long for one of them to move; for
+    // a caller that waits for something else meanwhile.
+    void pump(std::chrono::milliseconds wait);
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
     int inFlight() const;

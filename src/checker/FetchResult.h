@@ -20,7 +20,7 @@ struct FetchResult {
     QString error;          // empty when ok
     QByteArray address;     // the final address, after redirects
     QByteArray contentType; // the final response's Content-Type header
-    QByteArray robotsTag;   // its X-Robots-Tag headers, joined by ", "
+    QByteArray robotsTag;   // its X-Robots-Tag header lines, one a line
 
     // A page that arrived whole with a 2xx status.
     static FetchResult page(QByteArray body, long status)

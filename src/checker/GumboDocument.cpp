@@ -1,7 +1,5 @@
 #include "checker/GumboDocument.h"
 
-#include "checker/HtmlDepthGuard.h"
-
 #include <cstddef>
 #include <gumbo.h>
 
@@ -15,15 +13,15 @@ constexpr int kMaxErrors = 16;
 } // namespace
 
 GumboDocument::GumboDocument(const QByteArray& utf8)
-    : text_(utf8.first(qMin(utf8.size(), kMaxBytes)))
+    : prepared_(HtmlPrepass::prepare(utf8))
 {
-    text_.truncate(HtmlDepthGuard::parseableLength(text_));
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &GumboDocument::allocate;
     options.deallocator = &GumboDocument::release;
     options.userdata = this;
     options.max_errors = kMaxErrors;
-    output_ = gumbo_parse_with_options(&options, text_.constData(), size_t(text_.size()));
+    output_ = gumbo_parse_with_options(&options, prepared_.html.constData(),
+                                       size_t(prepared_.html.size()));
 }
 
 // The arena goes with the blocks; gumbo_destroy_output is not called (see the class comment).

@@ -19,7 +19,7 @@ bool LinkReport::worthless() const
 QString LinkReport::word() const
 {
     if (count == 0)
-        return u"none"_s;
+        return cut.isEmpty() ? u"none"_s : u"cut"_s;
     if (noindex)
         return u"noindex"_s;
     if (!rel.isEmpty())
@@ -29,6 +29,8 @@ QString LinkReport::word() const
 
 QString LinkReport::line() const
 {
+    if (count == 0 && !cut.isEmpty())
+        return u"Link: %1: no link in the part read"_s.arg(cut);
     if (count == 0)
         return u"Link: none to %1"_s.arg(sites.join(u", "_s));
     if (noindex)
@@ -57,6 +59,7 @@ QJsonObject LinkReport::toJson() const
             {u"canonical"_s,
              canonical.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(canonical)},
             {u"sites"_s, QJsonArray::fromStringList(sites)},
+            {u"cut"_s, cut.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(cut)},
     };
 }
 
@@ -77,6 +80,7 @@ LinkReport LinkReport::fromJson(const QJsonObject& object)
     report.nofollow = object.value(u"nofollow"_s).toBool();
     report.canonical = object.value(u"canonical"_s).toString();
     report.sites = strings(u"sites"_s);
+    report.cut = object.value(u"cut"_s).toString();
     return report;
 }
 

@@ -17,6 +17,7 @@ struct LinkReport {
     bool noindex = false;  // robots meta or X-Robots-Tag: the page is not to be indexed
     bool nofollow = false; // ... or its links are not to be followed
     QString canonical;     // the canonical address the page names when it is another page
+    QString cut;           // "page cut after 8 MiB" when only a part was read, else empty
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
@@ -24,11 +25,13 @@ struct LinkReport {
     bool worthless() const;
     // The tooltip's line: "Link: followed, anchor "Example"", "Link: nofollow", ...
     QString line() const;
-    // The text output's column: followed, nofollow, sponsored, ugc, noindex or none.
+    // The text output's column: followed, nofollow, sponsored, ugc, noindex, none, or cut when
+    // the part of a cut page that was read has no link.
     QString word() const;
 
     // The report as the tool's JSON object and the check history keep it: count, anchor (null
-    // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites.
+    // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites, cut
+    // (null when the whole page was read).
     QJsonObject toJson() const;
     // A report read back from toJson's object; made is set.
     static LinkReport fromJson(const QJsonObject& object);

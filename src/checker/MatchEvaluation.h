@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checker/StatusCode.h"
+#include "text/StatusCode.h"
 
 #include <QByteArray>
 #include <QString>

@@ -51,6 +51,11 @@ const QHash<QByteArray, QByteArray>& aliases()
             {"windows-31j", "cp932"},
             {"koi8", "koi8-r"},
             {"x-user-defined", "windows-1252"},
+            {"utf-16", "utf-16le"},
+            {"unicode", "utf-16le"},
+            {"unicodefeff", "utf-16le"},
+            {"ucs-2", "utf-16le"},
+            {"unicodefffe", "utf-16be"},
     };
     return table;
 }
@@ -144,12 +149,25 @@ QByteArray PageCharset::canonical(QByteArrayView label)
     return aliases().value(name, name);
 }
 
-QByteArray PageCharset::declared(const QByteArray& body, QByteArrayView contentType)
+QByteArray PageCharset::fromByteOrderMark(QByteArrayView body)
 {
     if (body.startsWith("\xEF\xBB\xBF"))
         return "utf-8";
-    if (const QByteArray header = fromContentType(contentType); !header.isEmpty())
-        return canonical(header);
+    if (body.startsWith("\xFF\xFE"))
+        return "utf-16le";
+    if (body.startsWith("\xFE\xFF"))
+        return "utf-16be";
+    return {};
+}
+
+QByteArray PageCharset::declared(const QByteArray& body, QByteArrayView contentType)
+{
+    if (const QByteArray mark = fromByteOrderMark(body); !mark.isEmpty())
+        return mark;
+    // A label the header gives that no charset goes by is passed over, as browsers do.
+    if (const QByteArray header = canonical(fromContentType(contentType));
+        !header.isEmpty() && (header == "utf-8" || CharsetConverter::knows(header)))
+        return header;
     const QByteArray meta = canonical(fromMeta(body));
     // A page that calls itself UTF-16 in its own ASCII bytes cannot be UTF-16.
     if (meta.startsWith("utf-16"))
@@ -162,6 +180,9 @@ QByteArray PageCharset::toUtf8(const QByteArray& body, QByteArrayView contentTyp
     const QByteArray charset = declared(body, contentType);
     if (charset.isEmpty() || charset == "utf-8" || !CharsetConverter::knows(charset))
         return body;
+    // The byte-order mark is no character of the text.
+    if (charset.startsWith("utf-16") && fromByteOrderMark(body) == charset)
+        return CharsetConverter::toUtf8(body.sliced(2), charset);
     return CharsetConverter::toUtf8(body, charset);
 }
 

@@ -1,7 +1,9 @@
 #include "checker/PageLinks.h"
 
 #include "checker/GumboDocument.h"
+#include "checker/LinkPrecheck.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <gumbo.h>
 #include <vector>
@@ -12,11 +14,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// One <a href> of the page, as written.
+// One <a href> of the page, as written; its text is gathered only for the link reported.
 struct RawLink {
     QString href;
-    QString text;
     QString rel;
+    const GumboNode* node;
 };
 
 // What one walk over the tree collects.
@@ -42,7 +44,9 @@ bool hasAttribute(const GumboElement& element, const char* name)
 
 QStringList tokens(const QString& text)
 {
-    return text.toLower().split(QRegularExpression(u"[\\s,]+"_s), Qt::SkipEmptyParts);
+    // One per thread: pages are judged on several threads at once.
+    thread_local const QRegularExpression separators(u"[\\s,]+"_s);
+    return text.toLower().split(separators, Qt::SkipEmptyParts);
 }
 
 // The text inside an element, blanks collapsed, with the alt text of images standing in for
@@ -75,7 +79,7 @@ void noteElement(const GumboNode* node, PageFacts& facts)
     case GUMBO_TAG_A:
         if (hasAttribute(element, "href"))
             facts.links.push_back(
-                    {attributeOf(element, "href"), textOf(node), attributeOf(element, "rel")});
+                    {attributeOf(element, "href"), attributeOf(element, "rel"), node});
         break;
     case GUMBO_TAG_BASE:
         if (!facts.hasBase && hasAttribute(element, "href")) {
@@ -120,9 +124,8 @@ PageFacts factsOf(const GumboNode* root)
     return facts;
 }
 
-// The directives of an X-Robots-Tag value that apply to every crawler or to Google's:
-// "noindex, nofollow", "googlebot: noindex", "otherbot: noindex, googlebot: nofollow".
-QStringList headerDirectives(const QByteArray& header)
+// The directives of one X-Robots-Tag header line.
+QStringList lineDirectives(const QByteArray& header)
 {
     QStringList directives;
     bool applies = true;
@@ -138,6 +141,17 @@ QStringList headerDirectives(const QByteArray& header)
         if (applies)
             directives.append(piece);
     }
+    return directives;
+}
+
+// The directives of X-Robots-Tag header lines that apply to every crawler or to Google's:
+// "noindex, nofollow", "googlebot: noindex", "otherbot: noindex, googlebot: nofollow". A crawler
+// named in one header line scopes what follows it in that line only.
+QStringList headerDirectives(const QByteArray& headerLines)
+{
+    QStringList directives;
+    for (const QByteArray& line : headerLines.split('\n'))
+        directives += lineDirectives(line);
     return directives;
 }
 
@@ -219,27 +233,51 @@ LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const 
     LinkReport report;
     report.made = true;
     report.sites = sites;
+    applyRobots(headerDirectives(robotsHeader), report);
+    // A page that cannot hold a link needs no parse; its robots metas and canonical address
+    // only qualify a link, so they are not read either.
+    if (!LinkPrecheck::mayLink(page, address, sites))
+        return report;
+    return parsedReport(page, address, sites, robotsHeader);
+}
+
+LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
+                                   const QStringList& sites, const QByteArray& robotsHeader)
+{
+    LinkReport report;
+    report.made = true;
+    report.sites = sites;
+    applyRobots(headerDirectives(robotsHeader), report);
     const GumboDocument document(page);
     const PageFacts facts = factsOf(document.root());
     const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
-    applyRobots(headerDirectives(robotsHeader), report);
     for (const QString& content : facts.robots)
         applyRobots(tokens(content), report);
     const RawLink* chosen = nullptr;
+    bool chosenPasses = false;
+    // Pages repeat their addresses: each is resolved once.
+    QHash<QString, bool> toSites;
     for (const RawLink& link : facts.links) {
-        const QUrl target = base.resolved(QUrl(link.href.trimmed()));
-        if (!isWeb(target) || !sites.contains(site(target.host())))
+        auto known = toSites.constFind(link.href);
+        if (known == toSites.cend()) {
+            const QUrl target = base.resolved(QUrl(link.href.trimmed()));
+            known = toSites.insert(link.href, isWeb(target) && sites.contains(site(target.host())));
+        }
+        if (!*known)
             continue;
         ++report.count;
         // The link reported is the first that passes, or the first of all when none does.
-        if (!chosen || (!relTokens(chosen->rel).isEmpty() && relTokens(link.rel).isEmpty()))
+        if (!chosen || (!chosenPasses && (link.rel.isEmpty() || relTokens(link.rel).isEmpty()))) {
             chosen = &link;
+            chosenPasses = chosen->rel.isEmpty() || relTokens(chosen->rel).isEmpty();
+        }
     }
     if (chosen) {
-        report.anchor = chosen->text;
+        report.anchor = textOf(chosen->node);
         report.rel = relTokens(chosen->rel);
     }
     noteCanonical(facts, base, address, report);
+    report.cut = HtmlPrepass::cutText(document.prepared());
     return report;
 }
 

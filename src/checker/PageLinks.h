@@ -18,10 +18,13 @@ public:
     static constexpr qsizetype kMaxAnchor = 200;
 
     // page: UTF-8; address: where it came from, against which (and its <base href>) relative
-    // links are resolved; sites: hosts as site() gives them; robotsHeader: the X-Robots-Tag
-    // header's value, empty when there was none.
+    // links are resolved; sites: hosts as site() gives them; robotsHeader: the values of the
+    // X-Robots-Tag header lines, one a line ('\n' between them), empty when there was none.
     static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader);
+    // The same report, always from the parse, without LinkPrecheck's shortcut (for tests).
+    static LinkReport parsedReport(const QByteArray& page, const QUrl& address,
+                                   const QStringList& sites, const QByteArray& robotsHeader);
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
     // them, each once, in order.
     static QStringList sitesIn(const QString& html);

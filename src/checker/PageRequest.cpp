@@ -1,5 +1,7 @@
 #include "checker/PageRequest.h"
 
+#include "checker/PartnerAddress.h"
+
 #include "text/QvError.h"
 
 #include <algorithm>
@@ -94,7 +96,7 @@ void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
         transfer.contentType = type.toByteArray();
     if (const QByteArrayView robots = headerValue(line, "x-robots-tag");
         !robots.isNull() && transfer.robotsTag.size() < 4096)
-        transfer.robotsTag += (transfer.robotsTag.isEmpty() ? "" : ", ") + robots.toByteArray();
+        transfer.robotsTag += (transfer.robotsTag.isEmpty() ? "" : "\n") + robots.toByteArray();
 }
 
 // Called once per complete header line, the blank line that ends a block included.
@@ -240,7 +242,9 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits)
 {
     transfer_.lastData = steady_clock::now();
     setOptions();
-    if (curl_easy_setopt(handle(), CURLOPT_URL, address.constData()) != CURLE_OK)
+    // A user name or password written into the address is never sent: the request carries none.
+    if (curl_easy_setopt(handle(), CURLOPT_URL, withoutCredentials(address).constData())
+        != CURLE_OK)
         throw QvError(u"libcurl refused the address"_s);
 }
 

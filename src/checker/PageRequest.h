@@ -30,7 +30,7 @@ public:
         bool redirectLocation = false; // ... and a Location to follow
         QString failure;               // set by a callback that stopped the transfer
         QByteArray contentType;        // of the latest response
-        QByteArray robotsTag;          // of the latest response, every such header joined
+        QByteArray robotsTag;          // of the latest response, one header line a line
     };
 
     // A transfer of the address (see partnerAddress()), ready to be added to a multi handle.

@@ -1,6 +1,7 @@
 #include "checker/PartnerAddress.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Quorvane {
 
@@ -21,7 +22,48 @@ bool isForbidden(char byte)
     return value < 0x20 || value == 0x7F || value == ' ';
 }
 
+// The user information of an address: where it begins, and where its closing "@" stands; empty
+// when the address has none. The authority runs from after "://" to the first "/", "?" or "#".
+struct UserInfo {
+    qsizetype begin = 0;
+    qsizetype at = 0;
+};
+
+std::optional<UserInfo> userInfoOf(const QByteArray& address)
+{
+    const qsizetype scheme = address.indexOf("://");
+    if (scheme < 0)
+        return std::nullopt;
+    const qsizetype begin = scheme + 3;
+    qsizetype end = begin;
+    while (end < address.size() && !QByteArrayView("/?#").contains(address.at(end)))
+        ++end;
+    const qsizetype at = end > begin ? address.lastIndexOf('@', end - 1) : -1;
+    if (at < begin)
+        return std::nullopt;
+    return UserInfo{begin, at};
+}
+
 } // namespace
+
+QByteArray withoutCredentials(const QByteArray& address)
+{
+    const std::optional<UserInfo> info = userInfoOf(address);
+    if (!info)
+        return address;
+    return address.left(info->begin) + address.mid(info->at + 1);
+}
+
+QByteArray shownAddress(const QByteArray& address)
+{
+    const std::optional<UserInfo> info = userInfoOf(address);
+    if (!info)
+        return address;
+    const qsizetype colon = address.indexOf(':', info->begin);
+    if (colon < 0 || colon >= info->at)
+        return address;
+    return address.left(colon + 1) + "***" + address.mid(info->at);
+}
 
 QByteArray partnerAddress(const QString& urlField)
 {

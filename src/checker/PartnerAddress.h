@@ -10,6 +10,13 @@ namespace Quorvane {
 // one that begins with "www." (any case) gets "http://" in front, any other gets "http://www.".
 QByteArray partnerAddress(const QString& urlField);
 
+// The address as it is requested: without a user name or password written into it, which the
+// request never sends unasked.
+QByteArray withoutCredentials(const QByteArray& address);
+
+// The address as it is shown or printed: a password written into it is masked ("user:***@").
+QByteArray shownAddress(const QByteArray& address);
+
 // Why an address must not be sent, or an empty text when it may. Control characters
 // (bytes below 0x20 and 0x7F) and blanks would otherwise end up in the request line.
 QString addressFault(const QByteArray& address);

@@ -1,7 +1,6 @@
 #include "checker/QVThreadUnit.h"
 
 #include "checker/CheckRun.h"
-#include "text/ByteText.h"
 
 namespace Quorvane {
 
@@ -28,11 +27,6 @@ void QVThread::run()
 void QVThread::CheckLinks(bool onlySelected)
 {
     CheckRun(*steps, onlySelected).execute();
-}
-
-QByteArray QVThread::StripTags(const QByteArray& text) const
-{
-    return ByteText::stripTags(text);
 }
 
 } // namespace Quorvane

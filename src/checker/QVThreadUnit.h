@@ -2,7 +2,6 @@
 
 #include "checker/RunSteps.h"
 
-#include <QByteArray>
 #include <QThread>
 #include <memory>
 
@@ -21,7 +20,6 @@ public:
     void Resume();
 
     void CheckLinks(bool onlySelected);
-    QByteArray StripTags(const QByteArray& text) const;
 
 protected:
     void run() override;

@@ -49,7 +49,7 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
         const CheckHistory::Step& step = steps.at(i);
         PartnerVerdict& verdict = *kept.at(i);
         if (step.before.everChecked())
-            verdict.previousStatus = codeOf(step.before.status);
+            verdict.previousStatus = Status::fromInt(Status::toInt(step.before.status));
         if (step.after.missing())
             verdict.lostSince = step.after.since;
         verdict.newlyLost = step.newlyLost();
@@ -60,10 +60,7 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
 
 std::optional<bool> RunHistory::outcome(const PartnerVerdict& verdict)
 {
-    if (!verdict.error.isEmpty() || verdict.code == StatusCode::BadUrl
-        || verdict.code == StatusCode::NotChecked)
-        return std::nullopt;
-    return Status::info(verdict.code).stampsLastFound;
+    return Status::outcome(verdict.code, !verdict.error.isEmpty());
 }
 
 HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime& checked)
@@ -71,19 +68,13 @@ HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime&
     HistoryEntry entry;
     entry.name = verdict.name;
     entry.checked = checked;
-    entry.status = Status::toInt(verdict.code);
+    entry.status = verdict.code;
+    entry.twin = verdict.record.twin;
     entry.found = outcome(verdict);
     entry.reason = verdict.error;
     if (verdict.link.made)
         entry.link = QJsonDocument(verdict.link.toJson()).toJson(QJsonDocument::Compact);
     return entry;
-}
-
-std::optional<StatusCode> RunHistory::codeOf(int status)
-{
-    if (status < 0 || status >= Status::kCount)
-        return std::nullopt;
-    return StatusCode(status);
 }
 
 } // namespace Quorvane

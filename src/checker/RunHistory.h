@@ -36,8 +36,6 @@ public:
     // Whether a text was found (true), none was (false), or the page could not be judged.
     static std::optional<bool> outcome(const PartnerVerdict& verdict);
     static HistoryEntry entryOf(const PartnerVerdict& verdict, const QDateTime& checked);
-    // A status code read back from the history; empty when it is none of the codes.
-    static std::optional<StatusCode> codeOf(int status);
 
 private:
     std::unique_ptr<CheckHistory> history_;

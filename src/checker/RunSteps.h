@@ -1,8 +1,8 @@
 #pragma once
 
 #include "checker/LinkReport.h"
-#include "checker/StatusCode.h"
 #include "store/PartnerTable.h"
+#include "text/StatusCode.h"
 
 #include <QDateTime>
 #include <QList>

@@ -2,14 +2,14 @@
 
 #include "checker/CheckRun.h"
 #include "checker/PageLinks.h"
-#include "checker/PartnerRecord.h"
-#include "checker/RunHistory.h"
-#include "cli/CliRunSteps.h"
+#include "checker/TableRun.h"
+#include "cli/CliRunDisplay.h"
 #include "cli/DesktopNotifier.h"
 #include "cli/HistoryListing.h"
 #include "cli/OutputFile.h"
 #include "cli/ReportSource.h"
 #include "cli/StreamWrite.h"
+#include "store/FieldNames.h"
 #include "store/PartnerCsv.h"
 #include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
@@ -456,7 +456,8 @@ int CliTool::list(const QString& format)
         for (const FieldSchema& field : table.fields()) {
             const QString value = table.fieldByName(field.name).text();
             partner.insert(field.name, value);
-            if (field.name == u"Name"_s || field.name == u"URL"_s || field.name == u"LastFound"_s)
+            if (field.name == FieldName::Name || field.name == FieldName::URL
+                || field.name == FieldName::LastFound)
                 columns.append(visibleText(value));
         }
         partners.append(partner);
@@ -546,9 +547,9 @@ int CliTool::report(const QString& file)
     return Success;
 }
 
-void CliTool::tellDesktop(const RunHistory& history)
+void CliTool::tellDesktop(const TableRun& run)
 {
-    const QString why = DesktopNotifier::notify(RunNews{history.newlyLost(), history.failed()});
+    const QString why = DesktopNotifier::notify(RunNews{run.newlyLost(), run.failedCount()});
     if (!why.isEmpty())
         fail(u"no desktop notification: "_s + why);
 }
@@ -562,29 +563,19 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     table.open();
     if (name && !table.findKey(*name))
         return fail(u"No partner is named '%1'"_s.arg(*name));
-    CliRunSteps steps(table, crunch,
-                      format == u"json"_s ? CliRunSteps::Format::Json : CliRunSteps::Format::Text,
-                      out_, err_);
-    steps.setLinkReport(PartnerRecord::defaultLongCheck(QDir(folder_).filePath(u"long.txt"_s)),
-                        sites_, requireFollowed_);
-    std::optional<RunHistory> history;
-    if (keepHistory_) {
-        history.emplace(table);
-        steps.setHistory(&*history);
-    }
-    CheckRun(steps, name.has_value(), jobs).execute();
+    CliRunDisplay display(
+            crunch, format == u"json"_s ? CliRunDisplay::Format::Json : CliRunDisplay::Format::Text,
+            out_, err_);
+    display.setRequireFollowed(requireFollowed_);
+    TableRun run(table, display, {sites_, keepHistory_});
+    CheckRun(run, name.has_value(), jobs).execute();
     // Neither the history nor the desktop decides the check's result: what fails there is only
     // said.
-    if (history) {
-        const QString failure = history->finish();
-        if (!failure.isEmpty())
-            fail(u"the check history was not kept: "_s + failure);
-    }
-    if (history && notify_)
-        tellDesktop(*history);
-    if (steps.failed())
+    if (keepHistory_ && notify_)
+        tellDesktop(run);
+    if (display.failed())
         return UsageOrTableError;
-    return steps.anyNotFound() ? NotFound : Success;
+    return display.anyNotFound() ? NotFound : Success;
 }
 
 int CliTool::fail(const QString& message, int code)

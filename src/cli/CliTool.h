@@ -10,7 +10,7 @@
 
 namespace Quorvane {
 
-class RunHistory;
+class TableRun;
 
 // quorvane-cli: the headless companion of the program, working on the partner table in the
 // current folder or the one --dir names.
@@ -49,7 +49,7 @@ private:
     int history(const QString& format, const QString& name);
     int report(const QString& file);
     int check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs);
-    void tellDesktop(const RunHistory& history);
+    void tellDesktop(const TableRun& run);
     int fail(const QString& message, int code = UsageOrTableError);
     void print(FILE* stream, const QByteArray& bytes);
 

@@ -1,7 +1,6 @@
 #include "cli/HistoryListing.h"
 
 #include "checker/LinkReport.h"
-#include "checker/RunHistory.h"
 #include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
@@ -20,12 +19,6 @@ using namespace Qt::StringLiterals;
 namespace HistoryListing {
 
 namespace {
-QString meaningOf(int status)
-{
-    const std::optional<StatusCode> code = RunHistory::codeOf(status);
-    return code ? QString(Status::info(*code).meaning) : u"unknown status %1"_s.arg(status);
-}
-
 QString localTime(const QDateTime& moment)
 {
     return moment.toLocalTime().toString(u"yyyy-MM-dd HH:mm:ss"_s);
@@ -47,8 +40,8 @@ bool hasPartner(const QString& folder, const QString& name)
 
 QByteArray textLine(const HistoryEntry& entry)
 {
-    QString line = localTime(entry.checked) + u'\t' + visibleText(entry.name) + u'\t'
-            + QString::number(entry.status) + u'\t' + meaningOf(entry.status);
+    QString line = localTime(entry.checked) + u'	' + visibleText(entry.name) + u'	'
+            + QString::number(Status::toInt(entry.status)) + u'	' + Status::meaningOf(entry.status);
     if (!entry.reason.isEmpty())
         line += u": "_s + visibleText(entry.reason);
     if (!entry.link.isEmpty())
@@ -59,8 +52,9 @@ QByteArray textLine(const HistoryEntry& entry)
 QByteArray csvLine(const HistoryEntry& entry)
 {
     return PartnerCsv::row(
-            {entry.name, CheckHistory::timeText(entry.checked), QString::number(entry.status),
-             meaningOf(entry.status), entry.reason,
+            {entry.name, CheckHistory::timeText(entry.checked),
+             QString::number(Status::toInt(entry.status)), Status::meaningOf(entry.status),
+             entry.reason,
              entry.link.isEmpty() ? QString() : LinkReport::fromJson(linkOf(entry)).word()});
 }
 
@@ -70,7 +64,7 @@ QByteArray jsonLine(const HistoryEntry& entry)
     const QJsonObject object{
             {u"name"_s, entry.name},
             {u"checked"_s, CheckHistory::timeText(entry.checked)},
-            {u"status"_s, entry.status},
+            {u"status"_s, Status::toInt(entry.status)},
             {u"found"_s, entry.found ? QJsonValue(*entry.found) : null},
             {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
             {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},

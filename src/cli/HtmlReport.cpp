@@ -1,5 +1,7 @@
 #include "cli/HtmlReport.h"
 
+#include "store/CheckTally.h"
+
 #include <QStringView>
 #include <algorithm>
 
@@ -125,10 +127,7 @@ QLatin1StringView word(Outcome outcome)
 
 QString meaning(StatusCode code)
 {
-    const int index = Status::toInt(code);
-    if (index < 0 || index >= Status::kCount)
-        return u"unknown status %1"_s.arg(index);
-    return QString(Status::info(code).meaning);
+    return Status::meaningOf(code);
 }
 
 // Shown in the reader's local time; the machine-readable form beside it stays in UTC.
@@ -147,33 +146,17 @@ QString timeElement(const QDateTime& when)
                                                     escape(localTime(when)));
 }
 
-// The colours of the left light (minimum text) and the right one (preferred code); grey on the
-// right when the partner has no preferred code, grey on both before the first check.
-struct Lights {
-    QLatin1StringView left;
-    QLatin1StringView right;
-};
-
-Lights lightsOf(StatusCode code)
+QLatin1StringView colourOf(Light light)
 {
-    switch (code) {
-    case StatusCode::NeitherFound:
-        return {kRed, kRed};
-    case StatusCode::BothFound:
-        return {kGreen, kGreen};
-    case StatusCode::OnlyPreferredFound:
-        return {kRed, kGreen};
-    case StatusCode::OnlyMinimumFound:
-        return {kGreen, kRed};
-    case StatusCode::MinimumMissing:
-        return {kRed, kGrey};
-    case StatusCode::MinimumFound:
-        return {kGreen, kGrey};
-    case StatusCode::NotChecked:
-    case StatusCode::BadUrl:
+    switch (light) {
+    case Light::Green:
+        return kGreen;
+    case Light::Red:
+        return kRed;
+    case Light::Grey:
         break;
     }
-    return {kGrey, kGrey};
+    return kGrey;
 }
 
 QLatin1StringView colourName(QLatin1StringView colour)
@@ -200,13 +183,14 @@ QString lightsSvg(StatusCode code)
     const QString label = escape(meaning(code));
     QString svg = u"<svg class=\"lights\" width=\"52\" height=\"20\" viewBox=\"0 0 52 20\" "
                   "role=\"img\" aria-label=\"%1\"><title>%1</title>"_s.arg(label);
-    if (code == StatusCode::BadUrl) {
+    const StatusInfo& info = Status::info(Status::isKnown(code) ? code : StatusCode::NotChecked);
+    if (!info.words.isEmpty()) {
         svg += u"<rect x=\"1\" y=\"1\" width=\"50\" height=\"18\" rx=\"4\" fill=\"#fff1f0\" "
                "stroke=\"%1\"/><text class=\"bad-url\" x=\"26\" y=\"14\" text-anchor=\"middle\" "
-               "font-size=\"10\" font-weight=\"700\" fill=\"#a61b12\">Bad URL</text>"_s.arg(kRed);
+               "font-size=\"10\" font-weight=\"700\" fill=\"#a61b12\">%2</text>"_s.arg(kRed,
+                                                                                       info.words);
     } else {
-        const Lights lights = lightsOf(code);
-        svg += circle(14, lights.left) + circle(38, lights.right);
+        svg += circle(14, colourOf(info.minimum)) + circle(38, colourOf(info.preferred));
     }
     return svg + u"</svg>"_s;
 }
@@ -258,10 +242,14 @@ QString stripSvg(const QList<ReportCheck>& recent)
                  "stroke-width=\"2\"/>"_s.arg(x)
                          .arg(x + kBar);
     }
-    const QString label = escape(u"Last %1 checks: %2 found, %3 missing, %4 failed"_s.arg(shown)
-                                         .arg(counts[int(Outcome::Found)])
-                                         .arg(counts[int(Outcome::Missing)])
-                                         .arg(counts[int(Outcome::Failed)]));
+    // The same words as the window's row tooltip.
+    QString words = CheckTally{counts[int(Outcome::Found)], counts[int(Outcome::Missing)],
+                               counts[int(Outcome::Failed)]}
+                            .words();
+    if (words.isEmpty())
+        words = u"No checks kept"_s;
+    words[0] = words[0].toUpper();
+    const QString label = escape(words);
     return u"<svg class=\"strip\" width=\"%1\" height=\"20\" viewBox=\"0 0 %1 20\" role=\"img\" "
            "aria-label=\"%2\">"_s.arg(kWidth)
                    .arg(label)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "checker/LinkReport.h"
-#include "checker/StatusCode.h"
+#include "text/StatusCode.h"
 
 #include <QByteArray>
 #include <QDateTime>

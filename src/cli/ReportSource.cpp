@@ -1,7 +1,8 @@
 #include "cli/ReportSource.h"
 
-#include "checker/RunHistory.h"
+#include "checker/PartnerAddress.h"
 #include "store/CheckHistory.h"
+#include "store/FieldNames.h"
 #include "store/PartnerTable.h"
 
 #include <QJsonDocument>
@@ -13,9 +14,18 @@ using namespace Qt::StringLiterals;
 namespace ReportSource {
 
 namespace {
+// The URL field as the report shows it: a password written into it is masked.
+QString shownField(const QString& url)
+{
+    const QByteArray field = url.toUtf8();
+    if (field.contains("://"))
+        return QString::fromUtf8(shownAddress(field));
+    return QString::fromUtf8(shownAddress("http://" + field).mid(7));
+}
+
 ReportCheck checkOf(const HistoryEntry& entry)
 {
-    return {entry.checked, RunHistory::codeOf(entry.status).value_or(StatusCode::NotChecked),
+    return {entry.checked, Status::isKnown(entry.status) ? entry.status : StatusCode::NotChecked,
             entry.found, entry.reason};
 }
 
@@ -37,7 +47,7 @@ ReportPartner partner(const QString& name, const QString& url, const QList<Histo
 {
     ReportPartner partner;
     partner.name = name;
-    partner.url = url;
+    partner.url = shownField(url);
     for (const HistoryEntry& entry : recent)
         partner.recent.append(checkOf(entry));
     if (recent.isEmpty())
@@ -61,12 +71,17 @@ QList<ReportPartner> partners(const QString& folder)
     table.open();
     CheckHistory history(folder, CheckHistory::Mode::Read);
     QList<ReportPartner> partners;
+    QString previousName;
+    int twin = 0;
     for (table.first(); !table.eof(); table.next()) {
         table.readCurrent();
-        const QString name = table.fieldByName(u"Name"_s).text();
-        partners.append(partner(name, table.fieldByName(u"URL"_s).text(),
-                                history.recent(name, HtmlReport::kStripChecks),
-                                history.standing(name)));
+        const QString name = table.fieldByName(FieldName::Name).text();
+        // Partners of one name follow each other in name order; each has its own history.
+        twin = !partners.isEmpty() && name == previousName ? twin + 1 : 0;
+        previousName = name;
+        partners.append(partner(name, table.fieldByName(FieldName::URL).text(),
+                                history.recent(name, HtmlReport::kStripChecks, twin),
+                                history.standing(name, twin)));
     }
     return partners;
 }

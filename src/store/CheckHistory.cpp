@@ -1,4 +1,5 @@
 #include "store/CheckHistory.h"
+#include "store/CheckTally.h"
 
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -12,18 +13,21 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kColumns = u"Name, Checked, Status, Found, Reason, Link"_s;
+const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin"_s;
 
 const QStringList kSchema = {
         // Previous: the row of the same name's check before this one.
+        // Twin: the partner's place among partners of the same name, 0 for the first.
         u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
-        u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER)"_s,
+        u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER, "
+        u"Twin INTEGER NOT NULL DEFAULT 0)"_s,
         // Rows come in time order: the index grows at its end only.
         u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
         // Derived data, read whole at every run and written once per check, so kept small: times
         // in milliseconds since 1970 (UTC), Latest the row of the name's latest check.
-        u"CREATE TABLE IF NOT EXISTS PartnerStanding (Name TEXT PRIMARY KEY, Checked INTEGER, "
-        u"Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER) WITHOUT ROWID"_s,
+        u"CREATE TABLE IF NOT EXISTS PartnerStanding (Name TEXT, Twin INTEGER NOT NULL, "
+        u"Checked INTEGER, Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER, "
+        u"PRIMARY KEY (Name, Twin)) WITHOUT ROWID"_s,
         // A renamed partner takes its history along, unless a twin still has the old name.
         u"CREATE TRIGGER IF NOT EXISTS PelloraRenameHistory AFTER UPDATE OF Name ON Pellora "
         u"WHEN OLD.Name IS NOT NEW.Name AND NOT EXISTS "
@@ -70,7 +74,7 @@ HistoryStanding standingOf(const QSqlQuery& row, int first)
 {
     HistoryStanding standing;
     standing.checked = millisOf(row.value(first));
-    standing.status = row.value(first + 1).toInt();
+    standing.status = StatusCode(row.value(first + 1).toInt());
     standing.known = foundOf(row.value(first + 2));
     standing.since = millisOf(row.value(first + 3));
     standing.latest = row.value(first + 4).toLongLong();
@@ -80,8 +84,9 @@ HistoryStanding standingOf(const QSqlQuery& row, int first)
 // One row of PartnerHistory, selected as kColumns lists its columns.
 HistoryEntry entryOf(const QSqlQuery& row)
 {
-    return {row.value(0).toString(), timeOf(row.value(1)),    row.value(2).toInt(),
-            foundOf(row.value(3)),   row.value(4).toString(), row.value(5).toString().toUtf8()};
+    return {row.value(0).toString(), timeOf(row.value(1)),    StatusCode(row.value(2).toInt()),
+            foundOf(row.value(3)),   row.value(4).toString(), row.value(5).toString().toUtf8(),
+            row.value(6).toInt()};
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
@@ -104,22 +109,42 @@ bool historyTableExists(SqlConnection& connection)
                     .isEmpty();
 }
 
+bool hasColumn(SqlConnection& connection, const QString& table, const QString& column)
+{
+    return !connection
+                    .column(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, {table, column})
+                    .isEmpty();
+}
+
+// A history kept before twins were told apart: its checks all belong to the first of their
+// name, and its standings, keyed by name alone, are derived again.
+void separateTwins(SqlConnection& connection)
+{
+    if (historyTableExists(connection) && !hasColumn(connection, u"PartnerHistory"_s, u"Twin"_s))
+        connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN Twin INTEGER NOT NULL DEFAULT 0"_s);
+    if (!connection.column(u"SELECT 1 FROM sqlite_master WHERE name = 'PartnerStanding'"_s)
+                 .isEmpty()
+        && !hasColumn(connection, u"PartnerStanding"_s, u"Twin"_s))
+        connection.exec(u"DROP TABLE PartnerStanding"_s);
+}
+
 // The standings as the history gives them, written anew: when PartnerStanding was dropped or
 // emptied by hand while the history was kept.
 void deriveStandings(SqlConnection& connection)
 {
-    QHash<QString, HistoryStanding> standings;
+    QHash<PartnerKey, HistoryStanding> standings;
     QList<std::pair<qint64, qint64>> links; // rows whose link to the check before is not right
-    QSqlQuery rows = connection.exec(u"SELECT Name, Checked, Status, Found, rowid, Previous "
+    QSqlQuery rows = connection.exec(u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin "
                                      u"FROM PartnerHistory ORDER BY Checked, rowid"_s);
     while (rows.next()) {
         const HistoryEntry entry{rows.value(0).toString(),
                                  timeOf(rows.value(1)),
-                                 rows.value(2).toInt(),
+                                 StatusCode(rows.value(2).toInt()),
                                  foundOf(rows.value(3)),
                                  {},
-                                 {}};
-        HistoryStanding& standing = standings[entry.name];
+                                 {},
+                                 rows.value(6).toInt()};
+        HistoryStanding& standing = standings[entry.key()];
         const qint64 row = rows.value(4).toLongLong();
         if (rows.value(5).toLongLong() != standing.latest)
             links.append({row, standing.latest});
@@ -133,9 +158,10 @@ void deriveStandings(SqlConnection& connection)
                 {previous ? QVariant(previous) : QVariant(QMetaType(QMetaType::LongLong)), row});
     for (auto it = standings.cbegin(); it != standings.cend(); ++it) {
         const HistoryStanding& standing = it.value();
-        connection.exec(u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?)"_s,
-                        {it.key(), millisValue(standing.checked), standing.status,
-                         foundValue(standing.known), millisValue(standing.since), standing.latest});
+        connection.exec(u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
+                        {it.key().name, it.key().twin, millisValue(standing.checked),
+                         Status::toInt(standing.status), foundValue(standing.known),
+                         millisValue(standing.since), standing.latest});
     }
 }
 } // namespace
@@ -174,6 +200,7 @@ void CheckHistory::prepare(SqlConnection& connection)
 {
     connection.transaction();
     try {
+        separateTwins(connection);
         for (const QString& statement : kSchema)
             connection.exec(statement);
         const bool noStandings
@@ -201,15 +228,15 @@ bool CheckHistory::present()
     return *present_;
 }
 
-QHash<QString, HistoryStanding> CheckHistory::standings()
+QHash<PartnerKey, HistoryStanding> CheckHistory::standings()
 {
-    QHash<QString, HistoryStanding> standings;
+    QHash<PartnerKey, HistoryStanding> standings;
     if (!present())
         return standings;
     QSqlQuery rows = connection_->exec(
-            u"SELECT Name, Checked, Status, Known, Since, Latest FROM PartnerStanding"_s);
+            u"SELECT Name, Twin, Checked, Status, Known, Since, Latest FROM PartnerStanding"_s);
     while (rows.next())
-        standings.insert(rows.value(0).toString(), standingOf(rows, 1));
+        standings.insert({rows.value(0).toString(), rows.value(1).toInt()}, standingOf(rows, 2));
     return standings;
 }
 
@@ -228,7 +255,7 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
 }
 
 QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entries,
-                                               QHash<QString, HistoryStanding>& standings)
+                                               QHash<PartnerKey, HistoryStanding>& standings)
 {
     if (mode_ != Mode::Write)
         throw QvError(u"The check history was opened for reading only"_s);
@@ -236,14 +263,14 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(
                 *insert_,
-                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                         kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*upsert_,
-                       u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?)"_s);
+                       u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
     }
     // Followed apart: only what is stored counts for the next checks.
-    QHash<QString, HistoryStanding> changed;
+    QHash<PartnerKey, HistoryStanding> changed;
     QList<Step> steps;
     steps.reserve(entries.size());
     const QVariant noText{QMetaType(QMetaType::QString)};
@@ -254,9 +281,9 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     connection_->transaction();
     try {
         for (const HistoryEntry& entry : entries) {
-            auto it = changed.find(entry.name);
+            auto it = changed.find(entry.key());
             if (it == changed.end())
-                it = changed.insert(entry.name, standings.value(entry.name));
+                it = changed.insert(entry.key(), standings.value(entry.key()));
             Step step{*it, *it};
             step.after.follow(entry);
             if (entry.checked != moment) {
@@ -265,15 +292,16 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
             }
             insert_->bindValue(0, entry.name);
             insert_->bindValue(1, momentText);
-            insert_->bindValue(2, entry.status);
+            insert_->bindValue(2, Status::toInt(entry.status));
             insert_->bindValue(3, foundValue(entry.found));
             insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
             insert_->bindValue(
                     5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
-            insert_->bindValue(6, step.before.latest ? QVariant(step.before.latest) : noRow);
+            insert_->bindValue(6, entry.twin);
+            insert_->bindValue(7, step.before.latest ? QVariant(step.before.latest) : noRow);
             execOrThrow(*insert_);
             step.after.latest = insert_->lastInsertId().toLongLong();
-            storeStanding(entry.name, step.after);
+            storeStanding(entry.key(), step.after);
             *it = step.after;
             steps.append(step);
         }
@@ -287,30 +315,31 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     return steps;
 }
 
-void CheckHistory::storeStanding(const QString& name, const HistoryStanding& standing)
+void CheckHistory::storeStanding(const PartnerKey& key, const HistoryStanding& standing)
 {
-    upsert_->bindValue(0, name);
-    upsert_->bindValue(1, millisValue(standing.checked));
-    upsert_->bindValue(2, standing.status);
-    upsert_->bindValue(3, foundValue(standing.known));
-    upsert_->bindValue(4, millisValue(standing.since));
-    upsert_->bindValue(5, standing.latest);
+    upsert_->bindValue(0, key.name);
+    upsert_->bindValue(1, key.twin);
+    upsert_->bindValue(2, millisValue(standing.checked));
+    upsert_->bindValue(3, Status::toInt(standing.status));
+    upsert_->bindValue(4, foundValue(standing.known));
+    upsert_->bindValue(5, millisValue(standing.since));
+    upsert_->bindValue(6, standing.latest);
     execOrThrow(*upsert_);
 }
 
-HistoryStanding CheckHistory::standing(const QString& name)
+HistoryStanding CheckHistory::standing(const QString& name, int twin)
 {
     if (!present())
         return {};
-    QSqlQuery row = connection_->exec(
-            u"SELECT Checked, Status, Known, Since, Latest FROM PartnerStanding WHERE Name = ?"_s,
-            {name});
+    QSqlQuery row = connection_->exec(u"SELECT Checked, Status, Known, Since, Latest FROM "
+                                      u"PartnerStanding WHERE Name = ? AND Twin = ?"_s,
+                                      {name, twin});
     return row.next() ? standingOf(row, 0) : HistoryStanding();
 }
 
-QList<HistoryEntry> CheckHistory::recent(const QString& name, int count)
+QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twin)
 {
-    const qint64 latest = standing(name).latest;
+    const qint64 latest = standing(name, twin).latest;
     if (latest == 0 || count <= 0)
         return {};
     // Back from the latest check along the links, count rows at most.
@@ -328,15 +357,14 @@ QList<HistoryEntry> CheckHistory::recent(const QString& name, int count)
     return entries;
 }
 
-QString CheckHistory::summary(const QString& name, int count)
+QString CheckHistory::summary(const QString& name, int count, int twin)
 {
-    const QList<HistoryEntry> checks = recent(name, count);
+    const QList<HistoryEntry> checks = recent(name, count, twin);
     if (checks.isEmpty())
         return {};
-    const auto found = std::count_if(checks.cbegin(), checks.cend(),
-                                     [](const HistoryEntry& entry) { return entry.found == true; });
-    QString line = u"Found on %1 of the last %2 checks"_s.arg(found).arg(checks.size());
-    const HistoryStanding now = standing(name);
+    QString line = CheckTally::of(checks).words();
+    line[0] = line[0].toUpper();
+    const HistoryStanding now = standing(name, twin);
     const QString since = now.since.toLocalTime().date().toString(Qt::ISODate);
     if (now.missing())
         line += u"; missing since "_s + since;

@@ -15,8 +15,9 @@ class SqlConnection;
 
 // Every verdict of every check run, kept in the partner table's own file. PartnerHistory holds
 // one row per check, appended in time order, indexed by time only, each row linked to the same
-// name's check before it; PartnerStanding holds per partner name its latest standing and the row
-// of its latest check (derived from the history). So a run's cost does not grow with the
+// partner's check before it; PartnerStanding holds per partner its latest standing and the row
+// of its latest check (derived from the history). A partner is its name and, among partners of
+// the same name (twins), its place in name order: each twin has a history of its own. So a run's cost does not grow with the
 // history: each check is one appended row and one small standing written, and a partner's latest
 // checks are found by following the links back from its standing. A trigger
 // on Pellora carries a partner's history over to its new name when it is renamed and no other
@@ -53,21 +54,22 @@ public:
     // order given. The standings are read at the first call and followed in memory after it.
     QList<Step> record(const QList<HistoryEntry>& entries);
 
-    // Every partner name's standing, as stored.
-    QHash<QString, HistoryStanding> standings();
+    // Every partner's standing, as stored.
+    QHash<PartnerKey, HistoryStanding> standings();
 
-    // The standing of one partner name (never checked when it has no history).
-    HistoryStanding standing(const QString& name);
-    // Up to count of the name's latest checks, oldest first.
-    QList<HistoryEntry> recent(const QString& name, int count);
+    // The standing of one partner (never checked when it has no history).
+    HistoryStanding standing(const QString& name, int twin = 0);
+    // Up to count of the partner's latest checks, oldest first.
+    QList<HistoryEntry> recent(const QString& name, int count, int twin = 0);
     // Every check since the given moment (all when invalid), of one name (all when empty), oldest
     // first; visit returns false to stop.
     void visit(const QString& name, const QDateTime& since,
                const std::function<bool(const HistoryEntry&)>& visit);
 
-    // "Found on N of the last M checks; missing since DATE" (or "found since DATE") over the
-    // name's latest count checks; empty when the name was never checked.
-    QString summary(const QString& name, int count);
+    // "Found on N of the last M checks that could read the page; K could not be read; missing
+    // since DATE" (or "found since DATE"; see CheckTally) over the partner's latest count checks;
+    // empty when the name was never checked.
+    QString summary(const QString& name, int count, int twin = 0);
 
     // The text a moment is stored as: UTC, to the millisecond, so that texts sort as times do.
     static QString timeText(const QDateTime& moment);
@@ -77,15 +79,15 @@ private:
     bool present();
     void loadStandings();
     QList<Step> record(const QList<HistoryEntry>& entries,
-                       QHash<QString, HistoryStanding>& standings);
-    void storeStanding(const QString& name, const HistoryStanding& standing);
+                       QHash<PartnerKey, HistoryStanding>& standings);
+    void storeStanding(const PartnerKey& key, const HistoryStanding& standing);
 
     std::unique_ptr<SqlConnection> owned_;
     SqlConnection* connection_;
     Mode mode_;
     std::optional<bool> present_;
     bool standingsLoaded_ = false;
-    QHash<QString, HistoryStanding> standings_;
+    QHash<PartnerKey, HistoryStanding> standings_;
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> upsert_;
 };

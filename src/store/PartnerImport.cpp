@@ -4,6 +4,7 @@
 #include "store/CsvColumns.h"
 #include "store/CsvDate.h"
 #include "store/CsvReader.h"
+#include "store/FieldNames.h"
 #include "store/FieldSchema.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -20,8 +21,8 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kName = u"Name"_s;
-const QStringList kRequired = {kName, u"URL"_s, u"ShortCheck"_s};
+const QString& kName = FieldName::Name;
+const QStringList kRequired = {FieldName::Name, FieldName::URL, FieldName::ShortCheck};
 
 QString quoted(const QString& name)
 {

@@ -1,5 +1,6 @@
 #include "store/PartnerTable.h"
 
+#include "store/FieldNames.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
@@ -57,7 +58,7 @@ void PartnerTable::open()
     setState(State::Browse);
     announceRecord();
     if (pos_ >= 0)
-        fire(afterScroll_);
+        Q_EMIT afterScroll();
 }
 
 std::unique_ptr<QSqlQuery> PartnerTable::prepared(const QString& sql)
@@ -201,78 +202,33 @@ SqlConnection& PartnerTable::connection()
     return *connection_;
 }
 
-void PartnerTable::stampDate(const QString& fieldName, const QDate& date,
-                             const QList<RecordIdentity>& records, QList<bool>& found,
-                             const std::function<void()>& alongside)
+RecordIdentity PartnerTable::findAgain(const RecordIdentity& record)
 {
-    requireActive();
-    found.clear();
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    const int pos = order_.locate(record);
+    if (!order_.hasNameAt(pos, record.name))
+        return {};
+    RecordIdentity found = record;
+    found.rowid = order_.rowidAt(pos);
+    return found;
+}
+
+void PartnerTable::followWrite(const QString& fieldName, const QVariant& value, qint64 rowid)
+{
     const int index = fieldIndex(fieldName);
-    if (index < 0)
-        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
-    const QVariant value = date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
-    connection_->transaction();
-    try {
-        for (const RecordIdentity& record : records)
-            found.append(stampOne(index, value, record));
-        if (alongside)
-            alongside();
-    } catch (...) {
-        // A refused write undoes only itself: the stamps before it are kept. When the engine
-        // has given up the whole transaction, none are.
-        try {
-            connection_->commit();
-        } catch (const std::exception&) {
-            connection_->rollback();
-            found.clear();
-        }
-        throw;
-    }
-    try {
-        connection_->commit();
-    } catch (...) {
-        connection_->rollback();
-        found.clear();
-        throw;
-    }
-}
-
-bool PartnerTable::stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity)
-{
-    const QString sql = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(
-            quoted(fields_.at(fieldIndex).name));
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (identity.isValid()) {
-            const QSqlQuery query = connection_->exec(sql, {value, identity.rowid, identity.name});
-            if (query.numRowsAffected() == 1) {
-                followStamp(fieldIndex, value, identity.rowid);
-                return true;
-            }
-        }
-        if (attempt > 0)
-            break;
-        // Renumbered or renamed by another program: find the record again by its name.
-        const RecordIdentity before = identity;
-        if (!isEditing() && syncWithFile())
-            stale_ = true;
-        const int pos = order_.locate(before);
-        if (!order_.hasNameAt(pos, before.name))
-            return false;
-        identity.rowid = order_.rowidAt(pos);
-    }
-    return false;
-}
-
-// A stamp written to the current record goes into its buffer too, so the record does not look
-// changed by someone else.
-void PartnerTable::followStamp(int fieldIndex, const QVariant& value, qint64 rowid)
-{
-    if (pos_ < 0 || pos_ >= order_.size() || order_.rowidAt(pos_) != rowid || stale_)
+    if (index < 0 || pos_ < 0 || pos_ >= order_.size() || order_.rowidAt(pos_) != rowid || stale_)
         return;
     if (!isEditing() || !modified_)
-        values_[fieldIndex] = value;
-    original_[fieldIndex] = value;
+        values_[index] = value;
+    original_[index] = value;
     announceRecord();
+}
+
+QString PartnerTable::columnName(const QString& fieldName) const
+{
+    const int index = fieldIndex(fieldName);
+    return index < 0 ? QString() : quoted(fields_.at(index).name);
 }
 
 void PartnerTable::edit()
@@ -299,7 +255,7 @@ void PartnerTable::insert()
     modified_ = false;
     setState(State::Insert);
     announceRecord();
-    fire(afterScroll_);
+    Q_EMIT afterScroll();
 }
 
 void PartnerTable::post()
@@ -307,7 +263,7 @@ void PartnerTable::post()
     requireActive();
     if (!isEditing())
         return;
-    fire(beforePost_);
+    Q_EMIT beforePost();
 
     const bool inserting = state_ == State::Insert;
     const int oldPos = inserting ? -1 : pos_;
@@ -324,7 +280,7 @@ void PartnerTable::post()
     loadCurrent();
     setState(State::Browse);
     announceRecord();
-    fire(afterPost_);
+    Q_EMIT afterPost();
 }
 
 // Writes the buffer as a new record and returns its row id.
@@ -397,7 +353,7 @@ void PartnerTable::cancel()
     setState(State::Browse);
     announceRecord();
     if (wasInserting)
-        fire(afterScroll_);
+        Q_EMIT afterScroll();
 }
 
 void PartnerTable::deleteRecord()
@@ -425,8 +381,8 @@ void PartnerTable::deleteRecord()
     loadCurrent();
     setState(State::Browse);
     announceRecord();
-    fire(afterDelete_);
-    fire(afterScroll_);
+    Q_EMIT afterDelete();
+    Q_EMIT afterScroll();
 }
 
 void PartnerTable::refresh()
@@ -465,6 +421,20 @@ bool PartnerTable::findKey(const QString& name)
     return true;
 }
 
+bool PartnerTable::goTo(const RecordIdentity& record)
+{
+    requireActive();
+    checkBrowseMode();
+    if (syncWithFile())
+        stale_ = true;
+    const int pos = order_.locate(record);
+    if (!order_.hasNameAt(pos, record.name))
+        return false;
+    if (pos != pos_ || eof_)
+        moveTo(pos);
+    return true;
+}
+
 void PartnerTable::disableControls()
 {
     ++controlsDisabled_;
@@ -495,7 +465,7 @@ void PartnerTable::readFields()
     fieldIndexes_.clear();
     for (int i = 0; i < fields_.size(); ++i)
         fieldIndexes_.insert(fields_.at(i).name.toLower(), i);
-    nameIndex_ = fieldIndex(u"Name"_s);
+    nameIndex_ = fieldIndex(FieldName::Name);
     if (nameIndex_ < 0)
         throw QvError(u"Table Pellora has no field Name"_s);
 }
@@ -614,7 +584,7 @@ void PartnerTable::moveTo(int pos)
     eof_ = false;
     stale_ = true;
     announceRecord();
-    fire(afterScroll_);
+    Q_EMIT afterScroll();
 }
 
 void PartnerTable::setState(State state)
@@ -629,12 +599,6 @@ void PartnerTable::announceRecord()
 {
     if (controlsDisabled_ == 0)
         Q_EMIT recordChanged();
-}
-
-void PartnerTable::fire(const std::function<void()>& handler)
-{
-    if (handler)
-        handler();
 }
 
 void PartnerTable::setValue(int index, const QVariant& value)

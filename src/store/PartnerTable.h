@@ -75,17 +75,13 @@ public:
     // history) on the table's own thread.
     SqlConnection& connection();
 
-    // Writes a date into one field of each given record and nothing else, in one transaction,
-    // guarded only by each record's identity: another program's change to the record's other
-    // fields, or the same stamp written by it, never makes it fail. A record renumbered by
-    // another program meanwhile is found again by its name. found says, per record, whether it
-    // was found. When a write fails, the ones before it are stored (found then holds just those)
-    // and the error is raised. The table's state and current record do not change. alongside,
-    // when given, runs once every record is stamped, inside the same transaction, so that what
-    // it stores commits with the stamps.
-    void stampDate(const QString& fieldName, const QDate& date,
-                   const QList<RecordIdentity>& records, QList<bool>& found,
-                   const std::function<void()>& alongside = {});
+    // For DateStamps, which writes on the table's connection: finds a record again by its name
+    // after another program renumbered or renamed records (an invalid identity when it is gone),
+    // and shows a value written into a record's field in the current record when it is that one.
+    RecordIdentity findAgain(const RecordIdentity& record);
+    void followWrite(const QString& fieldName, const QVariant& value, qint64 rowid);
+    // The field's column name, quoted for SQL; empty when the table has no such field.
+    QString columnName(const QString& fieldName) const;
 
     void edit();
     void insert();
@@ -94,21 +90,29 @@ public:
     void deleteRecord();
     void refresh();
     bool findKey(const QString& name);
+    // Moves to the record read as given, found again by its name and its place among twins
+    // when another program renumbered the table; false, without moving, when it is gone.
+    bool goTo(const RecordIdentity& record);
 
-    // While disabled, record changes are not announced to bound controls; enabling announces
-    // the current record once. Calls nest.
+    // While disabled, recordChanged is held back; enabling announces the current record once.
+    // Calls nest.
     void disableControls();
     void enableControls();
 
-    void setBeforePost(std::function<void()> handler) { beforePost_ = std::move(handler); }
-    void setAfterPost(std::function<void()> handler) { afterPost_ = std::move(handler); }
-    void setAfterDelete(std::function<void()> handler) { afterDelete_ = std::move(handler); }
-    void setAfterScroll(std::function<void()> handler) { afterScroll_ = std::move(handler); }
-
+    // Listeners are told of every change through these signals, in the order given here for one
+    // operation. A slot must not raise: whatever it wants to refuse it shows itself.
 Q_SIGNALS:
     // The current record's values changed: another record, a re-read, or a field write.
     void recordChanged();
     void stateChanged();
+    // A record under edit or insert is about to be written; a slot may still set its fields.
+    void beforePost();
+    // The record was written and is the current one.
+    void afterPost();
+    // The current record was deleted; the one after it (or before, at the end) is current.
+    void afterDelete();
+    // Another record became current (also a new, empty one on insert).
+    void afterScroll();
 
 private:
     friend class PartnerField;
@@ -119,8 +123,6 @@ private:
     void loadOrder();
     qint64 fileVersion();
     bool syncWithFile();
-    bool stampOne(int fieldIndex, const QVariant& value, RecordIdentity identity);
-    void followStamp(int fieldIndex, const QVariant& value, qint64 rowid);
     QStringList textsOf(int index, int from, int to);
     std::unique_ptr<QSqlQuery> prepared(const QString& sql);
     qint64 insertBuffer();
@@ -132,7 +134,6 @@ private:
     void moveTo(int pos);
     void setState(State state);
     void announceRecord();
-    void fire(const std::function<void()>& handler);
     QVariant value(int index);
     void setValue(int index, const QVariant& value);
     int fieldIndex(const QString& name) const;
@@ -158,10 +159,6 @@ private:
     bool modified_ = false;
     int controlsDisabled_ = 0;
     State state_ = State::Inactive;
-    std::function<void()> beforePost_;
-    std::function<void()> afterPost_;
-    std::function<void()> afterDelete_;
-    std::function<void()> afterScroll_;
 };
 
 } // namespace Quorvane

@@ -2,9 +2,9 @@
 
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
+#include "widgets/FormLook.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QStyleFactory>
 #include <memory>
 
@@ -18,12 +18,10 @@ void ApplicationShell::setUpApplication()
     QApplication::setApplicationName(u"Quorvane"_s);
     QApplication::setWindowIcon(StatusImages::programIcon());
     QApplication::setStyle(QStyleFactory::create(u"Fusion"_s));
-    // The windows are laid out for an 8 point face 11 pixels high with Arial's metrics.
-    QFont font;
-    font.setFamilies({u"Liberation Sans"_s, u"Arial"_s, u"Nimbus Sans"_s, u"Helvetica"_s});
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(11);
-    QApplication::setFont(font);
+    // The face the windows are laid out for, until a platform theme sets the desktop's. Both
+    // windows keep it on themselves (FormLook), so only the message boxes and the help follow
+    // the desktop.
+    QApplication::setFont(FormLook::font());
 }
 
 int ApplicationShell::run(const WindowFactory& makeMainWindow)

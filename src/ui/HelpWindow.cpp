@@ -2,7 +2,9 @@
 
 #include "store/ShareFiles.h"
 #include "widgets/Dialogs.h"
+#include "widgets/WindowCentring.h"
 
+#include <QKeyEvent>
 #include <QPointer>
 #include <QUrl>
 
@@ -27,6 +29,16 @@ HelpWindow::HelpWindow(QWidget* parent)
     setOpenExternalLinks(false);
     setOpenLinks(true);
     resize(520, 420);
+    // Centred on the window it was asked from, where the user is looking, and framed like it.
+    if (parent) {
+        const QWidget* owner = parent->window();
+        WindowCentring::onFirstShow(
+                this,
+                [owner = QPointer<const QWidget>(owner), this] {
+                    return owner ? owner->frameGeometry() : geometry();
+                },
+                owner);
+    }
 }
 
 void HelpWindow::showContext(int context, QWidget* parent)
@@ -51,6 +63,15 @@ void HelpWindow::showContext(int context, QWidget* parent)
     window->setSource(url);
     window->show();
     window->raise();
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 HelpWindow* HelpWindow::current()

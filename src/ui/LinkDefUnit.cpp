@@ -1,15 +1,18 @@
 #include "ui/LinkDefUnit.h"
 
 #include "store/LineList.h"
+#include "store/PartnerRules.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormControls.h"
+#include "widgets/FormLook.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/MemoText.h"
 #include "widgets/PictureContainer.h"
 #include "widgets/TextLimit.h"
+#include "widgets/WindowCentring.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -17,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -27,12 +31,6 @@ using namespace Qt::StringLiterals;
 
 TLinkDefForm* LinkDefForm = nullptr;
 
-namespace {
-const QString kShortFile = u"short.txt"_s;
-const QString kLongFile = u"long.txt"_s;
-
-} // namespace
-
 TLinkDefForm::TLinkDefForm(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -42,6 +40,7 @@ TLinkDefForm::TLinkDefForm(QWidget* parent)
     setObjectName(u"LinkDefForm"_s);
     setWindowTitle(u"Link Check Defaults"_s);
     setFixedSize(396, 296);
+    FormLook::keep(this);
 
     PictureContainer1 = new PictureContainer(this);
     PictureContainer1->setObjectName(u"PictureContainer1"_s);
@@ -49,6 +48,16 @@ TLinkDefForm::TLinkDefForm(QWidget* parent)
         PictureContainer1->add(name, StatusImages::picture(name));
 
     buildControls();
+    // Centred on the screen of the main window, where the user is looking, rather than on the
+    // first screen; framed like the main window.
+    const QWidget* owner = parent ? parent->window() : nullptr;
+    WindowCentring::onFirstShow(
+            this,
+            [this, owner = QPointer<const QWidget>(owner)] {
+                const QScreen* where = owner ? owner->screen() : screen();
+                return where ? where->availableGeometry() : QRect();
+            },
+            owner);
     // Key preview: the dialog sees every key of its controls before they do.
     qApp->installEventFilter(this);
 }
@@ -94,6 +103,8 @@ void TLinkDefForm::buildControls()
     HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<IMG src=\"Cancel\">Cancel"_s, {202, 263, 70, 24});
     HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {350, 265, 25, 23});
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
+    HTMLButton7->setAccessibleName(u"Help"_s);
+    FormControls::setBuddies(Shader1, {{u"Label1"_s, Edit1}, {u"Label9"_s, Memo1}});
 
     setTabOrder(Edit1, Memo1);
     setTabOrder(Memo1, HTMLButton18);
@@ -117,9 +128,6 @@ void TLinkDefForm::showEvent(QShowEvent* event)
     if (shown)
         return;
     shown = true;
-    // Centre the whole window, frame included, on the screen.
-    if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - (frameGeometry().center() - pos()));
     Edit1->setFocus();
     runGuarded([this] { FormShow(); }, this);
 }
@@ -134,8 +142,8 @@ bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)
 void TLinkDefForm::FormShow()
 {
     // Both files are read before either field changes, so a failure leaves both fields empty.
-    const QStringList shortLines = LineList::load(kShortFile);
-    const QStringList longLines = LineList::load(kLongFile);
+    const QStringList shortLines = LineList::load(PartnerRules::kShortFile);
+    const QStringList longLines = LineList::load(PartnerRules::kLongFile);
     const QString text = LineList::first(shortLines);
     // The limit holds for typing only: a longer text already in the file is shown whole.
     Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(text)));
@@ -162,8 +170,8 @@ void TLinkDefForm::HTMLButton18Click()
     // OK without a change leaves the file as it is, even where the memo wraps a line.
     const QStringList longLines
             = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
-    LineList::save(kShortFile, shortLines);
-    LineList::save(kLongFile, longLines);
+    LineList::save(PartnerRules::kShortFile, shortLines);
+    LineList::save(PartnerRules::kLongFile, longLines);
     accept();
 }
 

@@ -1,14 +1,13 @@
 #include "ui/QuorvaneUnit.h"
 
 #include "checker/PartnerAddress.h"
-#include "checker/PartnerRecord.h"
 #include "checker/QVThreadUnit.h"
-#include "checker/RunHistory.h"
-#include "store/LineList.h"
+#include "checker/SynchronizedRunSteps.h"
+#include "checker/TableRun.h"
+#include "store/FieldNames.h"
+#include "store/PartnerRules.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
-#include "text/QvError.h"
-#include "ui/FormRunSteps.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/RowHistoryTips.h"
@@ -19,6 +18,7 @@
 #include "widgets/DBText.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormControls.h"
+#include "widgets/FormLook.h"
 #include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/HtmlLabel.h"
@@ -50,6 +50,20 @@ const QColor kGreen(0x00, 0x80, 0x00);
 const QString kInitialFooter
         = u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
 
+// A row's tooltip: why the page could not be checked, and the link report's line.
+QString rowToolTip(const PartnerVerdict& verdict)
+{
+    if (!verdict.link.made)
+        return verdict.error;
+    // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
+    // ever renders.
+    QStringList lines;
+    if (!verdict.error.isEmpty())
+        lines.append(verdict.error.toHtmlEscaped());
+    lines.append(verdict.link.line().toHtmlEscaped());
+    return u"<html>"_s + lines.join(u"<br>"_s);
+}
+
 void fillBackground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -70,6 +84,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     setWindowTitle(u"Quorvane 1.6"_s);
     setWindowIcon(StatusImages::programIcon());
     setFixedSize(737, 473);
+    FormLook::keep(this);
     fillBackground(this, kWindowColor);
 
     PelloraTable = new PartnerTable(u"."_s, this);
@@ -100,10 +115,7 @@ TQuorvaneForm::~TQuorvaneForm()
     qApp->removeEventFilter(this);
     // The controls go after this object; the table must no longer call back into it.
     PelloraTable->blockSignals(true);
-    PelloraTable->setBeforePost({});
-    PelloraTable->setAfterPost({});
-    PelloraTable->setAfterDelete({});
-    PelloraTable->setAfterScroll({});
+    disconnect(PelloraTable, nullptr, this, nullptr);
     PelloraTable->close();
     if (QuorvaneForm == this)
         QuorvaneForm = nullptr;
@@ -132,6 +144,8 @@ void TQuorvaneForm::buildLeftHalf()
     ColumnListBox1 = FormControls::place(new ColumnListBox(Panel2), u"ColumnListBox1"_s,
                                          {1, 18, 243, 430});
     ColumnListBox1->setImages(ImageList1);
+    ColumnListBox1->setImageTexts(StatusImages::statusTexts());
+    ColumnListBox1->setAccessibleName(u"Partners"_s);
     ColumnListBox1->setImageColumnWidth(60);
     connect(ColumnListBox1, &ColumnListBox::listClicked, this,
             [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
@@ -162,6 +176,8 @@ void TQuorvaneForm::buildButtonColumn(QWidget* column)
     HTMLButton4->setEnabled(false);
     HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {34, 192, 25, 23});
     HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
+    HTMLButton7->setAccessibleName(u"Help"_s);
+    Label13->setBuddy(OBCheckBox1);
     HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
 
     ProgressBar1
@@ -206,15 +222,17 @@ void TQuorvaneForm::buildRecordEditor()
                                           u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
     // The panel shows one record, so a page is one record and the thumb stands for one record.
     recordScrollBar->setPageStep(1);
+    recordScrollBar->setAccessibleName(u"Partner records"_s);
     connect(recordScrollBar, &QScrollBar::actionTriggered, this,
             [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
 
     PartnerTable* table = PelloraTable;
     FormControls::label(panel, u"Label10"_s, u"Required Fields"_s, 8, 4, kGreen, true);
     FormControls::label(panel, u"Label12"_s, u"Last Updated:"_s, 136, 4);
-    FormControls::place(new DBText(table, u"Added"_s, panel), u"DBText1"_s, {204, 4, 54, 17});
+    FormControls::place(new DBText(table, FieldName::Added, panel), u"DBText1"_s, {204, 4, 54, 17});
     FormControls::label(panel, u"Label11"_s, u"Last Found:"_s, 264, 4);
-    FormControls::place(new DBText(table, u"LastFound"_s, panel), u"DBText2"_s, {324, 4, 54, 17});
+    FormControls::place(new DBText(table, FieldName::LastFound, panel), u"DBText2"_s,
+                        {324, 4, 54, 17});
 
     const auto makeEdit = [&](const QString& name, const QString& field, QRect geometry) {
         auto* edit = new DBEdit(table, field, panel);
@@ -223,26 +241,35 @@ void TQuorvaneForm::buildRecordEditor()
         return edit;
     };
     FormControls::label(panel, u"Label1"_s, u"Site Name"_s, 8, 28, kGreen);
-    DBEdit1 = makeEdit(u"DBEdit1"_s, u"Name"_s, {100, 24, 272, 21});
+    DBEdit1 = makeEdit(u"DBEdit1"_s, FieldName::Name, {100, 24, 272, 21});
     FormControls::label(panel, u"Label2"_s, u"Find your Link at"_s, 8, 51, kGreen);
-    DBEdit2 = makeEdit(u"DBEdit2"_s, u"URL"_s, {100, 48, 272, 21});
+    DBEdit2 = makeEdit(u"DBEdit2"_s, FieldName::URL, {100, 48, 272, 21});
     FormControls::label(panel, u"Label15"_s, u"(Do NOT include \"http://www.\")"_s, 152, 67,
                         kGreen);
     FormControls::label(panel, u"Label8"_s, u"Minimum Required"_s, 8, 78, kGreen);
-    DBEdit7 = makeEdit(u"DBEdit7"_s, u"ShortCheck"_s, {9, 96, 364, 21});
+    DBEdit7 = makeEdit(u"DBEdit7"_s, FieldName::ShortCheck, {9, 96, 364, 21});
     FormControls::label(panel, u"Label3"_s, u"Contact Info"_s, 8, 124, {}, true);
     FormControls::label(panel, u"Label4"_s, u"Name"_s, 8, 148);
-    DBEdit* contactName = makeEdit(u"DBEdit3"_s, u"ContactName"_s, {73, 144, 300, 21});
+    DBEdit* contactName = makeEdit(u"DBEdit3"_s, FieldName::ContactName, {73, 144, 300, 21});
     FormControls::label(panel, u"Label5"_s, u"Company"_s, 8, 172);
-    DBEdit* company = makeEdit(u"DBEdit4"_s, u"ContactCompany"_s, {73, 168, 300, 21});
+    DBEdit* company = makeEdit(u"DBEdit4"_s, FieldName::ContactCompany, {73, 168, 300, 21});
     FormControls::label(panel, u"Label6"_s, u"EMail"_s, 8, 195);
-    DBEdit* email = makeEdit(u"DBEdit5"_s, u"Contactemail"_s, {73, 192, 300, 21});
+    DBEdit* email = makeEdit(u"DBEdit5"_s, FieldName::Contactemail, {73, 192, 300, 21});
     FormControls::label(panel, u"Label7"_s, u"Phone"_s, 8, 220);
-    DBEdit* phone = makeEdit(u"DBEdit6"_s, u"ContactPhone"_s, {73, 216, 121, 21});
+    DBEdit* phone = makeEdit(u"DBEdit6"_s, FieldName::ContactPhone, {73, 216, 121, 21});
     FormControls::label(panel, u"Label9"_s, u"Preferred HTML Code"_s, 4, 244);
-    DBMemo1 = FormControls::place(new DBMemo(table, u"LongCheck"_s, panel), u"DBMemo1"_s,
+    DBMemo1 = FormControls::place(new DBMemo(table, FieldName::LongCheck, panel), u"DBMemo1"_s,
                                   {0, 263, 379, 186});
 
+    FormControls::setBuddies(panel,
+                             {{u"Label1"_s, DBEdit1},
+                              {u"Label2"_s, DBEdit2},
+                              {u"Label8"_s, DBEdit7},
+                              {u"Label4"_s, contactName},
+                              {u"Label5"_s, company},
+                              {u"Label6"_s, email},
+                              {u"Label7"_s, phone},
+                              {u"Label9"_s, DBMemo1}});
     setTabOrder(DBEdit1, DBEdit2);
     setTabOrder(DBEdit2, DBEdit7);
     setTabOrder(DBEdit7, contactName);
@@ -290,10 +317,15 @@ void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)()
 void TQuorvaneForm::connectTable()
 {
     PartnerTable* table = PelloraTable;
-    table->setBeforePost([this] { PelloraTableBeforePost(); });
-    table->setAfterPost([this] { PelloraTableAfterPost(); });
-    table->setAfterDelete([this] { PelloraTableAfterDelete(); });
-    table->setAfterScroll([this] { PelloraTableAfterScroll(); });
+    // Slots of the table's signals must not raise: an error is shown here.
+    const auto handle = [this](auto signal, void (TQuorvaneForm::*handler)()) {
+        connect(PelloraTable, signal, this,
+                [this, handler] { runGuarded([&] { (this->*handler)(); }, this); });
+    };
+    handle(&PartnerTable::beforePost, &TQuorvaneForm::PelloraTableBeforePost);
+    handle(&PartnerTable::afterPost, &TQuorvaneForm::PelloraTableAfterPost);
+    handle(&PartnerTable::afterDelete, &TQuorvaneForm::PelloraTableAfterDelete);
+    handle(&PartnerTable::afterScroll, &TQuorvaneForm::PelloraTableAfterScroll);
     connect(table, &PartnerTable::recordChanged, this, [this] {
         const int count = PelloraTable->recordCount();
         recordScrollBar->setRange(0, qMax(0, count - 1));
@@ -336,7 +368,7 @@ bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
 {
     // Key preview: the window sees Esc before whichever of its controls has the focus.
     if (FormControls::isEscapeIn(this, watched, event))
-        return FormKeyPress(27);
+        return FormKeyPress(Qt::Key_Escape);
     return QWidget::eventFilter(watched, event);
 }
 
@@ -359,7 +391,7 @@ void TQuorvaneForm::FormClose()
 
 bool TQuorvaneForm::FormKeyPress(int key)
 {
-    if (key != 27)
+    if (key != Qt::Key_Escape)
         return false;
     if (!runActive)
         close();
@@ -427,8 +459,8 @@ void TQuorvaneForm::showFooterFor()
 {
     // Field text is escaped, so a partner's name or address cannot add markup or links.
     const QString address
-            = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(u"URL"_s).text()));
-    const QString name = PelloraTable->fieldByName(u"Name"_s).text();
+            = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(FieldName::URL).text()));
+    const QString name = PelloraTable->fieldByName(FieldName::Name).text();
     HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
                        + name.toHtmlEscaped() + u"</a></center>"_s);
 }
@@ -442,7 +474,7 @@ void TQuorvaneForm::PelloraTableAfterScroll()
         return;
     }
     ColumnListBox1->setItemIndex(
-            ColumnListBox1->indexOf(PelloraTable->fieldByName(u"Name"_s).text()));
+            ColumnListBox1->indexOf(PelloraTable->fieldByName(FieldName::Name).text()));
 }
 
 void TQuorvaneForm::followRunInSteps(bool inSteps)
@@ -489,16 +521,14 @@ void TQuorvaneForm::PelloraTableBeforePost()
 {
     if (runActive)
         return;
-    PelloraTable->fieldByName(u"Added"_s).setAsDate(QDate::currentDate());
-    // A partner saved without a name ever typed gets an empty name rather than none (NULL), so
-    // that the key search of the list's empty row finds it.
-    PartnerField name = PelloraTable->fieldByName(u"Name"_s);
-    if (name.text().isEmpty())
-        name.setText(u""_s); // a literal: empty but not null, which would be stored as NULL
+    PartnerRules::beforeUserPost(*PelloraTable);
 }
 
 void TQuorvaneForm::CheckRequired()
 {
+    // A run moves the table, and the editor's boxes with it; the navigator stays off meanwhile.
+    if (runActive)
+        return;
     const bool filled = !DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty()
             && !DBEdit7->text().isEmpty();
     DBAdvNavigator1->setEnabled(filled);
@@ -528,12 +558,17 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     // Check All enables Abort at once; Chk Selected leaves that to the run.
     if (!selectedOnly)
         HTMLButton4->setEnabled(true);
-    worker = new QVThread(true, selectedOnly, std::make_unique<FormRunSteps>(this));
+    auto steps = std::make_unique<SynchronizedRunSteps>(
+            this, std::make_unique<TableRun>(*PelloraTable, static_cast<RunDisplay&>(*this)));
+    // Check All starts its thread suspended and resumes it a step below normal priority; Chk
+    // Selected starts it at once, at normal priority. Either way the run's first step waits for
+    // this thread, so the thread cannot end before it is watched here.
+    worker = new QVThread(!selectedOnly, selectedOnly, std::move(steps));
     connect(worker, &QThread::finished, this, [this] { runThreadEnded(); });
-    // Check All runs a step below normal priority, Chk Selected at normal priority.
-    if (!selectedOnly)
+    if (!selectedOnly) {
         worker->setRunPriority(QThread::LowPriority);
-    worker->Resume();
+        worker->Resume();
+    }
 }
 
 void TQuorvaneForm::runThreadEnded()
@@ -543,11 +578,20 @@ void TQuorvaneForm::runThreadEnded()
         close();
 }
 
-// ---- the check run's steps ----
+// ---- how a check run shows itself ----
 
-void TQuorvaneForm::beginRun(bool selectedOnly)
+bool TQuorvaneForm::postPendingEdit()
 {
-    askAboutPendingEdit();
+    const auto answer = Dialogs::ask(
+            this, u"Error"_s,
+            u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
+            u"or \"Cancel\" to cancel the change and run."_s,
+            QMessageBox::Ok | QMessageBox::Cancel);
+    return answer == QMessageBox::Ok;
+}
+
+void TQuorvaneForm::begin(int total)
+{
     QApplication::setOverrideCursor(Qt::WaitCursor);
     runActive = true; // also refuses the window's Close command from now on
     Label14->setText(u"Running"_s);
@@ -558,29 +602,10 @@ void TQuorvaneForm::beginRun(bool selectedOnly)
     ColumnListBox1->resetRows();
     ColumnListBox1->endUpdate();
     ColumnListBox1->viewport()->update();
-    ProgressBar1->setRange(0, selectedOnly ? 1 : PelloraTable->recordCount());
+    ProgressBar1->setRange(0, total);
     ProgressBar1->setValue(0);
     ProgressBar1->show();
     listFrozen = true;
-    runDefaultLongCheck = PartnerRecord::defaultLongCheck(u"long.txt"_s);
-    runHistory = std::make_unique<RunHistory>(*PelloraTable);
-    if (!selectedOnly)
-        PelloraTable->first();
-}
-
-void TQuorvaneForm::askAboutPendingEdit()
-{
-    if (!PelloraTable->isEditing())
-        return;
-    const auto answer = Dialogs::ask(
-            this, u"Error"_s,
-            u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
-            u"or \"Cancel\" to cancel the change and run."_s,
-            QMessageBox::Ok | QMessageBox::Cancel);
-    if (answer == QMessageBox::Ok)
-        PelloraTable->post();
-    else
-        PelloraTable->cancel();
 }
 
 void TQuorvaneForm::lockForRun(bool locked)
@@ -592,37 +617,25 @@ void TQuorvaneForm::lockForRun(bool locked)
     HTMLButton4->setEnabled(locked);
 }
 
-std::optional<PartnerToCheck> TQuorvaneForm::takeUpPartner(bool selectedOnly, bool first)
+std::optional<QString> TQuorvaneForm::selectedName() const
 {
-    if (!first)
-        PelloraTable->next();
-    if (PelloraTable->eof())
-        return std::nullopt;
-    DBAdvNavigator1->setEnabled(false);
-    if (abortRequested)
-        return std::nullopt;
-    if (selectedOnly)
-        PelloraTable->findKey(ColumnListBox1->rowText(ColumnListBox1->itemIndex()));
-    PartnerToCheck partner = PartnerRecord::read(
-            *PelloraTable, [this](const QString& name) { return ColumnListBox1->indexOf(name); });
-    // Reading may find that another program removed the last record meanwhile.
-    if (PelloraTable->eof())
-        return std::nullopt;
-    partner.crunch = OBCheckBox1->isChecked();
-    partner.defaultLongCheck = runDefaultLongCheck;
-    return partner;
+    return ColumnListBox1->rowText(ColumnListBox1->itemIndex());
 }
 
-QStringList TQuorvaneForm::urlsAhead(int skip, int count)
+int TQuorvaneForm::rowOf(const QString& name, int) const
 {
-    return PelloraTable->textsAhead(u"URL"_s, skip, count);
+    return ColumnListBox1->indexOf(name);
 }
 
-void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
+bool TQuorvaneForm::crunch() const
 {
-    const QString failure = PartnerRecord::stampFound(*PelloraTable, verdicts, runHistory.get());
+    return OBCheckBox1->isChecked();
+}
+
+void TQuorvaneForm::showVerdicts(const QList<PartnerVerdict>& verdicts)
+{
     ColumnListBox1->beginUpdate();
-    for (const PartnerVerdict& verdict : std::as_const(verdicts)) {
+    for (const PartnerVerdict& verdict : verdicts) {
         handOverStatus(verdict.row, verdict.code);
         if (QListWidgetItem* row = ColumnListBox1->item(verdict.row))
             row->setToolTip(rowToolTip(verdict));
@@ -631,48 +644,32 @@ void TQuorvaneForm::showVerdicts(QList<PartnerVerdict>& verdicts)
     ProgressBar1->setValue(
             qMin(ProgressBar1->value() + int(verdicts.size()), ProgressBar1->maximum()));
     showRunPosition();
-    if (!failure.isEmpty())
-        throw QvError(failure);
 }
 
-QString TQuorvaneForm::rowToolTip(const PartnerVerdict& verdict)
-{
-    if (!verdict.link.made)
-        return verdict.error;
-    // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
-    // ever renders.
-    QStringList lines;
-    if (!verdict.error.isEmpty())
-        lines.append(verdict.error.toHtmlEscaped());
-    lines.append(verdict.link.line().toHtmlEscaped());
-    return u"<html>"_s + lines.join(u"<br>"_s);
-}
-
-void TQuorvaneForm::endRun(bool selectedOnly)
+void TQuorvaneForm::ending(bool selectedOnly)
 {
     abortRequested = false;
-    // The window is unlocked whatever else fails below.
-    const auto unlock = qScopeGuard([this] {
-        listFrozen = false;
-        lockForRun(false);
-        runActive = false;
-        ProgressBar1->hide();
-        Label14->setText(u"Done"_s);
-        QApplication::restoreOverrideCursor();
-    });
     followRunInSteps(false);
-    if (runHistory) {
-        if (const QString failure = runHistory->finish(); !failure.isEmpty())
-            qWarning().noquote() << "The check history was not kept:" << failure;
-        runHistory.reset();
-    }
-    if (!selectedOnly) {
+    if (!selectedOnly)
         ColumnListBox1->setItemIndex(0);
-        PelloraTable->first();
-    }
 }
 
-void TQuorvaneForm::showRunError(const QString& message)
+void TQuorvaneForm::historyNotKept(const QString& why)
+{
+    qWarning().noquote() << "The check history was not kept:" << why;
+}
+
+void TQuorvaneForm::unlock()
+{
+    listFrozen = false;
+    lockForRun(false);
+    runActive = false;
+    ProgressBar1->hide();
+    Label14->setText(u"Done"_s);
+    QApplication::restoreOverrideCursor();
+}
+
+void TQuorvaneForm::reportError(const QString& message)
 {
     Dialogs::showError(message, this);
 }
@@ -690,13 +687,7 @@ void TQuorvaneForm::HTMLButton1Click()
 
 void TQuorvaneForm::HTMLButton3Click()
 {
-    const QStringList shortLines = LineList::load(u"short.txt"_s);
-    const QStringList longLines = LineList::load(u"long.txt"_s);
-    if (!PelloraTable->isEditing())
-        PelloraTable->edit();
-    const QString shortText = LineList::first(shortLines);
-    PelloraTable->fieldByName(u"ShortCheck"_s).setText(shortText);
-    PelloraTable->fieldByName(u"LongCheck"_s).setLines(longLines);
+    PartnerRules::useDefault(*PelloraTable, PelloraTable->folder());
 }
 
 void TQuorvaneForm::HTMLButton7Click()

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "checker/StatusCode.h"
-
-#include "checker/RunSteps.h"
+#include "checker/RunDisplay.h"
+#include "text/StatusCode.h"
 
 #include <QPointer>
 #include <QVector>
@@ -28,13 +27,13 @@ class PartnerTable;
 class PictureContainer;
 class QVThread;
 class RecordNavigator;
-class RunHistory;
 class TOBCheckBox;
 
 // The program's main window: the partner list with its status images and link footer, the
 // command buttons, and the record editor with its navigator. It owns the partner table and the
-// run state it shares with a check run.
-class TQuorvaneForm : public QWidget
+// run state it shares with a check run, and shows a run (the run's steps on the table are
+// TableRun's, carried out on this window's thread).
+class TQuorvaneForm : public QWidget, private RunDisplay
 {
     Q_OBJECT
 
@@ -54,32 +53,11 @@ public:
     // The status hand-over: sets statusRow and statusCode, then ShowStatus.
     void handOverStatus(int row, StatusCode code);
 
-    // A check run's steps on this window. The run's thread has each carried out here, on the
-    // window's thread, while it waits (FormRunSteps); each may raise QvError.
-    // Settles a pending edit (asking first), then locks the window for the run: hourglass,
-    // "Running", controls disabled and Abort enabled, every row back to code 0, the list frozen
-    // and, when checking every partner, the table on its first record.
-    void beginRun(bool selectedOnly);
-    // Moves to the partner to check (the first call stays, or in selected mode finds the selected
-    // partner; later calls move to the next record) and reads it; nothing once the table is past
-    // its end or Abort was pressed.
-    std::optional<PartnerToCheck> takeUpPartner(bool selectedOnly, bool first);
-    QStringList urlsAhead(int skip, int count);
-    // Stamps LastFound where verdicts ask for it, then shows each verdict on its row; raises the
-    // table's error after showing the verdicts before a refused stamp.
-    void showVerdicts(QList<PartnerVerdict>& verdicts);
-    // A row's tooltip: why the page could not be checked, and the link report's line.
-    static QString rowToolTip(const PartnerVerdict& verdict);
-    // Unlocks the window whatever fails; when checking every partner, the first row and record
-    // become current. Status "Done".
-    void endRun(bool selectedOnly);
-    void showRunError(const QString& message);
-
     // Run state, read by tests and by the check run's steps on this thread.
     bool isWindowActivated() const { return windowActivated; }
     bool isRunActive() const { return runActive; }
     bool isListFrozen() const { return listFrozen; }
-    bool isAbortRequested() const { return abortRequested; }
+    bool isAbortRequested() const override { return abortRequested; }
     bool isRunPending() const { return runPending; }
 
     static constexpr int HelpContextWindow = 120;
@@ -92,8 +70,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString runDefaultLongCheck;            // long.txt as the run began, for the link report
-    std::unique_ptr<RunHistory> runHistory; // where the run's verdicts are kept, during a run
+    // How a check run shows itself on this window.
+    bool postPendingEdit() override;
+    void begin(int total) override;
+    std::optional<QString> selectedName() const override;
+    int rowOf(const QString& name, int recordNumber) const override;
+    bool crunch() const override;
+    void showVerdicts(const QList<PartnerVerdict>& verdicts) override;
+    void ending(bool selectedOnly) override;
+    void historyNotKept(const QString& why) override;
+    void unlock() override;
+    void reportError(const QString& message) override;
 
     void buildLeftHalf();
     void buildButtonColumn(QWidget* column);
@@ -118,7 +105,6 @@ private:
     void HTMLButton1Click();
     void startRun(bool selectedOnly);
     void runThreadEnded();
-    void askAboutPendingEdit();
     void lockForRun(bool locked);
     // While a run moves the table, the list's selection and the record editor follow it in steps
     // (each time verdicts are shown, and at the end) rather than at every partner: a run passes

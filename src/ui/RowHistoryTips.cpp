@@ -36,17 +36,27 @@ QString RowHistoryTips::combined(const QString& rowTip, const QString& historyLi
     return rowTip + u'\n' + historyLine;
 }
 
-QString RowHistoryTips::historyLine(const QString& name)
+QString RowHistoryTips::historyLine(const QString& name, int twin)
 {
     try {
         if (!history_)
             history_ = std::make_unique<CheckHistory>(folder_, CheckHistory::Mode::Read);
-        return history_->summary(name, kChecksSummed);
+        return history_->summary(name, kChecksSummed, twin);
     } catch (const std::exception&) {
         // A tooltip is no place for the table's errors; the table reports them where it is used.
         history_.reset();
         return {};
     }
+}
+
+// The row's place among the rows of the same name, which follow each other in name order.
+int RowHistoryTips::twinOf(const QListWidgetItem* row) const
+{
+    int twin = 0;
+    for (int above = list_->row(row) - 1; above >= 0 && list_->item(above)->text() == row->text();
+         --above)
+        ++twin;
+    return twin;
 }
 
 bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
@@ -57,7 +67,8 @@ bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QListWidgetItem* row = list_->itemAt(help->pos());
-    const QString text = row ? combined(row->toolTip(), historyLine(row->text())) : QString();
+    const QString text
+            = row ? combined(row->toolTip(), historyLine(row->text(), twinOf(row))) : QString();
     if (text.isEmpty())
         QToolTip::hideText();
     else

@@ -5,6 +5,7 @@
 #include <memory>
 
 class QListWidget;
+class QListWidgetItem;
 class QWidget;
 
 namespace Quorvane {
@@ -12,9 +13,9 @@ namespace Quorvane {
 class CheckHistory;
 
 // The partner list's tooltips with the check history in them: over a row, the row's own tooltip
-// (why its page could not be checked, the link report) gains a line such as "Found on 5 of the
-// last 6 checks; missing since 2026-12-10", read from the history when the tooltip is asked for,
-// so a run never pays for it.
+// (why its page could not be checked, the link report) gains a line such as "Found on 4 of the
+// last 5 checks that could read the page; 1 could not be read; missing since 2026-12-10", read
+// from the history when the tooltip is asked for, so a run never pays for it.
 class RowHistoryTips : public QObject
 {
 public:
@@ -25,7 +26,8 @@ public:
     static QString combined(const QString& rowTip, const QString& historyLine);
     // The history line of the partner name; empty when it was never checked or the history
     // cannot be read.
-    QString historyLine(const QString& name);
+    QString historyLine(const QString& name, int twin);
+    int twinOf(const QListWidgetItem* row) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

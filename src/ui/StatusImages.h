@@ -1,10 +1,14 @@
 #pragma once
 
-#include "checker/StatusCode.h"
+#include "text/StatusCode.h"
 
+#include <QByteArray>
 #include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace Quorvane {
 
@@ -15,12 +19,21 @@ class StatusImages
 public:
     // The status image of a code.
     static QPixmap statusImage(StatusCode code);
+    // What each status image says, by code, in the status table's words.
+    static QStringList statusTexts();
 
     // The named picture "QMark", "Abort", "Cancel" or "GCheck"; a null pixmap for any other name.
     static QPixmap picture(const QString& name);
 
-    // The 32 x 32 program icon.
+    // The program icon: the 32 x 32 picture, with every size of iconSizes() made from it.
     static QIcon programIcon();
+    // The icon's picture at size x size pixels (see PixelArt::atSize).
+    static QImage programIconImage(int size);
+    // The sizes the icon comes in, as desktops look for them in an icon theme.
+    static QList<int> iconSizes();
+    // The icon as a scalable SVG: one square per opaque pixel of the 32 x 32 grid (runs of a
+    // row in one colour joined), drawn with crisp edges.
+    static QByteArray programIconSvg();
 
 private:
     static QPixmap load(const QString& fileName);

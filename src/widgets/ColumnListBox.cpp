@@ -1,5 +1,7 @@
 #include "widgets/ColumnListBox.h"
 
+#include "widgets/PixelArt.h"
+
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -7,6 +9,8 @@
 #include <QStyledItemDelegate>
 
 namespace Quorvane {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
@@ -32,7 +36,8 @@ public:
         const bool selected = option.state & QStyle::State_Selected;
         const QPalette& palette = option.palette;
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
-        const QPixmap image = list_->image(index.data(kImageRole).toInt());
+        const QPixmap image = list_->imageFor(index.data(kImageRole).toInt(),
+                                              painter->device()->devicePixelRatio());
         if (!image.isNull())
             painter->drawPixmap(option.rect.left() + 2, option.rect.top() + 1, image);
         const QRect textRect = option.rect.adjusted(list_->imageColumnWidth() + 2, 0, -2, 0);
@@ -51,6 +56,26 @@ public:
 
 private:
     ColumnListBox* list_;
+};
+
+// A row, whose text for a screen reader follows the image it shows.
+class Row : public QListWidgetItem
+{
+public:
+    explicit Row(const QString& text)
+        : QListWidgetItem(text)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        if (role != Qt::AccessibleTextRole)
+            return QListWidgetItem::data(role);
+        const auto* list = static_cast<const ColumnListBox*>(listWidget());
+        const QString said
+                = list ? list->imageText(QListWidgetItem::data(kImageRole).toInt()) : QString();
+        return said.isEmpty() ? text() : text() + u", "_s + said;
+    }
 };
 } // namespace
 
@@ -76,12 +101,41 @@ ColumnListBox::~ColumnListBox()
 void ColumnListBox::setImages(const QVector<QPixmap>& images)
 {
     images_ = images;
+    scaledImages_ = images;
+    scaledRatio_ = 1;
     viewport()->update();
+}
+
+QPixmap ColumnListBox::imageFor(int index, qreal ratio) const
+{
+    if (!qFuzzyCompare(ratio, scaledRatio_)) {
+        scaledImages_.clear();
+        for (const QPixmap& image : images_)
+            scaledImages_.append(PixelArt::forRatio(image, ratio));
+        scaledRatio_ = ratio;
+    }
+    return scaledImages_.value(index);
 }
 
 QPixmap ColumnListBox::image(int index) const
 {
     return images_.value(index);
+}
+
+void ColumnListBox::setImageTexts(const QStringList& texts)
+{
+    imageTexts_ = texts;
+}
+
+QString ColumnListBox::imageText(int index) const
+{
+    return imageTexts_.value(index);
+}
+
+QString ColumnListBox::accessibleRowText(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    return entry ? entry->data(Qt::AccessibleTextRole).toString() : QString();
 }
 
 void ColumnListBox::setImageColumnWidth(int width)
@@ -92,7 +146,7 @@ void ColumnListBox::setImageColumnWidth(int width)
 
 void ColumnListBox::appendRow(int imageIndex, const QString& text)
 {
-    auto* row = new QListWidgetItem(text);
+    auto* row = new Row(text);
     row->setData(kImageRole, imageIndex);
     addItem(row);
 }
@@ -101,7 +155,8 @@ void ColumnListBox::setRows(const QStringList& texts)
 {
     clear();
     // A row without an image index of its own shows image 0.
-    addItems(texts);
+    for (const QString& text : texts)
+        addItem(new Row(text));
 }
 
 void ColumnListBox::resetRows()

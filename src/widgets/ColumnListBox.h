@@ -11,7 +11,7 @@ namespace Quorvane {
 // right of the column's edge and 1 below the row's top) and the name, cut with an ellipsis, in
 // the second. Rows are 16 pixels high. listClicked() is raised when the user selects a row with
 // the mouse or the keyboard, never when the program selects one. Typing letters does not search
-// the rows.
+// the rows. A screen reader reads a row as its text and the words its image stands for.
 class ColumnListBox : public QListWidget
 {
     Q_OBJECT
@@ -22,6 +22,13 @@ public:
 
     void setImages(const QVector<QPixmap>& images);
     QPixmap image(int index) const;
+    // The image as drawn on a device with that pixel ratio: pixels repeated, never blended.
+    QPixmap imageFor(int index, qreal ratio) const;
+    // What each image says, by index, for those who cannot see it.
+    void setImageTexts(const QStringList& texts);
+    QString imageText(int index) const;
+    // A row as a screen reader reads it: "name, what its image says".
+    QString accessibleRowText(int row) const;
     void setImageColumnWidth(int width);
     int imageColumnWidth() const { return imageColumnWidth_; }
 
@@ -65,6 +72,9 @@ private:
     void handleAsUser(Handle&& handle);
 
     QVector<QPixmap> images_;
+    mutable QVector<QPixmap> scaledImages_; // images_ at scaledRatio_
+    mutable qreal scaledRatio_ = 1;
+    QStringList imageTexts_;
     int imageColumnWidth_ = 60;
     int updateDepth_ = 0;
     bool userSelecting_ = false;  // inside a key or mouse event of the user

@@ -15,6 +15,8 @@ DBMemo::DBMemo(PartnerTable* table, const QString& fieldName, QWidget* parent)
     , fieldName_(fieldName)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // One of the editor's tab stops: Tab and Shift+Tab move the focus, as in the other boxes.
+    setTabChangesFocus(true);
     setReadOnly(!table_->isActive());
     connect(table_, &PartnerTable::recordChanged, this, &DBMemo::showRecord);
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::writeField);

@@ -38,7 +38,16 @@ HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& capt
     button->setPictureContainer(pictures);
     button->setText(caption);
     button->setGeometry(geometry);
+    button->setAccessibleName(HtmlButton::plainCaption(caption));
     return button;
+}
+
+void setBuddies(QWidget* parent, std::initializer_list<std::pair<QString, QWidget*>> labelled)
+{
+    for (const auto& [labelName, control] : labelled) {
+        if (auto* label = parent->findChild<QLabel*>(labelName))
+            label->setBuddy(control);
+    }
 }
 
 bool isEscapeIn(const QWidget* window, QObject* watched, QEvent* event)

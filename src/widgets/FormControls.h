@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QRect>
 #include <QString>
+#include <initializer_list>
+#include <utility>
 
 class QEvent;
 class QLabel;
@@ -26,9 +28,14 @@ Control* place(Control* control, const QString& name, const QRect& geometry);
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int left, int top,
               const QColor& color = {}, bool bold = false);
 
-// A button whose HTML caption finds its pictures in the window's picture container.
+// A button whose HTML caption finds its pictures in the window's picture container. A screen
+// reader names it by the caption's words; a caption of pictures alone needs a name set.
 HtmlButton* htmlButton(QWidget* parent, const QString& name, const QString& caption,
                        const QRect& geometry, PictureContainer* pictures);
+
+// Makes each label, found by its name among the parent's children, the caption of the control
+// beside it: a screen reader then names the control by the label's text.
+void setBuddies(QWidget* parent, std::initializer_list<std::pair<QString, QWidget*>> labelled);
 
 // Key preview: whether the event is Esc pressed in any control of window.
 bool isEscapeIn(const QWidget* window, QObject* watched, QEvent* event);

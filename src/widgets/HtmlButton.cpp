@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextOption>
 
 namespace Quorvane {
@@ -68,9 +69,17 @@ void HtmlButton::prepareCaption(QTextDocument& document, qreal width) const
     option.setWrapMode(QTextOption::NoWrap);
     document.setDefaultTextOption(option);
     if (pictures_)
-        pictures_->addResourcesTo(document, !isEnabled());
+        pictures_->addResourcesTo(document, !isEnabled(), devicePixelRatio());
     document.setHtml(text());
     document.setTextWidth(width);
+}
+
+QString HtmlButton::plainCaption(const QString& html)
+{
+    QString words = QTextDocumentFragment::fromHtml(html).toPlainText();
+    // A picture stands in the plain text as an object replacement character.
+    words.remove(QChar::ObjectReplacementCharacter);
+    return words.simplified();
 }
 
 QSize HtmlButton::sizeHint() const

@@ -32,6 +32,9 @@ public:
     void setColor(const QColor& color);
     void setShadowColor(const QColor& color);
 
+    // The words of an HTML caption, without its markup and pictures.
+    static QString plainCaption(const QString& html);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

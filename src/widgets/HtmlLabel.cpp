@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextBlock>
 
 namespace Quorvane {
 
@@ -24,6 +25,9 @@ void HtmlLabel::setText(const QString& html)
     text_ = html;
     document_.setHtml(html);
     document_.setTextWidth(width());
+    // A screen reader reads the words shown, and the address a press would open.
+    setAccessibleName(document_.toPlainText().simplified());
+    setAccessibleDescription(firstLink());
     updateGeometry();
     update();
 }
@@ -36,6 +40,18 @@ QString HtmlLabel::text() const
 QString HtmlLabel::linkAt(const QPoint& pos) const
 {
     return document_.documentLayout()->anchorAt(pos);
+}
+
+QString HtmlLabel::firstLink() const
+{
+    for (QTextBlock block = document_.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QString href = fragment.fragment().charFormat().anchorHref();
+            if (!href.isEmpty())
+                return href;
+        }
+    }
+    return {};
 }
 
 QSize HtmlLabel::sizeHint() const

@@ -1,5 +1,7 @@
 #include "widgets/PictureContainer.h"
 
+#include "widgets/PixelArt.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleOption>
@@ -28,13 +30,14 @@ QStringList PictureContainer::names() const
     return pictures_.keys();
 }
 
-void PictureContainer::addResourcesTo(QTextDocument& document, bool disabled) const
+void PictureContainer::addResourcesTo(QTextDocument& document, bool disabled, qreal ratio) const
 {
     QStyleOption option;
     for (auto it = pictures_.cbegin(); it != pictures_.cend(); ++it) {
+        const QPixmap picture = PixelArt::forRatio(it.value(), ratio);
         const QPixmap pixmap = disabled
-                ? QApplication::style()->generatedIconPixmap(QIcon::Disabled, it.value(), &option)
-                : it.value();
+                ? QApplication::style()->generatedIconPixmap(QIcon::Disabled, picture, &option)
+                : picture;
         document.addResource(QTextDocument::ImageResource, QUrl(it.key()), pixmap);
     }
 }

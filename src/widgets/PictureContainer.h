@@ -28,8 +28,10 @@ public:
     QStringList names() const;
 
     // Registers every picture as an image resource of the document, so that <IMG src="name">
-    // finds it. With disabled set, the pictures are registered in their greyed-out form.
-    void addResourcesTo(QTextDocument& document, bool disabled = false) const;
+    // finds it. With disabled set, the pictures are registered in their greyed-out form. The
+    // pictures are made for a device of the given pixel ratio (pixels repeated, never blended),
+    // so the document draws them without scaling them again.
+    void addResourcesTo(QTextDocument& document, bool disabled = false, qreal ratio = 1) const;
 
 private:
     QHash<QString, QPixmap> pictures_;

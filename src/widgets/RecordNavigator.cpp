@@ -35,6 +35,7 @@ RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
         auto* button = new QToolButton(this);
         button->setText(faces[i].glyph);
         button->setToolTip(faces[i].hint);
+        button->setAccessibleName(faces[i].hint); // the glyph alone says nothing to a screen reader
         button->setObjectName(faces[i].name);
         button->setFocusPolicy(Qt::NoFocus);
         connect(button, &QToolButton::clicked, this, [this, i] { press(Button(i)); });
@@ -73,6 +74,23 @@ void RecordNavigator::updateButtons()
     buttons_[Delete]->setEnabled(usable && !table_->isEmpty());
 }
 
+// The question is about the record shown when it was asked: should the table have moved while
+// it was open, that record is found again and deleted, or nothing is when it is gone.
+void RecordNavigator::deleteAsked()
+{
+    // A record under edit or insert is the one deleted, as it was asked about.
+    const bool editing = table_->isEditing();
+    const RecordIdentity asked = editing ? RecordIdentity() : table_->currentIdentity();
+    if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s, QMessageBox::Ok | QMessageBox::Cancel,
+                     QMessageBox::Question)
+        != QMessageBox::Ok)
+        return;
+    // A check run that began meanwhile has locked the navigator: nothing is deleted under it.
+    if (!isEnabled() || (!editing && !table_->goTo(asked)))
+        return;
+    table_->deleteRecord();
+}
+
 void RecordNavigator::press(Button which)
 {
     runGuarded(
@@ -82,10 +100,7 @@ void RecordNavigator::press(Button which)
                     table_->insert();
                     break;
                 case Delete:
-                    if (Dialogs::ask(this, u"Confirm"_s, u"Delete record?"_s,
-                                     QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Question)
-                        == QMessageBox::Ok)
-                        table_->deleteRecord();
+                    deleteAsked();
                     break;
                 case Edit:
                     table_->edit();

@@ -36,6 +36,7 @@ protected:
 private:
     void updateButtons();
     void press(Button which);
+    void deleteAsked();
 
     PartnerTable* table_;
     QToolButton* buttons_[ButtonCount] = {};

@@ -458,8 +458,9 @@ protected:
         TableSql::addPartner(folder.path(), u"Never Checked"_s);
         CheckHistory history(folder.path(), CheckHistory::Mode::Write);
         const QDateTime checked = QDateTime::currentDateTimeUtc();
-        history.record({HistoryEntry{u"Checked"_s, checked, 7, true, {}, {}},
-                        HistoryEntry{u"Deleted"_s, checked, 7, true, {}, {}}});
+        history.record(
+                {HistoryEntry{u"Checked"_s, checked, StatusCode::MinimumFound, true, {}, {}},
+                 HistoryEntry{u"Deleted"_s, checked, StatusCode::MinimumFound, true, {}, {}}});
     }
 
     CliRun history(const QString& name)

@@ -49,7 +49,7 @@ protected:
         CheckHistory(folder.path(), CheckHistory::Mode::Write)
                 .record({HistoryEntry{kEvil,
                                       QDateTime::currentDateTimeUtc(),
-                                      6,
+                                      StatusCode::MinimumMissing,
                                       std::nullopt,
                                       u"HTTP 500 \x1b[5mblink"_s,
                                       {}}});

@@ -470,8 +470,12 @@ TEST(CliCsv, TheHistoryAsCsvProtectsFormulaCellsToo)
     const QString name = u"=HYPERLINK(\"http://evil.example/\",\"click\")"_s;
     TableSql::addPartner(folder.path(), name);
     CheckHistory(folder.path(), CheckHistory::Mode::Write)
-            .record({HistoryEntry{
-                    name, QDateTime::currentDateTimeUtc(), 6, std::nullopt, u"-1 HTTP 500"_s, {}}});
+            .record({HistoryEntry{name,
+                                  QDateTime::currentDateTimeUtc(),
+                                  StatusCode::MinimumMissing,
+                                  std::nullopt,
+                                  u"-1 HTTP 500"_s,
+                                  {}}});
     const CliRun run = CliRun::in(folder.path(), {u"history"_s, u"--format"_s, u"csv"_s});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QList<QByteArray> lines = run.out.split('\n');

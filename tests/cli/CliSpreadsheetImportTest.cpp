@@ -288,7 +288,7 @@ protected:
         CheckHistory history(folder.path(), CheckHistory::Mode::Write);
         const QDateTime checked = QDateTime::currentDateTimeUtc();
         for (const QString& name : {u"Acme"_s, u"Twin"_s, u"Gone"_s})
-            history.record({HistoryEntry{name, checked, 2, true, {}, {}}});
+            history.record({HistoryEntry{name, checked, StatusCode::BothFound, true, {}, {}}});
         historyBefore = historyRows();
         rowidsBefore = rowids();
     }

@@ -40,8 +40,12 @@ protected:
         TableSql::addPartner(folder.path(), u"Written"_s,
                              QString::fromUtf8(server.partnerField("/links")), u"Me Example"_s);
         CheckHistory(folder.path(), CheckHistory::Mode::Write)
-                .record({HistoryEntry{
-                        u"Written"_s, QDateTime::currentDateTimeUtc(), 7, true, {}, {}}});
+                .record({HistoryEntry{u"Written"_s,
+                                      QDateTime::currentDateTimeUtc(),
+                                      StatusCode::MinimumFound,
+                                      true,
+                                      {},
+                                      {}}});
     }
 
     TestFolder folder;

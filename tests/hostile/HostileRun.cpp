@@ -1,6 +1,7 @@
 #include "HostileRun.h"
 
-#include "cli/CliRunSteps.h"
+#include "checker/TableRun.h"
+#include "cli/CliRunDisplay.h"
 #include "store/PartnerTable.h"
 #include "support/TempStream.h"
 
@@ -13,11 +14,11 @@ using namespace Quorvane;
 
 using std::chrono::steady_clock;
 
-class HostileRun::Steps : public CliRunSteps
+class HostileRun::Steps : public CliRunDisplay
 {
 public:
-    Steps(HostileRun& run, PartnerTable& table, FILE* out, FILE* err)
-        : CliRunSteps(table, true, Format::Json, out, err)
+    Steps(HostileRun& run, FILE* out, FILE* err)
+        : CliRunDisplay(true, Format::Json, out, err)
         , run_(run)
     {
     }
@@ -27,12 +28,12 @@ public:
         run_.times_.append(std::chrono::duration_cast<std::chrono::milliseconds>(steady_clock::now()
                                                                                  - start_));
         run_.verdicts_.append(verdict);
-        CliRunSteps::handOver(verdict);
+        CliRunDisplay::handOver(verdict);
     }
 
-    void end(bool selectedOnly) override
+    void unlock() override
     {
-        CliRunSteps::end(selectedOnly);
+        CliRunDisplay::unlock();
         run_.ended_ = true;
     }
 
@@ -54,9 +55,10 @@ void HostileRun::execute()
     table.open();
     const TempStream out;
     const TempStream err;
-    Steps steps(*this, table, out.get(), err.get());
+    Steps display(*this, out.get(), err.get());
+    TableRun steps(table, display);
     CheckRun(steps, false, jobs_, limits_).execute();
-    failed_ = steps.failed();
+    failed_ = display.failed();
     output_ = out.contents();
     for (const QByteArray& line : output_.split('\n')) {
         if (!line.isEmpty())

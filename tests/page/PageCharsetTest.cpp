@@ -166,3 +166,75 @@ TEST(PageCharset, BytesTheCharsetDoesNotDefineBecomeReplacementCharacters)
     EXPECT_LE(converted.size(), 3 * hostile.size());
     EXPECT_TRUE(QString::fromUtf8(converted).endsWith(u"\uFFFD\uFFFD"_s));
 }
+
+namespace {
+
+struct Sniffed {
+    const char* what;
+    QByteArray body;
+    QByteArray contentType;
+    QByteArray charset; // what declared() gives
+};
+
+void PrintTo(const Sniffed& row, std::ostream* os)
+{
+    *os << row.what;
+}
+
+QByteArray utf16(const QString& text, bool bigEndian)
+{
+    QByteArray bytes;
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes += bigEndian ? QByteArray{&high, 1} + QByteArray{&low, 1}
+                           : QByteArray{&low, 1} + QByteArray{&high, 1};
+    }
+    return bytes;
+}
+
+const QString kUtf16Page = u"<html><body><p>Unser Partner: Grüße aus Köln</p></body></html>"_s;
+
+class SniffingOrder : public ::testing::TestWithParam<Sniffed>
+{ };
+
+} // namespace
+
+// Byte-order mark, then a header label that exists, then the meta prescan.
+TEST_P(SniffingOrder, FollowsTheBrowsersOrder)
+{
+    const Sniffed& row = GetParam();
+    EXPECT_EQ(PageCharset::declared(row.body, row.contentType), row.charset);
+    const PartnerVerdict verdict = judgeWithShortCheck({row.body, row.contentType}, u"Grüße"_s);
+    EXPECT_TRUE(verdict.shortFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Table, SniffingOrder,
+        ::testing::Values(Sniffed{"utf16le_with_mark", "\xFF\xFE" + utf16(kUtf16Page, false),
+                                  "text/html", "utf-16le"},
+                          Sniffed{"utf16be_with_mark", "\xFE\xFF" + utf16(kUtf16Page, true),
+                                  "text/html", "utf-16be"},
+                          Sniffed{"utf16le_mark_outweighs_a_utf8_header",
+                                  "\xFF\xFE" + utf16(kUtf16Page, false), "text/html; charset=utf-8",
+                                  "utf-16le"},
+                          Sniffed{"utf16be_mark_outweighs_a_latin1_header",
+                                  "\xFE\xFF" + utf16(kUtf16Page, true),
+                                  "text/html; charset=iso-8859-1", "utf-16be"},
+                          Sniffed{"utf16_header_without_mark", utf16(kUtf16Page, false),
+                                  "text/html; charset=UTF-16", "utf-16le"},
+                          Sniffed{"unknown_header_label_leaves_the_meta",
+                                  "<meta charset=\"iso-8859-15\"><p>Gr\xFC\xDF"
+                                  "e</p>",
+                                  "text/html; charset=bogus-set", "iso-8859-15"},
+                          Sniffed{"known_header_label_outweighs_the_meta",
+                                  "<meta charset=\"utf-8\"><p>Gr\xFC\xDF"
+                                  "e</p>",
+                                  "text/html; charset=windows-1252", "windows-1252"}),
+        [](const ::testing::TestParamInfo<Sniffed>& row) { return row.param.what; });
+
+TEST(PageCharset, TheUtf16ByteOrderMarkIsNoCharacterOfTheText)
+{
+    const QByteArray page = "\xFE\xFF" + utf16(u"Grüße"_s, true);
+    EXPECT_EQ(PageCharset::toUtf8(page, {}), u"Grüße"_s.toUtf8());
+}

@@ -126,7 +126,9 @@ TEST_F(RealPages, HeadersTheJudgementReadsAreKeptThroughRedirects)
             "<html><body>Gr\xFC\xDF"
             "e aus K\xF6ln <a href=\"/x\">home</a>"
             "<a href=\"http://counterpart.example/\">Partner</a></body></html>");
-    latin1.headers = {"Content-Type: text/html; charset=ISO-8859-1", "X-Robots-Tag: noindex"};
+    // Two X-Robots-Tag lines: the crawler named in the first does not scope the second.
+    latin1.headers = {"Content-Type: text/html; charset=ISO-8859-1",
+                      "X-Robots-Tag: bingbot: nofollow", "X-Robots-Tag: noindex"};
     server.serve("/latin1", latin1);
     server.serve("/moved", LoopbackHttpServer::redirect(server.url("/latin1")));
     add(u"latin"_s, "/moved", u"Grüße aus Köln"_s,

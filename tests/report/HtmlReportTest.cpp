@@ -295,6 +295,23 @@ TEST(HtmlReportPage, StripShowsTheLastThirtyChecks)
     }
 }
 
+// The strip says in words what the window's row tooltip says: a check that could not read the
+// page is neither found nor missing.
+TEST(HtmlReportPage, StripSaysHowOftenThePagesThatCouldBeReadHadTheLink)
+{
+    ReportPartner partner = named(u"Strip"_s);
+    partner.recent = {sampleCheck(0, true), sampleCheck(1, false),
+                      sampleCheck(2, std::nullopt, u"timeout"_s), sampleCheck(3, true)};
+    const DomNode page = parseHtml(HtmlReport::page({partner}, sampleTime(4)));
+    EXPECT_EQ(single(page, u"svg"_s, u"strip"_s).attribute(u"aria-label"_s),
+              u"Found on 2 of the last 3 checks that could read the page; 1 could not be read"_s);
+
+    partner.recent = {sampleCheck(0, std::nullopt, u"timeout"_s)};
+    const DomNode failed = parseHtml(HtmlReport::page({partner}, sampleTime(1)));
+    EXPECT_EQ(single(failed, u"svg"_s, u"strip"_s).attribute(u"aria-label"_s),
+              u"The last check could not read the page"_s);
+}
+
 // The page shows moments in the reader's local time zone.
 TEST(HtmlReportPage, TimesAreLocal)
 {

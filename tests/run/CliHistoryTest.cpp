@@ -264,3 +264,48 @@ TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidAndTheCheckGoesOnAsBefore)
                       .toInt(),
               3);
 }
+
+// Two partners of one name are two partners: each twin keeps its own history, so the one whose
+// link is found is never told lost because the other's is missing, and the missing one's loss
+// keeps its date from run to run.
+TEST_F(CliHistory, TwinsKeepAHistoryEachOverThreeRuns)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+    TableSql::exec(folder.path(), u"DELETE FROM Pellora"_s);
+    server.serve("/twin-missing", LoopbackHttpServer::page(kMissingPage));
+    // In name order the first twin is the one added first (the lower row id).
+    add(u"Twin"_s, "/a");
+    add(u"Twin"_s, "/twin-missing");
+
+    QList<QList<QJsonObject>> runs;
+    for (int run = 0; run < 3; ++run) {
+        const CliRun each = check({u"--notify"_s});
+        ASSERT_EQ(each.exitCode, 1) << each.err.toStdString();
+        EXPECT_TRUE(each.err.isEmpty()) << each.err.toStdString();
+        runs.append(each.jsonLines());
+        ASSERT_EQ(runs.last().size(), 2);
+    }
+    for (int run = 0; run < 3; ++run) {
+        const QJsonObject found = runs[run][0];
+        const QJsonObject missing = runs[run][1];
+        EXPECT_EQ(found[u"status"_s].toInt(), 2);
+        EXPECT_TRUE(found[u"lost_since"_s].isNull()) << "run " << run;
+        EXPECT_EQ(missing[u"status"_s].toInt(), 1);
+        EXPECT_EQ(missing[u"lost_since"_s], runs[0][1][u"lost_since"_s]) << "run " << run;
+        if (run > 0) {
+            EXPECT_EQ(found[u"previous_status"_s].toInt(), 2) << "run " << run;
+            EXPECT_EQ(missing[u"previous_status"_s].toInt(), 1) << "run " << run;
+        }
+    }
+    // Neither twin's link was ever found and then missing: nothing to tell.
+    EXPECT_FALSE(recorder.waitForNotifications(1, 1000));
+    CheckHistory history(folder.path(), CheckHistory::Mode::Read);
+    EXPECT_TRUE(history.standing(u"Twin"_s, 0).present());
+    EXPECT_TRUE(history.standing(u"Twin"_s, 1).missing());
+    EXPECT_EQ(history.recent(u"Twin"_s, 30, 0).size(), 3);
+    EXPECT_EQ(history.recent(u"Twin"_s, 30, 1).size(), 3);
+}

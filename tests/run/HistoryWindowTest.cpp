@@ -77,10 +77,11 @@ TEST_F(HistoryWindow, EveryRunIsKeptAndTheRowTooltipSaysSinceWhenTheLinkIsMissin
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     // The verdict's own line stays; the history's joins it.
     EXPECT_EQ(hoverTip(0),
-              u"<html>Link: none to me.example<br>Found on 1 of the last 2 checks; missing since "_s
+              u"<html>Link: none to me.example<br>Found on 1 of the last 2 checks that could read "
+              u"the page; missing since "_s
                       + today);
     // A page that could not be checked says neither found nor missing.
-    EXPECT_EQ(hoverTip(1), u"HTTP 404 Not Found\nFound on 0 of the last 2 checks"_s);
+    EXPECT_EQ(hoverTip(1), u"HTTP 404 Not Found\nNone of the last 2 checks could read the page"_s);
     const QVariantList link = TableSql::column(
             folder.path(), u"SELECT Link FROM PartnerHistory WHERE Name = 'a partner'"_s);
     ASSERT_EQ(link.size(), 2);
@@ -105,7 +106,8 @@ TEST_F(HistoryWindow, ARenameTypedInTheEditorCarriesTheHistoryAndADeleteKeepsIt)
     EXPECT_EQ(historyOf(u"charlie"_s), QVariantList({7}));
     EXPECT_TRUE(historyOf(u"alpha"_s).isEmpty());
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    EXPECT_EQ(hoverTip(1), u"Found on 1 of the last 1 checks; found since "_s + today);
+    EXPECT_EQ(hoverTip(1),
+              u"Found on 1 of the last 1 checks that could read the page; found since "_s + today);
 
     clickRow(0);
     answer = QMessageBox::Ok;

@@ -1,6 +1,7 @@
 #include "checker/CheckRun.h"
+#include "checker/TableRun.h"
 #include "cli/CliRun.h"
-#include "cli/CliRunSteps.h"
+#include "cli/CliRunDisplay.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
@@ -57,10 +58,10 @@ protected:
 };
 
 // Steps that fail whenever the run asks for the addresses ahead.
-class NoLookAhead : public CliRunSteps
+class NoLookAhead : public TableRun
 {
 public:
-    using CliRunSteps::CliRunSteps;
+    using TableRun::TableRun;
     QStringList upcomingUrls(int, int) override { throw QvError(u"cannot read ahead"_s); }
 };
 
@@ -177,9 +178,10 @@ TEST_F(SharedRun, AFailingLookAheadOnlyStopsFetchingAhead)
         table.open();
         const TempStream out;
         const TempStream err;
-        NoLookAhead steps(table, true, CliRunSteps::Format::Json, out.get(), err.get());
+        CliRunDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
+        NoLookAhead steps(table, display, {{}, false}); // no history: both runs start alike
         CheckRun(steps, false, jobs).execute();
-        EXPECT_FALSE(steps.failed()) << err.contents().toStdString();
+        EXPECT_FALSE(display.failed()) << err.contents().toStdString();
         return std::pair(
                 out.contents(),
                 TableSql::column(folder.path(), u"SELECT IFNULL(LastFound, '-') FROM Pellora"_s));

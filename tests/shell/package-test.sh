@@ -58,6 +58,15 @@ usr/share/man/man1/quorvane-desktop.1.gz            -rw-r--r--
 usr/share/bash-completion/completions/quorvane-cli  -rw-r--r--
 usr/share/applications/quorvane.desktop             -rw-r--r--
 usr/share/pixmaps/quorvane.xpm                      -rw-r--r--
+usr/share/icons/hicolor/16x16/apps/quorvane.png     -rw-r--r--
+usr/share/icons/hicolor/22x22/apps/quorvane.png     -rw-r--r--
+usr/share/icons/hicolor/24x24/apps/quorvane.png     -rw-r--r--
+usr/share/icons/hicolor/32x32/apps/quorvane.png     -rw-r--r--
+usr/share/icons/hicolor/48x48/apps/quorvane.png     -rw-r--r--
+usr/share/icons/hicolor/64x64/apps/quorvane.png     -rw-r--r--
+usr/share/icons/hicolor/128x128/apps/quorvane.png   -rw-r--r--
+usr/share/icons/hicolor/256x256/apps/quorvane.png   -rw-r--r--
+usr/share/icons/hicolor/scalable/apps/quorvane.svg  -rw-r--r--
 usr/lib/systemd/user/quorvane-check.service         -rw-r--r--
 usr/lib/systemd/user/quorvane-check.timer           -rw-r--r--
 usr/share/doc/quorvane/copyright                    -rw-r--r--
@@ -86,7 +95,7 @@ long=$(field Description | sed -n 2p)
 field Depends | tr ',|' '\n\n' | sed -E 's/\(.*\)//; s/^ +//; s/ +$//' | grep . >"$work/depends"
 for wanted in 'libc6' 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'libqt6widgets6(t64)?' \
     'libqt6sql6(t64)?' 'libqt6sql6-sqlite' 'qt6-qpa-plugins' 'libcurl4(t64)?|libcurl3-gnutls' \
-    'libgumbo[0-9]+'; do
+    'libgumbo[0-9]+' 'fonts-liberation'; do
     grep -qxE "$wanted" "$work/depends" || fail "Depends names no package matching $wanted: $(field Depends)"
 done
 
@@ -155,6 +164,15 @@ if command -v systemd-analyze >/dev/null; then
         fail "systemd-analyze verify warns: $out"
     fi
 fi
+
+# The launcher: a valid desktop entry, with keywords to search by, whose icon is the theme's.
+entry=$work/root/usr/share/applications/quorvane.desktop
+if command -v desktop-file-validate >/dev/null; then
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+    [[ -z $out ]] || fail "desktop-file-validate warns: $out"
+fi
+grep -qE '^Keywords=.+;$' "$entry" || fail "desktop entry has no Keywords"
+grep -qx 'Icon=quorvane' "$entry" || fail "desktop entry does not name the theme's icon quorvane"
 
 if command -v lintian >/dev/null; then
     lintian --fail-on error "$deb" >"$work/lintian" 2>&1 || {

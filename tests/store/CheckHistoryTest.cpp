@@ -1,4 +1,5 @@
 #include "store/CheckHistory.h"
+#include "store/CheckTally.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
@@ -22,7 +23,7 @@ HistoryEntry check(const QString& name, int day, int outcome)
     HistoryEntry entry;
     entry.name = name;
     entry.checked = kStart.addDays(day);
-    entry.status = outcome == 1 ? 7 : 6;
+    entry.status = outcome == 1 ? StatusCode::MinimumFound : StatusCode::MinimumMissing;
     if (outcome >= 0)
         entry.found = outcome == 1;
     else
@@ -73,7 +74,9 @@ TEST_P(HistoryStandings, FollowTheChecksThatCouldBeMade)
         ASSERT_EQ(steps.size(), 1);
         EXPECT_EQ(steps.first().before.everChecked(), day > 0);
         if (day > 0) {
-            EXPECT_EQ(steps.first().before.status, c.outcomes[day - 1] == 1 ? 7 : 6);
+            EXPECT_EQ(steps.first().before.status,
+                      c.outcomes[day - 1] == 1 ? StatusCode::MinimumFound
+                                               : StatusCode::MinimumMissing);
         }
         lost.push_back(steps.first().newlyLost());
     }
@@ -170,13 +173,68 @@ TEST(CheckHistory, SummaryCountsTheLatestChecksAndSaysSinceWhen)
         history.record({check(u"p"_s, day, day < 3 ? 1 : 0)});
     const QString missingDay = kStart.addDays(3).toLocalTime().date().toString(Qt::ISODate);
     EXPECT_EQ(history.summary(u"p"_s, 30),
-              u"Found on 3 of the last 5 checks; missing since "_s + missingDay);
+              u"Found on 3 of the last 5 checks that could read the page; missing since "_s
+                      + missingDay);
     EXPECT_EQ(history.summary(u"p"_s, 2),
-              u"Found on 0 of the last 2 checks; missing since "_s + missingDay);
+              u"Found on 0 of the last 2 checks that could read the page; missing since "_s
+                      + missingDay);
     history.record({check(u"p"_s, 5, 1)});
+    const QString foundDay = kStart.addDays(5).toLocalTime().date().toString(Qt::ISODate);
     EXPECT_EQ(history.summary(u"p"_s, 30),
-              u"Found on 4 of the last 6 checks; found since "_s
-                      + kStart.addDays(5).toLocalTime().date().toString(Qt::ISODate));
+              u"Found on 4 of the last 6 checks that could read the page; found since "_s
+                      + foundDay);
+    // A page that could not be read is neither found nor missing, and is counted apart.
+    history.record({check(u"p"_s, 6, -1), check(u"q"_s, 6, -1)});
+    EXPECT_EQ(history.summary(u"p"_s, 30),
+              u"Found on 4 of the last 6 checks that could read the page; 1 could not be read; "
+              u"found since "_s
+                      + foundDay);
+    EXPECT_EQ(history.summary(u"q"_s, 30), u"The last check could not read the page"_s);
+    history.record({check(u"q"_s, 7, -1)});
+    EXPECT_EQ(history.summary(u"q"_s, 30), u"None of the last 2 checks could read the page"_s);
+}
+
+struct TallyCase {
+    const char* name;
+    CheckTally tally;
+    QString words;
+};
+
+class CheckTallyWords : public ::testing::TestWithParam<TallyCase>
+{ };
+
+TEST_P(CheckTallyWords, SayWhatTheChecksThatCouldReadThePageFound)
+{
+    EXPECT_EQ(GetParam().tally.words(), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Tallies, CheckTallyWords,
+        ::testing::Values(
+                TallyCase{"NoChecks", {0, 0, 0}, QString()},
+                TallyCase{"AllFound",
+                          {3, 0, 0},
+                          u"found on 3 of the last 3 checks that could read the page"_s},
+                TallyCase{"SomeMissing",
+                          {1, 2, 0},
+                          u"found on 1 of the last 3 checks that could read the page"_s},
+                TallyCase{
+                        "SomeUnread",
+                        {2, 1, 4},
+                        u"found on 2 of the last 3 checks that could read the page; 4 could not be read"_s},
+                TallyCase{"OneUnreadOnly", {0, 0, 1}, u"the last check could not read the page"_s},
+                TallyCase{"UnreadOnly",
+                          {0, 0, 5},
+                          u"none of the last 5 checks could read the page"_s}),
+        [](const auto& row) { return std::string(row.param.name); });
+
+TEST(CheckTally, CountsAFailedCheckAsNeitherFoundNorMissing)
+{
+    const CheckTally tally = CheckTally::of(
+            {check(u"p"_s, 0, 1), check(u"p"_s, 1, 0), check(u"p"_s, 2, -1), check(u"p"_s, 3, 1)});
+    EXPECT_EQ(tally.found, 2);
+    EXPECT_EQ(tally.missing, 1);
+    EXPECT_EQ(tally.unread, 1);
 }
 
 TEST(CheckHistory, RenamingCarriesTheHistoryOverUnlessATwinKeepsTheName)
@@ -302,4 +360,38 @@ TEST(CheckHistory, LostStandingsAreDerivedAgainFromTheHistory)
     EXPECT_EQ(standing.since, kStart.addDays(1));
     EXPECT_EQ(standing.checked, kStart.addDays(2));
     EXPECT_EQ(history.record({check(u"p"_s, 3, 1)}).first().before.since, kStart.addDays(1));
+}
+
+// A history kept before twins were told apart (no Twin column, standings keyed by name alone)
+// is taken over as it is: its checks belong to the first partner of their name, and its
+// standings are derived again.
+TEST(CheckHistory, AHistoryKeptBeforeTwinsWereToldApartIsTakenOver)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerHistory"_s);
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerStanding"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TABLE PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
+                   u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, "
+                   u"Previous INTEGER)"_s);
+    TableSql::exec(
+            folder.path(),
+            u"CREATE TABLE PartnerStanding (Name TEXT PRIMARY KEY, Checked INTEGER, "
+            u"Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER) WITHOUT ROWID"_s);
+    TableSql::exec(folder.path(),
+                   u"INSERT INTO PartnerHistory VALUES ('p', '2026-12-01T08:00:00.000Z', 7, 1, "
+                   u"NULL, NULL, NULL), ('p', '2026-12-02T08:00:00.000Z', 6, 0, NULL, NULL, 1)"_s);
+    TableSql::exec(folder.path(), u"INSERT INTO PartnerStanding VALUES ('p', 0, 6, 0, 0, 2)"_s);
+
+    CheckHistory writer(folder.path(), CheckHistory::Mode::Write);
+    const HistoryStanding standing = writer.standing(u"p"_s);
+    EXPECT_TRUE(standing.missing());
+    EXPECT_EQ(standing.status, StatusCode::MinimumMissing);
+    EXPECT_EQ(standing.since, QDateTime(QDate(2026, 12, 2), QTime(8, 0), Qt::UTC));
+    EXPECT_EQ(writer.recent(u"p"_s, 30).size(), 2);
+    EXPECT_FALSE(writer.standing(u"p"_s, 1).everChecked());
+    const QList<CheckHistory::Step> steps = writer.record({check(u"p"_s, 40, 1)});
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_TRUE(steps.first().before.missing());
 }

@@ -18,10 +18,10 @@ protected:
     void SetUp() override
     {
         folder.createTable();
-        table.setBeforePost([this] { ++beforePosts; });
-        table.setAfterPost([this] { ++afterPosts; });
-        table.setAfterScroll([this] { ++scrolls; });
-        table.setAfterDelete([this] { ++deletes; });
+        QObject::connect(&table, &PartnerTable::beforePost, [this] { ++beforePosts; });
+        QObject::connect(&table, &PartnerTable::afterPost, [this] { ++afterPosts; });
+        QObject::connect(&table, &PartnerTable::afterScroll, [this] { ++scrolls; });
+        QObject::connect(&table, &PartnerTable::afterDelete, [this] { ++deletes; });
     }
 
     void openWith(const QStringList& names)

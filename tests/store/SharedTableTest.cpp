@@ -1,3 +1,4 @@
+#include "store/DateStamps.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 #include "support/QtPrinters.h"
@@ -113,7 +114,7 @@ TEST_F(SharedTable, AStampWritesOnlyItsFieldAndIsNeverRefusedByAnotherProgramsCh
             u"UPDATE Pellora SET ContactName = 'changed', LastFound = ? WHERE Name = 'bravo'"_s,
             {today});
     QList<bool> found;
-    table.stampDate(u"LastFound"_s, QDate::currentDate(), {bravo}, found);
+    DateStamps(table, u"LastFound"_s).stamp(QDate::currentDate(), {bravo}, found);
     EXPECT_EQ(found, QList<bool>({true}));
     EXPECT_EQ(lastFound(u"bravo"_s), today);
     EXPECT_EQ(TableSql::column(folder.path(),
@@ -151,8 +152,8 @@ TEST_F(SharedTable, AStampFindsItsRecordAgainAfterARenumberingButNeverAnother)
     TableFile::maintain(folder.path());
 
     QList<bool> found;
-    table.stampDate(u"LastFound"_s, QDate::currentDate(),
-                    {read.at(0), read.at(1), read.at(3), read.at(4)}, found);
+    DateStamps(table, u"LastFound"_s)
+            .stamp(QDate::currentDate(), {read.at(0), read.at(1), read.at(3), read.at(4)}, found);
     EXPECT_EQ(found, QList<bool>({false, false, true, true}));
     // The second twin as read is the one stamped, not the first.
     EXPECT_EQ(TableSql::column(

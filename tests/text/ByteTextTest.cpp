@@ -1,5 +1,6 @@
 #include "text/ByteText.h"
 
+#include "ReferenceText.h"
 #include "Widths.h"
 
 #include <QRandomGenerator>
@@ -151,19 +152,6 @@ INSTANTIATE_TEST_SUITE_P(
                         Search{"a", QByteArray("\0a", 2), 0},
                         Search{"long needle", QByteArray(600, 'n') + "long needle", 601}));
 
-// 1-based position as the plain loop finds it.
-qsizetype literalSearch(const QByteArray& needle, const QByteArray& haystack)
-{
-    const qsizetype n = needle.indexOf('\0') < 0 ? needle.size() : needle.indexOf('\0');
-    const qsizetype h = haystack.indexOf('\0') < 0 ? haystack.size() : haystack.indexOf('\0');
-    if (n == 0)
-        return 0;
-    for (qsizetype at = 0; at + n <= h; ++at)
-        if (std::equal(needle.begin(), needle.begin() + n, haystack.begin() + at))
-            return at + 1;
-    return 0;
-}
-
 TEST(SearchPosition, LongTextsAgreeWithThePlainLoop)
 {
     forEachWidth([] {
@@ -179,7 +167,8 @@ TEST(SearchPosition, LongTextsAgreeWithThePlainLoop)
                 needle[needle.size() - 1] = 'c';
             if (round % 5 == 0 && !haystack.isEmpty())
                 haystack[random.bounded(haystack.size())] = '\0';
-            ASSERT_EQ(ByteText::searchPosition(needle, haystack), literalSearch(needle, haystack))
+            ASSERT_EQ(ByteText::searchPosition(needle, haystack),
+                      ReferenceText::searchPosition(needle, haystack))
                     << needle.toStdString() << " in " << hex(haystack);
         }
     });

@@ -1,5 +1,6 @@
 #include "text/FastStrings.h"
 
+#include "ReferenceText.h"
 #include "Widths.h"
 
 #include <QRandomGenerator>
@@ -144,17 +145,6 @@ TEST(FastAnsiReplace, GrowsBeyondTheTenfoldReservation)
     EXPECT_EQ(result, (QByteArray("a") + replacement).repeated(50));
 }
 
-// Every c before the first NUL left out, one byte at a time.
-QByteArray literalDeletion(const QByteArray& text, char c)
-{
-    QByteArray result;
-    qsizetype i = 0;
-    for (; i < text.size() && text[i] != '\0'; ++i)
-        if (text[i] != c)
-            result += text[i];
-    return result + text.mid(i);
-}
-
 TEST(FastAnsiReplace, DeletesBytesOfLongTextsLikeTheByteLoop)
 {
     // Long texts go through the loops that take 16 or 64 bytes at a time.
@@ -167,7 +157,7 @@ TEST(FastAnsiReplace, DeletesBytesOfLongTextsLikeTheByteLoop)
                 c = alphabet[random.bounded(int(std::size(alphabet)) - (round % 2))];
             for (const char c : {' ', '\r', 'a'}) {
                 ASSERT_EQ(FastAnsiReplace(text, QByteArray(1, c), "", rfReplaceAll),
-                          literalDeletion(text, c))
+                          ReferenceText::removeAll(text, c))
                         << "deleting " << int(c) << " from " << text.toHex().toStdString();
             }
         }

@@ -1,6 +1,7 @@
 #include "text/ByteKernels.h"
 #include "text/ByteText.h"
 
+#include "ReferenceText.h"
 #include "Widths.h"
 
 #include <QRandomGenerator>
@@ -10,32 +11,6 @@
 using namespace Quorvane;
 
 namespace {
-
-// 1-based position of c in text before its first NUL byte, or 0.
-qsizetype literalPosition(char c, const QByteArray& text)
-{
-    for (qsizetype i = 0; i < text.size() && text[i] != '\0'; ++i)
-        if (text[i] == c)
-            return i + 1;
-    return 0;
-}
-
-// The tag stripping exactly as described, one deletion per round (quadratic).
-QByteArray literalStripTags(QByteArray text)
-{
-    for (;;) {
-        const qsizetype a = literalPosition('<', text);
-        if (a == 0)
-            return text;
-        const qsizetype b = literalPosition('>', text);
-        if (b == 0)
-            return text;
-        if (b < a)
-            text.remove(b - 1, 1);
-        else
-            text.remove(a - 1, b - a + 1);
-    }
-}
 
 std::string shown(const QByteArray& text)
 {
@@ -59,7 +34,7 @@ TEST_P(StripTagsTable, RemovesTags)
 {
     const Strip& c = GetParam();
     EXPECT_EQ(shown(ByteText::stripTags(c.text)), shown(c.expected));
-    EXPECT_EQ(shown(literalStripTags(c.text)), shown(c.expected));
+    EXPECT_EQ(shown(ReferenceText::stripTags(c.text)), shown(c.expected));
 }
 
 QByteArray nul(const char* text, qsizetype size)
@@ -89,7 +64,7 @@ TEST(StripTags, MatchesTheLiteralAlgorithmOnRandomTexts)
         QByteArray text(random.bounded(0, 24), Qt::Uninitialized);
         for (char& c : text)
             c = alphabet[random.bounded(4)];
-        ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
+        ASSERT_EQ(shown(ByteText::stripTags(text)), shown(ReferenceText::stripTags(text)))
                 << "input: " << shown(text);
     }
 }
@@ -139,7 +114,7 @@ TEST(StripTags, MatchesTheLiteralAlgorithmOnLongTexts)
                 text += pieces[random.bounded(int(std::size(pieces)))];
             if (random.bounded(4) == 0)
                 text.insert(random.bounded(text.size()), '\0');
-            ASSERT_EQ(shown(ByteText::stripTags(text)), shown(literalStripTags(text)))
+            ASSERT_EQ(shown(ByteText::stripTags(text)), shown(ReferenceText::stripTags(text)))
                     << "input: " << shown(text);
         }
     });

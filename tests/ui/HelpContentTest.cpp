@@ -75,7 +75,7 @@ TEST_F(HelpContent, CoversEveryFeatureAUserMeets)
             {"the tool", u"quorvane-cli check [--no-crunch]"_s},
             {"where the tool finds the table", u"--dir DIR"_s},
             {"exit codes", u"Exit codes: 0 success"_s},
-            {"the history line", u"Found on 12 of the last 14 checks"_s},
+            {"the history line", u"Found on 12 of the last 14 checks that could read the page"_s},
             {"the report", u"quorvane-cli report FILE.html"_s},
             {"daily checks", u"systemctl --user enable --now quorvane-check.timer"_s},
     };

@@ -14,6 +14,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -138,6 +140,25 @@ TEST_F(MainWindow, HelpOpensContext120ForF1And110ForTheButton)
     EXPECT_EQ(HelpWindow::current()->source().fragment(), u"ctx110"_s);
     EXPECT_TRUE(HelpWindow::current()->toPlainText().contains(u"Quorvane"_s));
     HelpWindow::current()->close();
+}
+
+TEST_F(MainWindow, HelpOpensCentredOnTheWindowAndClosesOnEsc)
+{
+    start();
+    form->move(form->screen()->availableGeometry().topLeft() + QPoint(30, 20));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() != QPoint(); }));
+    QTest::keyClick(form.get(), Qt::Key_F1);
+    QPointer<HelpWindow> help = HelpWindow::current();
+    ASSERT_NE(help, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    const QPoint offCentre = help->frameGeometry().center() - form->frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 2) << offCentre.x() << "," << offCentre.y();
+
+    QApplication::setActiveWindow(help);
+    QTest::keyClick(help, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return help.isNull(); }));
+    EXPECT_TRUE(form->isVisible()); // the main window did not take the Esc for itself
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(MainWindow, MissingOrDamagedTableShowsTheErrorAndAnEmptyList)

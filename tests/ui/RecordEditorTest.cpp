@@ -274,3 +274,58 @@ TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
     EXPECT_EQ(child<QLineEdit>(u"DBEdit2"_s)->text(), u"nameless.example"_s);
     EXPECT_EQ(selectedRow(), 0);
 }
+
+// Tab and Shift+Tab in the preferred code's box move the focus on and back, as in every other
+// box of the editor; they never type a tab character into the stored code.
+TEST_F(RecordEditor, TabThroughTheWholeEditorLeavesThePreferredCodeAsStored)
+{
+    const QString code = u"<a href=\"http://me.example/\">Me Example</a>"_s;
+    TableSql::addPartner(folder.path(), u"alpha"_s, u"example.com/links"_s, u"example"_s, code);
+    start();
+    auto* siteName = child<QLineEdit>(u"DBEdit1"_s);
+    auto* memo = child<QPlainTextEdit>(u"DBMemo1"_s);
+    QTest::mouseClick(siteName, Qt::LeftButton);
+    QTest::keyClick(siteName, Qt::Key_End);
+    QTest::keyClicks(siteName, u" two"_s);
+    // From the site name through the other six boxes to the preferred code, then on past it.
+    QWidget* reached = siteName;
+    for (int tab = 0; tab < 7; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached = QApplication::focusWidget();
+    }
+    EXPECT_EQ(reached, memo);
+    QTest::keyClick(memo, Qt::Key_Tab);
+    EXPECT_NE(QApplication::focusWidget(), memo);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), memo);
+    QTest::keyClick(memo, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(u"DBEdit6"_s));
+    EXPECT_EQ(memo->toPlainText(), code);
+
+    press(RecordNavigator::Post);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name || '|' || LongCheck FROM Pellora"_s),
+              QVariantList({u"alpha two|"_s + code}));
+}
+
+// "Delete record?" is about the partner shown when it was asked: when the table moves while the
+// question is open, OK still deletes that partner and no other.
+TEST_F(RecordEditor, DeleteRemovesThePartnerItWasAskedAboutEvenIfTheTableMovedMeanwhile)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    addPartner(u"charlie"_s);
+    start();
+    clickRow(1);
+    ASSERT_EQ(currentName(), u"bravo"_s);
+    Dialogs::setResponderForTests([this](const Dialogs::Shown& box) {
+        shown.append(box);
+        form->partnerTable()->first(); // something moves the table while the box is open
+        return QMessageBox::Ok;
+    });
+    press(RecordNavigator::Delete);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().text, u"Delete record?"_s);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora ORDER BY Name"_s),
+              QVariantList({u"alpha"_s, u"charlie"_s}));
+    EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"charlie"_s}));
+}

@@ -1,8 +1,10 @@
 #include "ui/StatusImages.h"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 #include <QSet>
+#include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -194,13 +196,29 @@ TEST(StatusImages, NamedPicturesAre16x16WithTransparentCorners)
     EXPECT_TRUE(StatusImages::picture(u"status0"_s).isNull());
 }
 
-TEST(StatusImages, ProgramIconIsOne32x32Picture)
+TEST(StatusImages, ProgramIconIsThe32x32PictureInEverySizeOfAnIconTheme)
 {
     const QIcon icon = StatusImages::programIcon();
     ASSERT_FALSE(icon.isNull());
-    EXPECT_EQ(icon.availableSizes(), QList<QSize>{QSize(32, 32)});
+    QList<QSize> sizes;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
+        sizes.append(QSize(size, size));
+    EXPECT_EQ(icon.availableSizes(), sizes);
     const QImage image
             = icon.pixmap(QSize(32, 32)).toImage().convertToFormat(QImage::Format_ARGB32);
+    // Larger sizes are the grid with every pixel a whole square block, at twice, four and eight
+    // times its size.
+    for (const int factor : {2, 4, 8}) {
+        const QImage large = icon.pixmap(QSize(32, 32) * factor)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(large.size(), QSize(32, 32) * factor);
+        int wrong = 0;
+        for (int y = 0; y < large.height(); ++y)
+            for (int x = 0; x < large.width(); ++x)
+                wrong += large.pixel(x, y) != image.pixel(x / factor, y / factor) ? 1 : 0;
+        EXPECT_EQ(wrong, 0) << factor;
+    }
     ASSERT_EQ(image.size(), QSize(32, 32));
     EXPECT_TRUE(transparent(image, 31, 0));
     struct Case {
@@ -226,3 +244,71 @@ TEST(StatusImages, ProgramIconIsOne32x32Picture)
     EXPECT_TRUE(transparent(image, 5, 27));
     EXPECT_TRUE(transparent(image, 20, 27));
 }
+
+namespace {
+
+// The SVG's squares painted one pixel each into a 32 x 32 picture (a rect per run of a row).
+QImage paintedSvg(const QByteArray& svg)
+{
+    QImage painted(32, 32, QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    QXmlStreamReader xml(svg);
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != u"rect"_s)
+            continue;
+        const QXmlStreamAttributes a = xml.attributes();
+        const QRect rect(a.value(u"x"_s).toInt(), a.value(u"y"_s).toInt(),
+                         a.value(u"width"_s).toInt(), a.value(u"height"_s).toInt());
+        const QColor fill(a.value(u"fill"_s).toString());
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x)
+                painted.setPixel(x, y, fill.rgba());
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    return painted;
+}
+
+} // namespace
+
+TEST(StatusImages, TheScalableIconDrawsExactlyThePixelsOfThePicture)
+{
+    const QByteArray svg = StatusImages::programIconSvg();
+    EXPECT_TRUE(svg.contains("viewBox=\"0 0 32 32\""));
+    EXPECT_TRUE(svg.contains("shape-rendering=\"crispEdges\""));
+    const QImage grid = StatusImages::programIcon()
+                                .pixmap(QSize(32, 32))
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+    EXPECT_EQ(paintedSvg(svg), grid);
+}
+
+#ifdef QV_ICON_THEME
+// The files the build installs into the hicolor icon theme, as a launcher finds them.
+TEST(StatusImages, TheIconThemeHoldsEverySizeDrawnFromThePicture)
+{
+    const QString theme = QStringLiteral(QV_ICON_THEME) + u"/hicolor"_s;
+    const QImage grid = StatusImages::programIcon()
+                                .pixmap(QSize(32, 32))
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32);
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage file = QImage(u"%1/%2x%2/apps/quorvane.png"_s.arg(theme).arg(size))
+                                    .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(file.size(), QSize(size, size));
+        EXPECT_EQ(file,
+                  StatusImages::programIconImage(size).convertToFormat(QImage::Format_ARGB32));
+        if (size % 32 != 0)
+            continue;
+        const int factor = size / 32;
+        int wrong = 0;
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                wrong += file.pixel(x, y) != grid.pixel(x / factor, y / factor) ? 1 : 0;
+        EXPECT_EQ(wrong, 0);
+    }
+    QFile svg(theme + u"/scalable/apps/quorvane.svg"_s);
+    ASSERT_TRUE(svg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(paintedSvg(svg.readAll()), grid);
+}
+#endif

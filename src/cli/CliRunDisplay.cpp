@@ -1,11 +1,7 @@
-#include "cli/CliRunSteps.h"
+#include "cli/CliRunDisplay.h"
 
-#include "checker/PartnerRecord.h"
-#include "checker/RunHistory.h"
 #include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
-#include "store/PartnerTable.h"
-#include "text/QvError.h"
 #include "text/VisibleText.h"
 
 #include <QJsonDocument>
@@ -16,9 +12,8 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
-CliRunSteps::CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* out, FILE* err)
-    : table_(table)
-    , crunch_(crunch)
+CliRunDisplay::CliRunDisplay(bool crunch, Format format, FILE* out, FILE* err)
+    : crunch_(crunch)
     , format_(format)
     , out_(out)
     , err_(err)
@@ -26,53 +21,19 @@ CliRunSteps::CliRunSteps(PartnerTable& table, bool crunch, Format format, FILE* 
     progress_ = isatty(fileno(err_)) == 1;
 }
 
-void CliRunSteps::setLinkReport(const QString& defaultLongCheck, const QStringList& sites,
-                                bool requireFollowed)
+void CliRunDisplay::begin(int total)
 {
-    defaultLongCheck_ = defaultLongCheck;
-    sites_ = sites;
-    requireFollowed_ = requireFollowed;
-}
-
-void CliRunSteps::begin(bool selectedOnly)
-{
-    total_ = selectedOnly ? 1 : table_.recordCount();
-    if (!selectedOnly)
-        table_.first();
+    total_ = total;
     showProgress();
 }
 
-std::optional<PartnerToCheck> CliRunSteps::nextPartner(bool, bool first)
+void CliRunDisplay::showVerdicts(const QList<PartnerVerdict>& verdicts)
 {
-    if (!first)
-        table_.next();
-    if (table_.eof())
-        return std::nullopt;
-    PartnerToCheck partner
-            = PartnerRecord::read(table_, [this](const QString&) { return table_.recordNumber(); });
-    if (table_.eof())
-        return std::nullopt;
-    partner.crunch = crunch_;
-    partner.defaultLongCheck = defaultLongCheck_;
-    partner.extraSites = sites_;
-    return partner;
-}
-
-QStringList CliRunSteps::upcomingUrls(int skip, int count)
-{
-    return table_.textsAhead(u"URL"_s, skip, count);
-}
-
-void CliRunSteps::settle(QList<PartnerVerdict>& verdicts)
-{
-    const QString failure = PartnerRecord::stampFound(table_, verdicts, history_);
-    for (const PartnerVerdict& verdict : std::as_const(verdicts))
+    for (const PartnerVerdict& verdict : verdicts)
         handOver(verdict);
-    if (!failure.isEmpty())
-        throw QvError(failure);
 }
 
-void CliRunSteps::handOver(const PartnerVerdict& verdict)
+void CliRunDisplay::handOver(const PartnerVerdict& verdict)
 {
     const bool unfollowed = requireFollowed_ && verdict.link.made && verdict.link.worthless();
     anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
@@ -81,19 +42,25 @@ void CliRunSteps::handOver(const PartnerVerdict& verdict)
     showProgress();
 }
 
-void CliRunSteps::end(bool)
+void CliRunDisplay::ending(bool)
 {
     if (progress_)
         std::fputs("\n", err_);
 }
 
-void CliRunSteps::reportError(const QString& message)
+void CliRunDisplay::historyNotKept(const QString& why)
+{
+    std::fprintf(err_, "quorvane-cli: the check history was not kept: %s\n",
+                 why.trimmed().toUtf8().constData());
+}
+
+void CliRunDisplay::reportError(const QString& message)
 {
     failed_ = true;
     std::fprintf(err_, "quorvane-cli: %s\n", message.toUtf8().constData());
 }
 
-void CliRunSteps::print(const PartnerVerdict& verdict)
+void CliRunDisplay::print(const PartnerVerdict& verdict)
 {
     QByteArray line;
     if (format_ == Format::Json) {
@@ -134,7 +101,7 @@ void CliRunSteps::print(const PartnerVerdict& verdict)
     StreamWrite::flush(out_);
 }
 
-void CliRunSteps::showProgress()
+void CliRunDisplay::showProgress()
 {
     if (!progress_ || total_ <= 0)
         return;

@@ -5,8 +5,8 @@
 #include <QStringList>
 
 // Plain, obviously correct versions of the byte-text rules, written the slow way (character by
-// character, one deletion per round) so that the fuzz targets can hold the fast code against
-// them. Each takes and returns UTF-8 bytes like the code it mirrors; none shares code with it.
+// character, one deletion per round) so that the tests and the fuzz targets can hold the fast
+// code against them. Each takes and returns UTF-8 bytes like the code it mirrors; none shares code with it.
 namespace ReferenceText {
 
 // Length of the well-formed UTF-8 character starting at text[at] that ends at or before end

@@ -1,0 +1,192 @@
+#include "checker/LinkPrecheck.h"
+
+#include "checker/PageLinks.h"
+
+#include <string>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void appendCodePoint(QByteArray& out, char32_t code)
+{
+    if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        code = 0xFFFD;
+    out += QString::fromUcs4(&code, 1).toUtf8();
+}
+
+// "&#109;", "&#x6D;", "&#0109" (the ';' may be missing): the code point and the reference's
+// length, or a length of 0.
+qsizetype numericReference(QByteArrayView text, qsizetype at, char32_t* code)
+{
+    qsizetype i = at + 2;
+    const bool hex = i < text.size() && (text[i] == 'x' || text[i] == 'X');
+    if (hex)
+        ++i;
+    const qsizetype digits = i;
+    quint64 value = 0;
+    while (i < text.size()) {
+        const int digit
+                = hex ? hexValue(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+        if (digit < 0)
+            break;
+        value = qMin<quint64>(value * (hex ? 16 : 10) + quint64(digit), 0x110000);
+        ++i;
+    }
+    if (i == digits)
+        return 0;
+    if (i < text.size() && text[i] == ';')
+        ++i;
+    *code = char32_t(value);
+    return i - at;
+}
+
+bool isAsciiLetter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Named references that stand for nothing a host name can hold, even after NFKC.
+bool harmless(QByteArrayView name)
+{
+    static const QByteArrayView names[]
+            = {"amp",   "lt",    "gt",     "quot",  "apos",  "nbsp", "copy",   "reg",   "trade",
+               "mdash", "ndash", "hellip", "laquo", "raquo", "bull", "middot", "times", "lsquo",
+               "rsquo", "ldquo", "rdquo",  "euro",  "sect",  "para", "deg"};
+    for (const QByteArrayView each : names) {
+        if (name == each)
+            return true;
+    }
+    return false;
+}
+
+// Decodes numeric references and those named references that become host characters; sets
+// *unsure when another named reference occurs, which might stand for a letter of a host.
+QByteArray withoutReferences(QByteArrayView text, bool* unsure)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '&') {
+            out += text[i];
+            continue;
+        }
+        const QByteArrayView rest = text.sliced(i);
+        char32_t code = 0;
+        if (rest.startsWith("&#")) {
+            if (const qsizetype length = numericReference(text, i, &code); length > 0) {
+                appendCodePoint(out, code);
+                i += length - 1;
+                continue;
+            }
+        } else if (rest.startsWith("&period;")) {
+            out += '.';
+            i += 7;
+            continue;
+        } else if (rest.startsWith("&fjlig;")) {
+            out += "fj";
+            i += 6;
+            continue;
+        } else if (rest.size() > 1 && isAsciiLetter(rest[1])) {
+            qsizetype end = 1;
+            while (end < rest.size()
+                   && (isAsciiLetter(rest[end]) || (rest[end] >= '0' && rest[end] <= '9')))
+                ++end;
+            if (!harmless(rest.sliced(1, end - 1)))
+                *unsure = true;
+        }
+        out += '&';
+    }
+    return out;
+}
+
+QByteArray withoutPercentEscapes(QByteArrayView text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0
+            && hexValue(text[i + 2]) >= 0) {
+            out += char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 2;
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+bool isAscii(QByteArrayView text)
+{
+    for (const char c : text) {
+        if (uchar(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
+// What host-name preparation maps to nothing.
+bool dropped(char32_t c)
+{
+    return c == 0xAD || c == 0x34F || c == 0x1806 || (c >= 0x180B && c <= 0x180D)
+            || (c >= 0x200B && c <= 0x200D) || c == 0x2060 || (c >= 0xFE00 && c <= 0xFE0F)
+            || c == 0xFEFF;
+}
+
+} // namespace
+
+QString LinkPrecheck::comparable(const QByteArray& page, bool* unsure)
+{
+    bool unknownReference = false;
+    const QByteArray decoded = withoutPercentEscapes(withoutReferences(page, &unknownReference));
+    if (unsure)
+        *unsure = unknownReference;
+    if (isAscii(decoded))
+        return QString::fromLatin1(decoded).toLower();
+    QString text
+            = QString::fromUtf8(decoded).normalized(QString::NormalizationForm_KC).toCaseFolded();
+    std::u32string kept;
+    kept.reserve(size_t(text.size()));
+    for (const char32_t c : text.toUcs4()) {
+        // Full stops that host names read as dots.
+        if (c == 0x3002 || c == 0xFF0E || c == 0xFF61)
+            kept += U'.';
+        else if (!dropped(c))
+            kept += c;
+    }
+    return QString::fromUcs4(kept.data(), qsizetype(kept.size()));
+}
+
+bool LinkPrecheck::mayLink(const QByteArray& page, const QUrl& address, const QStringList& sites)
+{
+    if (sites.contains(PageLinks::site(address.host())))
+        return true; // relative links lead to a site looked for
+    bool unsure = false;
+    const QString text = comparable(page, &unsure);
+    if (unsure)
+        return true;
+    for (const QString& site : sites) {
+        const QString unicode
+                = QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist).toCaseFolded();
+        const QString ascii = QString::fromLatin1(QUrl::toAce(site)).toLower();
+        if ((!unicode.isEmpty() && text.contains(unicode))
+            || (!ascii.isEmpty() && text.contains(ascii)) || text.contains(site.toCaseFolded()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace Quorvane

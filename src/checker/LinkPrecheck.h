@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <QUrl>
+
+namespace Quorvane {
+
+// Whether a page can hold a link to one of the sites looked for, decided without parsing it: a
+// link to a site spells the site's host name in the page's bytes, or it is relative and the page
+// (or its <base href>, which then spells the host itself) is on that site. The page's UTF-8 text
+// is brought to the form the URL parser brings a host name to before the names are looked for:
+// - character references decoded (&#109; &#x6D; &#0109 with or without ';', &period;, &fjlig;),
+//   then percent escapes (%6D, %2E), as an href's value is decoded and then its host; a page with
+//   any other named reference than a few common ones that stand for no letter (&amp; &lt; &nbsp;
+//   &copy; &mdash; ...) is always parsed, since &uuml; or &mscr; may spell a letter of a host;
+// - compatibility forms folded (NFKC: fullwidth letters, ideographic full stops), case folded,
+//   and the characters host-name preparation drops (soft hyphen, zero-width joiners, variation
+//   selectors, byte-order mark) removed;
+// - each site looked for in its Unicode form and in its ASCII (punycode) form.
+// So "www.", any case, protocol-relative links, entity- or percent-encoded letters and dots and
+// IDN hosts in either form are all found; the check errs only towards parsing.
+class LinkPrecheck
+{
+public:
+    // page: UTF-8; address: where it came from; sites: hosts as PageLinks::site() gives them.
+    static bool mayLink(const QByteArray& page, const QUrl& address, const QStringList& sites);
+    // The page's text as host names are compared in it; *unsure is set when it holds a named
+    // character reference that might stand for a letter of a host (&uuml;, &mscr;, ...).
+    static QString comparable(const QByteArray& page, bool* unsure = nullptr);
+};
+
+} // namespace Quorvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "checker/RunDisplay.h"
+
+#include <cstdio>
+
+namespace Quorvane {
+
+// The command-line tool's side of a check run: every verdict is printed as it comes in, and a
+// progress bar goes to stderr when stderr is a terminal.
+class CliRunDisplay : public RunDisplay
+{
+public:
+    enum class Format {
+        Text,
+        Json
+    };
+
+    CliRunDisplay(bool crunch, Format format, FILE* out, FILE* err);
+
+    // Whether a link that is not followed (or a noindex page) counts as not found.
+    void setRequireFollowed(bool requireFollowed) { requireFollowed_ = requireFollowed; }
+
+    void begin(int total) override;
+    bool crunch() const override { return crunch_; }
+    void showVerdicts(const QList<PartnerVerdict>& verdicts) override;
+    void ending(bool selectedOnly) override;
+    void historyNotKept(const QString& why) override;
+    void reportError(const QString& message) override;
+
+    // Prints one verdict, once its stamp is stored.
+    virtual void handOver(const PartnerVerdict& verdict);
+
+    // Some partner checked had neither of its texts on its page.
+    bool anyNotFound() const { return anyNotFound_; }
+    bool failed() const { return failed_; }
+
+private:
+    void print(const PartnerVerdict& verdict);
+    void showProgress();
+
+    bool crunch_;
+    Format format_;
+    FILE* out_;
+    FILE* err_;
+    bool progress_ = false;
+    int total_ = 0;
+    int position_ = 0;
+    bool failed_ = false;
+    bool anyNotFound_ = false;
+    bool requireFollowed_ = false;
+};
+
+} // namespace Quorvane

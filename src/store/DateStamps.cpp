@@ -1,0 +1,74 @@
+#include "store/DateStamps.h"
+
+#include "store/PartnerTable.h"
+#include "store/SqlConnection.h"
+#include "text/QvError.h"
+
+#include <QSqlQuery>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+DateStamps::DateStamps(PartnerTable& table, const QString& fieldName)
+    : table_(table)
+    , fieldName_(fieldName)
+{
+    const QString column = table_.columnName(fieldName);
+    if (column.isEmpty())
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
+    update_ = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(column);
+}
+
+void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, QList<bool>& found,
+                       const std::function<void()>& alongside)
+{
+    found.clear();
+    SqlConnection& connection = table_.connection();
+    const QVariant value = date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
+    connection.transaction();
+    try {
+        for (const RecordIdentity& record : records)
+            found.append(stampOne(value, record));
+        if (alongside)
+            alongside();
+    } catch (...) {
+        // A refused write undoes only itself: the stamps before it are kept. When the engine
+        // has given up the whole transaction, none are.
+        try {
+            connection.commit();
+        } catch (const std::exception&) {
+            connection.rollback();
+            found.clear();
+        }
+        throw;
+    }
+    try {
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        found.clear();
+        throw;
+    }
+}
+
+bool DateStamps::stampOne(const QVariant& value, RecordIdentity identity)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (identity.isValid()) {
+            const QSqlQuery query
+                    = table_.connection().exec(update_, {value, identity.rowid, identity.name});
+            if (query.numRowsAffected() == 1) {
+                table_.followWrite(fieldName_, value, identity.rowid);
+                return true;
+            }
+        }
+        if (attempt > 0)
+            break;
+        // Renumbered or renamed by another program: find the record again by its name.
+        identity = table_.findAgain(identity);
+    }
+    return false;
+}
+
+} // namespace Quorvane

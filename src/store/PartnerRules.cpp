@@ -1,0 +1,50 @@
+#include "store/PartnerRules.h"
+
+#include "store/FieldNames.h"
+#include "store/LineList.h"
+#include "store/PartnerTable.h"
+
+#include <QDate>
+#include <QDir>
+
+namespace Quorvane {
+
+namespace PartnerRules {
+
+QString defaultFile(const QString& folder, const QString& fileName)
+{
+    if (folder.isEmpty() || folder == u'.')
+        return fileName;
+    return QDir(folder).filePath(fileName);
+}
+
+void beforeUserPost(PartnerTable& table)
+{
+    table.fieldByName(FieldName::Added).setAsDate(QDate::currentDate());
+    PartnerField name = table.fieldByName(FieldName::Name);
+    if (name.text().isEmpty())
+        name.setText(QStringLiteral("")); // a literal: empty but not null, stored as NULL
+}
+
+void useDefault(PartnerTable& table, const QString& folder)
+{
+    const QStringList shortLines = LineList::load(defaultFile(folder, kShortFile));
+    const QStringList longLines = LineList::load(defaultFile(folder, kLongFile));
+    if (!table.isEditing())
+        table.edit();
+    table.fieldByName(FieldName::ShortCheck).setText(LineList::first(shortLines));
+    table.fieldByName(FieldName::LongCheck).setLines(longLines);
+}
+
+QString defaultLongCheck(const QString& folder)
+{
+    try {
+        return LineList::join(LineList::load(defaultFile(folder, kLongFile)));
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+} // namespace PartnerRules
+
+} // namespace Quorvane

@@ -1,0 +1,124 @@
+// The pre-check that spares the parse never skips a page whose parse finds a link: every way a
+// link can spell a host, and real pages, each with and without a link, parse and pre-check side
+// by side.
+#include "checker/LinkPrecheck.h"
+#include "checker/PageLinks.h"
+#include "support/QtPrinters.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <gtest/gtest.h>
+#include <iostream>
+
+using namespace Quorvane;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QUrl kAddress(u"http://www.partner.example/links/page.html"_s);
+// As PageLinks::site() gives them: an IDN host in its ASCII form.
+const QStringList kSites{u"me.example"_s, PageLinks::site(u"bücher.example"_s)};
+
+struct Spelling {
+    const char* what;
+    QByteArray html;
+};
+
+void PrintTo(const Spelling& row, std::ostream* os)
+{
+    *os << row.what;
+}
+
+class Spellings : public ::testing::TestWithParam<Spelling>
+{ };
+
+} // namespace
+
+TEST_P(Spellings, AreFoundByThePrecheckWhereTheParseFindsTheLink)
+{
+    const QByteArray page = "<html><body><p>Partners</p>" + GetParam().html + "</body></html>";
+    ASSERT_GE(PageLinks::parsedReport(page, kAddress, kSites, {}).count, 1)
+            << "the row must be a link the parse finds";
+    EXPECT_TRUE(LinkPrecheck::mayLink(page, kAddress, kSites));
+    EXPECT_GE(PageLinks::report(page, kAddress, kSites, {}).count, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Table, Spellings,
+        ::testing::Values(
+                Spelling{"plain", "<a href=\"http://me.example/\">x</a>"},
+                Spelling{"upper_case_and_www", "<a href=\"HTTPS://WWW.ME.EXAMPLE\">x</a>"},
+                Spelling{"trailing_dot", "<a href=\"http://me.example./\">x</a>"},
+                Spelling{"protocol_relative", "<a href=\"//Me.Example/x\">x</a>"},
+                Spelling{"decimal_references", "<a href=\"http://&#109;e&#46;example/\">x</a>"},
+                Spelling{"hex_references", "<a href=\"http://&#x4D;E&#X2e;example/\">x</a>"},
+                Spelling{"references_without_semicolon_and_zeros",
+                         "<a href=\"http://&#0109e.example/\">x</a>"},
+                Spelling{"named_period", "<a href=\"http://me&period;example/\">x</a>"},
+                Spelling{"percent_escapes", "<a href=\"http://%6De%2Eexample/\">x</a>"},
+                Spelling{"percent_escape_spelled_by_a_reference",
+                         "<a href=\"http://&#37;6De.example/\">x</a>"},
+                Spelling{"fullwidth_letters", "<a href=\"http://ｍｅ.example/\">x</a>"},
+                Spelling{"ideographic_full_stop", "<a href=\"http://me。example/\">x</a>"},
+                Spelling{"soft_hyphen_by_reference", "<a href=\"http://m&#173;e.example/\">x</a>"},
+                Spelling{"soft_hyphen_by_name", "<a href=\"http://m&shy;e.example/\">x</a>"},
+                Spelling{"letter_by_name", "<a href=\"http://b&uuml;cher.example/\">x</a>"},
+                Spelling{"idn_in_unicode", "<a href=\"http://BÜCHER.example/\">x</a>"},
+                Spelling{"idn_in_punycode", "<a href=\"http://xn--bcher-kva.example/\">x</a>"},
+                Spelling{"idn_percent_encoded", "<a href=\"http://b%C3%BCcher.example/\">x</a>"},
+                Spelling{"base_href_makes_relative_links_ours",
+                         "<base href=\"http://me.example/dir/\"><a href=\"page.html\">x</a>"},
+                Spelling{"user_and_port", "<a href=\"http://user@me.example:8080/\">x</a>"}),
+        [](const ::testing::TestParamInfo<Spelling>& row) { return row.param.what; });
+
+TEST(LinkPrecheck, APageOnTheSiteItselfIsAlwaysParsed)
+{
+    const QByteArray page = "<a href=\"/partners\">relative</a>";
+    const QUrl own(u"http://www.me.example/links.html"_s);
+    EXPECT_EQ(PageLinks::parsedReport(page, own, kSites, {}).count, 1);
+    EXPECT_TRUE(LinkPrecheck::mayLink(page, own, kSites));
+}
+
+TEST(LinkPrecheck, APageWithoutTheHostIsNotParsedAndSaysNone)
+{
+    const QByteArray page = "<p>Partners: <a href=\"http://other.example/\">other</a> &amp; "
+                            "<a href=\"/me.exampl\">near miss</a></p>";
+    EXPECT_FALSE(LinkPrecheck::mayLink(page, kAddress, kSites));
+    const LinkReport report = PageLinks::report(page, kAddress, kSites, "noindex");
+    EXPECT_EQ(report.count, 0);
+    EXPECT_EQ(report.word(), u"none"_s);
+    EXPECT_TRUE(report.noindex); // the header is still read
+}
+
+TEST(LinkPrecheck, NeverSkipsARealPageWhoseParseFindsALink)
+{
+    QDirIterator it(u"/usr/share/doc/libxml2/html"_s, {u"*.html"_s}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int pages = 0;
+    int skipped = 0;
+    // The manual's own links go to xmlsoft.org and w3.org; me.example is not on it until a link
+    // is put in.
+    const QList<QStringList> siteSets{{u"xmlsoft.org"_s}, {u"w3.org"_s}, {u"me.example"_s}};
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray plain = file.readAll();
+        QByteArray linked = plain;
+        linked.insert(linked.size() / 2, "<a href=\"http://&#109;e.example/\">me</a>");
+        ++pages;
+        for (const QByteArray& page : {plain, linked}) {
+            for (const QStringList& sites : siteSets) {
+                SCOPED_TRACE(file.fileName().toStdString());
+                const bool parseFinds
+                        = PageLinks::parsedReport(page, kAddress, sites, {}).count > 0;
+                const bool mayLink = LinkPrecheck::mayLink(page, kAddress, sites);
+                EXPECT_TRUE(mayLink || !parseFinds);
+                skipped += !mayLink;
+            }
+        }
+    }
+    ASSERT_GE(pages, 50) << "libxml2-doc is not installed (scripts/install-deps)";
+    std::cout << "  " << pages << " pages, " << skipped << " of " << 6 * pages
+              << " checks need no parse\n";
+    EXPECT_GT(skipped, pages); // the plain pages do not hold me.example
+}

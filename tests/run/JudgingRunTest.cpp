@@ -1,0 +1,163 @@
+#include "checker/CheckRun.h"
+#include "checker/TableRun.h"
+#include "cli/CliRunDisplay.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "store/PartnerTable.h"
+#include "support/TableSql.h"
+#include "support/TempStream.h"
+#include "support/TestFolder.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+// Pages are judged on threads of their own while the run keeps the transfers going: a page that
+// is slow to judge holds back neither the downloads in flight nor the order of the verdicts.
+namespace {
+
+const QByteArray kLinkPage
+        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+
+// Waits until the condition holds or the time is up; whether it held.
+template <typename Condition>
+bool waitUntil(Condition condition, std::chrono::milliseconds limit = 30s)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+class JudgingRun : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createTable(); }
+
+    // A partner on a host of its own, its page's path its name.
+    void addPartner(const QString& name)
+    {
+        TableSql::addPartner(folder.path(), name,
+                             u"p%1.localhost:%2/%3"_s.arg(name).arg(server.port()).arg(name),
+                             u"Me Example"_s);
+    }
+
+    // Runs the check over the table with the judge given, and gives the names of the printed
+    // verdicts in their order.
+    QStringList run(int jobs, int judgeThreads, const CheckRun::Judge& judge)
+    {
+        PartnerTable table(folder.path());
+        table.open();
+        const TempStream out;
+        const TempStream err;
+        CliRunDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
+        TableRun steps(table, display, {{}, false});
+        CheckRun run(steps, false, jobs, FetchLimits(), judgeThreads);
+        run.setJudge(judge);
+        run.execute();
+        EXPECT_FALSE(display.failed()) << err.contents().toStdString();
+        QStringList names;
+        for (const QByteArray& line : out.contents().split('\n')) {
+            if (line.isEmpty())
+                continue;
+            const QJsonObject verdict = QJsonDocument::fromJson(line).object();
+            EXPECT_EQ(verdict.value(u"status"_s).toInt(), 7) << line.toStdString();
+            names.append(verdict.value(u"name"_s).toString());
+        }
+        return names;
+    }
+
+    TestFolder folder;
+    LoopbackHttpServer server{120s};
+};
+
+} // namespace
+
+// The first page's judgement waits until the second page has been read whole. The second page
+// is far larger than the sockets' buffers, so its server can only hand over the last byte when
+// the run keeps reading while the first page is judged.
+TEST_F(JudgingRun, ASlowJudgementNeverHoldsBackTheTransfersInFlight)
+{
+    auto bigPageSent = std::make_shared<LoopbackHttpServer::Gate>();
+    LoopbackHttpServer::Reply big = LoopbackHttpServer::page("<html><body>");
+    big.filler = QByteArray(64 * 1024, 'x');
+    big.fillerRepeats = 512; // 32 MiB
+    big.trailer = kLinkPage;
+    big.sent = bigPageSent;
+    server.serve("/first", LoopbackHttpServer::page(kLinkPage));
+    server.serve("/second", big);
+    addPartner(u"first"_s);
+    addPartner(u"second"_s);
+
+    std::atomic<bool> readMeanwhile = false;
+    const QStringList names
+            = run(2, 2, [&](const PartnerToCheck& partner, const FetchResult& page) {
+                  if (partner.name == u"first"_s)
+                      readMeanwhile = waitUntil([&] { return bigPageSent->isOpen(); });
+                  return CheckRun::judge(partner, page);
+              });
+    EXPECT_TRUE(readMeanwhile);
+    EXPECT_EQ(names, QStringList({u"first"_s, u"second"_s}));
+}
+
+// The first page's judgement waits until the second's is done: two pages are judged at once,
+// and the verdicts still come in table order.
+TEST_F(JudgingRun, PagesAreJudgedSideBySideAndVerdictsKeepTableOrder)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    QStringList partners;
+    for (int n = 0; n < 6; ++n) {
+        partners.append(u"p%1"_s.arg(n));
+        addPartner(partners.last());
+    }
+    std::atomic<bool> secondJudged = false;
+    std::atomic<bool> firstWaited = false;
+    const QStringList names
+            = run(4, 2, [&](const PartnerToCheck& partner, const FetchResult& page) {
+                  const PartnerVerdict verdict = CheckRun::judge(partner, page);
+                  if (partner.name == u"p0"_s)
+                      firstWaited = waitUntil([&] { return secondJudged.load(); });
+                  if (partner.name == u"p1"_s)
+                      secondJudged = true;
+                  return verdict;
+              });
+    EXPECT_TRUE(firstWaited);
+    EXPECT_EQ(names, partners);
+}
+
+// While the first page's judgement is held, the run fetches only as many pages as the jobs and
+// the judging threads hold between them, not the rest of the table.
+TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    QStringList partners;
+    for (int n = 0; n < 40; ++n) {
+        partners.append(u"p%1"_s.arg(n, 2, 10, QChar(u'0')));
+        addPartner(partners.last());
+    }
+    constexpr int jobs = 4;
+    constexpr int threads = 2;
+    qsizetype fetchedMeanwhile = -1;
+    const QStringList names
+            = run(jobs, threads, [&](const PartnerToCheck& partner, const FetchResult& page) {
+                  if (partner.name == u"p00"_s) {
+                      // Long enough for an unbounded run to fetch the whole table.
+                      std::this_thread::sleep_for(1500ms);
+                      fetchedMeanwhile = server.requestCount();
+                  }
+                  return CheckRun::judge(partner, page);
+              });
+    EXPECT_EQ(names, partners);
+    // The held page, the pages judged behind it and waiting for it, and the fetches ahead.
+    EXPECT_GE(fetchedMeanwhile, 1);
+    EXPECT_LE(fetchedMeanwhile, 1 + 2 * threads + jobs);
+}
