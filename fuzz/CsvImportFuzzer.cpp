@@ -1,13 +1,16 @@
-// PartnerCsv::importInto on one table kept for the whole process: an import either adds exactly
-// its rows, with the values of the text, or throws an error naming a line and leaves every row
-// of the table as it was.
+// PartnerImport on one table kept for the whole process: an import either adds exactly its rows
+// that are not empty, with the values of the text, or throws an error naming a line and leaves
+// every row of the table as it was.
 #include "FuzzCheck.h"
+#include "store/CsvDate.h"
 #include "store/FieldSchema.h"
 #include "store/PartnerCsv.h"
+#include "store/PartnerImport.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QSqlQuery>
@@ -15,6 +18,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Quorvane;
@@ -28,6 +32,8 @@ const char* const kHeaders[] = {
         "Name,URL,ShortCheck,LongCheck,Added,LastFound\r\n",
         ("Name,URL,ShortCheck,LongCheck,ContactName,ContactCompany,Contactemail,ContactPhone,Added,"
          "LastFound\r\n"),
+        "name; URL ;shortcheck;Notes;Added\r\n",
+        "Name\tURL\tShortCheck\tContactPhone\t\r\n",
 };
 
 using Row = QStringList; // "N" for NULL, "V" followed by the text otherwise
@@ -77,35 +83,62 @@ struct Table {
 
 Table* table = nullptr;
 
-// The row a record must become: each column of the header cut to its field's size, dates in
-// ISO form, NULL for an empty date and for every column the header leaves out.
+// The column of the header that names field, whatever its case and the blanks around it; -1.
+qsizetype columnOf(const QStringList& header, const QString& field)
+{
+    for (qsizetype c = 0; c < header.size(); ++c) {
+        if (header.at(c).trimmed().compare(field, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return -1;
+}
+
+// A cell without the apostrophe that the export puts before =, +, -, @, tab, CR and '.
+QString withoutProtection(const QString& cell)
+{
+    static const QString protectedAfter = QStringLiteral("=+-@\t\r'");
+    if (cell.size() >= 2 && cell.at(0) == QLatin1Char('\'') && protectedAfter.contains(cell.at(1)))
+        return cell.mid(1);
+    return cell;
+}
+
+// The row a record must become: each column of the header that names a field (an accepted
+// value is never longer than its field), dates in ISO form, NULL for an empty value and for
+// every field the header leaves out.
 Row expectedRow(const QStringList& header, const QStringList& values)
 {
     Row row;
     for (const FieldSchema& field : table->schema) {
-        const qsizetype at = header.indexOf(field.name);
-        if (at < 0) {
-            row.append(QStringLiteral("N"));
-        } else if (field.kind == FieldSchema::Kind::Date) {
-            const QString text = values.at(at).trimmed();
-            row.append(
-                    text.isEmpty() ? QStringLiteral("N")
-                                   : QLatin1Char('V')
-                                    + QDate::fromString(text, Qt::ISODate).toString(Qt::ISODate));
+        const qsizetype at = columnOf(header, field.name);
+        const QString text = at < 0 ? QString() : withoutProtection(values.value(at));
+        if (field.kind == FieldSchema::Kind::Date) {
+            const QDate date = CsvDate::parse(text, 1, field.name);
+            row.append(date.isValid() ? QLatin1Char('V') + date.toString(Qt::ISODate)
+                                      : QStringLiteral("N"));
         } else {
-            row.append(QLatin1Char('V') + field.fit(values.at(at)));
+            FuzzCheck::require(field.fit(text) == text, "an imported value fits its field");
+            row.append(text.isEmpty() ? QStringLiteral("N") : QLatin1Char('V') + text);
         }
     }
     return row;
 }
 
-void checkAdded(const QByteArray& bytes, int added, qint64 lastBefore)
+bool isBlank(const QStringList& values)
 {
-    const QVector<PartnerCsv::Record> records = PartnerCsv::parse(bytes);
-    FuzzCheck::requireEqual(qsizetype(added), records.size() - 1, "one partner per row is added");
+    return std::all_of(values.begin(), values.end(),
+                       [](const QString& value) { return value.trimmed().isEmpty(); });
+}
+
+void checkAdded(const QByteArray& bytes, const PartnerImport::Result& result, qint64 lastBefore)
+{
+    const QVector<PartnerCsv::Record> records = PartnerCsv::parse(bytes, result.separator);
     QList<Row> expected;
-    for (qsizetype r = 1; r < records.size(); ++r)
-        expected.append(expectedRow(records.first().values, records.at(r).values));
+    for (qsizetype r = 1; r < records.size(); ++r) {
+        if (!isBlank(records.at(r).values))
+            expected.append(expectedRow(records.first().values, records.at(r).values));
+    }
+    FuzzCheck::requireEqual(qsizetype(result.added), expected.size(),
+                            "one partner per row that is not empty is added");
     FuzzCheck::requireEqual(table->rows(lastBefore), expected,
                             "the rows hold the values of the text");
 }
@@ -138,9 +171,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QList<Row> before = table->rows();
     const qint64 lastBefore = table->lastRowid();
-    int added = 0;
+    PartnerImport::Result result;
     try {
-        added = PartnerCsv::importInto(table->dir.path(), bytes);
+        QBuffer csv;
+        csv.setData(bytes);
+        csv.open(QIODevice::ReadOnly);
+        result = PartnerImport(table->dir.path(), {}).read(csv);
     } catch (const QvError& e) {
         checkError(e);
         FuzzCheck::requireEqual(table->rows(), before,
@@ -149,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     FuzzCheck::requireEqual(table->rows().mid(0, before.size()), before,
                             "an import leaves the earlier rows alone");
-    checkAdded(bytes, added, lastBefore);
+    checkAdded(bytes, result, lastBefore);
     // Back to the two first rows, so that every input meets the same table.
     table->probe->exec(QStringLiteral("DELETE FROM Pellora WHERE rowid > ?"), {lastBefore});
     return 0;

@@ -1,8 +1,9 @@
 #include "cli/CliRunDisplay.h"
 
 #include "cli/DamageAdvice.h"
-
+#include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
+#include "text/VisibleText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -92,16 +93,20 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             withLink.insert(u"link"_s, verdict.link.toJson());
         line = QJsonDocument(withLink).toJson(QJsonDocument::Compact);
     } else {
-        line = verdict.name.toUtf8() + '\t' + QByteArray::number(Status::toInt(verdict.code)) + '\t'
+        // Text goes to a terminal: names and reasons are shown with their control characters
+        // written out.
+        line = visibleText(verdict.name).toUtf8() + '\t'
+                + QByteArray::number(Status::toInt(verdict.code)) + '\t'
                 + Status::info(verdict.code).meaning.data();
         if (!verdict.error.isEmpty())
-            line += ": " + verdict.error.toUtf8();
+            line += ": " + visibleText(verdict.error).toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
     }
     line += '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), out_);
-    std::fflush(out_);
+    // A verdict that cannot be written ends the run: the rest could not be written either.
+    StreamWrite::write(out_, line);
+    StreamWrite::flush(out_);
 }
 
 void CliRunDisplay::showProgress()

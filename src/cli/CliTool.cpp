@@ -7,12 +7,16 @@
 #include "cli/DamageAdvice.h"
 #include "cli/DesktopNotifier.h"
 #include "cli/HistoryListing.h"
+#include "cli/OutputFile.h"
 #include "cli/ReportSource.h"
+#include "cli/StreamWrite.h"
 #include "store/FieldNames.h"
 #include "store/PartnerCsv.h"
+#include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 #include "text/Version.h"
+#include "text/VisibleText.h"
 
 #include <QCommandLineParser>
 #include <QDir>
@@ -21,7 +25,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <cerrno>
 
 namespace Quorvane {
 
@@ -61,6 +65,13 @@ const QList<OptionHelp> kOptionHelp = {
         {u"notify"_s, u"--notify"_s,
          u"tell the desktop which partners' links were lost in this run"_s},
         {u"no-history"_s, u"--no-history"_s, u"do not keep this run in the check history"_s},
+        {u"update"_s, u"--update"_s,
+         u"change the partners of the same names instead of adding them again"_s},
+        {u"prune"_s, u"--prune"_s, u"with --update: remove the partners the file does not name"_s},
+        {u"dry-run"_s, u"--dry-run"_s, u"say what would change, and change nothing"_s},
+        {u"strict"_s, u"--strict"_s, u"refuse columns the table does not have"_s},
+        {u"cut-long"_s, u"--cut-long"_s,
+         u"cut values longer than their field, and list each cut"_s},
         {u"since"_s, u"--since DATE"_s,
          u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s},
         {u"dir"_s, u"--dir DIR"_s,
@@ -84,17 +95,26 @@ const QList<CliTool::Command> kCommands = {
          u"array of objects with every field."_s},
         {u"import"_s,
          u"FILE.csv"_s,
-         {},
+         {u"update"_s, u"prune"_s, u"dry-run"_s, u"strict"_s, u"cut-long"_s},
          u"add the partners of a CSV file (all or nothing)"_s,
          u"Add every partner of FILE.csv to the table, or none of them. The file is UTF-8\n"
-         u"CSV (RFC 4180) with a header row of field names; Name, URL and ShortCheck must\n"
-         u"be filled in on every row, dates are written YYYY-MM-DD. An error names the line\n"
-         u"of the file it was found on."_s},
+         u"CSV (RFC 4180) with a header row of field names, in any case; its columns are\n"
+         u"separated by commas, semicolons or tabs, as the header row shows. Name, URL and\n"
+         u"ShortCheck must be filled in on every row; dates are written YYYY-MM-DD,\n"
+         u"YYYY/MM/DD or DD.MM.YYYY. Columns the table does not have are ignored with a\n"
+         u"warning, empty rows are skipped, and a value longer than its field refuses the\n"
+         u"file. An error names the line of the file it was found on.\n"
+         u"With --update a row changes the partner of its Name (twins in their order)\n"
+         u"where the two differ, and adds one where the table has none; partners the file\n"
+         u"does not name stay, unless --prune is given. Their history stays with them."_s},
         {u"export"_s,
          u"FILE.csv"_s,
          {},
          u"write every partner to a CSV file"_s,
-         u"Write every partner, in name order and with a header row, to FILE.csv."_s},
+         u"Write every partner, in name order and with a header row, to FILE.csv (to\n"
+         u"standard output for -). A FIFO or a device is written into; a file is replaced\n"
+         u"only once the new one is complete. Cells a spreadsheet would compute get an\n"
+         u"apostrophe in front, which import drops again."_s},
         {u"check"_s,
          {},
          {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s,
@@ -137,7 +157,7 @@ const QList<CliTool::Command> kCommands = {
          u"Write FILE.html, one page that any browser shows without a network: how many\n"
          u"partners' links were found, missing or could not be checked at their last check,\n"
          u"those newly lost first, and per partner its lights, reason, link report and a\n"
-         u"strip of its last 30 checks."_s},
+         u"strip of its last 30 checks. - writes the page to standard output."_s},
 };
 
 const QString kExitCodes = u"Exit status:\n"
@@ -260,6 +280,32 @@ CliTool::CliTool(FILE* out, FILE* err)
 
 int CliTool::run(const QStringList& arguments)
 {
+    // Whatever fails, a write to standard output included, ends the command with its reason.
+    try {
+        return runArguments(arguments);
+    } catch (const std::exception& error) {
+        return fail(withDamageAdvice(folder_, QString::fromUtf8(error.what())));
+    }
+}
+
+int CliTool::closeStreams(int code)
+{
+    // As GNU tools do at exit: what is still buffered goes out now, and a failure only the close
+    // reports is a failed write too. A stream that failed before was said when it failed.
+    const bool outFailedBefore = std::ferror(out_) != 0;
+    errno = 0;
+    const bool outClosed = std::fclose(out_) == 0;
+    const int outError = errno;
+    if (!outFailedBefore && !outClosed)
+        code = fail(StreamWrite::errorText(outError != 0 ? outError : EIO));
+    const bool errFailed = errFailed_ || std::ferror(err_) != 0;
+    if (std::fclose(err_) != 0 || errFailed || outFailedBefore)
+        code = UsageOrTableError;
+    return code;
+}
+
+int CliTool::runArguments(const QStringList& arguments)
+{
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption dir(u"dir"_s, u"Folder of the partner table."_s, u"DIR"_s);
@@ -276,8 +322,14 @@ int CliTool::run(const QStringList& arguments)
     const QCommandLineOption notify(u"notify"_s, u"Notify the desktop of lost links."_s);
     const QCommandLineOption noHistory(u"no-history"_s, u"Keep no history of the run."_s);
     const QCommandLineOption since(u"since"_s, u"Checks from this moment on."_s, u"DATE"_s);
+    const QCommandLineOption update(u"update"_s, u"Change partners of the same name."_s);
+    const QCommandLineOption prune(u"prune"_s, u"Remove partners the file leaves out."_s);
+    const QCommandLineOption dryRun(u"dry-run"_s, u"Change nothing."_s);
+    const QCommandLineOption strict(u"strict"_s, u"Refuse unknown columns."_s);
+    const QCommandLineOption cutLong(u"cut-long"_s, u"Cut long values."_s);
     parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
-                       requireFollowed, notify, noHistory, since});
+                       requireFollowed, notify, noHistory, since, update, prune, dryRun, strict,
+                       cutLong});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -311,7 +363,11 @@ int CliTool::run(const QStringList& arguments)
         print(out_, commandHelp(*command).toUtf8());
         return Success;
     }
-    const QStringList operands = args.mid(1);
+    QStringList operands = args.mid(1);
+    // history writes to standard output anyway; "-", which names it for export and report,
+    // is taken there too.
+    if (command->name == u"history"_s && operands == QStringList{u"-"_s})
+        operands.clear();
     const qsizetype wanted = command->operand.isEmpty() ? 0 : 1;
     if (operands.size() < wanted)
         return usageError(command, u"missing %1"_s.arg(command->operand));
@@ -324,6 +380,10 @@ int CliTool::run(const QStringList& arguments)
     keepHistory_ = !parser.isSet(noHistory);
     if (notify_ && !keepHistory_)
         return usageError(command, u"--notify needs the check history: leave out --no-history"_s);
+    importOptions_ = {parser.isSet(update), parser.isSet(prune), parser.isSet(dryRun),
+                      parser.isSet(strict), parser.isSet(cutLong)};
+    if (importOptions_.prune && !importOptions_.update)
+        return usageError(command, u"--prune removes partners only with --update"_s);
     if (parser.isSet(since)) {
         since_ = HistoryListing::since(parser.value(since));
         if (!since_.isValid())
@@ -337,13 +397,9 @@ int CliTool::run(const QStringList& arguments)
             return usageError(command, u"--site takes a host name, not '%1'"_s.arg(host));
         sites_.append(counterpart);
     }
-    try {
-        return runCommand(*command, operands, parser.value(format),
-                          parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
-                          !parser.isSet(noCrunch), parser.value(jobs));
-    } catch (const std::exception& error) {
-        return fail(withDamageAdvice(folder_, QString::fromUtf8(error.what())));
-    }
+    return runCommand(*command, operands, parser.value(format),
+                      parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
+                      !parser.isSet(noCrunch), parser.value(jobs));
 }
 
 int CliTool::repair()
@@ -391,8 +447,8 @@ int CliTool::usageError(const Command* command, const QString& message)
     const QString helpCall = kProgram + u' ' + prefix.chopped(prefix.isEmpty() ? 0 : 2)
             + (command ? u" "_s : QString()) + u"--help"_s;
     print(err_,
-          (kProgram + u": "_s + prefix + message + u'\n' + usageLines(command) + u"Try '"_s
-           + helpCall + u"' for more information.\n"_s)
+          (kProgram + u": "_s + prefix + visibleText(message) + u'\n' + usageLines(command)
+           + u"Try '"_s + helpCall + u"' for more information.\n"_s)
                   .toUtf8());
     return UsageOrTableError;
 }
@@ -400,14 +456,16 @@ int CliTool::usageError(const Command* command, const QString& message)
 int CliTool::init()
 {
     TableFile::create(folder_);
-    print(out_, (u"Created %1\n"_s.arg(TableFile::path(folder_))).toUtf8());
+    print(out_, (u"Created %1\n"_s.arg(visibleText(TableFile::path(folder_)))).toUtf8());
     return Success;
 }
 
 int CliTool::list(const QString& format)
 {
     if (format == u"csv"_s) {
-        print(out_, PartnerCsv::exportFrom(folder_));
+        PartnerCsv::exportTo(folder_,
+                             [this](const QByteArray& line) { StreamWrite::write(out_, line); });
+        StreamWrite::flush(out_);
         return Success;
     }
     if (format != u"text"_s && format != u"json"_s)
@@ -425,7 +483,7 @@ int CliTool::list(const QString& format)
             partner.insert(field.name, value);
             if (field.name == FieldName::Name || field.name == FieldName::URL
                 || field.name == FieldName::LastFound)
-                columns.append(value);
+                columns.append(visibleText(value));
         }
         partners.append(partner);
         text += columns.join(u'\t').toUtf8() + '\n';
@@ -439,19 +497,56 @@ int CliTool::importCsv(const QString& file)
 {
     QFile input(file);
     if (!input.open(QIODevice::ReadOnly))
-        return fail(u"Cannot open file %1"_s.arg(file));
-    const int added = PartnerCsv::importInto(folder_, input.readAll());
-    print(out_, (u"Imported %1 partners\n"_s.arg(added)).toUtf8());
+        return fail(u"Cannot open file %1: %2"_s.arg(file, input.errorString()));
+    // What a dry run would do goes to standard output, warnings to standard error as they come.
+    const auto sayStep = [this](const QString& step) {
+        if (importOptions_.dryRun)
+            print(out_, (visibleText(step) + u'\n').toUtf8());
+    };
+    const auto warn = [this](const QString& warning) { fail(u"warning: "_s + warning); };
+    const PartnerImport::Result result
+            = PartnerImport(folder_, importOptions_, sayStep, warn).read(input);
+    if (result.moreGarbled > 0)
+        fail(u"warning: %1 more cells look garbled like these"_s.arg(result.moreGarbled));
+    print(out_, (importSummary(result) + u'\n').toUtf8());
     return Success;
+}
+
+QString CliTool::importSummary(const PartnerImport::Result& result) const
+{
+    const auto partners
+            = [](int count) { return count == 1 ? u"1 partner"_s : u"%1 partners"_s.arg(count); };
+    const bool dryRun = importOptions_.dryRun;
+    QString summary;
+    if (!importOptions_.update) {
+        summary = (dryRun ? u"Would import "_s : u"Imported "_s) + partners(result.added);
+    } else if (dryRun) {
+        summary = u"Would add %1, change %2, leave %3 unchanged"_s.arg(partners(result.added))
+                          .arg(result.changed)
+                          .arg(result.unchanged);
+        if (importOptions_.prune)
+            summary += u" and remove %1"_s.arg(result.removed);
+    } else {
+        summary = u"Added %1, changed %2, left %3 unchanged"_s.arg(partners(result.added))
+                          .arg(result.changed)
+                          .arg(result.unchanged);
+        if (importOptions_.prune)
+            summary += u", removed %1"_s.arg(result.removed);
+    }
+    if (result.separator == ';')
+        summary += u" (columns separated by semicolons)"_s;
+    else if (result.separator == '\t')
+        summary += u" (columns separated by tabs)"_s;
+    return dryRun ? summary + u"; nothing was changed (dry run)"_s : summary;
 }
 
 int CliTool::exportCsv(const QString& file)
 {
-    const QByteArray bytes = PartnerCsv::exportFrom(folder_);
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(bytes) != bytes.size()
-        || !output.commit())
-        return fail(u"Cannot create file %1"_s.arg(file));
+    // A missing table is said before anything is written.
+    TableFile::existingPath(folder_);
+    OutputFile output(file, out_);
+    PartnerCsv::exportTo(folder_, [&output](const QByteArray& line) { output.write(line); });
+    output.commit();
     return Success;
 }
 
@@ -471,9 +566,9 @@ int CliTool::report(const QString& file)
 {
     const QByteArray page
             = HtmlReport::page(ReportSource::partners(folder_), QDateTime::currentDateTimeUtc());
-    QSaveFile output(file);
-    if (!output.open(QIODevice::WriteOnly) || output.write(page) != page.size() || !output.commit())
-        return fail(u"Cannot create file %1"_s.arg(file));
+    OutputFile output(file, out_);
+    output.write(page);
+    output.commit();
     return Success;
 }
 
@@ -511,14 +606,22 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
 
 int CliTool::fail(const QString& message, int code)
 {
-    print(err_, (u"quorvane-cli: "_s + message.trimmed() + u'\n').toUtf8());
+    // Messages quote names, cells, folders and arguments, which may hold anything.
+    print(err_, (u"quorvane-cli: "_s + visibleText(message.trimmed()) + u'\n').toUtf8());
     return code;
 }
 
 void CliTool::print(FILE* stream, const QByteArray& bytes)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
+    if (stream != err_) {
+        StreamWrite::write(stream, bytes);
+        StreamWrite::flush(stream);
+        return;
+    }
+    // Standard error has nowhere to say that it failed; the exit status says it.
+    if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream) != size_t(bytes.size())
+        || std::fflush(stream) != 0)
+        errFailed_ = true;
 }
 
 } // namespace Quorvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/PartnerImport.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -23,18 +25,26 @@ public:
 
     CliTool(FILE* out, FILE* err);
 
+    // Runs the command the arguments name and returns its exit status. A write to out that
+    // fails ends the command with "write error: " and the reason, and status 2.
     int run(const QStringList& arguments);
+
+    // Closes out and err as the process ends and returns the exit status then: 2 when closing
+    // out failed (said on err) or a write to err failed, code otherwise.
+    int closeStreams(int code);
 
     // What a command takes and how its help describes it.
     struct Command;
 
 private:
+    int runArguments(const QStringList& arguments);
     int runCommand(const Command& command, const QStringList& operands, const QString& format,
                    const std::optional<QString>& name, bool crunch, const QString& jobs);
     int usageError(const Command* command, const QString& message);
     int init();
     int list(const QString& format);
     int importCsv(const QString& file);
+    QString importSummary(const PartnerImport::Result& result) const;
     int exportCsv(const QString& file);
     int history(const QString& format, const QString& name);
     int report(const QString& file);
@@ -52,6 +62,8 @@ private:
     bool notify_ = false;          // --notify
     bool keepHistory_ = true;      // not --no-history
     QDateTime since_;              // --since; invalid when not given
+    PartnerImport::Options importOptions_;
+    bool errFailed_ = false; // a write to err failed
 };
 
 } // namespace Quorvane

@@ -1,8 +1,13 @@
 #include "cli/HistoryListing.h"
 
 #include "checker/LinkReport.h"
+#include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
+#include "text/QvError.h"
+#include "text/VisibleText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -24,13 +29,21 @@ QJsonObject linkOf(const HistoryEntry& entry)
     return QJsonDocument::fromJson(entry.link).object();
 }
 
+bool hasPartner(const QString& folder, const QString& name)
+{
+    SqlConnection connection(TableFile::existingPath(folder));
+    return connection.column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ?"_s, {name})
+                   .value(0)
+                   .toInt()
+            > 0;
+}
+
 QByteArray textLine(const HistoryEntry& entry)
 {
-    QString line = localTime(entry.checked) + u'\t' + entry.name + u'\t'
-            + QString::number(Status::toInt(entry.status)) + u'\t'
-            + Status::meaningOf(entry.status);
+    QString line = localTime(entry.checked) + u'	' + visibleText(entry.name) + u'	'
+            + QString::number(Status::toInt(entry.status)) + u'	' + Status::meaningOf(entry.status);
     if (!entry.reason.isEmpty())
-        line += u": "_s + entry.reason;
+        line += u": "_s + visibleText(entry.reason);
     if (!entry.link.isEmpty())
         line += u"\tlink: "_s + LinkReport::fromJson(linkOf(entry)).word();
     return line.toUtf8() + '\n';
@@ -64,18 +77,22 @@ void write(const QString& folder, const QString& name, const QDateTime& moment, 
            FILE* out)
 {
     CheckHistory history(folder, CheckHistory::Mode::Read);
-    if (format == Format::Csv) {
-        const QByteArray header = PartnerCsv::row(
-                {u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s, u"Reason"_s, u"Link"_s});
-        std::fwrite(header.constData(), 1, size_t(header.size()), out);
-    }
+    // A name that is nobody's is most likely mistyped: said, rather than an empty listing.
+    if (!name.isEmpty() && !history.standing(name).everChecked() && !hasPartner(folder, name))
+        throw QvError(
+                u"No partner is named '%1', and no checks are kept under that name"_s.arg(name));
+    if (format == Format::Csv)
+        StreamWrite::write(out,
+                           PartnerCsv::row({u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s,
+                                            u"Reason"_s, u"Link"_s}));
     history.visit(name, moment, [format, out](const HistoryEntry& entry) {
-        const QByteArray line = format == Format::Text ? textLine(entry)
-                : format == Format::Csv                ? csvLine(entry)
-                                                       : jsonLine(entry);
-        return std::fwrite(line.constData(), 1, size_t(line.size()), out) == size_t(line.size());
+        StreamWrite::write(out,
+                           format == Format::Text          ? textLine(entry)
+                                   : format == Format::Csv ? csvLine(entry)
+                                                           : jsonLine(entry));
+        return true;
     });
-    std::fflush(out);
+    StreamWrite::flush(out);
 }
 
 QDateTime since(const QString& text)

@@ -16,7 +16,9 @@ enum class Format {
 };
 
 // Writes every kept check of the table in folder (of the partner name, when not empty; since the
-// moment, when valid) to out as it is read, so a long history never sits in memory.
+// moment, when valid) to out as it is read, so a long history never sits in memory. A write to
+// out that fails raises QvError ("write error: ..."), and so does a name that neither a partner
+// nor a kept check has.
 void write(const QString& folder, const QString& name, const QDateTime& since, Format format,
            FILE* out);
 

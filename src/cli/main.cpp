@@ -1,12 +1,18 @@
 #include "cli/CliTool.h"
 
 #include <QCoreApplication>
+#include <csignal>
 
 using namespace Quorvane;
 
 int main(int argc, char** argv)
 {
+    // A reader that went away (a closed pipe) makes a write fail like a full disk does, and the
+    // tool says so and ends with status 2, instead of being ended silently by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
-    return CliTool(stdout, stderr).run(QCoreApplication::arguments());
+    CliTool tool(stdout, stderr);
+    const int code = tool.run(QCoreApplication::arguments());
+    return tool.closeStreams(code);
 }

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "store/CsvReader.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
+
+class QIODevice;
 
 namespace Quorvane {
 
@@ -11,24 +16,21 @@ namespace Quorvane {
 class PartnerCsv
 {
 public:
-    struct Record {
-        int line = 0; // line of the file the record starts on, from 1
-        QStringList values;
-    };
+    using Record = CsvReader::Record;
 
-    // Splits CSV text into records. Broken quoting or text that is not UTF-8 raises an error
-    // that names the line and says what is wrong in the user's terms.
-    static QVector<Record> parse(const QByteArray& bytes);
+    // Splits CSV text into records, its fields separated by separator. Broken quoting or text
+    // that is not UTF-8 raises an error that names the line and says what is wrong in the user's
+    // terms.
+    static QVector<Record> parse(const QByteArray& bytes, char separator = ',');
 
-    // Adds every partner of the CSV text to the table in folder, or none of them: a bad row
-    // (missing Name, URL or ShortCheck, an unknown column, a bad date, broken quoting) raises an
-    // error naming its line and nothing is added. Returns the number of partners added.
-    static int importInto(const QString& folder, const QByteArray& bytes);
-
-    // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF.
+    // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF. A value
+    // that a spreadsheet would run as a formula is protected (see CsvCell::protect).
     static QByteArray row(const QStringList& values);
 
-    // Every partner of the table in folder, in name order, with a header row.
+    // Every partner of the table in folder, in name order, with a header row, handed to write
+    // a line at a time as it is read.
+    static void exportTo(const QString& folder,
+                         const std::function<void(const QByteArray& line)>& write);
     static QByteArray exportFrom(const QString& folder);
 };
 

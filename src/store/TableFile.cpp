@@ -150,8 +150,9 @@ void TableFile::create(const QString& folder)
         throw QvError(
                 u"%1 already exists; it is left as it is"_s.arg(QDir::toNativeSeparators(file)));
     const QStringList statements = schemaStatements();
+    createPrivateFile(file);
     try {
-        SqlConnection connection(file, SqlConnection::Mode::Create);
+        SqlConnection connection(file, SqlConnection::Mode::OpenExisting);
         // Freed pages go back to the file system at every commit, so the start-up maintenance
         // needs no separate vacuum. This must be set before the first table is made.
         connection.exec(u"PRAGMA auto_vacuum = FULL"_s);
@@ -163,6 +164,31 @@ void TableFile::create(const QString& folder)
     } catch (...) {
         QFile::remove(file);
         throw;
+    }
+}
+
+void TableFile::createPrivateFile(const QString& file)
+{
+    // The file is made here rather than by SQLite so that it is its owner's alone whatever the
+    // umask (it holds contact names and addresses; SQLite gives its journal the same mode), and
+    // so that a name already taken, by a symbolic link to nothing too, is refused, not followed.
+    QFile created(file);
+    if (!created.open(QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QFileInfo taken(file);
+        if (taken.isSymLink())
+            throw QvError(
+                    u"%1 is a symbolic link to %2, which does not exist; no table is made "
+                    u"through a link: remove the link, or make the table where it points"_s.arg(
+                            QDir::toNativeSeparators(file),
+                            QDir::toNativeSeparators(taken.symLinkTarget())));
+        throw QvError(u"Cannot create %1: %2"_s.arg(QDir::toNativeSeparators(file),
+                                                    created.errorString()));
+    }
+    // The umask may have taken bits away from the mode asked for; none is to be added.
+    if (!created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        created.remove();
+        throw QvError(u"Cannot create %1: %2"_s.arg(QDir::toNativeSeparators(file),
+                                                    created.errorString()));
     }
 }
 

@@ -23,9 +23,10 @@ public:
     static bool isDamage(const QString& message);
 
     // Creates Pellora.db with the empty table from the shipped schema and an empty check history,
-    // freeing deleted space at
-    // every commit; refuses a folder that already has a Pellora.db and leaves no file behind when
-    // it fails.
+    // freeing deleted space at every commit. The file is readable and writable by its owner only
+    // (0600), whatever the umask, and so is its journal. Refuses a folder that already has a
+    // Pellora.db, a symbolic link by that name too (even one to nothing), and leaves no file
+    // behind when it fails.
     static void create(const QString& folder);
 
     // Checks the whole file, then rebuilds every index of the table, even when they agree with
@@ -52,6 +53,7 @@ public:
     static void maintain(const QString& folder);
 
 private:
+    static void createPrivateFile(const QString& file);
     // The repair's check; the indexes are rebuilt when they disagree with the records, and
     // also when they agree if rebuildIndexes is set.
     static void checkAndMend(const QString& folder, bool rebuildIndexes);

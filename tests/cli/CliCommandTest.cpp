@@ -1,10 +1,13 @@
 #include "CliRun.h"
 
+#include "store/CheckHistory.h"
 #include "store/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -80,6 +83,21 @@ TEST(CliInit, RefusesAnExistingTableAndLeavesItsBytesAlone)
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("already exists")) << run.err.toStdString();
     EXPECT_EQ(folder.readFile(TableFile::fileName()), before);
+}
+
+TEST(CliInit, RefusesALinkToNothingWithTwoAndSaysWhy)
+{
+    TestFolder folder;
+    TestFolder elsewhere;
+    ASSERT_TRUE(QFile::link(elsewhere.filePath(u"Pellora.db"_s), TableFile::path(folder.path())));
+    const CliRun run = CliRun::of({kDir, folder.path(), u"init"_s});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains("is a symbolic link to "
+                                 + elsewhere.filePath(u"Pellora.db"_s).toUtf8()
+                                 + ", which does not exist"))
+            << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(elsewhere.filePath(u"Pellora.db"_s)));
 }
 
 TEST(CliDir, NamesTheTableFolderInsteadOfTheCurrentOne)
@@ -242,6 +260,12 @@ INSTANTIATE_TEST_SUITE_P(
                           {u"--bogus"_s},
                           "quorvane-cli: unknown option '--bogus'\n"},
                 UsageCase{"MissingOperandIsNamed", {u"import"_s}, "import: missing FILE.csv\n"},
+                UsageCase{"PruneWithoutUpdate",
+                          {u"import"_s, u"--prune"_s, u"in.csv"_s},
+                          "import: --prune removes partners only with --update\n"},
+                UsageCase{"ImportOptionGivenToExport",
+                          {u"export"_s, u"--update"_s, u"out.csv"_s},
+                          "quorvane-cli: export: unknown option '--update'\n"},
                 UsageCase{"ExtraOperandIsNamed",
                           {u"init"_s, u"now"_s},
                           "init: unexpected argument 'now'\n"},
@@ -361,8 +385,10 @@ INSTANTIATE_TEST_SUITE_P(
                                 {"--jobs", "--name", "--no-crunch", "--site", "--require-followed"},
                                 false},
                 CommandHelpCase{"import",
-                                "quorvane-cli [--dir DIR] import FILE.csv",
-                                {"FILE.csv", "UTF-8"},
+                                "quorvane-cli [--dir DIR] import [--update] [--prune] [--dry-run] "
+                                "[--strict] [--cut-long] FILE.csv",
+                                {"FILE.csv", "UTF-8", "--update", "--prune", "--dry-run",
+                                 "--strict", "--cut-long"},
                                 {"--format", "--jobs", "--name", "--no-crunch", "--site",
                                  "--require-followed"},
                                 false},
@@ -401,12 +427,14 @@ TEST(CliUsage, HelpListsEveryCommandAndTheExitStatus)
 {
     const CliRun run = CliRun::of({u"-h"_s});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* line : {"Usage: quorvane-cli [--dir DIR] init\n",
-                             "       quorvane-cli [--dir DIR] import FILE.csv\n",
-                             "       quorvane-cli [--dir DIR] report FILE.html\n", "  history  ",
-                             "       quorvane-cli --help | --version\n", "  check    ",
-                             "  --version ", "  1  check: some partner's link was not found\n",
-                             "'quorvane-cli COMMAND --help' shows a command's options.\n"})
+    for (const char* line :
+         {"Usage: quorvane-cli [--dir DIR] init\n",
+          "       quorvane-cli [--dir DIR] import [--update] [--prune] [--dry-run] "
+          "[--strict] [--cut-long] FILE.csv\n",
+          "       quorvane-cli [--dir DIR] report FILE.html\n", "  history  ",
+          "       quorvane-cli --help | --version\n", "  check    ", "  --version ",
+          "  1  check: some partner's link was not found\n",
+          "'quorvane-cli COMMAND --help' shows a command's options.\n"})
         EXPECT_TRUE(run.out.contains(line)) << line << " missing in\n" << run.out.toStdString();
 }
 
@@ -416,4 +444,55 @@ TEST(CliUsage, DirWithoutValueIsAUsageError)
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.contains("dir")) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
+}
+
+namespace {
+// A partner with checks, one without, and the checks of a partner deleted since.
+class HistoryOfAName : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        TableSql::addPartner(folder.path(), u"Checked"_s);
+        TableSql::addPartner(folder.path(), u"Never Checked"_s);
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        const QDateTime checked = QDateTime::currentDateTimeUtc();
+        history.record(
+                {HistoryEntry{u"Checked"_s, checked, StatusCode::MinimumFound, true, {}, {}},
+                 HistoryEntry{u"Deleted"_s, checked, StatusCode::MinimumFound, true, {}, {}}});
+    }
+
+    CliRun history(const QString& name)
+    {
+        return CliRun::in(folder.path(), {u"history"_s, u"--name"_s, name});
+    }
+
+    TestFolder folder;
+};
+} // namespace
+
+TEST_F(HistoryOfAName, NobodysNameIsSaidToBeNobodysWithTwo)
+{
+    const CliRun run = history(u"Nope"_s);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_EQ(run.err,
+              QByteArray("quorvane-cli: No partner is named 'Nope', and no checks are "
+                         "kept under that name\n"));
+    // Names are told apart by case, as the table's index does.
+    EXPECT_EQ(history(u"checked"_s).exitCode, 2);
+}
+
+TEST_F(HistoryOfAName, APartnerWithoutChecksAndTheChecksOfADeletedOneAreShown)
+{
+    const CliRun never = history(u"Never Checked"_s);
+    EXPECT_EQ(never.exitCode, 0) << never.err.toStdString();
+    EXPECT_TRUE(never.out.isEmpty());
+    const CliRun deleted = history(u"Deleted"_s);
+    EXPECT_EQ(deleted.exitCode, 0) << deleted.err.toStdString();
+    EXPECT_TRUE(deleted.out.contains("\tDeleted\t7\t")) << deleted.out.toStdString();
+    const CliRun checked = history(u"Checked"_s);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
+    EXPECT_EQ(checked.out.count('\n'), 1);
 }

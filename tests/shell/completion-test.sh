@@ -82,6 +82,8 @@ expect 'quorvane-cli import a'                  'a.csv'
 expect 'quorvane-cli --dir tables import n'     ''
 expect 'quorvane-cli export '                   'a.csv b.CSV notes.txt old.html tables'
 expect 'quorvane-cli import a.csv '             ''
+expect 'quorvane-cli import --'                 '--cut-long --dir --dry-run --help --prune --strict --update'
+expect 'quorvane-cli import --update a'         'a.csv'
 expect 'quorvane-cli export out.csv --'         '--dir --help'
 
 # The function is registered for the tool.

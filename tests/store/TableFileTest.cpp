@@ -1,5 +1,6 @@
 #include "store/TableFile.h"
 #include "store/PartnerCsv.h"
+#include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
 #include "support/CapturedMessages.h"
@@ -8,12 +9,14 @@
 #include "support/TestFolder.h"
 #include "text/QvError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlQuery>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace Quorvane;
 
@@ -235,7 +238,10 @@ TEST(TableFile, EveryUseOfAMissingFileNamesItTheSameWay)
     EXPECT_EQ(errorOf([&] { TableFile::repair(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] {
-                  PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n");
+                  QBuffer csv;
+                  csv.setData("Name,URL,ShortCheck\r\na,a,a\r\n");
+                  csv.open(QIODevice::ReadOnly);
+                  PartnerImport(folder.path(), {}).read(csv);
               }),
               expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
@@ -255,7 +261,10 @@ TEST(TableFile, AFileWithoutTheTableIsNamedInTheError)
     EXPECT_EQ(errorOf([&] { table.open(); }), expected);
     EXPECT_EQ(errorOf([&] { TableFile::optimize(folder.path()); }), expected);
     EXPECT_EQ(errorOf([&] {
-                  PartnerCsv::importInto(folder.path(), "Name,URL,ShortCheck\r\na,a,a\r\n");
+                  QBuffer csv;
+                  csv.setData("Name,URL,ShortCheck\r\na,a,a\r\n");
+                  csv.open(QIODevice::ReadOnly);
+                  PartnerImport(folder.path(), {}).read(csv);
               }),
               expected);
     EXPECT_EQ(errorOf([&] { PartnerCsv::exportFrom(folder.path()); }), expected);
@@ -334,4 +343,83 @@ TEST(TableFile, OptimizeKeepsTheTablesTriggersWithoutFiringThem)
               QVariantList({u"PelloraRenameHistory"_s, u"on \"insert\""_s, u"on_delete"_s}));
     TableSql::addPartner(folder.path(), u"mike"_s);
     EXPECT_EQ(TableSql::column(folder.path(), countChanges).first().toInt(), 3);
+}
+
+namespace {
+// Sets the process's umask for one test.
+class ScopedUmask
+{
+public:
+    explicit ScopedUmask(mode_t mask)
+        : previous_(::umask(mask))
+    {
+    }
+    ~ScopedUmask() { ::umask(previous_); }
+    ScopedUmask(const ScopedUmask&) = delete;
+    ScopedUmask& operator=(const ScopedUmask&) = delete;
+
+private:
+    mode_t previous_;
+};
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+class TableFileMode : public ::testing::TestWithParam<mode_t>
+{ };
+} // namespace
+
+TEST_P(TableFileMode, TheTableAndItsJournalAreTheOwnersAloneWhateverTheUmask)
+{
+    TestFolder folder;
+    const ScopedUmask mask(GetParam());
+    TableFile::create(folder.path());
+    const QString file = TableFile::path(folder.path());
+    EXPECT_EQ(modeOf(file), mode_t(0600));
+    // The journal exists while a write is under way.
+    SqlConnection connection(file);
+    connection.transaction();
+    connection.exec(u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('a', 'a', 'a')"_s);
+    ASSERT_TRUE(QFileInfo::exists(file + u"-journal"_s));
+    EXPECT_EQ(modeOf(file + u"-journal"_s), mode_t(0600));
+    connection.commit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, TableFileMode,
+                         ::testing::Values(mode_t(0), mode_t(022), mode_t(077)),
+                         [](const ::testing::TestParamInfo<mode_t>& instance) {
+                             return "Umask0" + std::to_string(instance.param >> 6)
+                                     + std::to_string((instance.param >> 3) & 7)
+                                     + std::to_string(instance.param & 7);
+                         });
+
+TEST(TableFile, AnExistingTablesModeIsLeftAlone)
+{
+    TestFolder folder;
+    TableFile::create(folder.path());
+    const QString file = TableFile::path(folder.path());
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
+    QBuffer csv;
+    csv.setData("Name,URL,ShortCheck\r\na,a,a\r\n");
+    csv.open(QIODevice::ReadOnly);
+    PartnerImport(folder.path(), {}).read(csv);
+    TableFile::maintain(folder.path());
+    EXPECT_EQ(modeOf(file), mode_t(0644));
+}
+
+TEST(TableFile, ALinkToNothingIsNotFollowedToMakeTheTable)
+{
+    TestFolder folder;
+    TestFolder elsewhere;
+    const QString target = elsewhere.filePath(u"Pellora.db"_s);
+    ASSERT_TRUE(QFile::link(target, TableFile::path(folder.path())));
+    EXPECT_EQ(errorOf([&] { TableFile::create(folder.path()); }),
+              u"%1 is a symbolic link to %2, which does not exist; no table is made through a "
+              u"link: remove the link, or make the table where it points"_s.arg(
+                      QDir::toNativeSeparators(TableFile::path(folder.path())), target));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_TRUE(QFileInfo(TableFile::path(folder.path())).isSymLink());
 }

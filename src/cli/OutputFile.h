@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace Quorvane {
+
+// Where export and report write their file. "-" is standard output. A FIFO or a character
+// device (a terminal, /dev/null, /dev/stdout on a pipe) is written straight into and stays what
+// it is. A regular file, or a new one, is written beside itself under a temporary name and
+// renamed over the old one only when it is complete, so a failed write leaves the old file as it
+// was; a replaced file keeps its mode. The path is followed only by the kernel, so a symbolic
+// link the kernel refuses to follow (a stranger's link in a sticky folder such as /tmp) is
+// refused here too, and a link to nothing is refused rather than followed. Errors raise QvError
+// naming the file.
+class OutputFile
+{
+public:
+    OutputFile(const QString& path, FILE* standardOutput);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(QByteArrayView bytes);
+    // Ends the writing: flushes standard output, closes a FIFO or device, or puts the complete
+    // file in place.
+    void commit();
+
+private:
+    enum class Kind {
+        StandardOutput,
+        Straight, // FIFO, character device or an unnamed file: written where it is
+        Replaced  // a regular file or a new one: written aside and renamed into place
+    };
+
+    void openPath();
+    void openStraight(int pathFd, const struct stat& target);
+    void openReplacement(const QByteArray& finalPath, mode_t mode);
+    [[noreturn]] void fail(const QString& what, int error) const;
+
+    QString path_;
+    FILE* standardOutput_;
+    Kind kind_ = Kind::StandardOutput;
+    int fd_ = -1;
+    QByteArray finalPath_; // Replaced: where the file goes
+    QByteArray tempPath_;  // Replaced: where it is written meanwhile, until committed
+};
+
+} // namespace Quorvane
