@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/ClientOptions.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -51,6 +53,7 @@ private:
     bool notify_ = false;          // --notify
     bool keepHistory_ = true;      // not --no-history
     QDateTime since_;              // --since; invalid when not given
+    ClientOptions client_;         // --user-agent, --proxy, --header, --per-host, --host-pause
 };
 
 } // namespace Quorvane
