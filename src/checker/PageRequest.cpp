@@ -247,16 +247,22 @@ QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& tra
 }
 
 // Failures that come and go: the connection was reset or cut, or the server fell silent or was
-// too slow. A refused connection or a name that does not resolve is not among them.
-bool isTransient(CURLcode code)
+// too slow. A refused connection or a name that does not resolve is not among them, nor an
+// answer libcurl could not read (a broken chunk, a head too large), which libcurl reports as a
+// receive error too, but without an error of the system's.
+bool isTransient(CURL* handle, CURLcode code)
 {
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-    case CURLE_RECV_ERROR:
-    case CURLE_SEND_ERROR:
     case CURLE_GOT_NOTHING:
     case CURLE_PARTIAL_FILE:
         return true;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: {
+        long osError = 0;
+        curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+        return osError == ECONNRESET || osError == EPIPE || osError == ETIMEDOUT;
+    }
     default:
         return false;
     }
@@ -458,8 +464,8 @@ PageRequest::Outcome PageRequest::failedTransfer(CURLcode code, long status) con
         return {FetchResult::failed(
                         u"the proxy refused the connection: "_s + statusText(proxyStatus), status),
                 false, std::nullopt};
-    return {FetchResult::failed(curlReason(handle(), code, transfer_), status), isTransient(code),
-            std::nullopt};
+    return {FetchResult::failed(curlReason(handle(), code, transfer_), status),
+            isTransient(handle(), code), std::nullopt};
 }
 
 } // namespace Quorvane
