@@ -75,7 +75,7 @@ void SettingsDialog::buildControls()
     perHost_->setRange(1, ClientSettings::kMaxConnectionsPerHost);
     hostPause_ = named(new QDoubleSpinBox(this), u"hostPause"_s);
     hostPause_->setRange(0, double(ClientSettings::kMaxHostPause.count()) / 1000);
-    hostPause_->setDecimals(1);
+    hostPause_->setDecimals(3); // milliseconds, as the file keeps them
     hostPause_->setSingleStep(0.5);
     hostPause_->setSuffix(u" s"_s);
     httpVersion_ = named(new QComboBox(this), u"httpVersion"_s);
