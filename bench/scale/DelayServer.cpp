@@ -2,8 +2,11 @@
 // has read it, for measuring how many fetches a check run keeps in flight. One thread, epoll,
 // thousands of connections; HTTP/1.0, one request per connection, closed after the answer.
 //
-//   scale_delay_server [--delay-ms MS] [--port-file FILE]
+//   scale_delay_server [--delay-ms MS] [--flap-every N] [--port-file FILE]
 //
+// With --flap-every N the pages of every N-th partner (p0, pN, p2N, ...) flap: every other request
+// for one of them (the first, the third, ...) is answered "503 Service Unavailable" instead, so a
+// check run that asks again once sees each of them fail once and then answer.
 // Listens on 127.0.0.1 and ::1 (when the machine has it) on one free port, which it writes to
 // FILE (and to standard output) once it accepts connections. "GET /NAME.html" is answered with
 // the page of partner NAME (see PartnerPage.h); any other path with 404. Runs until SIGINT or
@@ -26,6 +29,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -92,8 +96,17 @@ unsigned short portOf(int fd)
     return ntohs(address.sin_port);
 }
 
+// Whether the request for a partner's page is answered with a failure (see --flap-every).
+bool flaps(const std::string& name, long every, std::unordered_map<std::string, long>& asked)
+{
+    if (every <= 0 || std::strtol(name.c_str() + 1, nullptr, 10) % every != 0)
+        return false;
+    return asked[name]++ % 2 == 0;
+}
+
 // "GET /p12.html HTTP/1.0" gives the answer with the page of "p12".
-std::string answerFor(const std::string& request)
+std::string answerFor(const std::string& request, long flapEvery,
+                      std::unordered_map<std::string, long>& asked)
 {
     const std::size_t lineEnd = request.find("\r\n");
     const std::string line = request.substr(0, lineEnd);
@@ -104,6 +117,9 @@ std::string answerFor(const std::string& request)
         && pathEnd != std::string::npos)
         name = line.substr(pathStart + 2, pathEnd - pathStart - 2);
     const bool known = PartnerPage::isLabel(name);
+    if (known && flaps(name, flapEvery, asked))
+        return "HTTP/1.0 503 Service Unavailable\r\nContent-Type: text/html\r\n"
+               "Content-Length: 22\r\nConnection: close\r\n\r\n<html>try again</html>";
     const std::string body = known ? PartnerPage::html(name) : std::string("not found\n");
     return std::string(known ? "HTTP/1.0 200 OK\r\n" : "HTTP/1.0 404 Not Found\r\n")
             + "Content-Type: text/html\r\nContent-Length: " + std::to_string(body.size())
@@ -115,6 +131,7 @@ std::string answerFor(const std::string& request)
 int main(int argc, char** argv)
 {
     long delayMs = 100;
+    long flapEvery = 0;
     const char* portFile = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -123,13 +140,20 @@ int main(int argc, char** argv)
             delayMs = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || delayMs < 0)
                 delayMs = -1;
+        } else if (arg == "--flap-every" && i + 1 < argc) {
+            char* end = nullptr;
+            flapEvery = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || flapEvery < 1)
+                delayMs = -1;
         } else if (arg == "--port-file" && i + 1 < argc) {
             portFile = argv[++i];
         } else {
             delayMs = -1;
         }
         if (delayMs < 0) {
-            std::fprintf(stderr, "usage: scale_delay_server [--delay-ms MS] [--port-file FILE]\n");
+            std::fprintf(stderr,
+                         "usage: scale_delay_server [--delay-ms MS] [--flap-every N] "
+                         "[--port-file FILE]\n");
             return 2;
         }
     }
@@ -188,6 +212,7 @@ int main(int argc, char** argv)
     std::printf("%u\n", unsigned(port));
     std::fflush(stdout);
 
+    std::unordered_map<std::string, long> asked;          // requests so far for each flapping page
     std::vector<std::unique_ptr<Connection>> connections; // by descriptor
     std::deque<int> waiting; // descriptors whose request is complete, in order of their due time
     long answered = 0;
@@ -272,7 +297,7 @@ int main(int argc, char** argv)
             if (connection->request.find("\r\n\r\n") != std::string::npos) {
                 // The request is complete: stop reading and answer when it is due.
                 epoll_ctl(epoll, EPOLL_CTL_DEL, fd, nullptr);
-                connection->answer = answerFor(connection->request);
+                connection->answer = answerFor(connection->request, flapEvery, asked);
                 connection->due = Clock::now() + delay;
                 waiting.push_back(fd);
             } else if (closed || connection->request.size() > 65536) {

@@ -166,12 +166,13 @@ EOF
   die "no free port for nginx"
 }
 
-# Starts scale_delay_server answering after $1 ms; sets delay_port.
+# Starts scale_delay_server answering after $1 ms, with the options after it; sets delay_port.
 delay_port=""
 start_delay_server() {
   local port_file=$tmp_dir/delay-server.port pid
-  "$build_dir/bench/scale/scale_delay_server" --delay-ms "$1" --port-file "$port_file" >/dev/null \
-    2>"$tmp_dir/delay-server.log" &
+  rm -f "$port_file"
+  "$build_dir/bench/scale/scale_delay_server" --delay-ms "$1" "${@:2}" --port-file "$port_file" >/dev/null \
+    2>>"$tmp_dir/delay-server.log" &
   pid=$!
   server_pids+=("$pid")
   for _ in $(seq 1 100); do

@@ -267,6 +267,7 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     if (!page.ok) {
         verdict.code = StatusCode::MinimumMissing;
         verdict.error = page.error;
+        verdict.blocked = page.blocked;
         return verdict;
     }
     if (page.body.size() < kMinimumPageLength) {

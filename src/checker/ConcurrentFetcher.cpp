@@ -12,30 +12,68 @@
 namespace Quorvane {
 
 using namespace Qt::StringLiterals;
+using std::chrono::milliseconds;
+using Clock = std::chrono::steady_clock;
 
 namespace {
+// Longest sleep between two looks at the transfers while the caller waits.
+constexpr milliseconds kLongestPoll{100};
+
 QByteArray hostOf(const QByteArray& address)
 {
     const QUrl url(QString::fromUtf8(address));
     const int defaultPort = url.scheme() == u"https"_s ? 443 : 80;
     return (url.host() + u':' + QString::number(url.port(defaultPort))).toUtf8();
 }
+
+// The reason of a fetch's last try, naming the tries when there was more than one:
+// "HTTP 502 Bad Gateway after 3 tries", "blocked by the server (503) after 3 tries: ...".
+QString withTries(QString reason, int tries)
+{
+    if (tries <= 1 || reason.isEmpty())
+        return reason;
+    const QString count = u" after %1 tries"_s.arg(tries);
+    if (isBlockedReason(reason))
+        reason.insert(reason.indexOf(u')') + 1, count);
+    else
+        reason += count;
+    return reason;
+}
+
+// Whether the requests go through a proxy. libcurl counts connections to a proxy as connections
+// to one host, so its limit per host would then hold the whole run to that many requests.
+bool throughProxy(const ClientSettings& client)
+{
+    switch (client.proxy) {
+    case ClientSettings::Proxy::None:
+        return false;
+    case ClientSettings::Proxy::Given:
+        return true;
+    case ClientSettings::Proxy::Environment:
+        break;
+    }
+    for (const char* variable :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 struct ConcurrentFetcher::Private {
-    // One fetch in flight. Members go in the reverse order of their declaration, so the easy
+    // One fetch from its start to its result: its tries one after the other, and the pause
+    // before each retry. Members go in the reverse order of their declaration, so a try's easy
     // handle leaves the multi handle before it is freed.
     struct Fetch {
-        Fetch(CURLM* multi, const QByteArray& address, const FetchLimits& fetchLimits)
-            : request(address, fetchLimits)
-            , host(hostOf(address))
-            , membership(addToMulti(multi, request.handle()))
-        {
-        }
-
-        PageRequest request;
+        QByteArray address;
         QByteArray host;
-        MultiMembership membership;
+        bool fresh = false;
+        int tries = 0;              // tries started so far
+        Clock::time_point deadline; // the end of the fetch's total time
+        Clock::time_point due;      // no try starts before this (the pause before a retry)
+        std::unique_ptr<PageRequest> request; // the try under way, if any
+        MultiMembership membership;           // its place on the multi handle
     };
 
     Private(int jobs, const FetchLimits& fetchLimits)
@@ -43,11 +81,24 @@ struct ConcurrentFetcher::Private {
         , maxInFlight(qMax(1, jobs))
         , limits(fetchLimits)
     {
-        curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS, long(kConnectionsPerHost));
+        // libcurl's own limit also holds redirects to another host to it.
+        if (!throughProxy(limits.client))
+            curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
+                              long(limits.client.connectionsPerHost));
     }
 
+    void startDueTries();
+    bool hostFree(const QByteArray& host, Clock::time_point now) const;
+    void beginTry(Ticket ticket, Fetch& fetch, Clock::time_point now);
+    void perform();
     void collectFinished();
+    void tryEnded(std::map<Ticket, std::unique_ptr<Fetch>>::iterator entry, CURLcode code);
+    std::optional<milliseconds> pauseBeforeRetry(const Fetch& fetch,
+                                                 const PageRequest::Outcome& outcome) const;
+    void end(std::map<Ticket, std::unique_ptr<Fetch>>::iterator entry, FetchResult result);
     void releaseHost(const QByteArray& host);
+    void forgetPassedPauses(Clock::time_point now);
+    milliseconds pollTime() const;
 
     MultiHandle multi; // declared first, so it outlives every fetch on it
     int maxInFlight;
@@ -55,7 +106,10 @@ struct ConcurrentFetcher::Private {
     Ticket nextTicket = 1;
     std::map<Ticket, std::unique_ptr<Fetch>> running;
     std::map<Ticket, FetchResult> finished;
-    QHash<QByteArray, int> perHost;
+    QHash<QByteArray, int> perHost;      // fetches not ended, per host
+    QHash<QByteArray, int> triesPerHost; // tries under way, per host
+    // With a pause per host: when the next request to a host may go.
+    QHash<QByteArray, Clock::time_point> hostFreeAt;
 };
 
 ConcurrentFetcher::ConcurrentFetcher(int maxInFlight, const FetchLimits& limits)
@@ -67,25 +121,31 @@ ConcurrentFetcher::~ConcurrentFetcher() = default;
 
 bool ConcurrentFetcher::canStart(const QByteArray& address) const
 {
-    return inFlight() < d_->maxInFlight && d_->perHost.value(hostOf(address)) < kConnectionsPerHost;
+    const QByteArray host = hostOf(address);
+    return inFlight() < d_->maxInFlight
+            && d_->perHost.value(host) < d_->limits.client.connectionsPerHost
+            && d_->hostFree(host, Clock::now());
 }
 
-ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address)
+ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection)
 {
     const Ticket ticket = d_->nextTicket++;
     if (const QString fault = addressFault(address); !fault.isEmpty()) {
         d_->finished[ticket] = FetchResult::failed(fault);
         return ticket;
     }
-    auto fetch = std::make_unique<Private::Fetch>(d_->multi.get(), address, d_->limits);
-    const QByteArray host = fetch->host;
+    auto fetch = std::make_unique<Private::Fetch>();
+    fetch->address = address;
+    fetch->host = hostOf(address);
+    fetch->fresh = connection == Connection::Fresh;
+    fetch->due = Clock::now();
+    fetch->deadline = fetch->due + d_->limits.totalTimeout;
+    ++d_->perHost[fetch->host];
     d_->running[ticket] = std::move(fetch);
-    ++d_->perHost[host];
     // Send the request now rather than at the next wait: the caller may have table work to do
     // first, and the server can be preparing the page meanwhile.
-    int active = 0;
-    curl_multi_perform(d_->multi.get(), &active);
-    d_->collectFinished();
+    d_->startDueTries();
+    d_->perform();
     return ticket;
 }
 
@@ -96,12 +156,10 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
             whileWaiting();
         if (!d_->running.count(ticket))
             return FetchResult::failed(u"the fetch was dropped"_s);
-        int active = 0;
-        if (curl_multi_perform(d_->multi.get(), &active) != CURLM_OK)
-            throw QvError(u"libcurl failed while fetching"_s);
-        d_->collectFinished();
+        d_->startDueTries();
+        d_->perform();
         if (!d_->finished.count(ticket))
-            curl_multi_poll(d_->multi.get(), nullptr, 0, 100, nullptr);
+            curl_multi_poll(d_->multi.get(), nullptr, 0, int(d_->pollTime().count()), nullptr);
     }
     FetchResult result = std::move(d_->finished[ticket]);
     d_->finished.erase(ticket);
@@ -124,13 +182,131 @@ void ConcurrentFetcher::drop(Ticket ticket)
     const auto found = d_->running.find(ticket);
     if (found == d_->running.end())
         return;
-    d_->releaseHost(found->second->host);
+    Private::Fetch& fetch = *found->second;
+    if (fetch.request && --d_->triesPerHost[fetch.host] <= 0)
+        d_->triesPerHost.remove(fetch.host);
+    d_->releaseHost(fetch.host);
     d_->running.erase(found);
 }
 
 int ConcurrentFetcher::inFlight() const
 {
     return int(d_->running.size());
+}
+
+void ConcurrentFetcher::Private::perform()
+{
+    int active = 0;
+    if (curl_multi_perform(multi.get(), &active) != CURLM_OK)
+        throw QvError(u"libcurl failed while fetching"_s);
+    collectFinished();
+}
+
+// Starts every try whose pause is over and whose host takes another request, oldest fetch first.
+void ConcurrentFetcher::Private::startDueTries()
+{
+    const Clock::time_point now = Clock::now();
+    for (auto entry = running.begin(); entry != running.end();) {
+        const auto current = entry++; // a try that cannot start ends its fetch
+        Fetch& fetch = *current->second;
+        if (!fetch.request && fetch.due <= now && hostFree(fetch.host, now))
+            beginTry(current->first, fetch, now);
+    }
+}
+
+// Whether another request may go to the host now: fewer tries under way than its connections,
+// and the pause since the last one over.
+bool ConcurrentFetcher::Private::hostFree(const QByteArray& host, Clock::time_point now) const
+{
+    if (triesPerHost.value(host) >= limits.client.connectionsPerHost)
+        return false;
+    const auto freeAt = hostFreeAt.constFind(host);
+    return freeAt == hostFreeAt.cend() || *freeAt <= now;
+}
+
+void ConcurrentFetcher::Private::beginTry(Ticket ticket, Fetch& fetch, Clock::time_point now)
+{
+    ++fetch.tries;
+    try {
+        const auto left = std::chrono::duration_cast<milliseconds>(fetch.deadline - now);
+        fetch.request = std::make_unique<PageRequest>(fetch.address, limits,
+                                                      PageRequest::Options{left, fetch.fresh});
+        fetch.membership = addToMulti(multi.get(), fetch.request->handle());
+    } catch (const std::exception& error) {
+        fetch.membership.reset();
+        fetch.request.reset();
+        end(running.find(ticket), FetchResult::failed(QString::fromUtf8(error.what())));
+        return;
+    }
+    ++triesPerHost[fetch.host];
+    if (limits.client.hostPause > milliseconds::zero()) {
+        forgetPassedPauses(now);
+        hostFreeAt[fetch.host] = now + limits.client.hostPause;
+    }
+}
+
+void ConcurrentFetcher::Private::collectFinished()
+{
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
+        if (message->msg != CURLMSG_DONE)
+            continue;
+        for (auto it = running.begin(); it != running.end(); ++it) {
+            const Fetch& fetch = *it->second;
+            if (fetch.request && fetch.request->handle() == message->easy_handle) {
+                tryEnded(it, message->data.result);
+                break;
+            }
+        }
+    }
+}
+
+// A try is over: the fetch ends with its outcome, or waits to be tried again.
+void ConcurrentFetcher::Private::tryEnded(std::map<Ticket, std::unique_ptr<Fetch>>::iterator entry,
+                                          CURLcode code)
+{
+    Fetch& fetch = *entry->second;
+    const PageRequest::Outcome outcome = fetch.request->finish(code);
+    fetch.membership.reset();
+    fetch.request.reset();
+    if (--triesPerHost[fetch.host] <= 0)
+        triesPerHost.remove(fetch.host);
+    if (outcome.transient && fetch.tries < limits.tries) {
+        if (const std::optional<milliseconds> pause = pauseBeforeRetry(fetch, outcome)) {
+            fetch.due = Clock::now() + *pause;
+            return;
+        }
+    }
+    FetchResult result = outcome.result;
+    result.tries = fetch.tries;
+    result.error = withTries(result.error, fetch.tries);
+    end(entry, std::move(result));
+}
+
+// The pause before the next try: the retry pause, doubled for each try made after the first,
+// or the longer pause the server asked for. None when the server asks for more than the longest
+// wait, or when the pause would not end within the fetch's total time.
+std::optional<milliseconds>
+ConcurrentFetcher::Private::pauseBeforeRetry(const Fetch& fetch,
+                                             const PageRequest::Outcome& outcome) const
+{
+    milliseconds pause = limits.retryPause * (1LL << qMin(fetch.tries - 1, 16));
+    if (outcome.retryAfter) {
+        if (*outcome.retryAfter > limits.longestRetryAfter)
+            return std::nullopt;
+        pause = qMax(pause, *outcome.retryAfter);
+    }
+    if (Clock::now() + pause >= fetch.deadline)
+        return std::nullopt;
+    return pause;
+}
+
+void ConcurrentFetcher::Private::end(std::map<Ticket, std::unique_ptr<Fetch>>::iterator entry,
+                                     FetchResult result)
+{
+    finished[entry->first] = std::move(result);
+    releaseHost(entry->second->host);
+    running.erase(entry);
 }
 
 // A host without fetches in flight is forgotten, so a run over many hosts keeps no list of them.
@@ -141,22 +317,30 @@ void ConcurrentFetcher::Private::releaseHost(const QByteArray& host)
         perHost.erase(found);
 }
 
-void ConcurrentFetcher::Private::collectFinished()
+// The same for the pauses per host, once there are more of them than fetches can be in flight.
+void ConcurrentFetcher::Private::forgetPassedPauses(Clock::time_point now)
 {
-    int queued = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-        if (message->msg != CURLMSG_DONE)
+    if (hostFreeAt.size() <= 2 * qsizetype(maxInFlight) + 64)
+        return;
+    hostFreeAt.removeIf([now](const auto& entry) { return entry.value() <= now; });
+}
+
+// How long to sleep when nothing happens on the transfers: until the next try is due, at most
+// kLongestPoll. A try held back by its host's connections waits for one of them to end, which
+// the transfers wake the sleep for.
+milliseconds ConcurrentFetcher::Private::pollTime() const
+{
+    const Clock::time_point now = Clock::now();
+    Clock::time_point wake = now + kLongestPoll;
+    for (const auto& [ticket, fetch] : running) {
+        if (fetch->request || triesPerHost.value(fetch->host) >= limits.client.connectionsPerHost)
             continue;
-        for (auto it = running.begin(); it != running.end(); ++it) {
-            Fetch& fetch = *it->second;
-            if (fetch.request.handle() != message->easy_handle)
-                continue;
-            finished[it->first] = fetch.request.finish(message->data.result);
-            releaseHost(fetch.host);
-            running.erase(it);
-            break;
-        }
+        Clock::time_point due = fetch->due;
+        if (const auto freeAt = hostFreeAt.constFind(fetch->host); freeAt != hostFreeAt.cend())
+            due = qMax(due, *freeAt);
+        wake = qMin(wake, due);
     }
+    return qMax(milliseconds(0), std::chrono::duration_cast<milliseconds>(wake - now));
 }
 
 } // namespace Quorvane

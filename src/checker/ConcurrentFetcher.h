@@ -21,24 +21,35 @@ public:
 };
 
 // The program's one way to fetch pages. Keeps several page fetches in flight at once on libcurl's
-// multi interface, on the calling thread, each set up by PageRequest: at most maxInFlight at a
-// time (one is a valid choice) and at most two to one host. Results are collected per ticket and
-// handed out in whatever order the caller waits for them; fetches never waited for are dropped
-// with the fetcher.
+// multi interface, on the calling thread, each try set up by PageRequest: at most maxInFlight at
+// a time (one is a valid choice), at most the client settings' connections to one host, and,
+// when the settings ask for it, a pause between two requests to one host. A fetch that fails in
+// a way that comes and goes is tried again within its total time (see FetchLimits); its ticket's
+// result is the last try's, and says how many tries were made. Results are collected per ticket
+// and handed out in whatever order the caller waits for them; fetches never waited for are
+// dropped with the fetcher.
 class ConcurrentFetcher
 {
 public:
     using Ticket = quint64;
-    static constexpr int kConnectionsPerHost = 2;
+
+    // A fetch may use a connection left open by an earlier one, or must open its own and close
+    // it afterwards: one more look at a page, so that no cache or stale connection on the way
+    // decides it.
+    enum class Connection {
+        MayReuse,
+        Fresh
+    };
 
     explicit ConcurrentFetcher(int maxInFlight, const FetchLimits& limits = FetchLimits());
     ~ConcurrentFetcher();
     ConcurrentFetcher(const ConcurrentFetcher&) = delete;
     ConcurrentFetcher& operator=(const ConcurrentFetcher&) = delete;
 
-    // Whether a fetch of this address may start now without passing either limit.
+    // Whether a fetch of this address may start now without passing any limit.
     bool canStart(const QByteArray& address) const;
-    Ticket start(const QByteArray& address);
+    // Starts a fetch of the address; one that would pass a host's limit starts as soon as it may.
+    Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse);
     // Runs the transfers until this ticket's fetch has ended, and gives its result. While it
     // waits, whileWaiting is called about ten times a second; what it raises (RunStopped, say)
     // ends the wait.
@@ -48,6 +59,7 @@ public:
     void pump(std::chrono::milliseconds wait);
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
+    // Fetches started and not yet ended, those waiting to be tried (again) included.
     int inFlight() const;
 
 private:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/ClientSettings.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
@@ -11,6 +13,13 @@ namespace Quorvane {
 // A page shorter than this is not evaluated; the caller reports it with kShortPageReason.
 inline constexpr qsizetype kMinimumPageLength = 10;
 inline constexpr QStringView kShortPageReason = u"page shorter than 10 characters";
+// How the reason of an answer that looks like a wall against automated checks begins.
+inline constexpr QStringView kBlockedReasonStart = u"blocked by the server (";
+
+inline bool isBlockedReason(QStringView reason)
+{
+    return reason.startsWith(kBlockedReasonStart);
+}
 
 // The outcome of one GET: the final response's body exactly as received, or why there is none.
 struct FetchResult {
@@ -21,6 +30,10 @@ struct FetchResult {
     QByteArray address;     // the final address, after redirects
     QByteArray contentType; // the final response's Content-Type header
     QByteArray robotsTag;   // its X-Robots-Tag header lines, one a line
+    // The server answered with a wall against automated checks (401, 403, 429, 503 or a
+    // challenge page) rather than the page; error says so.
+    bool blocked = false;
+    int tries = 1; // requests made for this result, the first and its retries
 
     // A page that arrived whole with a 2xx status.
     static FetchResult page(QByteArray body, long status)
@@ -34,11 +47,20 @@ struct FetchResult {
     }
 };
 
-// Bounds of one fetch. Tests shrink them; the run uses the defaults.
+// Bounds of one fetch and the client's settings. Tests shrink the bounds; the run uses the
+// defaults and the user's settings.
 struct FetchLimits {
     qint64 maxPageBytes = 64 * 1024 * 1024;
     std::chrono::milliseconds silenceTimeout{10000}; // longest wait for the next byte
-    std::chrono::milliseconds totalTimeout{120000};  // longest fetch, redirects included
+    // Longest fetch, redirects and retries included.
+    std::chrono::milliseconds totalTimeout{120000};
+    // A transient failure (a reset or silent connection, a 5xx or 429 answer) is tried again
+    // up to tries in all, after a pause that doubles each time, or after the pause the
+    // server's Retry-After asks for when that is not longer than longestRetryAfter.
+    int tries = 3;
+    std::chrono::milliseconds retryPause{1000};
+    std::chrono::milliseconds longestRetryAfter{30000};
+    ClientSettings client;
 };
 
 } // namespace Quorvane

@@ -4,6 +4,7 @@
 
 #include "text/QvError.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <cerrno>
 
@@ -14,15 +15,10 @@ using std::chrono::steady_clock;
 
 namespace {
 
-constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT";
 constexpr char kAllowedProtocols[] = "http,https";
-
-// Replaces libcurl's own "Accept: */*". Shared by every handle and never changed.
-curl_slist* acceptHeader()
-{
-    static const HeaderList list(curl_slist_append(nullptr, "Accept: text/html, */*"));
-    return list.get();
-}
+constexpr char kAccept[] = "Accept: text/html, */*";
+// Of an error answer's body only this much is kept: enough to tell a challenge page.
+constexpr qsizetype kKeptErrorBody = 64 * 1024;
 
 template <typename Value>
 void setOption(CURL* handle, CURLoption option, Value value)
@@ -45,10 +41,19 @@ PageRequest::Transfer& transferOf(void* user)
     return *static_cast<PageRequest::Transfer*>(user);
 }
 
+bool isSuccess(long status)
+{
+    return status >= 200 && status <= 299;
+}
+
 size_t writeBody(char* data, size_t size, size_t count, void* user)
 {
     PageRequest::Transfer& transfer = transferOf(user);
     const size_t bytes = size * count;
+    if (!isSuccess(transfer.status) && transfer.body.size() + qint64(bytes) > kKeptErrorBody) {
+        transfer.errorBodyCut = true;
+        return 0;
+    }
     if (transfer.body.size() + qint64(bytes) > transfer.limits.maxPageBytes) {
         transfer.failure = u"page too large"_s;
         return 0; // anything short of "bytes" makes libcurl stop with a write error
@@ -68,14 +73,18 @@ int noteRequestSent(void* user, char*, char*, int, int)
     return CURL_PREREQFUNC_OK;
 }
 
-bool isRedirectStatus(QByteArrayView statusLine)
+long statusOf(QByteArrayView statusLine)
 {
     // "HTTP/1.1 302 Found": the number after the first blank.
     const qsizetype blank = statusLine.indexOf(' ');
-    const int status = blank < 0 ? 0
-                                 : statusLine.sliced(blank + 1)
-                                           .first(qMin<qsizetype>(3, statusLine.size() - blank - 1))
-                                           .toInt();
+    return blank < 0 ? 0
+                     : statusLine.sliced(blank + 1)
+                               .first(qMin<qsizetype>(3, statusLine.size() - blank - 1))
+                               .toLong();
+}
+
+bool isRedirectStatus(long status)
+{
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
@@ -92,6 +101,12 @@ QByteArrayView headerValue(QByteArrayView line, QByteArrayView name)
 // a header line.
 void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
 {
+    if (const QByteArrayView mitigated = headerValue(line, "cf-mitigated");
+        !mitigated.isNull() && mitigated.compare("challenge", Qt::CaseInsensitive) == 0)
+        transfer.challenge = true;
+    if (const QByteArrayView retryAfter = headerValue(line, "retry-after"); !retryAfter.isNull())
+        transfer.retryAfter
+                = retryAfter.first(qMin<qsizetype>(retryAfter.size(), 64)).toByteArray();
     if (const QByteArrayView type = headerValue(line, "content-type"); !type.isNull())
         transfer.contentType = type.toByteArray();
     if (const QByteArrayView robots = headerValue(line, "x-robots-tag");
@@ -106,8 +121,11 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
     const QByteArrayView line(data, qsizetype(size * count));
     if (line.startsWith("HTTP/")) {
         transfer.headersComplete = false;
-        transfer.redirectStatus = isRedirectStatus(line);
+        transfer.status = statusOf(line);
+        transfer.redirectStatus = isRedirectStatus(transfer.status);
         transfer.redirectLocation = false;
+        transfer.challenge = false;
+        transfer.retryAfter.clear();
         transfer.contentType.clear();
         transfer.robotsTag.clear();
     } else if (line == "\r\n" || line == "\n") {
@@ -135,6 +153,7 @@ int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
         return 0;
     transfer.failure = u"timed out after %1 without data"_s.arg(
             durationText(transfer.limits.silenceTimeout));
+    transfer.silent = true;
     return 1;
 }
 
@@ -207,11 +226,6 @@ QString statusText(long status)
     return phrase.isEmpty() ? u"HTTP %1"_s.arg(status) : u"HTTP %1 %2"_s.arg(status).arg(phrase);
 }
 
-bool isSuccess(long status)
-{
-    return status >= 200 && status <= 299;
-}
-
 QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& transfer)
 {
     switch (code) {
@@ -234,14 +248,94 @@ QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& tra
     return QString::fromUtf8(curl_easy_strerror(code));
 }
 
+// Failures that come and go: the connection was reset or cut, or the server fell silent or was
+// too slow. A refused connection or a name that does not resolve is not among them, nor an
+// answer libcurl could not read (a broken chunk, a head too large), which libcurl reports as a
+// receive error too, but without an error of the system's.
+bool isTransient(CURL* handle, CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE:
+        return true;
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR: {
+        long osError = 0;
+        curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
+        return osError == ECONNRESET || osError == EPIPE || osError == ETIMEDOUT;
+    }
+    default:
+        return false;
+    }
+}
+
+// Answers that may be gone on the next try: the server's own trouble, or too many requests.
+bool isTransientStatus(long status)
+{
+    return status == 429 || (status >= 500 && status <= 599);
+}
+
+// Statuses with which sites turn away clients they take for robots.
+bool isWallStatus(long status)
+{
+    return status == 401 || status == 403 || status == 429 || status == 503;
+}
+
+// Whether an error answer's body is one of the browser checks that bot walls show (the pages of
+// the common services, which say what they do in a few stock phrases and names).
+bool looksLikeBrowserCheck(QByteArrayView body)
+{
+    static constexpr QByteArrayView kMarks[] = {
+            "cf-browser-verification",
+            "challenge-platform",
+            "cf_chl_",
+            "just a moment...",
+            "checking your browser",
+            "attention required! | cloudflare",
+            "ddos protection by",
+            "enable javascript and cookies to continue",
+            "captcha",
+    };
+    const QByteArray lower
+            = body.first(qMin<qsizetype>(body.size(), kKeptErrorBody)).toByteArray().toLower();
+    return std::ranges::any_of(kMarks, [&](QByteArrayView mark) { return lower.contains(mark); });
+}
+
+// The pause a Retry-After value asks for: delay seconds or an HTTP date (RFC 9110, 10.2.3).
+std::optional<std::chrono::milliseconds> retryAfterOf(const QByteArray& value)
+{
+    if (value.isEmpty())
+        return std::nullopt;
+    bool numeric = false;
+    const qint64 seconds = value.toLongLong(&numeric);
+    if (numeric)
+        return seconds < 0 ? std::nullopt
+                           : std::optional(std::chrono::milliseconds(
+                                   qMin<qint64>(seconds, 365LL * 24 * 3600) * 1000));
+    const QDateTime when = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+    if (!when.isValid())
+        return std::nullopt;
+    return std::chrono::milliseconds(
+            qMax<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
+}
+
+QString blockedReason(long status)
+{
+    const QString by = isWallStatus(status) ? QString::number(status) : u"challenge"_s;
+    return kBlockedReasonStart.toString() + by
+            + u"): it may refuse automated checks; try another user agent"_s;
+}
+
 } // namespace
 
-PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits)
+PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits,
+                         const Options& options)
     : transfer_{limits}
     , handle_(newEasyHandle())
 {
     transfer_.lastData = steady_clock::now();
-    setOptions();
+    setOptions(options);
     // A user name or password written into the address is never sent: the request carries none.
     if (curl_easy_setopt(handle(), CURLOPT_URL, withoutCredentials(address).constData())
         != CURLE_OK)
@@ -249,26 +343,27 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits)
 }
 
 // Every request setting that does not depend on the address, and the callbacks.
-void PageRequest::setOptions()
+void PageRequest::setOptions(const Options& options)
 {
     CURL* handle = handle_.get();
     setOption(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
     setOption(handle, CURLOPT_MAXREDIRS, 15L);
-    setOption(handle, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_0));
     setOption(handle, CURLOPT_BUFFERSIZE, 1024L);
     setOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 32768L);
-    setOption(handle, CURLOPT_USERAGENT, kUserAgent);
-    setOption(handle, CURLOPT_HTTPHEADER, acceptHeader());
-    setOption(handle, CURLOPT_PROXY, ""); // an empty proxy also overrides http_proxy and friends
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
-    setOption(handle, CURLOPT_FAILONERROR,
-              1L); // 4xx and 5xx; other non-2xx finals are checked after
-    setOption(handle, CURLOPT_TIMEOUT_MS, long(transfer_.limits.totalTimeout.count()));
+    // Error answers are told by their status after the transfer, once enough of the body was
+    // read to tell a bot wall's challenge page from a plain error.
+    setOption(handle, CURLOPT_TIMEOUT_MS, long(qMax<qint64>(1, options.timeout.count())));
     // No name cache: libcurl walks its whole cache at every new connection, which made a run over
     // thousands of hosts slower with every partner; each partner's host is looked up once anyway.
     setOption(handle, CURLOPT_DNS_CACHE_TIMEOUT, 0L);
+    if (options.freshConnection) {
+        setOption(handle, CURLOPT_FRESH_CONNECT, 1L);
+        setOption(handle, CURLOPT_FORBID_REUSE, 1L);
+    }
+    setClientOptions();
 
     void* transfer = &transfer_;
     setOption(handle, CURLOPT_WRITEFUNCTION, writeBody);
@@ -282,28 +377,99 @@ void PageRequest::setOptions()
     setOption(handle, CURLOPT_PREREQDATA, transfer);
 }
 
-FetchResult PageRequest::finish(CURLcode code) const
+// What the user may change: user agent, extra headers, proxy and HTTP version. Every value has
+// passed ClientSettings' checks before a run starts.
+void PageRequest::setClientOptions()
+{
+    CURL* handle = handle_.get();
+    const ClientSettings& client = transfer_.limits.client;
+    setOption(handle, CURLOPT_USERAGENT, client.userAgent.toUtf8().constData());
+    setOption(handle, CURLOPT_HTTP_VERSION,
+              client.httpVersion == ClientSettings::HttpVersion::Newest
+                      ? long(CURL_HTTP_VERSION_2TLS)
+                      : long(CURL_HTTP_VERSION_1_0));
+    // The classic Accept replaces libcurl's own "Accept: */*" unless the user gives one.
+    bool ownAccept = false;
+    for (const QString& header : client.headers) {
+        headers_.reset(curl_slist_append(headers_.release(), header.toUtf8().constData()));
+        ownAccept = ownAccept || header.startsWith(u"accept:"_s, Qt::CaseInsensitive);
+    }
+    if (!ownAccept)
+        headers_.reset(curl_slist_append(headers_.release(), kAccept));
+    if (!headers_)
+        throw QvError(u"could not configure the HTTP client: out of memory"_s);
+    setOption(handle, CURLOPT_HTTPHEADER, headers_.get());
+    switch (client.proxy) {
+    case ClientSettings::Proxy::None:
+        // An empty proxy also overrides http_proxy and friends.
+        setOption(handle, CURLOPT_PROXY, "");
+        break;
+    case ClientSettings::Proxy::Environment:
+        break; // libcurl reads http_proxy, https_proxy, all_proxy and no_proxy by itself
+    case ClientSettings::Proxy::Given:
+        setOption(handle, CURLOPT_PROXY, client.proxyUrl.toUtf8().constData());
+        // Everything goes through the proxy the user named; no_proxy belongs to the environment.
+        setOption(handle, CURLOPT_NOPROXY, "");
+        if (!client.proxyUser.isEmpty()) {
+            setOption(handle, CURLOPT_PROXYUSERNAME, client.proxyUser.toUtf8().constData());
+            setOption(handle, CURLOPT_PROXYPASSWORD, client.proxyPassword.toUtf8().constData());
+        }
+        break;
+    }
+}
+
+PageRequest::Outcome PageRequest::finish(CURLcode code) const
 {
     long status = 0;
     curl_easy_getinfo(handle(), CURLINFO_RESPONSE_CODE, &status);
 
     if (!transfer_.failure.isEmpty())
-        return FetchResult::failed(transfer_.failure, status);
-    // libcurl takes a connection closed in the middle of the headers for their end.
+        return {FetchResult::failed(transfer_.failure, status), transfer_.silent, std::nullopt};
+    // libcurl takes a connection closed in the middle of the headers for their end; the
+    // connection was cut, as by a reset.
     if (code == CURLE_OK && !transfer_.headersComplete)
-        return FetchResult::failed(u"response headers cut short"_s, status);
-    if (code == CURLE_OK && isSuccess(status)) {
-        FetchResult page = FetchResult::page(transfer_.body, status);
-        const char* address = nullptr;
-        if (curl_easy_getinfo(handle(), CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address)
-            page.address = address;
-        page.contentType = transfer_.contentType;
-        page.robotsTag = transfer_.robotsTag;
-        return page;
+        return {FetchResult::failed(u"response headers cut short"_s, status), true, std::nullopt};
+    if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR
+        || (code == CURLE_WRITE_ERROR && transfer_.errorBodyCut)) {
+        const FetchResult result = answerResult(status);
+        const bool again = !result.ok && isTransientStatus(status)
+                && !(result.blocked
+                     && (transfer_.challenge || looksLikeBrowserCheck(transfer_.body)));
+        return {result, again, again ? retryAfterOf(transfer_.retryAfter) : std::nullopt};
     }
-    if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR)
+    return failedTransfer(code, status);
+}
+
+// The result of a transfer that got a whole answer: the page, a bot wall, or an error status.
+FetchResult PageRequest::answerResult(long status) const
+{
+    if (transfer_.challenge || isWallStatus(status)) {
+        FetchResult wall = FetchResult::failed(blockedReason(status), status);
+        wall.blocked = true;
+        return wall;
+    }
+    if (!isSuccess(status))
         return FetchResult::failed(statusText(status), status);
-    return FetchResult::failed(curlReason(handle(), code, transfer_), status);
+    FetchResult page = FetchResult::page(transfer_.body, status);
+    const char* address = nullptr;
+    if (curl_easy_getinfo(handle(), CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address)
+        page.address = address;
+    page.contentType = transfer_.contentType;
+    page.robotsTag = transfer_.robotsTag;
+    return page;
+}
+
+PageRequest::Outcome PageRequest::failedTransfer(CURLcode code, long status) const
+{
+    // A proxy that refused the tunnel answered for itself; asking again changes nothing.
+    long proxyStatus = 0;
+    curl_easy_getinfo(handle(), CURLINFO_HTTP_CONNECTCODE, &proxyStatus);
+    if (proxyStatus >= 300)
+        return {FetchResult::failed(
+                        u"the proxy refused the connection: "_s + statusText(proxyStatus), status),
+                false, std::nullopt};
+    return {FetchResult::failed(curlReason(handle(), code, transfer_), status),
+            isTransient(handle(), code), std::nullopt};
 }
 
 } // namespace Quorvane

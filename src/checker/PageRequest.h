@@ -6,13 +6,15 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 namespace Quorvane {
 
-// One page fetch as a libcurl easy handle: every fixed request setting (all in setOptions()),
-// the callbacks that collect the answer and give up on a silent server, and the result made of
-// the finished transfer. Private to the checker, like CurlHandles.h. libcurl's callbacks hold
-// the address of the request's transfer, so a request is neither copied nor moved.
+// One try of a page fetch as a libcurl easy handle: every request setting (all in setOptions(),
+// from the fixed ones and the user's client settings), the callbacks that collect the answer
+// and give up on a silent server, and the outcome made of the finished transfer. Private to the
+// checker, like CurlHandles.h. libcurl's callbacks hold the address of the request's transfer,
+// so a request is neither copied nor moved.
 class PageRequest
 {
 public:
@@ -25,6 +27,11 @@ public:
         // Silence is only measured while a request is out: not while libcurl waits for a free
         // connection, resolves a name, connects or shakes hands, which the total limit bounds.
         bool requestSent = false;
+        bool silent = false;           // given up because the server fell silent
+        long status = 0;               // of the latest response's status line
+        bool challenge = false;        // the latest response is marked as a bot challenge
+        QByteArray retryAfter;         // the latest response's Retry-After
+        bool errorBodyCut = false;     // enough of an error answer's body was kept
         bool headersComplete = false;  // the latest response's header block has ended
         bool redirectStatus = false;   // the latest response has a status libcurl follows
         bool redirectLocation = false; // ... and a Location to follow
@@ -33,20 +40,37 @@ public:
         QByteArray robotsTag;          // of the latest response, one header line a line
     };
 
+    // How this try is made besides the limits.
+    struct Options {
+        std::chrono::milliseconds timeout{0}; // what is left of the fetch's total time
+        bool freshConnection = false;         // open a new connection and close it after
+    };
+
+    // What one finished try gave.
+    struct Outcome {
+        FetchResult result;
+        bool transient = false;                              // another try may well succeed
+        std::optional<std::chrono::milliseconds> retryAfter; // the pause the server asked for
+    };
+
     // A transfer of the address (see partnerAddress()), ready to be added to a multi handle.
     // Throws QvError when libcurl refuses a setting.
-    PageRequest(const QByteArray& address, const FetchLimits& limits);
+    PageRequest(const QByteArray& address, const FetchLimits& limits, const Options& options);
     PageRequest(const PageRequest&) = delete;
     PageRequest& operator=(const PageRequest&) = delete;
 
     CURL* handle() const { return handle_.get(); }
-    // Turns the finished transfer, which libcurl ended with this code, into its result.
-    FetchResult finish(CURLcode code) const;
+    // Turns the finished transfer, which libcurl ended with this code, into its outcome.
+    Outcome finish(CURLcode code) const;
 
 private:
-    void setOptions();
+    void setOptions(const Options& options);
+    void setClientOptions();
+    FetchResult answerResult(long status) const;
+    Outcome failedTransfer(CURLcode code, long status) const;
 
     Transfer transfer_;
+    HeaderList headers_; // the request's header lines, freed after the handle that sends them
     EasyHandle handle_;
 };
 

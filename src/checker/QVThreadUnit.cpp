@@ -5,9 +5,10 @@
 namespace Quorvane {
 
 QVThread::QVThread(bool createSuspended, bool selectedPartnerOnly,
-                   std::unique_ptr<RunSteps> runSteps)
+                   std::unique_ptr<RunSteps> runSteps, const FetchLimits& fetchLimits)
     : selectedOnly(selectedPartnerOnly)
     , steps(std::move(runSteps))
+    , limits(fetchLimits)
 {
     connect(this, &QThread::finished, this, &QObject::deleteLater);
     if (!createSuspended)
@@ -26,7 +27,7 @@ void QVThread::run()
 
 void QVThread::CheckLinks(bool onlySelected)
 {
-    CheckRun(*steps, onlySelected).execute();
+    CheckRun(*steps, onlySelected, CheckRun::kDefaultJobs, limits).execute();
 }
 
 } // namespace Quorvane

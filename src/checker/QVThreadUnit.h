@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/FetchResult.h"
 #include "checker/RunSteps.h"
 
 #include <QThread>
@@ -14,7 +15,9 @@ class QVThread : public QThread
     Q_OBJECT
 
 public:
-    QVThread(bool createSuspended, bool selectedPartnerOnly, std::unique_ptr<RunSteps> runSteps);
+    // The run fetches its pages with the given limits and client settings.
+    QVThread(bool createSuspended, bool selectedPartnerOnly, std::unique_ptr<RunSteps> runSteps,
+             const FetchLimits& fetchLimits = FetchLimits());
 
     void setRunPriority(QThread::Priority priority) { runPriority = priority; }
     void Resume();
@@ -27,6 +30,7 @@ protected:
 private:
     bool selectedOnly; // check only the partner selected in the list
     std::unique_ptr<RunSteps> steps;
+    FetchLimits limits;
     QThread::Priority runPriority = QThread::NormalPriority;
 };
 

@@ -37,8 +37,9 @@ struct PartnerVerdict {
     StatusCode code = StatusCode::NotChecked;
     bool shortFound = false;
     bool longFound = false;
-    QString error; // why the page could not be checked; empty otherwise
+    QString error;           // why the page could not be checked; empty otherwise
     bool unreadable = false; // the partner's record itself could not be read
+    bool blocked = false;    // the server turned the check away as a robot's (see FetchResult)
     RecordIdentity record;
     bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;    // made when the page was judged and there were sites to look for

@@ -81,6 +81,7 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                 {u"error"_s,
                  verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
                                          : QJsonValue(verdict.error)},
+                {u"blocked"_s, verdict.blocked},
                 {u"previous_status"_s,
                  verdict.previousStatus ? QJsonValue(Status::toInt(*verdict.previousStatus))
                                         : QJsonValue(QJsonValue::Null)},

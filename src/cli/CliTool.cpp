@@ -14,6 +14,7 @@
 #include "store/PartnerCsv.h"
 #include "store/PartnerImport.h"
 #include "store/PartnerTable.h"
+#include "store/Settings.h"
 #include "store/TableFile.h"
 #include "text/Version.h"
 #include "text/VisibleText.h"
@@ -72,6 +73,15 @@ const QList<OptionHelp> kOptionHelp = {
         {u"strict"_s, u"--strict"_s, u"refuse columns the table does not have"_s},
         {u"cut-long"_s, u"--cut-long"_s,
          u"cut values longer than their field, and list each cut"_s},
+        {u"user-agent"_s, u"--user-agent UA"_s,
+         u"send UA as the user agent; classic, browser and own name the offered ones"_s},
+        {u"proxy"_s, u"--proxy PROXY"_s,
+         u"none, environment, or an address (http, https, socks5) with any credentials"_s},
+        {u"header"_s, u"--header LINE"_s,
+         u"send the request header 'Name: value' too (repeatable)"_s},
+        {u"per-host"_s, u"--per-host N"_s, u"at most N connections to one host, 1 to 16"_s},
+        {u"host-pause"_s, u"--host-pause SECONDS"_s,
+         u"pause between two requests to one host, 0 to 60"_s},
         {u"since"_s, u"--since DATE"_s,
          u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s},
         {u"dir"_s, u"--dir DIR"_s,
@@ -118,7 +128,8 @@ const QList<CliTool::Command> kCommands = {
         {u"check"_s,
          {},
          {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s,
-          u"notify"_s, u"no-history"_s},
+          u"notify"_s, u"no-history"_s, u"user-agent"_s, u"proxy"_s, u"header"_s, u"per-host"_s,
+          u"host-pause"_s},
          u"check the partners' pages for your link"_s,
          u"Download every partner's page (or, with --name, one partner's) and look for the\n"
          u"minimum required text and the preferred HTML code, as the window's \"Check All\"\n"
@@ -132,7 +143,12 @@ const QList<CliTool::Command> kCommands = {
          u"Every verdict is kept in the check history (not with --no-history); json adds\n"
          u"the partner's previous status and since when its link is missing. With --notify\n"
          u"a desktop notification names the partners whose link was found at their\n"
-         u"previous check and is missing now; nothing is sent when there are none."_s,
+         u"previous check and is missing now; nothing is sent when there are none.\n"
+         u"A reset or silent connection, a 5xx or 429 answer is tried up to three times.\n"
+         u"An answer that turns robots away (401, 403, 429, 503, a challenge page) is\n"
+         u"\"blocked\"; json says \"blocked\": true. The client settings of quorvane.ini\n"
+         u"beside the table (user agent, proxy, headers, connections and pause per host,\n"
+         u"HTTP version) hold unless an option overrides them for this run."_s,
          true},
         {u"history"_s,
          {},
@@ -199,6 +215,16 @@ QString synopsis(const CliTool::Command& command)
             line += u" [--site HOST]..."_s;
         else if (option == u"since"_s)
             line += u" [--since DATE]"_s;
+        else if (option == u"user-agent"_s)
+            line += u" [--user-agent UA]"_s;
+        else if (option == u"proxy"_s)
+            line += u" [--proxy PROXY]"_s;
+        else if (option == u"header"_s)
+            line += u" [--header LINE]..."_s;
+        else if (option == u"per-host"_s)
+            line += u" [--per-host N]"_s;
+        else if (option == u"host-pause"_s)
+            line += u" [--host-pause SECONDS]"_s;
         else
             line += u" [--"_s + option + u']';
     }
@@ -223,7 +249,7 @@ QString optionLines(const QStringList& names)
     QString text;
     for (const OptionHelp& option : kOptionHelp) {
         if (names.contains(option.name))
-            text += u"  "_s + option.spelling.leftJustified(18) + u' ' + option.text + u'\n';
+            text += u"  "_s + option.spelling.leftJustified(20) + u' ' + option.text + u'\n';
     }
     return text;
 }
@@ -237,7 +263,7 @@ QString toolHelp()
     for (const CliTool::Command& command : kCommands)
         text += u"  "_s + command.name.leftJustified(8) + u' ' + command.summary + u'\n';
     text += u"\nOptions:\n"_s + optionLines({u"dir"_s, u"help"_s}) + u"  "_s
-            + u"--version"_s.leftJustified(18) + u" show the version and exit\n"_s;
+            + u"--version"_s.leftJustified(20) + u" show the version and exit\n"_s;
     text += u"\nExit status:\n"
             u"  0  success; for check: every checked partner's link was found\n"
             u"  1  check: some partner's link was not found\n"
@@ -327,9 +353,14 @@ int CliTool::runArguments(const QStringList& arguments)
     const QCommandLineOption dryRun(u"dry-run"_s, u"Change nothing."_s);
     const QCommandLineOption strict(u"strict"_s, u"Refuse unknown columns."_s);
     const QCommandLineOption cutLong(u"cut-long"_s, u"Cut long values."_s);
+    const QCommandLineOption userAgent(u"user-agent"_s, u"User agent."_s, u"UA"_s);
+    const QCommandLineOption proxy(u"proxy"_s, u"Proxy."_s, u"PROXY"_s);
+    const QCommandLineOption header(u"header"_s, u"Extra request header."_s, u"LINE"_s);
+    const QCommandLineOption perHost(u"per-host"_s, u"Connections to one host."_s, u"N"_s);
+    const QCommandLineOption hostPause(u"host-pause"_s, u"Pause per host."_s, u"SECONDS"_s);
     parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
                        requireFollowed, notify, noHistory, since, update, prune, dryRun, strict,
-                       cutLong});
+                       cutLong, userAgent, proxy, header, perHost, hostPause});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -391,6 +422,11 @@ int CliTool::runArguments(const QStringList& arguments)
                               u"--since takes a date (YYYY-MM-DD) or a date and time "
                               u"(YYYY-MM-DDTHH:MM), not '%1'"_s.arg(parser.value(since)));
     }
+    const auto given = [&](const QCommandLineOption& option) {
+        return parser.isSet(option) ? std::optional(parser.value(option)) : std::nullopt;
+    };
+    client_ = {given(userAgent), given(proxy), parser.values(header), given(perHost),
+               given(hostPause)};
     for (const QString& host : parser.values(site)) {
         const QString counterpart = PageLinks::site(host);
         if (counterpart.isEmpty())
@@ -584,6 +620,10 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     if (format != u"text"_s && format != u"json"_s)
         return usageError(commandNamed(u"check"_s),
                           u"unknown format '%1': use text or json"_s.arg(format));
+    FetchLimits limits;
+    limits.client = Settings::load(folder_);
+    if (const QString fault = client_.applyTo(limits.client); !fault.isEmpty())
+        return usageError(commandNamed(u"check"_s), fault);
     PartnerTable table(folder_);
     table.open();
     if (name && !table.findKey(*name))
@@ -594,7 +634,7 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     display.setRequireFollowed(requireFollowed_);
     display.setTableFolder(folder_);
     TableRun run(table, display, {sites_, keepHistory_});
-    CheckRun(run, name.has_value(), jobs).execute();
+    CheckRun(run, name.has_value(), jobs, limits).execute();
     // Neither the history nor the desktop decides the check's result: what fails there is only
     // said.
     if (keepHistory_ && notify_)

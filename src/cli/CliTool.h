@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/ClientOptions.h"
 #include "store/PartnerImport.h"
 
 #include <QDateTime>
@@ -64,6 +65,7 @@ private:
     QDateTime since_;              // --since; invalid when not given
     PartnerImport::Options importOptions_;
     bool errFailed_ = false; // a write to err failed
+    ClientOptions client_;         // --user-agent, --proxy, --header, --per-host, --host-pause
 };
 
 } // namespace Quorvane

@@ -356,9 +356,12 @@ QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated
                           [](const ReportPartner* partner) { return partner->newlyLost; });
 
     int counts[4] = {0, 0, 0, 0};
+    int blocked = 0; // of the partners that could not be checked, those behind a wall
     QStringList lostNames;
     for (const ReportPartner* partner : order) {
         ++counts[int(outcomeOf(*partner))];
+        if (outcomeOf(*partner) == Outcome::Failed && partner->blocked)
+            ++blocked;
         if (partner->newlyLost)
             lostNames.append(partner->name);
     }
@@ -381,8 +384,9 @@ QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated
     html += u"<section class=\"summary\" aria-label=\"Summary\">"_s;
     html += tile("found-count", "found"_L1, counts[int(Outcome::Found)], u"found"_s);
     html += tile("missing-count", "missing"_L1, counts[int(Outcome::Missing)], u"missing"_s);
-    html += tile("failed-count", "failed"_L1, counts[int(Outcome::Failed)],
+    html += tile("failed-count", "failed"_L1, counts[int(Outcome::Failed)] - blocked,
                  u"could not be checked"_s);
+    html += tile("blocked-count", "failed"_L1, blocked, u"could not be checked: blocked"_s);
     html += tile("not-checked-count", "not-checked"_L1, counts[int(Outcome::NotChecked)],
                  u"not checked"_s);
     html += u"</section>\n"_s;

@@ -28,6 +28,7 @@ struct ReportPartner {
     StatusCode code = StatusCode::NotChecked; // its latest verdict
     std::optional<bool> found;                // of the latest check, as in ReportCheck
     QString reason;                           // of the latest check
+    bool blocked = false;      // the latest check was turned away by a wall against robots
     LinkReport link;           // of the latest check; link.made false when there is none
     QList<ReportCheck> recent; // up to its last 30 checks, oldest first (latest included)
     bool newlyLost = false;    // missing now, found at its previous check that could be made

@@ -1,5 +1,6 @@
 #include "cli/ReportSource.h"
 
+#include "checker/FetchResult.h"
 #include "checker/PartnerAddress.h"
 #include "store/CheckHistory.h"
 #include "store/FieldNames.h"
@@ -57,6 +58,8 @@ ReportPartner partner(const QString& name, const QString& url, const QList<Histo
     partner.code = checkOf(latest).code;
     partner.found = latest.found;
     partner.reason = latest.reason;
+    // The reason is what the history keeps of a wall: its words say so.
+    partner.blocked = !latest.found && isBlockedReason(latest.reason);
     if (!latest.link.isEmpty())
         partner.link = LinkReport::fromJson(QJsonDocument::fromJson(latest.link).object());
     partner.newlyLost = newlyLost(recent);

@@ -7,10 +7,12 @@
 #include "store/FieldNames.h"
 #include "store/PartnerRules.h"
 #include "store/PartnerTable.h"
+#include "store/Settings.h"
 #include "store/TableFile.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/RowHistoryTips.h"
+#include "ui/SettingsDialog.h"
 #include "ui/StatusImages.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/DBEdit.h"
@@ -102,6 +104,11 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
             [this] { HelpWindow::showContext(HelpContextWindow, this); });
+    // The client settings have no control of their own, so the described layout stays as it is.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::Key_F2)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this,
+                [this] { runGuarded([this] { showSettings(); }, this); });
     qApp->installEventFilter(this);
 
     windowActivated = false;
@@ -552,6 +559,9 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     // window cannot start a second run.
     if (runPending)
         return;
+    // Read as the run starts: a file that cannot be used stops it with the error box.
+    FetchLimits limits;
+    limits.client = Settings::load(PelloraTable->folder());
     runPending = true;
     HTMLButton18->setEnabled(false);
     HTMLButton2->setEnabled(false);
@@ -563,7 +573,7 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     // Check All starts its thread suspended and resumes it a step below normal priority; Chk
     // Selected starts it at once, at normal priority. Either way the run's first step waits for
     // this thread, so the thread cannot end before it is watched here.
-    worker = new QVThread(!selectedOnly, selectedOnly, std::move(steps));
+    worker = new QVThread(!selectedOnly, selectedOnly, std::move(steps), limits);
     connect(worker, &QThread::finished, this, [this] { runThreadEnded(); });
     if (!selectedOnly) {
         worker->setRunPriority(QThread::LowPriority);
@@ -683,6 +693,17 @@ void TQuorvaneForm::HTMLButton1Click()
 {
     TLinkDefForm dialog(this);
     dialog.exec();
+}
+
+void TQuorvaneForm::showSettings()
+{
+    if (auto* open = findChild<SettingsDialog*>(); open && open->isVisible()) {
+        open->raise();
+        return;
+    }
+    auto* dialog = new SettingsDialog(PelloraTable->folder(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void TQuorvaneForm::HTMLButton3Click()

@@ -104,6 +104,7 @@ private:
     void HTMLButton4Click();
     void HTMLButton1Click();
     void startRun(bool selectedOnly);
+    void showSettings(); // Ctrl+, or F2
     void runThreadEnded();
     void lockForRun(bool locked);
     // While a run moves the table, the list's selection and the record editor follow it in steps

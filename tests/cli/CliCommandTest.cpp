@@ -401,10 +401,14 @@ INSTANTIATE_TEST_SUITE_P(
                 CommandHelpCase{"check",
                                 "quorvane-cli [--dir DIR] check [--no-crunch] [--name NAME] "
                                 "[--format text|json] [--jobs N] [--site HOST]... "
-                                "[--require-followed] [--notify] [--no-history]",
+                                "[--require-followed] [--notify] [--no-history] [--user-agent UA] "
+                                "[--proxy PROXY] [--header LINE]... [--per-host N] "
+                                "[--host-pause SECONDS]",
                                 {"--no-crunch", "--name NAME", "--format FORMAT", "text, json",
                                  "--jobs N", "default 32", "--site HOST", "--require-followed",
-                                 "--notify", "--no-history"},
+                                 "--notify", "--no-history", "--user-agent UA", "--proxy PROXY",
+                                 "--header LINE", "--per-host N", "--host-pause SECONDS",
+                                 "quorvane.ini"},
                                 {"csv", "--since"},
                                 true},
                 CommandHelpCase{

@@ -66,6 +66,14 @@ FetchResult fetchPage(ConcurrentFetcher& fetcher, const QByteArray& address)
     return fetcher.wait(fetcher.start(address));
 }
 
+// The run's limits with short pauses between tries, so tests of other things do not wait for
+// the retries of answers that are tried again.
+FetchLimits quickRetries(FetchLimits limits = {})
+{
+    limits.retryPause = 20ms;
+    return limits;
+}
+
 // Every test fetches through a ConcurrentFetcher with one job, the way a run of one job does.
 class PageFetchTest : public testing::Test
 {
@@ -89,7 +97,7 @@ protected:
     }
 
     LoopbackHttpServer server;
-    ConcurrentFetcher fetcher{1};
+    ConcurrentFetcher fetcher{1, quickRetries()};
 };
 
 void expectFailure(const FetchResult& result, const QString& reason)
@@ -320,6 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Schemes, RefusedSchemeTest,
 struct StatusCase {
     QByteArray statusLine;
     const char* reason;
+    int tries = 1;
+    bool blocked = false;
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out)
@@ -338,25 +348,49 @@ TEST_P(StatusTest, FailsOutside2xx)
 
     expectFailure(result, QString::fromUtf8(GetParam().reason));
     EXPECT_EQ(result.httpStatus, GetParam().statusLine.left(3).toLong());
+    EXPECT_EQ(result.tries, GetParam().tries);
+    EXPECT_EQ(server.requestCount(), GetParam().tries);
+    EXPECT_EQ(result.blocked, GetParam().blocked);
 }
 
 INSTANTIATE_TEST_SUITE_P(
         Statuses, StatusTest,
         testing::Values(StatusCase{"404 Not Found", "HTTP 404 Not Found"},
-                        StatusCase{"500 Internal Server Error", "HTTP 500 Internal Server Error"},
-                        StatusCase{"403 Verboten", "HTTP 403 Forbidden"},
-                        StatusCase{"503 Service Unavailable", "HTTP 503 Service Unavailable"},
-                        StatusCase{"599 Odd", "HTTP 599"},
+                        StatusCase{"410 Gone", "HTTP 410 Gone"},
+                        StatusCase{"500 Internal Server Error",
+                                   "HTTP 500 Internal Server Error after 3 tries", 3},
+                        StatusCase{"502 Bad Gateway", "HTTP 502 Bad Gateway after 3 tries", 3},
+                        StatusCase{"401 Unauthorized",
+                                   "blocked by the server (401): it may refuse automated checks; "
+                                   "try another user agent",
+                                   1, true},
+                        StatusCase{"403 Verboten",
+                                   "blocked by the server (403): it may refuse automated checks; "
+                                   "try another user agent",
+                                   1, true},
+                        StatusCase{"429 Too Many Requests",
+                                   "blocked by the server (429) after 3 tries: it may refuse "
+                                   "automated checks; try another user agent",
+                                   3, true},
+                        StatusCase{"503 Service Unavailable",
+                                   "blocked by the server (503) after 3 tries: it may refuse "
+                                   "automated checks; try another user agent",
+                                   3, true},
+                        StatusCase{"599 Odd", "HTTP 599 after 3 tries", 3},
                         StatusCase{"304 Not Modified", "HTTP 304 Not Modified"},
                         StatusCase{"300 Multiple Choices", "HTTP 300 Multiple Choices"}));
 
+// One try, so that the test shows the run's own limit on silence without waiting for it three
+// times; the retries of a silent server are shown with a shorter limit below.
 TEST_F(PageFetchTest, GivesUpOnASilentServerAfterTenSeconds)
 {
+    ConcurrentFetcher once(1, FetchLimits{.tries = 1});
     Reply silent;
     silent.silent = true;
     server.serve("/silent", silent);
 
-    const FetchResult result = fetchField("/silent");
+    const FetchResult result
+            = fetchPage(once, partnerAddress(QString::fromUtf8(server.partnerField("/silent"))));
 
     expectFailure(result, u"timed out after 10 s without data"_s);
     EXPECT_EQ(server.requestCount(), 1);
@@ -364,14 +398,15 @@ TEST_F(PageFetchTest, GivesUpOnASilentServerAfterTenSeconds)
 
 TEST_F(PageFetchTest, GivesUpOnASilenceInTheMiddleOfAPage)
 {
-    ConcurrentFetcher impatient(1, FetchLimits{.silenceTimeout = 300ms});
+    ConcurrentFetcher impatient(1, quickRetries(FetchLimits{.silenceTimeout = 300ms}));
     Reply stalling;
     stalling.raw = "HTTP/1.0 200 OK\r\nContent-Length: 27\r\n\r\n<html>";
     stalling.holdOpen = true;
     server.serve("/stall", stalling);
 
     expectFailure(fetchPage(impatient, server.url("/stall")),
-                  u"timed out after 300 ms without data"_s);
+                  u"timed out after 300 ms without data after 3 tries"_s);
+    EXPECT_EQ(server.requestCount(), 3);
 }
 
 TEST_F(PageFetchTest, WaitsForASlowButSteadyServer)
@@ -512,10 +547,11 @@ INSTANTIATE_TEST_SUITE_P(
         Answers, BrokenAnswerTest,
         testing::Values(BrokenCase{"Nothing", cutReply(0)},
                         BrokenCase{"HalfAStatusLine", cutReply(7)},
-                        BrokenCase{"HeadersCutShort", cutReply(30), "response headers cut short"},
+                        BrokenCase{"HeadersCutShort", cutReply(30),
+                                   "response headers cut short after 3 tries"},
                         BrokenCase{"HeadersWithoutBlankLine",
                                    rawReply("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
-                                   "response headers cut short"},
+                                   "response headers cut short after 3 tries"},
                         BrokenCase{"HalfAPage", cutReply(70)},
                         BrokenCase{"NotHttp", rawReply("garbage garbage\r\n\r\nmore garbage")},
                         BrokenCase{"BadStatusLine",

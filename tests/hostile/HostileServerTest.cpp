@@ -98,10 +98,11 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
              kLinkText, 6, refused()},
             {"/not-http", raw("Partner of Me Example\r\n\r\n" + kLinkPage), kLinkText, 6,
              refused()},
+            // A connection cut in the middle of an answer may be the network's fault: asked again.
             {"/headers-then-close", raw("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
-             kLinkText, 6, u"response headers cut short"_s},
+             kLinkText, 6, u"response headers cut short after 3 tries"_s},
             {"/body-then-close", raw("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\n" + kLinkPage),
-             kLinkText, 6, u"Transferred a partial file"_s},
+             kLinkText, 6, u"Transferred a partial file after 3 tries"_s},
             {"/broken-chunks",
              raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + kLinkPage
                  + "\r\n0\r\n\r\n"),
@@ -132,7 +133,8 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
 
 // Each slow server is far from the other limit: the silent one and the head sent a byte every 5 s
 // meet the 2 s silence long before the 8 s total; the body sent a byte every 100 ms never falls
-// silent for 2 s and meets the total.
+// silent for 2 s and meets the total. One try each, so that how many retries fit in the total
+// time does not depend on the machine's speed.
 TEST_F(HostileServers, SlowServersAreGivenUpByTheLimitTheyBreak)
 {
     const QList<Partner> partners = {
@@ -144,8 +146,8 @@ TEST_F(HostileServers, SlowServersAreGivenUpByTheLimitTheyBreak)
             {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
     };
 
-    const HostileRun run
-            = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 2s, .totalTimeout = 8s});
+    const HostileRun run = check(
+            partners, {.maxPageBytes = kMiB, .silenceTimeout = 2s, .totalTimeout = 8s, .tries = 1});
 
     expectVerdicts(run, partners);
 }
@@ -181,7 +183,8 @@ TEST_F(HostileServers, DefaultLimitsRefuseAPageOver64MiBAndTakeA50MBLine)
 
 // libcurl reports the answer's head a whole line at a time, so silence there is measured between
 // header lines: a head trickled a byte every 300 ms, with no line complete within the 1 s limit,
-// is given up as silent before the overall limit. Either way it is a failed fetch.
+// is given up as silent before the overall limit. Either way it is a failed fetch (tried once,
+// as above).
 TEST_F(HostileServers, AHeaderLineSlowerThanTheSilenceLimitCountsAsSilence)
 {
     const QList<Partner> partners = {
@@ -189,8 +192,8 @@ TEST_F(HostileServers, AHeaderLineSlowerThanTheSilenceLimitCountsAsSilence)
              u"timed out after 1 s without data"_s},
     };
 
-    const HostileRun run
-            = check(partners, {.maxPageBytes = kMiB, .silenceTimeout = 1s, .totalTimeout = 3s});
+    const HostileRun run = check(
+            partners, {.maxPageBytes = kMiB, .silenceTimeout = 1s, .totalTimeout = 3s, .tries = 1});
 
     expectVerdicts(run, partners);
 }

@@ -23,13 +23,15 @@ protected:
 };
 
 // The window's run, with the limits it always uses, over partners whose servers misbehave
-// without keeping it long: the silent one holds it for the ten seconds of silence allowed.
+// without keeping it long: the silent one holds it for the ten seconds of silence allowed, three
+// times, with the pauses of 1 s and 2 s between its tries.
 TEST_F(HostileServersInTheWindow, CheckAllEndsWithDoneAndACodeForEveryPartner)
 {
     const QByteArray port = QByteArray::number(server.port());
     const QList<Partner> partners = {
             {"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
-            {"/silent", silent(), kLinkText, 6, u"timed out after 10 s without data"_s},
+            {"/silent", silent(), kLinkText, 6,
+             u"timed out after 10 s without data after 3 tries"_s},
             {"/endless", LoopbackHttpServer::endless(QByteArray(64 * 1024, 'e')), kLinkText, 6,
              u"page too large"_s},
             {"/gzip-bomb", gzipBomb(64 * kMiB), kLinkText, 6, {}},
@@ -43,7 +45,7 @@ TEST_F(HostileServersInTheWindow, CheckAllEndsWithDoneAndACodeForEveryPartner)
              kLinkText, 6, refused()},
             {"/bad-status-line", raw("HTTP/1.0 abc\r\n\r\n" + kLinkPage), kLinkText, 6, refused()},
             {"/headers-then-close", raw("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
-             kLinkText, 6, u"response headers cut short"_s},
+             kLinkText, 6, u"response headers cut short after 3 tries"_s},
             {"/broken-chunks",
              raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n" + kLinkPage
                  + "\r\n0\r\n\r\n"),
@@ -57,7 +59,7 @@ TEST_F(HostileServersInTheWindow, CheckAllEndsWithDoneAndACodeForEveryPartner)
 
     QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
     QLabel* status = child<QLabel>(u"Label14"_s);
-    QV_TRY_COMPARE(status->text(), u"Done"_s, 60000);
+    QV_TRY_COMPARE(status->text(), u"Done"_s, 120000);
 
     ASSERT_EQ(list()->count(), partners.size());
     for (int row = 0; row < list()->count(); ++row) {

@@ -1,0 +1,97 @@
+#include "cli/ClientOptions.h"
+
+#include <QUrl>
+#include <cmath>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString headerName(const QString& header)
+{
+    return header.left(header.indexOf(u':')).trimmed().toLower();
+}
+} // namespace
+
+QString ClientOptions::applyTo(ClientSettings& client) const
+{
+    if (userAgent) {
+        if (*userAgent == u"classic"_s)
+            client.userAgent = ClientSettings::kClassicUserAgent.toString();
+        else if (*userAgent == u"browser"_s)
+            client.userAgent = ClientSettings::kBrowserUserAgent.toString();
+        else if (*userAgent == u"own"_s)
+            client.userAgent = ClientSettings::ownUserAgent();
+        else if (const QString fault = ClientSettings::userAgentFault(*userAgent); !fault.isEmpty())
+            return u"--user-agent: "_s + fault;
+        else
+            client.userAgent = *userAgent;
+    }
+    for (const QString& header : headers) {
+        if (const QString fault = ClientSettings::headerFault(header); !fault.isEmpty())
+            return u"--header: "_s + fault;
+        client.headers.removeIf(
+                [&](const QString& kept) { return headerName(kept) == headerName(header); });
+        client.headers.append(header);
+    }
+    if (const QString fault = applyProxy(client); !fault.isEmpty())
+        return fault;
+    return applyPoliteness(client);
+}
+
+// An address may carry the credentials (http://user:password@proxy:3128); they are taken out of
+// it, so that the address can be shown. Without them the file's credentials stay.
+QString ClientOptions::applyProxy(ClientSettings& client) const
+{
+    if (!proxy)
+        return {};
+    if (*proxy == u"none"_s) {
+        client.proxy = ClientSettings::Proxy::None;
+        return {};
+    }
+    if (*proxy == u"environment"_s) {
+        client.proxy = ClientSettings::Proxy::Environment;
+        return {};
+    }
+    QUrl url(*proxy, QUrl::StrictMode);
+    const QString user = url.userName(QUrl::FullyDecoded);
+    const QString password = url.password(QUrl::FullyDecoded);
+    url.setUserInfo({});
+    const QString address = url.toString();
+    if (const QString fault = ClientSettings::proxyUrlFault(address);
+        !url.isValid() || !fault.isEmpty())
+        return u"--proxy: "_s
+                + (fault.isEmpty() ? u"the proxy address is not of the form scheme://host:port"_s
+                                   : fault);
+    client.proxy = ClientSettings::Proxy::Given;
+    client.proxyUrl = address;
+    if (!user.isEmpty()) {
+        client.proxyUser = user;
+        client.proxyPassword = password;
+    }
+    return {};
+}
+
+QString ClientOptions::applyPoliteness(ClientSettings& client) const
+{
+    if (perHost) {
+        bool numeric = false;
+        const int count = perHost->toInt(&numeric);
+        if (!numeric || count < 1 || count > ClientSettings::kMaxConnectionsPerHost)
+            return u"--per-host takes a number from 1 to %1"_s.arg(
+                    ClientSettings::kMaxConnectionsPerHost);
+        client.connectionsPerHost = count;
+    }
+    if (hostPause) {
+        bool numeric = false;
+        const double seconds = hostPause->toDouble(&numeric);
+        const double most = double(ClientSettings::kMaxHostPause.count()) / 1000;
+        if (!numeric || !std::isfinite(seconds) || seconds < 0 || seconds > most)
+            return u"--host-pause takes a number of seconds from 0 to %1"_s.arg(most);
+        client.hostPause = std::chrono::milliseconds(std::llround(seconds * 1000));
+    }
+    return {};
+}
+
+} // namespace Quorvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "store/ClientSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace Quorvane {
+
+// The tool's options that override the client settings of quorvane.ini for one run, as given on
+// the command line.
+struct ClientOptions {
+    std::optional<QString> userAgent; // a user agent, or classic, browser or own
+    std::optional<QString> proxy;     // none, environment or an address, credentials and all
+    QStringList headers;              // added to the file's, replacing one of the same name
+    std::optional<QString> perHost;
+    std::optional<QString> hostPause; // seconds
+
+    // Applies the options to the settings. Returns why an option cannot be used (naming it, but
+    // never a password), or an empty text.
+    QString applyTo(ClientSettings& client) const;
+
+private:
+    QString applyProxy(ClientSettings& client) const;
+    QString applyPoliteness(ClientSettings& client) const;
+};
+
+} // namespace Quorvane

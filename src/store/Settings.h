@@ -1,0 +1,47 @@
+#pragma once
+
+#include "store/ClientSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace Quorvane {
+
+// The settings file quorvane.ini in the data folder (beside Pellora.db), which the window, the
+// tool and the daily check share. An INI file through QSettings:
+//
+//   [client]
+//   user_agent="Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0"
+//   proxy=none                 (or environment, or an address such as http://proxy:3128)
+//   proxy_user=...             (with a given proxy that asks for credentials)
+//   proxy_password=...
+//   headers\1\line="Accept-Language: de, en;q=0.5"
+//   headers\size=1
+//   per_host=2                 (connections to one host, 1 to 16)
+//   host_pause=0.5             (seconds between two requests to one host, 0 to 60)
+//   http_version=1.0           (or newest)
+//
+// The file may hold a password, so it is written readable and writable by its owner only, and
+// one found readable by others is made so when it is read.
+class Settings
+{
+public:
+    static constexpr QStringView kFileName = u"quorvane.ini";
+
+    struct Read {
+        ClientSettings client;
+        QStringList problems; // one line per value that could not be used (its default stays)
+    };
+
+    static QString path(const QString& folder);
+    // The settings of the folder's file; a missing file gives the defaults.
+    static Read read(const QString& folder);
+    // The same, but a value that cannot be used is an error (QvError) that names the file.
+    static ClientSettings load(const QString& folder);
+    // Writes every setting. Throws QvError when the settings have a fault or the file cannot be
+    // written.
+    static void save(const QString& folder, const ClientSettings& settings);
+};
+
+} // namespace Quorvane

@@ -1,0 +1,265 @@
+#include "cli/CliRun.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "fixtures/TinyProxy.h"
+#include "store/CheckHistory.h"
+#include "store/Settings.h"
+#include "support/TableSql.h"
+#include "support/TestFolder.h"
+
+#include <gtest/gtest.h>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+using Reply = LoopbackHttpServer::Reply;
+
+// The tool's check on the real web: retries, bot walls, the client settings of quorvane.ini and
+// the options that override them.
+namespace {
+const QByteArray kFoundPage
+        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+const QString kBlocked
+        = u"blocked by the server (403): it may refuse automated checks; try another user agent"_s;
+const QByteArray kClassicAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT\r\n";
+
+// A site that turns the classic user agent away and serves every other one.
+Reply wallAgainstTheClassicAgent(const QByteArray& request)
+{
+    if (request.contains(kClassicAgent))
+        return LoopbackHttpServer::status("403 Forbidden");
+    return LoopbackHttpServer::page(kFoundPage);
+}
+
+class CliWebCheck : public ::testing::Test
+{
+protected:
+    void SetUp() override { folder.createTable(); }
+
+    void add(const QString& name, const QByteArray& path)
+    {
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.url(path)),
+                             u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    }
+
+    CliRun check(const QStringList& options = {})
+    {
+        return CliRun::in(folder.path(),
+                          QStringList{u"check"_s, u"--format"_s, u"json"_s} + options);
+    }
+
+    void saveSettings(const std::function<void(ClientSettings&)>& change)
+    {
+        ClientSettings client;
+        change(client);
+        Settings::save(folder.path(), client);
+    }
+
+    TestFolder folder;
+    LoopbackHttpServer server;
+};
+
+TEST_F(CliWebCheck, ABotWallIsBlockedWithTheClassicAgentAndPassedWithAnother)
+{
+    server.respond("/walled", wallAgainstTheClassicAgent);
+    add(u"walled"_s, "/walled");
+
+    const CliRun classic = check();
+    ASSERT_EQ(classic.jsonLines().size(), 1) << classic.err.toStdString();
+    const QJsonObject blocked = classic.jsonLines().first();
+    EXPECT_EQ(blocked[u"status"_s].toInt(), 6);
+    EXPECT_TRUE(blocked[u"blocked"_s].toBool());
+    EXPECT_EQ(blocked[u"error"_s].toString(), kBlocked);
+    EXPECT_EQ(classic.exitCode, 1);
+
+    // Through the option, and through the settings file.
+    const CliRun option = check({u"--user-agent"_s, u"browser"_s});
+    ASSERT_EQ(option.exitCode, 0) << option.err.toStdString();
+    EXPECT_FALSE(option.jsonLines().value(0)[u"blocked"_s].toBool());
+    EXPECT_EQ(option.jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    saveSettings([](ClientSettings& client) { client.userAgent = ClientSettings::ownUserAgent(); });
+    const CliRun file = check();
+    ASSERT_EQ(file.exitCode, 0) << file.err.toStdString();
+    EXPECT_EQ(file.jsonLines().value(0)[u"status"_s].toInt(), 2);
+    // The option overrides the file for one run.
+    const CliRun overridden = check({u"--user-agent"_s, u"classic"_s});
+    EXPECT_TRUE(overridden.jsonLines().value(0)[u"blocked"_s].toBool());
+
+    const QList<QByteArray> requests = server.requests();
+    ASSERT_EQ(requests.size(), 4);
+    EXPECT_TRUE(requests.at(1).contains("User-Agent: Mozilla/5.0 (X11; Linux x86_64"));
+    EXPECT_TRUE(requests.at(2).contains("User-Agent: Quorvane/1.6\r\n"));
+    EXPECT_TRUE(requests.at(3).contains(kClassicAgent));
+}
+
+// A partner whose link was there and whose page is now behind a wall is not lost: nothing is
+// missing, nothing is notified, and the report counts it apart.
+TEST_F(CliWebCheck, ABlockedPartnerIsNeverLost)
+{
+    server.serve("/walled", LoopbackHttpServer::page(kFoundPage));
+    server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
+    add(u"a walled"_s, "/walled");
+    add(u"b gone"_s, "/gone");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/walled", LoopbackHttpServer::status("403 Forbidden"));
+    // No session bus: a notification would have to be tried, and its failure said on stderr.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/quorvane-test-bus");
+    const CliRun walled = check({u"--notify"_s});
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+
+    const QJsonObject line = walled.jsonLines().value(0);
+    EXPECT_TRUE(line[u"blocked"_s].toBool());
+    EXPECT_EQ(line[u"previous_status"_s].toInt(), 2);
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+    EXPECT_FALSE(walled.jsonLines().value(1)[u"blocked"_s].toBool());
+    EXPECT_TRUE(walled.err.isEmpty()) << walled.err.toStdString();
+    const QList<HistoryEntry> kept
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"a walled"_s, 5);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_FALSE(kept.last().found.has_value());
+    EXPECT_EQ(kept.last().reason, kBlocked);
+
+    const QString file = folder.filePath(u"links.html"_s);
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    const QByteArray page = folder.readFile(u"links.html"_s);
+    for (const char* count : {"id=\"blocked-count\">1<", "id=\"failed-count\">1<",
+                              "id=\"missing-count\">0<", "id=\"newly-lost-count\">0<"})
+        EXPECT_TRUE(page.contains(count)) << count;
+    EXPECT_TRUE(page.contains("could not be checked: blocked"));
+}
+
+// A page that fails twice and then answers is found, and the verdicts stay in table order.
+TEST_F(CliWebCheck, AFlappingPageIsFoundInItsTurn)
+{
+    server.serveInTurn("/b",
+                       {LoopbackHttpServer::status("503 Service Unavailable"),
+                        LoopbackHttpServer::status("502 Bad Gateway"),
+                        LoopbackHttpServer::page(kFoundPage)});
+    server.serve("/a", LoopbackHttpServer::page(kFoundPage));
+    server.serve("/c", LoopbackHttpServer::page(kFoundPage));
+    add(u"a steady"_s, "/a");
+    add(u"b flapping"_s, "/b");
+    add(u"c steady"_s, "/c");
+
+    const CliRun run = check();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList names;
+    for (const QJsonObject& line : run.jsonLines()) {
+        names.append(line[u"name"_s].toString());
+        EXPECT_EQ(line[u"status"_s].toInt(), 2) << line[u"name"_s].toString().toStdString();
+    }
+    EXPECT_EQ(names, (QStringList{u"a steady"_s, u"b flapping"_s, u"c steady"_s}));
+    EXPECT_EQ(server.requestCount(), 5);
+}
+
+TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsThePassword)
+{
+    TinyProxy proxy(u"alice"_s, u"pr0xy-Secret"_s);
+    if (!proxy.available())
+        GTEST_SKIP() << proxy.error().toStdString();
+    server.serveByDefault(LoopbackHttpServer::page(kFoundPage));
+    add(u"a partner"_s, "/a");
+    add(u"b partner"_s, "/b");
+    const QString withCredentials = u"http://alice:pr0xy-Secret@127.0.0.1:%1"_s.arg(proxy.port());
+
+    const CliRun run = check({u"--proxy"_s, withCredentials});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QStringList logged = proxy.loggedRequests();
+    logged.sort();
+    EXPECT_EQ(logged,
+              (QStringList{u"GET "_s + QString::fromUtf8(server.url("/a")) + u" HTTP/1.0"_s,
+                           u"GET "_s + QString::fromUtf8(server.url("/b")) + u" HTTP/1.0"_s}));
+    EXPECT_FALSE(run.out.contains("pr0xy-Secret"));
+    EXPECT_FALSE(run.err.contains("pr0xy-Secret"));
+
+    // The same from the settings file; a wrong password is not shown either.
+    saveSettings([&](ClientSettings& client) {
+        client.proxy = ClientSettings::Proxy::Given;
+        client.proxyUrl = proxy.url();
+        client.proxyUser = u"alice"_s;
+        client.proxyPassword = u"pr0xy-Secret"_s;
+    });
+    const CliRun fromFile = check();
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
+    EXPECT_EQ(proxy.loggedRequests().size(), 4);
+    const CliRun wrong
+            = check({u"--proxy"_s, u"http://alice:Wrong-Secret@127.0.0.1:%1"_s.arg(proxy.port())});
+    EXPECT_EQ(wrong.exitCode, 1);
+    EXPECT_EQ(server.requestCount(), 4);
+    for (const QByteArray& output : {wrong.out, wrong.err}) {
+        EXPECT_FALSE(output.contains("Wrong-Secret"));
+        EXPECT_FALSE(output.contains("pr0xy-Secret"));
+    }
+}
+
+struct UsageCase {
+    const char* name;
+    QStringList options;
+    const char* message;
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class CliClientOptions : public CliWebCheck, public ::testing::WithParamInterface<UsageCase>
+{ };
+
+TEST_P(CliClientOptions, RefusesAValueThatCannotBeUsed)
+{
+    add(u"a partner"_s, "/a");
+
+    const CliRun run = check(GetParam().options);
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.out.isEmpty());
+    EXPECT_TRUE(run.err.contains(GetParam().message)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("t0p-secret")) << run.err.toStdString();
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Options, CliClientOptions,
+        testing::Values(
+                UsageCase{"PerHostZero", {u"--per-host"_s, u"0"_s}, "--per-host takes a number"},
+                UsageCase{"PerHostWord", {u"--per-host"_s, u"two"_s}, "--per-host takes a number"},
+                UsageCase{"PauseNegative", {u"--host-pause"_s, u"-1"_s}, "--host-pause takes"},
+                UsageCase{"PauseTooLong", {u"--host-pause"_s, u"61"_s}, "--host-pause takes"},
+                UsageCase{"HeaderWithoutColon",
+                          {u"--header"_s, u"Accept-Language de"_s},
+                          "--header: 'Accept-Language de' is not a header line"},
+                UsageCase{"HeaderHost",
+                          {u"--header"_s, u"Host: elsewhere.example"_s},
+                          "--header: the Host header cannot be set"},
+                UsageCase{"ProxyScheme",
+                          {u"--proxy"_s, u"ftp://proxy.example:21"_s},
+                          "--proxy: the proxy address must begin with"},
+                UsageCase{"ProxyWithoutHost",
+                          {u"--proxy"_s, u"http://user:t0p-secret@"_s},
+                          "--proxy: the proxy address is not of the form"},
+                UsageCase{"EmptyUserAgent",
+                          {u"--user-agent"_s, u" "_s},
+                          "--user-agent: the user agent is empty"}),
+        [](const testing::TestParamInfo<UsageCase>& instance) {
+            return std::string(instance.param.name);
+        });
+
+TEST_F(CliWebCheck, ASettingsFileWithAFaultStopsTheCheck)
+{
+    add(u"a partner"_s, "/a");
+    folder.writeFile(u"quorvane.ini"_s, "[client]\nper_host=100\nhttp_version=3\n");
+
+    const CliRun run = check();
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("quorvane.ini: per_host: '100' is not a number from 1 to 16; "
+                                 "http_version: '3' is neither 1.0 nor newest"))
+            << run.err.toStdString();
+    EXPECT_EQ(server.requestCount(), 0);
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "fixtures/LoopbackHttpServer.h"
+#include "store/Settings.h"
+#include "support/FormFixture.h"
+#include "support/TableSql.h"
+#include "support/Waits.h"
+#include "ui/QuorvaneUnit.h"
+#include "ui/SettingsDialog.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/HtmlButton.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <sys/stat.h>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+
+// The window's settings dialog, reached by a key, and the check run that reads what it saved.
+namespace {
+const QByteArray kLinkPage = "<html><body><p>Partner of <a href=\"http://me.example/\">Me "
+                             "Example</a></p></body></html>";
+const QByteArray kClassicAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT\r\n";
+
+class WindowSettings : public FormFixture
+{
+protected:
+    void SetUp() override
+    {
+        FormFixture::SetUp();
+        // A site that turns the classic user agent away and serves every other one.
+        server.respond("/walled", [](const QByteArray& request) {
+            return request.contains(kClassicAgent) ? LoopbackHttpServer::status("403 Forbidden")
+                                                   : LoopbackHttpServer::page(kLinkPage);
+        });
+        TableSql::addPartner(folder.path(), u"walled"_s,
+                             QString::fromUtf8(server.partnerField("/walled")), u"Me Example"_s);
+    }
+
+    SettingsDialog* openSettings(const QKeySequence& key)
+    {
+        QTest::keySequence(form.get(), key);
+        SettingsDialog* dialog = nullptr;
+        [&] {
+            QV_TRY_VERIFY((dialog = form->findChild<SettingsDialog*>()) && dialog->isVisible(), 5000);
+        }();
+        return dialog;
+    }
+
+    template <typename T>
+    T* in(SettingsDialog* dialog, const QString& name)
+    {
+        T* found = dialog->findChild<T*>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    void replaceText(QWidget* edit, const QString& text)
+    {
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, text);
+    }
+
+    void clickOk(SettingsDialog* dialog)
+    {
+        QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    }
+
+    void checkAll()
+    {
+        QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
+        QV_TRY_COMPARE(child<QLabel>(u"Label14"_s)->text(), u"Done"_s, 30000);
+        QV_TRY_VERIFY(!form->isRunPending(), 10000);
+    }
+
+    LoopbackHttpServer server;
+};
+} // namespace
+
+TEST_F(WindowSettings, AUserAgentTypedInTheDialogGetsPastTheWall)
+{
+    start();
+    checkAll();
+    EXPECT_EQ(list()->imageIndex(0), 6);
+    EXPECT_EQ(list()->item(0)->toolTip().section(u'\n', 0, 0),
+              u"blocked by the server (403): it may refuse automated checks; try another user "
+              u"agent"_s);
+
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    auto* agent = in<QComboBox>(dialog, u"userAgent"_s);
+    EXPECT_EQ(agent->currentText(), u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT"_s);
+    replaceText(agent->lineEdit(), u"LinkWatcher/2.0 (+https://me.example/bot)"_s);
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+
+    EXPECT_EQ(Settings::load(folder.path()).userAgent,
+              u"LinkWatcher/2.0 (+https://me.example/bot)"_s);
+    checkAll();
+    EXPECT_EQ(list()->imageIndex(0), 7);
+    EXPECT_TRUE(server.requests().last().contains(
+            "User-Agent: LinkWatcher/2.0 (+https://me.example/bot)\r\n"));
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(WindowSettings, AValueThatCannotBeUsedKeepsTheDialogAndWhatWasTyped)
+{
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* headers = in<QPlainTextEdit>(dialog, u"headers"_s);
+    headers->setFocus();
+    QTest::keyClicks(headers, u"Accept-Language de"_s);
+    auto* perHost = in<QSpinBox>(dialog, u"perHost"_s);
+    replaceText(perHost, u"4"_s);
+
+    clickOk(dialog);
+
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(headers->toPlainText(), u"Accept-Language de"_s);
+    EXPECT_TRUE(in<QLabel>(dialog, u"problems"_s)
+                        ->text()
+                        .contains(u"'Accept-Language de' is not a header line"_s));
+    EXPECT_FALSE(QFile::exists(Settings::path(folder.path())));
+
+    headers->setFocus();
+    QTest::keyClick(headers, Qt::Key_End);
+    QTest::keyClick(headers, Qt::Key_Left);
+    QTest::keyClick(headers, Qt::Key_Left);
+    QTest::keyClicks(headers, u":"_s);
+    clickOk(dialog);
+
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+    const ClientSettings saved = Settings::load(folder.path());
+    EXPECT_EQ(saved.headers, QStringList{u"Accept-Language: de"_s});
+    EXPECT_EQ(saved.connectionsPerHost, 4);
+}
+
+TEST_F(WindowSettings, TheProxyPasswordIsNeverShownAndItsFileIsPrivate)
+{
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* proxy = in<QComboBox>(dialog, u"proxy"_s);
+    auto* address = in<QLineEdit>(dialog, u"proxyUrl"_s);
+    auto* password = in<QLineEdit>(dialog, u"proxyPassword"_s);
+    EXPECT_FALSE(address->isEnabled());
+    proxy->setFocus();
+    QTest::keyClick(proxy, Qt::Key_End); // "This proxy:"
+    ASSERT_TRUE(address->isEnabled());
+    replaceText(address, u"http://proxy.example:3128"_s);
+    replaceText(in<QLineEdit>(dialog, u"proxyUser"_s), u"alice"_s);
+    replaceText(password, u"pr0xy-Secret"_s);
+
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+    EXPECT_NE(password->displayText(), u"pr0xy-Secret"_s);
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+
+    struct stat status { };
+    ASSERT_EQ(::stat(QFile::encodeName(Settings::path(folder.path())).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, mode_t(0600));
+    const ClientSettings saved = Settings::load(folder.path());
+    EXPECT_EQ(saved.proxy, ClientSettings::Proxy::Given);
+    EXPECT_EQ(saved.proxyUrl, u"http://proxy.example:3128"_s);
+    EXPECT_EQ(saved.proxyPassword, u"pr0xy-Secret"_s);
+
+    // Opened again, the dialog shows the settings as saved, the password as dots.
+    SettingsDialog* again = openSettings(QKeySequence(Qt::Key_F2));
+    EXPECT_NE(again, dialog);
+    EXPECT_EQ(in<QLineEdit>(again, u"proxyUrl"_s)->text(), u"http://proxy.example:3128"_s);
+    EXPECT_NE(in<QLineEdit>(again, u"proxyPassword"_s)->displayText(), u"pr0xy-Secret"_s);
+}
+
+TEST_F(WindowSettings, ASettingsFileThatCannotBeUsedStopsTheRunWithTheErrorBox)
+{
+    folder.writeFile(u"quorvane.ini"_s, "[client]\nhost_pause=forever\n");
+    start();
+
+    QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
+
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().text.contains(u"quorvane.ini: host_pause: 'forever'"_s))
+            << shown.first().text.toStdString();
+    EXPECT_EQ(child<QLabel>(u"Label14"_s)->text(), u"Idle"_s);
+    EXPECT_FALSE(form->isRunPending());
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
+    EXPECT_EQ(server.requestCount(), 0);
+}
