@@ -1,6 +1,8 @@
 // Measures a check run over 200 partners, each on a host of its own, served by a loopback server
 // that answers every request after 100 ms: the run with 8 jobs against the one-by-one run, and
 // against a shell loop of curl and grep -F over the same pages. Prints both ratios.
+//
+//   concurrency_bench [--partners N]     (default 200; a handful is enough to see it run)
 #include "cli/CliTool.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/SqlConnection.h"
@@ -20,7 +22,7 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-constexpr int kPartners = 200;
+constexpr int kDefaultPartners = 200;
 
 QString partnerUrl(const LoopbackHttpServer& server, int n)
 {
@@ -58,10 +60,10 @@ int takeStamps(const QString& folder)
     return stamped;
 }
 
-double shellLoop(const LoopbackHttpServer& server, int& found)
+double shellLoop(const LoopbackHttpServer& server, int partners, int& found)
 {
     QString script = u"found=0; for u in"_s;
-    for (int n = 0; n < kPartners; ++n)
+    for (int n = 0; n < partners; ++n)
         script += u' ' + partnerUrl(server, n);
     script += u"; do curl -s -4 --max-time 10 \"$u\" | grep -qF 'partner of me example' && "
               u"found=$((found + 1)); "
@@ -74,11 +76,27 @@ double shellLoop(const LoopbackHttpServer& server, int& found)
     found = shell.readAllStandardOutput().trimmed().toInt();
     return seconds;
 }
+
+// The number of partners: --partners N, or the default.
+int partnersWanted(const QStringList& arguments)
+{
+    const qsizetype at = arguments.indexOf(u"--partners"_s);
+    if (at < 0)
+        return kDefaultPartners;
+    bool ok = false;
+    const int partners = arguments.value(at + 1).toInt(&ok);
+    return ok && partners > 0 ? partners : 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const int partners = partnersWanted(app.arguments());
+    if (partners == 0) {
+        std::fprintf(stderr, "usage: concurrency_bench [--partners N]\n");
+        return 2;
+    }
     QTemporaryDir dir;
     TableFile::create(dir.path());
     LoopbackHttpServer server(10min);
@@ -90,7 +108,7 @@ int main(int argc, char** argv)
     {
         SqlConnection connection(TableFile::path(dir.path()));
         connection.transaction();
-        for (int n = 0; n < kPartners; ++n)
+        for (int n = 0; n < partners; ++n)
             connection.exec(u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES (?, ?, ?)"_s,
                             {u"partner %1"_s.arg(n, 3, 10, QChar(u'0')), partnerUrl(server, n),
                              u"partner of me example"_s});
@@ -105,12 +123,12 @@ int main(int argc, char** argv)
     LoopbackHttpServer shellServer(10min);
     shellServer.serveByDefault(page);
     int shellFound = 0;
-    const double shell = shellLoop(shellServer, shellFound);
-    std::printf("partners: %d, server delay 100 ms\n", kPartners);
+    const double shell = shellLoop(shellServer, partners, shellFound);
+    std::printf("partners: %d, server delay 100 ms\n", partners);
     std::printf("one by one (--jobs 1): %.2f s (%d found)\n", oneByOne, foundOne);
     std::printf("8 jobs (--jobs 8):     %.2f s (%d found)\n", eightJobs, foundEight);
     std::printf("shell loop curl|grep:  %.2f s (%d of %d pages had the text)\n", shell, shellFound,
-                kPartners);
+                partners);
     std::printf("ratio 8 jobs / one by one: %.3f (goal at most 0.15)\n", eightJobs / oneByOne);
     std::printf("speed-up over the shell loop: %.1fx (goal at least 5)\n", shell / eightJobs);
     return 0;

@@ -1,15 +1,18 @@
 #include "KillBench.h"
 
+#include "HistoryExpectations.h"
 #include "KillFixture.h"
 #include "KilledProcess.h"
 #include "SqliteFile.h"
 #include "TableExpectations.h"
 #include "checker/PartnerAddress.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
 #include "store/TableFile.h"
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 
 using namespace Quorvane;
 
@@ -61,6 +65,12 @@ void copyFolder(const QString& from, const QString& to)
 QByteArray today()
 {
     return QDate::currentDate().toString(Qt::ISODate).toUtf8();
+}
+
+// This moment as the check history keeps its moments.
+QString now()
+{
+    return CheckHistory::timeText(QDateTime::currentDateTimeUtc());
 }
 
 QByteArray readFile(const QString& path)
@@ -212,6 +222,7 @@ void KillBench::calibrateCheckRuns(const QString& folder, const QString& output)
         KillFixture::servePages(server, random);
         KillFixture::pointAt(file, server.port());
         const TableSnapshot before = TableSnapshot::read(file);
+        const QString began = now();
         // Some pages lack their text, so a complete run ends with exit code 1.
         const KilledProcess::Outcome outcome
                 = runToEnd(u"check run"_s, kCli,
@@ -228,6 +239,12 @@ void KillBench::calibrateCheckRuns(const QString& folder, const QString& output)
             setUpFailure(
                     u"the complete check run did not stamp exactly the partners whose page carries their text: "_s
                     + problems.join(u"; "_s));
+        const QStringList history = HistoryExpectations::tornStandings(after)
+                + HistoryExpectations::afterCheckRun(before, after, lines, began, now(), {today()});
+        if (!history.isEmpty()
+            || HistoryExpectations::addedChecks(before, after) != KillFixture::kPartners)
+            setUpFailure(u"the complete check run did not keep one check of every partner: "_s
+                         + history.join(u"; "_s));
         checkSeconds_[jobs] = outcome.seconds;
     }
 }
@@ -260,6 +277,7 @@ void KillBench::calibrateImport(const QString& folder, const QString& output)
                 problems.append(u"imported partner differs from its CSV row"_s);
         }
     }
+    problems += HistoryExpectations::differences(TableSnapshot::read(baseTable_), imported_);
     if (!problems.isEmpty()
         || imported_.rowCount != KillFixture::kPartners + KillFixture::kImported)
         setUpFailure(u"the complete import is wrong (%1 rows): %2"_s.arg(imported_.rowCount)
@@ -278,8 +296,9 @@ void KillBench::calibrateMaintenance(const QString& folder, const QString& outpu
         const KilledProcess::Outcome outcome
                 = runToEnd(u"maintenance"_s, kMaintain,
                            {folder, QString::number(kCalibrationPasses)}, output, 0);
-        const QStringList problems
-                = TableExpectations::differences(imported_, TableSnapshot::read(file));
+        const TableSnapshot after = TableSnapshot::read(file);
+        const QStringList problems = TableExpectations::differences(imported_, after)
+                + HistoryExpectations::differences(imported_, after);
         if (!problems.isEmpty())
             setUpFailure(u"the complete maintenance did not keep the table unchanged: "_s
                          + problems.join(u"; "_s));
@@ -289,96 +308,194 @@ void KillBench::calibrateMaintenance(const QString& folder, const QString& outpu
 }
 
 // Damages tables the way a faulty operation would and makes sure the round checks notice each
-// damage: a check that cannot fail proves nothing.
+// damage, and notice it for what it is: a check that cannot fail proves nothing.
 void KillBench::selfCheck()
 {
-    struct Damage {
-        const char* what;
-        Kind kind;
-        QString start;  // the table the round would start from
-        QByteArray sql; // the damage; empty: bytes overwritten in the middle of the file
-        QByteArray output;
+    using Make = std::function<void(const QString& file)>;
+    const auto sql = [](const QByteArray& statement,
+                        const QList<SqliteFile::Parameter>& values = {}) -> Make {
+        return [=](const QString& file) { SqliteFile(file).query(statement, values); };
     };
+    const Make overwrite = [](const QString& file) {
+        QFile bytes(file);
+        if (!bytes.open(QIODevice::ReadWrite) || !bytes.seek(bytes.size() / 2)
+            || bytes.write(QByteArray(8192, '\x5a')) != 8192)
+            setUpFailure(u"cannot damage "_s + file);
+    };
+    // The run's checks all fall after this moment.
+    const QDateTime moment = QDateTime::currentDateTimeUtc();
+    const QString began = CheckHistory::timeText(moment);
+    // A check kept the program's own way, as a run keeps it, at that moment.
+    const auto keep = [&](const QByteArray& name, StatusCode status, std::optional<bool> found) {
+        return [=](const QString& file) {
+            CheckHistory(QFileInfo(file).path(), CheckHistory::Mode::Write)
+                    .record({{QString::fromUtf8(name), moment, status, found, {}, {}}});
+        };
+    };
+    const auto then = [](const Make& first, const Make& second) -> Make {
+        return [=](const QString& file) {
+            first(file);
+            second(file);
+        };
+    };
+
     const QByteArray carriedName = *carried_.begin();
     const QByteArray reported
             = R"({"name":")" + carriedName + R"(","min_found":true,"pref_found":false})" + '\n';
+    // The first two partners the walk takes up, and a verdict printed on the first one's page
+    // that finds its text missing (so nothing needs a stamp).
+    const TableSnapshot base = TableSnapshot::read(baseTable_);
+    const QByteArray first = base.names().value(0);
+    const QByteArray second = base.names().value(1);
+    const QByteArray address = partnerAddress(
+            QString::fromUtf8(base.partners.at(first).value(base.column(u"URL"_s)).bytes));
+    const auto missing = [&](const QJsonValue& previousStatus) {
+        const QJsonObject verdict{{u"name"_s, QString::fromUtf8(first)},
+                                  {u"address"_s, QString::fromUtf8(address)},
+                                  {u"status"_s, 6},
+                                  {u"min_found"_s, false},
+                                  {u"pref_found"_s, false},
+                                  {u"error"_s, QJsonValue::Null},
+                                  {u"previous_status"_s, previousStatus},
+                                  {u"lost_since"_s, began}};
+        return QJsonDocument(verdict).toJson(QJsonDocument::Compact) + '\n';
+    };
+
+    struct Damage {
+        const char* what;
+        Kind kind;
+        QString start; // the table the round would start from
+        Make make;
+        QByteArray output;
+        const char* noticedAs; // a problem the checks report contains this
+    };
     const QList<Damage> damages = {
             {"import stopped half-way",
              Kind::Import,
              baseTable_,
-             "INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('Imported 0000 "
-             "\xc3\x86r\xc3\xb8', 'x', 'y')",
-             {}},
+             sql("INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('Imported 0000 "
+                 "\xc3\x86r\xc3\xb8', 'x', 'y')"),
+             {},
+             "neither the old partners alone"},
             {"import doubled a partner",
              Kind::Import,
              bigTable_,
-             "INSERT INTO Pellora SELECT * FROM Pellora WHERE Name LIKE 'Imported 0007%'",
-             {}},
+             sql("INSERT INTO Pellora SELECT * FROM Pellora WHERE Name LIKE 'Imported 0007%'"),
+             {},
+             "a partner is doubled"},
+            {"import wrote into the history",
+             Kind::Import,
+             baseTable_,
+             keep(first, StatusCode::MinimumMissing, false),
+             {},
+             "was not there before"},
             {"check run changed a URL",
              Kind::Check,
              baseTable_,
-             "UPDATE Pellora SET URL = URL || '/' WHERE rowid = 7",
-             {}},
+             sql("UPDATE Pellora SET URL = URL || '/' WHERE rowid = 7"),
+             {},
+             ": URL is"},
             {"check run wrote an empty text as NULL",
              Kind::Check,
              baseTable_,
-             "UPDATE Pellora SET ContactPhone = NULL WHERE ContactPhone = ''",
-             {}},
+             sql("UPDATE Pellora SET ContactPhone = NULL WHERE ContactPhone = ''"),
+             {},
+             ": ContactPhone is"},
             {"check run stamped a partner whose page lacks its text",
              Kind::Check,
              baseTable_,
-             "UPDATE Pellora SET LastFound = date('now', 'localtime') WHERE rowid = 4",
-             {}},
-            {"check run lost a reported stamp", Kind::Check, baseTable_, "SELECT 1", reported},
+             sql("UPDATE Pellora SET LastFound = date('now', 'localtime') WHERE rowid = 4"),
+             {},
+             "yet its page lacks its text"},
+            {"check run lost a reported stamp", Kind::Check, baseTable_, sql("SELECT 1"), reported,
+             "was reported found but"},
             {"check run printed a verdict on another partner's page", Kind::CheckDuringStart,
-             reversedTable_, "SELECT 1",
+             reversedTable_, sql("SELECT 1"),
              R"({"name":")" + carriedName
-                     + R"(","address":"http://www.other.example/","min_found":false})" + '\n'},
+                     + R"(","address":"http://www.other.example/","min_found":false})" + '\n',
+             "not its own page"},
+            {"check run kept no check of a printed verdict", Kind::Check, baseTable_,
+             sql("SELECT 1"), missing(QJsonValue::Null), "has none"},
+            {"check run printed another previous status than it kept", Kind::Check, baseTable_,
+             keep(first, StatusCode::MinimumMissing, false), missing(2), "the previous status"},
+            {"check run kept a found check without its stamp",
+             Kind::Check,
+             baseTable_,
+             keep(first, StatusCode::MinimumFound, true),
+             {},
+             "but did not stamp it"},
+            {"check run kept a check out of the walk's order",
+             Kind::Check,
+             baseTable_,
+             keep(second, StatusCode::MinimumMissing, false),
+             {},
+             "the walk's partner"},
+            {"check run kept a check but not its standing",
+             Kind::Check,
+             baseTable_,
+             then(keep(first, StatusCode::MinimumMissing, false),
+                  sql("UPDATE PartnerStanding SET Status = 7 WHERE Name = ?", {first})),
+             {},
+             "the standing of"},
+            {"check run changed an earlier check",
+             Kind::Check,
+             baseTable_,
+             sql("UPDATE PartnerHistory SET Reason = 'changed' WHERE rowid = 2"),
+             {},
+             "the earlier check"},
             {"maintenance lost a partner",
              Kind::Maintenance,
              bigTable_,
-             "DELETE FROM Pellora WHERE rowid = 1000",
-             {}},
+             sql("DELETE FROM Pellora WHERE rowid = 1000"),
+             {},
+             "is missing"},
             {"maintenance dropped the index",
              Kind::Maintenance,
              bigTable_,
-             "DROP INDEX Nameidx",
-             {}},
-            {"file damaged", Kind::Maintenance, bigTable_, {}, {}},
+             sql("DROP INDEX Nameidx"),
+             {},
+             "schema is"},
+            {"maintenance lost a check",
+             Kind::Maintenance,
+             bigTable_,
+             sql("DELETE FROM PartnerHistory WHERE rowid = 3"),
+             {},
+             "is gone"},
+            {"file damaged", Kind::Maintenance, bigTable_, overwrite, {}, nullptr},
     };
     int caught = 0;
     for (const Damage& damage : damages) {
         Round round;
         round.folder = pathIn(roundFolder(), u"table"_s);
         round.output = pathIn(roundFolder(), u"out"_s);
+        round.began = began;
         freshFolder(round.folder);
         freshFolder(round.output);
         const QString file = TableFile::path(round.folder);
         copyFile(damage.start, file);
         round.before = TableSnapshot::read(file);
-        if (!damage.sql.isEmpty()) {
-            SqliteFile(file).query(damage.sql);
-        } else {
-            QFile bytes(file);
-            if (!bytes.open(QIODevice::ReadWrite) || !bytes.seek(bytes.size() / 2)
-                || bytes.write(QByteArray(8192, '\x5a')) != 8192)
-                setUpFailure(u"cannot damage "_s + file);
-        }
+        damage.make(file);
         QFile output(pathIn(round.output, u"stdout.txt"_s));
         if (!output.open(QIODevice::WriteOnly)
             || output.write(damage.output) != damage.output.size())
             setUpFailure(u"cannot write "_s + output.fileName());
         output.close();
+        round.ended = now();
         Tally scratch;
         QString detail;
-        bool noticed = false;
+        QStringList problems;
         try {
-            noticed = !verify(damage.kind, round, scratch, {today()}, detail).isEmpty();
-        } catch (const std::exception&) {
-            noticed = true;
+            problems = verify(damage.kind, round, scratch, {today()}, detail);
+        } catch (const std::exception& error) {
+            problems = QStringList{QString::fromUtf8(error.what())};
         }
+        const bool noticed = damage.noticedAs
+                ? problems.join(u'\n').contains(QString::fromUtf8(damage.noticedAs))
+                : !problems.isEmpty();
         if (!noticed)
-            setUpFailure(u"the round checks miss a damage: "_s + QString::fromUtf8(damage.what));
+            setUpFailure(u"the round checks miss a damage: %1 (they report: %2)"_s.arg(
+                    QString::fromUtf8(damage.what),
+                    problems.isEmpty() ? u"nothing"_s : problems.join(u"; "_s)));
         ++caught;
     }
     std::printf("self-check: %d kinds of damage made by hand, %d noticed\n", int(damages.size()),
@@ -467,7 +584,7 @@ bool KillBench::runRound(int number, Kind kind)
     QString line;
     try {
         std::unique_ptr<LoopbackHttpServer> server;
-        const Round round = setUp(kind, random, server);
+        Round round = setUp(kind, random, server);
         const QString file = TableFile::path(round.folder);
         const double killAt = killMoment(kind, round.expectedSeconds, random);
         QList<QByteArray> todays = {today()};
@@ -484,6 +601,7 @@ bool KillBench::runRound(int number, Kind kind)
             if (!start.waitForStarted(10000))
                 throw std::runtime_error("cannot start the maintenance beside the check run");
         }
+        round.began = now();
         const KilledProcess::Outcome outcome
                 = KilledProcess::run(round.program, round.arguments, round.output,
                                      duration_cast<microseconds>(duration<double>(killAt)));
@@ -493,6 +611,7 @@ bool KillBench::runRound(int number, Kind kind)
         }
         server.reset();
         todays.append(today());
+        round.ended = now();
 
         if (outcome.killedMidRun)
             ++tally.midRun;
@@ -539,13 +658,15 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally,
     QStringList problems;
     if (!after.integrityOk())
         problems.append(u"integrity check: "_s + after.integrity.join(u"; "_s));
+    problems += HistoryExpectations::tornStandings(after);
     switch (kind) {
     case Kind::Check:
     case Kind::CheckDuringStart: {
         const QList<QJsonObject> lines = verdicts(round.output);
         tally.progress.append(int(lines.size()));
-        detail = u", %1 verdicts printed, %2 partners stamped"_s.arg(lines.size())
-                         .arg(TableExpectations::changedLastFound(round.before, after));
+        detail = u", %1 verdicts printed, %2 partners stamped, %3 checks kept"_s.arg(lines.size())
+                         .arg(TableExpectations::changedLastFound(round.before, after))
+                         .arg(HistoryExpectations::addedChecks(round.before, after));
         if (round.concurrentStart) {
             detail += u", %1 maintenance passes"_s.arg(
                     readFile(pathIn(round.output, u"maintain.txt"_s)).count('\n'));
@@ -553,9 +674,13 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally,
         problems += TableExpectations::afterCheckRun(round.before, after, carried_,
                                                      reportedFound(lines), todays);
         problems += verifyAddresses(lines, after);
+        problems += HistoryExpectations::afterCheckRun(round.before, after, lines, round.began,
+                                                       round.ended, todays);
         break;
     }
     case Kind::Import:
+        // An import never touches the history, whether it took the partners or not.
+        problems += HistoryExpectations::differences(round.before, after);
         if (TableExpectations::differences(round.before, after).isEmpty()) {
             ++tally.keptOld;
             detail = u", old partners only"_s;
@@ -572,6 +697,7 @@ QStringList KillBench::verify(Kind kind, const Round& round, Tally& tally,
         tally.progress.append(int(readFile(pathIn(round.output, u"stdout.txt"_s)).count('\n')));
         detail = u", %1 passes done"_s.arg(tally.progress.last());
         problems += TableExpectations::differences(round.before, after);
+        problems += HistoryExpectations::differences(round.before, after);
         break;
     }
     problems += verifyStartUp(round.folder, after);
@@ -625,7 +751,8 @@ QStringList KillBench::verifyStartUp(const QString& folder, const TableSnapshot&
     if (!restarted.integrityOk())
         problems.append(u"integrity check after the next start-up maintenance: "_s
                         + restarted.integrity.join(u"; "_s));
-    const QStringList changed = TableExpectations::differences(after, restarted);
+    const QStringList changed = TableExpectations::differences(after, restarted)
+            + HistoryExpectations::differences(after, restarted);
     if (!changed.isEmpty())
         problems.append(u"the next start-up maintenance changed the table: "_s
                         + changed.join(u"; "_s));

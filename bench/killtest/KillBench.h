@@ -64,6 +64,8 @@ private:
         TableSnapshot before;
         QString label;
         bool concurrentStart = false;
+        QString began; // the moments the operation began and ended, as the history keeps them
+        QString ended;
     };
 
     void prepare();

@@ -2,7 +2,11 @@
 
 #include "SqliteFile.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "store/CheckHistory.h"
 #include "store/TableFile.h"
+
+#include <QDateTime>
+#include <optional>
 
 using namespace Quorvane;
 
@@ -70,6 +74,56 @@ QByteArray importedLongCheck(int n)
     return text;
 }
 
+// The earlier checks of partner n: n % 4 of them, one a day, the latest on the last day. They
+// take turns at being found, missing, failed and found with the preferred code, so that the
+// run's checks link to checks before them and change standings in every way.
+std::optional<HistoryEntry> earlierCheck(int n, int day)
+{
+    const int first = kEarlierDays - n % 4;
+    if (day < first)
+        return std::nullopt;
+    HistoryEntry entry;
+    entry.name = QString::fromUtf8(partnerName(n));
+    entry.checked = QDateTime(QDate(2024, 3, 1).addDays(day), QTime(9, 30), Qt::UTC);
+    switch ((n + day - first) % 5) {
+    case 0:
+        entry.status = StatusCode::MinimumFound;
+        entry.found = true;
+        break;
+    case 1:
+        entry.status = StatusCode::MinimumMissing;
+        entry.found = false;
+        break;
+    case 2:
+        entry.status = StatusCode::MinimumMissing;
+        entry.reason = QStringLiteral("Timeout was reached");
+        break;
+    case 3:
+        entry.status = StatusCode::BothFound;
+        entry.found = true;
+        break;
+    default:
+        entry.status = StatusCode::NeitherFound;
+        entry.found = false;
+        break;
+    }
+    return entry;
+}
+
+// The earlier checks, kept the program's own way: one batch a day.
+void writeEarlierChecks(const QString& folder)
+{
+    CheckHistory history(folder, CheckHistory::Mode::Write);
+    for (int day = 0; day < kEarlierDays; ++day) {
+        QList<HistoryEntry> entries;
+        for (int n = 0; n < kPartners; ++n) {
+            if (const std::optional<HistoryEntry> entry = earlierCheck(n, day))
+                entries.append(*entry);
+        }
+        history.record(entries);
+    }
+}
+
 } // namespace
 
 void writeBaseTable(const QString& folder, bool reversed)
@@ -85,6 +139,7 @@ void writeBaseTable(const QString& folder, bool reversed)
                    partnerRow(n));
     }
     file.query("COMMIT");
+    writeEarlierChecks(folder);
 }
 
 void pointAt(const QString& tableFile, quint16 port)

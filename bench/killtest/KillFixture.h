@@ -13,10 +13,12 @@ namespace KillFixture {
 
 constexpr int kPartners = 300;
 constexpr int kImported = 2000;
+constexpr int kEarlierDays = 3; // days of earlier checks in the history: up to one a day
 
-// Creates Pellora.db in folder with the prepared partners. Their URLs point at port 1 until
-// pointAt() moves them to a server. Reversed adds them last first, so that their row ids run
-// against name order and a maintenance run gives each partner another one.
+// Creates Pellora.db in folder with the prepared partners and a history of up to kEarlierDays
+// earlier checks of each. Their URLs point at port 1 until pointAt() moves them to a server.
+// Reversed adds them last first, so that their row ids run against name order and a maintenance
+// run gives each partner another one.
 void writeBaseTable(const QString& folder, bool reversed = false);
 
 // Points every prepared partner's URL at the loopback server on port.

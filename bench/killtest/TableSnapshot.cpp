@@ -1,5 +1,27 @@
 #include "TableSnapshot.h"
 
+namespace {
+bool hasTable(SqliteFile& file, const QByteArray& name)
+{
+    return !file.query("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", {name})
+                    .isEmpty();
+}
+
+void readHistory(SqliteFile& file, TableSnapshot& snapshot)
+{
+    if (hasTable(file, "PartnerHistory")) {
+        for (const StoredRow& row :
+             file.query("SELECT rowid, * FROM PartnerHistory", {}, &snapshot.checkColumns))
+            snapshot.checks.emplace(row.at(0).bytes.toLongLong(), row);
+    }
+    if (hasTable(file, "PartnerStanding")) {
+        for (const StoredRow& row :
+             file.query("SELECT * FROM PartnerStanding", {}, &snapshot.standingColumns))
+            snapshot.standings.emplace(row.value(0).bytes, row);
+    }
+}
+} // namespace
+
 TableSnapshot TableSnapshot::read(const QString& tableFile)
 {
     SqliteFile file(tableFile);
@@ -16,7 +38,18 @@ TableSnapshot TableSnapshot::read(const QString& tableFile)
     snapshot.rowCount = int(rows.size());
     for (const StoredRow& row : rows)
         snapshot.partners.emplace(row.at(name).bytes, row);
+    readHistory(file, snapshot);
     return snapshot;
+}
+
+StoredValue TableSnapshot::checkValue(const StoredRow& check, const QString& column) const
+{
+    return check.value(checkColumns.indexOf(column));
+}
+
+StoredValue TableSnapshot::standingValue(const StoredRow& standing, const QString& column) const
+{
+    return standing.value(standingColumns.indexOf(column));
 }
 
 QList<QByteArray> TableSnapshot::names() const

@@ -1,6 +1,7 @@
 // page_bench: what reading a page in its charset and making the link report cost.
 //
-//   page_bench [--manual DIR] [--delay-server PATH] [--partners N]
+//   page_bench [--manual DIR] [--delay-server PATH] [--partners N] [--pages N] [--page-kb N]
+//              [--big-kib N] [--passes N]
 //
 // 1. Parser throughput in MB/s on real pages (libxml2's manual, from libxml2-doc), beside the
 //    evaluation's on the same pages.
@@ -13,6 +14,11 @@
 //    ratio to copying the page (memcpy), summed over the manual.
 // 6. Peak memory of judging one 16 MB page of bare <li> (the parse is cut, and says so).
 // Every figure is measured in this one run; ratios are what to compare.
+//
+// --pages takes only the first N real pages (in name order), --page-kb sets the size of step 2's
+// page (default 4000), --big-kib that of step 4's pages (default 65536: 64 MiB) and --passes how
+// often each step's work is timed (the best pass counts; default 5): small values make a quick
+// run that only shows that every step still works.
 #include "BenchSteps.h"
 #include "BigPageServer.h"
 #include "PartnerPage.h"
@@ -30,7 +36,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sys/resource.h>
 
 using namespace Quorvane;
@@ -38,12 +46,29 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QList<QByteArray> manualPages(const QString& folder)
+struct BenchOptions {
+    QString manual = u"/usr/share/doc/libxml2/html"_s;
+    QString delayServer;
+    int partners = 200;
+    int pages = 0; // 0: every page of the manual
+    int pageKb = 4000;
+    int bigKib = 64 * 1024;
+    int passes = 5;
+};
+
+// The manual's pages in name order, the first count of them (all when count is 0).
+QList<QByteArray> manualPages(const QString& folder, int count)
 {
-    QList<QByteArray> pages;
+    QStringList files;
     QDirIterator it(folder, {u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        QFile file(it.next());
+    while (it.hasNext())
+        files.append(it.next());
+    files.sort();
+    if (count > 0)
+        files = files.mid(0, count);
+    QList<QByteArray> pages;
+    for (const QString& name : files) {
+        QFile file(name);
         if (file.open(QIODevice::ReadOnly))
             pages.append(file.readAll());
     }
@@ -64,18 +89,18 @@ double bestSeconds(int passes, Work work)
     return best;
 }
 
-void parserThroughput(const QList<QByteArray>& pages)
+void parserThroughput(const QList<QByteArray>& pages, int passes)
 {
     qint64 bytes = 0;
     for (const QByteArray& page : pages)
         bytes += page.size();
     const QUrl address(u"http://www.partner.example/page.html"_s);
     int links = 0;
-    const double parse = bestSeconds(5, [&] {
+    const double parse = bestSeconds(passes, [&] {
         for (const QByteArray& page : pages)
             links += PageLinks::report(page, address, {u"xmlsoft.org"_s}, {}).count;
     });
-    const double evaluate = bestSeconds(5, [&] {
+    const double evaluate = bestSeconds(passes, [&] {
         for (const QByteArray& page : pages)
             MatchEvaluation::evaluate(page, u"libxml2"_s, u"<a href=x>y</a>"_s, true);
     });
@@ -96,28 +121,28 @@ QByteArray pageOfSize(const QList<QByteArray>& pages, qsizetype size)
     return page;
 }
 
-void wholeJudgement(const QList<QByteArray>& pages)
+void wholeJudgement(const QList<QByteArray>& pages, int kilobytes, int passes)
 {
-    const QByteArray page = pageOfSize(pages, 4 * 1000 * 1000);
+    const QByteArray page = pageOfSize(pages, qsizetype(kilobytes) * 1000);
     PartnerToCheck partner;
     partner.name = u"p1"_s;
     partner.url = u"p1.localhost/p1.html"_s;
     partner.shortCheck = u"links from p1 to me.example"_s;
     partner.extraSites = {u"me.example"_s};
     const FetchResult fetched = FetchResult::page(page, 200);
-    const double evaluation = bestSeconds(5, [&] {
+    const double evaluation = bestSeconds(passes, [&] {
         MatchEvaluation::evaluate(page, partner.shortCheck, partner.longCheck, true);
     });
-    const double conversion = bestSeconds(5, [&] { PageCharset::toUtf8(page, {}); });
-    const double report = bestSeconds(5, [&] {
+    const double conversion = bestSeconds(passes, [&] { PageCharset::toUtf8(page, {}); });
+    const double report = bestSeconds(passes, [&] {
         PageLinks::report(page, QUrl(u"http://www.p1.localhost/p1.html"_s), {u"me.example"_s}, {});
     });
     PartnerVerdict verdict;
-    const double whole = bestSeconds(5, [&] { verdict = CheckRun::judge(partner, fetched); });
-    std::printf("2. 4 MB page: evaluation %.1f ms, conversion %.1f ms, link report %.1f ms, whole "
+    const double whole = bestSeconds(passes, [&] { verdict = CheckRun::judge(partner, fetched); });
+    std::printf("2. %g MB page: evaluation %.1f ms, conversion %.1f ms, link report %.1f ms, whole "
                 "judgement %.1f ms = %.2f x the evaluation alone (found %d, links %d)\n",
-                evaluation * 1e3, conversion * 1e3, report * 1e3, whole * 1e3, whole / evaluation,
-                int(verdict.shortFound), verdict.link.count);
+                kilobytes / 1000.0, evaluation * 1e3, conversion * 1e3, report * 1e3, whole * 1e3,
+                whole / evaluation, int(verdict.shortFound), verdict.link.count);
 }
 
 std::vector<PartnerToCheck> delayedPartners(int count, int port, bool withReport)
@@ -198,10 +223,10 @@ long peakKilobytes()
     return usage.ru_maxrss;
 }
 
-void bigPagesInFlight(const QList<QByteArray>& pages)
+void bigPagesInFlight(const QList<QByteArray>& pages, int kibibytes)
 {
     constexpr int kPages = 8;
-    const BigPageServer server(pageOfSize(pages, 64 * 1024 * 1024));
+    const BigPageServer server(pageOfSize(pages, qsizetype(kibibytes) * 1024));
     const long before = peakKilobytes();
     std::vector<PartnerToCheck> partners;
     for (int i = 0; i < kPages; ++i) {
@@ -216,13 +241,15 @@ void bigPagesInFlight(const QList<QByteArray>& pages)
     int linked = 0;
     const double seconds = timedRun(partners, kPages, &found, &linked);
     const long after = peakKilobytes();
-    std::printf("4. %d pages of 64 MiB in flight: peak RSS %.0f MiB (%.0f MiB before the run, "
+    const double mebibytes = kibibytes / 1024.0;
+    std::printf("4. %d pages of %g MiB in flight: peak RSS %.0f MiB (%.0f MiB before the run, "
                 "%.0f MiB added: %.2f x the pages' bytes), %.1f s, found %d, with links %d\n",
-                kPages, double(after) / 1024, double(before) / 1024, double(after - before) / 1024,
-                double(after - before) / 1024 / (kPages * 64.0), seconds, found, linked);
+                kPages, mebibytes, double(after) / 1024, double(before) / 1024,
+                double(after - before) / 1024, double(after - before) / 1024 / (kPages * mebibytes),
+                seconds, found, linked);
 }
 
-void judgementSplit(const QList<QByteArray>& pages)
+void judgementSplit(const QList<QByteArray>& pages, int passes)
 {
     qint64 bytes = 0;
     for (const QByteArray& page : pages)
@@ -230,27 +257,27 @@ void judgementSplit(const QList<QByteArray>& pages)
     const QUrl address(u"http://www.partner.example/page.html"_s);
     const QStringList sites{u"me.example"_s};
     QByteArray copy;
-    const double memcpySeconds = bestSeconds(5, [&] {
+    const double memcpySeconds = bestSeconds(passes, [&] {
         for (const QByteArray& page : pages) {
             copy.resize(page.size());
             std::memcpy(copy.data(), page.constData(), size_t(page.size()));
         }
     });
-    const double charset = bestSeconds(5, [&] {
+    const double charset = bestSeconds(passes, [&] {
         for (const QByteArray& page : pages)
             PageCharset::toUtf8(page, "text/html; charset=utf-8");
     });
-    const double evaluation = bestSeconds(5, [&] {
+    const double evaluation = bestSeconds(passes, [&] {
         for (const QByteArray& page : pages)
             MatchEvaluation::evaluate(page, u"libxml2"_s, u"<a href=x>y</a>"_s, true);
     });
     // Most pages of a partner hold the link: the manual with me.example's link put in, and as it
     // is (the pre-check spares the parse).
-    const double linked = bestSeconds(3, [&] {
+    const double linked = bestSeconds(std::min(passes, 3), [&] {
         for (const QByteArray& page : pages)
             PageLinks::report(page + "<a href=http://me.example/>me</a>", address, sites, {});
     });
-    const double unlinked = bestSeconds(3, [&] {
+    const double unlinked = bestSeconds(std::min(passes, 3), [&] {
         for (const QByteArray& page : pages)
             PageLinks::report(page, address, sites, {});
     });
@@ -279,37 +306,62 @@ void bareListItems()
                 qPrintable(verdict.link.line()));
 }
 
+// The options given; exits with a usage line on anything else.
+BenchOptions optionsWanted(const QStringList& args)
+{
+    BenchOptions options;
+    options.delayServer
+            = QCoreApplication::applicationDirPath() + u"/../scale/scale_delay_server"_s;
+    const std::map<QString, int*> numbers = {{u"--partners"_s, &options.partners},
+                                             {u"--pages"_s, &options.pages},
+                                             {u"--page-kb"_s, &options.pageKb},
+                                             {u"--big-kib"_s, &options.bigKib},
+                                             {u"--passes"_s, &options.passes}};
+    for (qsizetype i = 1; i < args.size(); i += 2) {
+        if (args[i] == u"--li"_s) {
+            --i; // a switch, without a value
+            continue;
+        }
+        const QString value = args.value(i + 1);
+        bool ok = false;
+        if (args[i] == u"--manual"_s && !value.isEmpty()) {
+            options.manual = value;
+        } else if (args[i] == u"--delay-server"_s && !value.isEmpty()) {
+            options.delayServer = value;
+        } else if (const auto number = numbers.find(args[i]);
+                   number != numbers.end() && value.toInt(&ok) > 0 && ok) {
+            *number->second = value.toInt();
+        } else {
+            std::fprintf(stderr,
+                         "usage: page_bench [--manual DIR] [--delay-server PATH] "
+                         "[--partners N] [--pages N] [--page-kb N] [--big-kib N] "
+                         "[--passes N] [--li]\n");
+            std::exit(2);
+        }
+    }
+    return options;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    QString manual = u"/usr/share/doc/libxml2/html"_s;
-    QString delayServer = app.applicationDirPath() + u"/../scale/scale_delay_server"_s;
-    int partners = 200;
-    const QStringList args = app.arguments();
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        if (args[i] == u"--manual"_s)
-            manual = args[i + 1];
-        else if (args[i] == u"--delay-server"_s)
-            delayServer = args[i + 1];
-        else if (args[i] == u"--partners"_s)
-            partners = args[i + 1].toInt();
-    }
-    const QList<QByteArray> pages = manualPages(manual);
+    const BenchOptions options = optionsWanted(app.arguments());
+    const QList<QByteArray> pages = manualPages(options.manual, options.pages);
     if (pages.isEmpty()) {
-        std::fprintf(stderr, "no pages in %s: install libxml2-doc\n", qPrintable(manual));
+        std::fprintf(stderr, "no pages in %s: install libxml2-doc\n", qPrintable(options.manual));
         return 2;
     }
-    if (args.contains(u"--li"_s)) {
+    if (app.arguments().contains(u"--li"_s)) {
         // Alone in its process, so that the peak is this page's.
         bareListItems();
         return 0;
     }
-    parserThroughput(pages);
-    wholeJudgement(pages);
-    judgementSplit(pages);
-    delayedRun(delayServer, partners);
-    bigPagesInFlight(pages);
+    parserThroughput(pages, options.passes);
+    wholeJudgement(pages, options.pageKb, options.passes);
+    judgementSplit(pages, options.passes);
+    delayedRun(options.delayServer, options.partners);
+    bigPagesInFlight(pages, options.bigKib);
     return 0;
 }

@@ -2,6 +2,8 @@
 // optimize), the open and the walk that fills the partner list, against the sqlite3 shell
 // running an integrity check, a reindex and a vacuum on an identical copy of the file.
 // Prints both medians and the ratio ours / sqlite3.
+//
+//   startup_bench [--partners N] [--rounds R]    (default 10,000 partners, 5 rounds)
 
 #include "store/PartnerTable.h"
 #include "store/SqlConnection.h"
@@ -29,9 +31,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPartners = 10'000;
-constexpr int kDeleted = 1'000;
-constexpr int kRounds = 5;
+// How large a table and how many rounds: one deleted partner for every ten live ones.
+struct BenchSize {
+    int partners = 10'000;
+    int rounds = 5;
+    int deleted() const { return partners / 10; }
+};
 
 // Made-up partners with field sizes typical of a link-exchange list.
 class PartnerGenerator
@@ -104,13 +109,13 @@ void fail(const QString& message)
     std::exit(1);
 }
 
-// The table in folder: kPartners live partners inserted in random name order, and kDeleted
+// The table in folder: the live partners inserted in random name order, and the deleted ones
 // more that are deleted again, leaving free pages for the optimize to give back.
-void buildTable(const QString& folder)
+void buildTable(const QString& folder, const BenchSize& size)
 {
     TableFile::create(folder);
     PartnerGenerator generator(20240601);
-    std::vector<int> numbers(kPartners + kDeleted);
+    std::vector<int> numbers(size.partners + size.deleted());
     for (int i = 0; i < int(numbers.size()); ++i)
         numbers[i] = i;
     std::shuffle(numbers.begin(), numbers.end(), std::mt19937(7));
@@ -124,10 +129,10 @@ void buildTable(const QString& folder)
                 u"Contactemail, ContactPhone, Added, LastFound) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s,
                 generator.partner(number));
     }
-    // The numbers from kPartners up were spread at random through the inserts.
+    // The numbers from size.partners up were spread at random through the inserts.
     connection.exec(
             u"DELETE FROM Pellora WHERE CAST(substr(Name, instr(Name, ' ') + 1) AS INTEGER) >= ?"_s,
-            {kPartners});
+            {size.partners});
     connection.commit();
 }
 
@@ -140,7 +145,7 @@ QString freshCopy(const QTemporaryDir& root, const QString& templateFile, const 
 }
 
 // What the main window does when it is shown: close, maintain, open, fill the list.
-qint64 timeOurStartup(const QString& folder)
+qint64 timeOurStartup(const QString& folder, int partners)
 {
     QElapsedTimer timer;
     timer.start();
@@ -155,8 +160,8 @@ qint64 timeOurStartup(const QString& folder)
     table.enableControls();
     table.first();
     const qint64 elapsed = timer.nsecsElapsed();
-    if (names.size() != kPartners)
-        fail(u"the walk saw %1 partners, expected %2"_s.arg(names.size()).arg(kPartners));
+    if (names.size() != partners)
+        fail(u"the walk saw %1 partners, expected %2"_s.arg(names.size()).arg(partners));
     if (!std::is_sorted(names.begin(), names.end()))
         fail(u"the walk was not in name order"_s);
     return elapsed;
@@ -167,7 +172,7 @@ struct Phases {
     std::vector<qint64> repair, optimize, open, walk;
 };
 
-void timePhases(const QString& folder, Phases& phases)
+void timePhases(const QString& folder, int partners, Phases& phases)
 {
     QElapsedTimer timer;
     timer.start();
@@ -188,8 +193,8 @@ void timePhases(const QString& folder, Phases& phases)
     table.enableControls();
     table.first();
     phases.walk.push_back(timer.nsecsElapsed());
-    if (count != kPartners)
-        fail(u"the walk saw %1 partners, expected %2"_s.arg(count).arg(kPartners));
+    if (count != partners)
+        fail(u"the walk saw %1 partners, expected %2"_s.arg(count).arg(partners));
 }
 
 qint64 timeSqliteShell(const QString& sqlite3, const QString& folder)
@@ -214,11 +219,29 @@ double medianMs(std::vector<qint64> samples)
     return double(samples[samples.size() / 2]) / 1e6;
 }
 
+// The size the options ask for; exits with a usage line on anything else.
+BenchSize sizeWanted(const QStringList& arguments)
+{
+    BenchSize size;
+    for (qsizetype i = 1; i < arguments.size(); i += 2) {
+        bool ok = false;
+        const int value = arguments.value(i + 1).toInt(&ok);
+        if (ok && value > 0 && arguments.at(i) == u"--partners"_s)
+            size.partners = value;
+        else if (ok && value > 0 && arguments.at(i) == u"--rounds"_s)
+            size.rounds = value;
+        else
+            fail(u"usage: startup_bench [--partners N] [--rounds R]"_s);
+    }
+    return size;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const BenchSize size = sizeWanted(app.arguments());
     const QString sqlite3 = QStandardPaths::findExecutable(u"sqlite3"_s);
     if (sqlite3.isEmpty())
         fail(u"the sqlite3 shell is not on PATH"_s);
@@ -228,30 +251,30 @@ int main(int argc, char** argv)
 
     const QString templateFolder = root.filePath(u"template"_s);
     QDir().mkpath(templateFolder);
-    buildTable(templateFolder);
+    buildTable(templateFolder, size);
     const QString templateFile = TableFile::path(templateFolder);
-    std::printf("table: %d partners, %d deleted, %.1f MiB\n", kPartners, kDeleted,
+    std::printf("table: %d partners, %d deleted, %.1f MiB\n", size.partners, size.deleted(),
                 double(QFileInfo(templateFile).size()) / (1024.0 * 1024.0));
 
     std::vector<qint64> ours;
     std::vector<qint64> shell;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < size.rounds; ++round) {
         const QString mine = freshCopy(root, templateFile, u"ours%1"_s.arg(round));
         const QString theirs = freshCopy(root, templateFile, u"sqlite%1"_s.arg(round));
         // Alternate which goes first, so neither always meets a warmer cache.
         if (round % 2 == 0) {
-            ours.push_back(timeOurStartup(mine));
+            ours.push_back(timeOurStartup(mine, size.partners));
             shell.push_back(timeSqliteShell(sqlite3, theirs));
         } else {
             shell.push_back(timeSqliteShell(sqlite3, theirs));
-            ours.push_back(timeOurStartup(mine));
+            ours.push_back(timeOurStartup(mine, size.partners));
         }
         std::printf("round %d: ours %.1f ms, sqlite3 %.1f ms\n", round + 1,
                     double(ours.back()) / 1e6, double(shell.back()) / 1e6);
     }
     Phases phases;
-    for (int round = 0; round < kRounds; ++round)
-        timePhases(freshCopy(root, templateFile, u"phases%1"_s.arg(round)), phases);
+    for (int round = 0; round < size.rounds; ++round)
+        timePhases(freshCopy(root, templateFile, u"phases%1"_s.arg(round)), size.partners, phases);
 
     const double oursMs = medianMs(ours);
     const double shellMs = medianMs(shell);
