@@ -34,6 +34,7 @@ void CheckRun::execute()
     try {
         steps_.begin(selectedOnly_);
         ConcurrentFetcher fetcher(jobs_, limits_);
+        fetcher_ = &fetcher;
         JudgePool pool(judgeThreads_);
         checkPartners(fetcher, pool);
         // The partners taken up are all judged before the run ends, an abort included.
@@ -44,6 +45,7 @@ void CheckRun::execute()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
+    fetcher_ = nullptr;
     ahead_.clear();
     // Judgements still under way after an error or a stop serve nobody; the pool that made them
     // has finished the ones it had begun.
@@ -97,8 +99,9 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
         return;
     }
     FetchResult page = fetch(fetcher, partner);
-    judging_.push_back(pool.submit(
-            [judge = judge_, partner, page = std::move(page)] { return judge(partner, page); }));
+    judging_.push_back({pool.submit([judge = judge_, partner,
+                                     page = std::move(page)] { return judge(partner, page); }),
+                        partner.foundBefore ? std::optional(partner) : std::nullopt});
     collectJudged();
     // A few judgements may wait for a free thread; beyond that, the next page waits for them.
     waitForJudgements(fetcher, std::size_t(2 * judgeThreads_));
@@ -109,7 +112,7 @@ void CheckRun::judged(PartnerVerdict verdict)
 {
     std::promise<PartnerVerdict> ready;
     ready.set_value(std::move(verdict));
-    judging_.push_back(ready.get_future());
+    judging_.push_back({ready.get_future(), std::nullopt});
     collectJudged();
 }
 
@@ -117,11 +120,36 @@ void CheckRun::judged(PartnerVerdict verdict)
 void CheckRun::collectJudged()
 {
     while (!judging_.empty()
-           && judging_.front().wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
-        PartnerVerdict verdict = judging_.front().get();
+           && judging_.front().verdict.wait_for(std::chrono::seconds(0))
+                      == std::future_status::ready) {
+        Judging front = std::move(judging_.front());
         judging_.pop_front();
+        PartnerVerdict verdict = front.verdict.get();
+        if (front.partner)
+            verdict = confirmed(*front.partner, std::move(verdict));
         queue(std::move(verdict));
     }
+}
+
+// A partner whose text was found at its last readable check and is missing now may only have met
+// a page half updated, a cache or a flapping server: its page is fetched once more, on a
+// connection of its own, and the second look is the verdict. Only a second miss makes the link
+// missing; a second fetch that fails gives a page that could not be read, which is never a loss.
+// Rare, so the run's own thread waits for it, the other transfers going on meanwhile.
+PartnerVerdict CheckRun::confirmed(const PartnerToCheck& partner, PartnerVerdict verdict)
+{
+    const bool miss = Status::outcome(verdict.code, !verdict.error.isEmpty()) == false;
+    if (!miss || fetcher_ == nullptr)
+        return verdict;
+    const ConcurrentFetcher::Ticket ticket
+            = fetcher_->start(partnerAddress(partner.url), ConcurrentFetcher::Connection::Fresh);
+    const FetchResult again = fetcher_->wait(ticket, [this] {
+        if (steps_.stopRequested())
+            throw RunStopped();
+    });
+    PartnerVerdict second = judge_(partner, again);
+    second.confirmed = Status::outcome(second.code, !second.error.isEmpty()) == false;
+    return second;
 }
 
 // Keeps the transfers going until at most atMost judgements are under way.
@@ -135,7 +163,7 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
         if (fetcher.inFlight() > 0)
             fetcher.pump(kStep);
         else
-            judging_.front().wait_for(kStep);
+            judging_.front().verdict.wait_for(kStep);
     }
 }
 

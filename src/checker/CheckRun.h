@@ -63,6 +63,7 @@ private:
     void checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const PartnerToCheck& partner);
     void judged(PartnerVerdict verdict);
     void collectJudged();
+    PartnerVerdict confirmed(const PartnerToCheck& partner, PartnerVerdict verdict);
     void waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost);
     int aheadRoom(int count) const;
     FetchResult fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
@@ -82,10 +83,17 @@ private:
     FetchLimits limits_;
     int judgeThreads_;
     Judge judge_ = &CheckRun::judge;
-    std::deque<std::future<PartnerVerdict>> judging_; // judgements under way, in table order
+    // A judgement under way, with the partner it judges, for a confirmation.
+    struct Judging {
+        std::future<PartnerVerdict> verdict;
+        std::optional<PartnerToCheck> partner; // kept only when a miss would be confirmed
+    };
+
+    std::deque<Judging> judging_; // judgements under way, in table order
     std::deque<Ahead> ahead_;                         // the records after the current one, in order
     bool aheadComplete_ = false;                      // ahead_ reaches the end of the table
     bool aheadDisabled_ = false;    // reading ahead failed once: every page is fetched in its turn
+    ConcurrentFetcher* fetcher_ = nullptr; // during execute(), for confirmations
     QList<PartnerVerdict> pending_; // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;
 };

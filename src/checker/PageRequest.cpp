@@ -226,9 +226,42 @@ QString statusText(long status)
     return phrase.isEmpty() ? u"HTTP %1"_s.arg(status) : u"HTTP %1 %2"_s.arg(status).arg(phrase);
 }
 
+// A certificate refused, in the words of its cause as libcurl's detail gives it (OpenSSL's).
+QString certificateReason(const QByteArray& detail)
+{
+    const QByteArray lower = detail.toLower();
+    if (lower.contains("self-signed") || lower.contains("self signed"))
+        return u"bad certificate: self-signed"_s;
+    if (lower.contains("expired"))
+        return u"bad certificate: expired"_s;
+    if (lower.contains("not yet valid"))
+        return u"bad certificate: not yet valid"_s;
+    if (lower.contains("host name") || lower.contains("subject name"))
+        return u"bad certificate: made out for another host name"_s;
+    if (lower.contains("issuer") || lower.contains("unknown ca"))
+        return u"bad certificate: issued by an unknown authority"_s;
+    return {};
+}
+
 QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& transfer)
 {
+    const QByteArray detail(transfer.errorDetail);
     switch (code) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+        if (const QString reason = certificateReason(detail); !reason.isEmpty())
+            return reason;
+        break;
+    case CURLE_OUT_OF_MEMORY: // what libcurl answers a header line beyond its limit with
+        return u"response header too large"_s;
+    case CURLE_RECV_ERROR: {
+        // libcurl's limit on the whole head ("Too large response headers").
+        const QByteArray lower = detail.toLower();
+        if (lower.contains("header") && (lower.contains("large") || lower.contains("max")))
+            return u"response header too large"_s;
+        break;
+    }
     case CURLE_OPERATION_TIMEDOUT:
         return u"timed out after %1"_s.arg(durationText(transfer.limits.totalTimeout));
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -366,6 +399,7 @@ void PageRequest::setOptions(const Options& options)
     setClientOptions();
 
     void* transfer = &transfer_;
+    setOption(handle, CURLOPT_ERRORBUFFER, transfer_.errorDetail);
     setOption(handle, CURLOPT_WRITEFUNCTION, writeBody);
     setOption(handle, CURLOPT_WRITEDATA, transfer);
     setOption(handle, CURLOPT_HEADERFUNCTION, noteHeader);

@@ -38,6 +38,9 @@ public:
         QString failure;               // set by a callback that stopped the transfer
         QByteArray contentType;        // of the latest response
         QByteArray robotsTag;          // of the latest response, one header line a line
+        // libcurl's own words on a failure, more precise than its code's ("SSL certificate
+        // problem: certificate has expired").
+        char errorDetail[CURL_ERROR_SIZE] = {};
     };
 
     // How this try is made besides the limits.

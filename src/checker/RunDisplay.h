@@ -39,6 +39,9 @@ public:
     // The run is ending: when every partner was checked, the first row is to be selected (the
     // table moves to its first record right after).
     virtual void ending(bool selectedOnly) { Q_UNUSED(selectedOnly) }
+    // long.txt is there but cannot be read, and why: the link report lacks the default link to
+    // look for in the pages of partners without one of their own.
+    virtual void defaultsUnreadable(const QString& why) = 0;
     // Some of the run's verdicts could not be kept in the check history, and why.
     virtual void historyNotKept(const QString& why) = 0;
     // The run has ended, however it ended: controls unlocked.

@@ -10,12 +10,24 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 RunHistory::RunHistory(PartnerTable& table)
+    : table_(table)
 {
+}
+
+// The history is opened for writing at the first batch, inside the batch's transaction when it
+// stamps, so that a lock another program holds as the run starts is waited for like the stamps;
+// a batch that still cannot open it is tried again with the next one.
+bool RunHistory::open()
+{
+    if (history_)
+        return true;
     try {
-        history_ = std::make_unique<CheckHistory>(table.connection(), CheckHistory::Mode::Write);
+        history_ = std::make_unique<CheckHistory>(table_.connection(), CheckHistory::Mode::Write);
+        return true;
     } catch (const std::exception& error) {
-        history_.reset();
-        error_ = QString::fromUtf8(error.what());
+        if (error_.isEmpty())
+            error_ = QString::fromUtf8(error.what());
+        return false;
     }
 }
 
@@ -23,6 +35,7 @@ RunHistory::~RunHistory() = default;
 
 void RunHistory::note(QList<PartnerVerdict>& verdicts)
 {
+    batchFailed_ = false;
     QList<HistoryEntry> entries;
     QList<PartnerVerdict*> kept;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -35,12 +48,17 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
         entries.append(entryOf(verdict, now));
         kept.append(&verdict);
     }
-    if (!history_ || entries.isEmpty())
+    if (entries.isEmpty())
         return;
+    if (!open()) {
+        batchFailed_ = true;
+        return;
+    }
     QList<CheckHistory::Step> steps;
     try {
         steps = history_->record(entries);
     } catch (const std::exception& error) {
+        batchFailed_ = true;
         if (error_.isEmpty())
             error_ = QString::fromUtf8(error.what());
         return;
@@ -58,6 +76,19 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
     }
 }
 
+bool RunHistory::foundBefore(const PartnerKey& key)
+{
+    if (!before_) {
+        try {
+            before_ = CheckHistory(table_.connection(), CheckHistory::Mode::Read).standings();
+        } catch (const std::exception&) {
+            // Without its history a run still checks every partner, only without second looks.
+            before_.emplace();
+        }
+    }
+    return before_->value(key).present();
+}
+
 std::optional<bool> RunHistory::outcome(const PartnerVerdict& verdict)
 {
     return Status::outcome(verdict.code, !verdict.error.isEmpty());
@@ -72,6 +103,7 @@ HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime&
     entry.twin = verdict.record.twin;
     entry.found = outcome(verdict);
     entry.reason = verdict.error;
+    entry.confirmed = verdict.confirmed;
     if (verdict.link.made)
         entry.link = QJsonDocument(verdict.link.toJson()).toJson(QJsonDocument::Compact);
     return entry;

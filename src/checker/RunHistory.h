@@ -3,7 +3,9 @@
 #include "checker/RunSteps.h"
 #include "store/HistoryEntry.h"
 
+#include <QHash>
 #include <memory>
+#include <optional>
 
 namespace Quorvane {
 
@@ -28,18 +30,29 @@ public:
 
     // Why (some of) the run's checks were not kept, or empty when every one was.
     QString finish() const { return error_; }
+    // Whether the last batch noted could not be kept.
+    bool batchFailed() const { return batchFailed_; }
     // The partners lost in this run, in the order they were checked.
     QStringList newlyLost() const { return newlyLost_; }
     // How many of the run's partners could not be checked.
     int failed() const { return failed_; }
+
+    // Whether the partner's last check that could read its page, before this run, found a text.
+    // The standings are read once, at the first question.
+    bool foundBefore(const PartnerKey& key);
 
     // Whether a text was found (true), none was (false), or the page could not be judged.
     static std::optional<bool> outcome(const PartnerVerdict& verdict);
     static HistoryEntry entryOf(const PartnerVerdict& verdict, const QDateTime& checked);
 
 private:
-    std::unique_ptr<CheckHistory> history_;
+    bool open();
+
+    PartnerTable& table_;
+    std::unique_ptr<CheckHistory> history_; // open once a batch could open it
+    std::optional<QHash<PartnerKey, HistoryStanding>> before_; // the standings as the run began
     QString error_;
+    bool batchFailed_ = false;
     QStringList newlyLost_;
     int failed_ = 0;
 };

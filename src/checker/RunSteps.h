@@ -27,6 +27,9 @@ struct PartnerToCheck {
     QString defaultLongCheck;
     QStringList extraSites;
     QString readError; // why the record could not be read whole; empty when it was
+    // The partner's last check that could read its page found a text: a miss now is looked at
+    // once more before it counts.
+    bool foundBefore = false;
 };
 
 // The verdict on one partner, handed over to whoever shows it.
@@ -40,6 +43,7 @@ struct PartnerVerdict {
     QString error;           // why the page could not be checked; empty otherwise
     bool unreadable = false; // the partner's record itself could not be read
     bool blocked = false;    // the server turned the check away as a robot's (see FetchResult)
+    bool confirmed = false;  // a miss after a find, fetched once more and missed again
     RecordIdentity record;
     bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;    // made when the page was judged and there were sites to look for

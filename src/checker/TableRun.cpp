@@ -33,7 +33,10 @@ void TableRun::begin(bool selectedOnly)
             table_.cancel();
     }
     display_.begin(selectedOnly ? 1 : table_.recordCount());
-    defaultLongCheck_ = PartnerRules::defaultLongCheck(table_.folder());
+    QString unreadable;
+    defaultLongCheck_ = PartnerRules::defaultLongCheck(table_.folder(), &unreadable);
+    if (!unreadable.isEmpty())
+        display_.defaultsUnreadable(unreadable);
     if (options_.keepHistory)
         history_ = std::make_unique<RunHistory>(table_);
     if (!selectedOnly)
@@ -57,6 +60,8 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     partner.crunch = display_.crunch();
     partner.defaultLongCheck = defaultLongCheck_;
     partner.extraSites = options_.extraSites;
+    if (history_ && partner.readError.isEmpty())
+        partner.foundBefore = history_->foundBefore({partner.name, partner.record.twin});
     return partner;
 }
 
@@ -126,8 +131,15 @@ QString TableRun::stampFound(QList<PartnerVerdict>& verdicts)
         if (history_)
             history_->note(verdicts);
     };
-    if (records.isEmpty()) {
+    if (records.isEmpty() || !options_.stamp) {
         keep();
+        // With the disk full nothing of the run can be saved any more: the run ends here, and
+        // verdicts that are in no history are not shown as if they were.
+        if (history_ && history_->batchFailed() && isDiskFull(history_->finish())) {
+            const qsizetype unsaved = verdicts.size();
+            verdicts.clear();
+            return unsavedReason(history_->finish(), unsaved);
+        }
         return {};
     }
     QString failure;
@@ -139,14 +151,36 @@ QString TableRun::stampFound(QList<PartnerVerdict>& verdicts)
             kept = true;
         });
     } catch (const std::exception& error) {
-        failure = QString::fromUtf8(error.what());
-        verdicts.resize(stamped.at(found.size()));
+        const qsizetype before = verdicts.size();
+        // When nothing of the batch was committed, its history went with the stamps: none of
+        // its verdicts is shown, so that every verdict shown is one that was saved.
+        verdicts.resize(found.isEmpty() ? 0 : stamped.at(found.size()));
+        failure = unsavedReason(QString::fromUtf8(error.what()), before - verdicts.size());
+        kept = kept && !verdicts.isEmpty();
     }
     if (!kept) {
         markGone();
         keep();
     }
     return failure;
+}
+
+bool TableRun::isDiskFull(const QString& message)
+{
+    return message.contains(u"database or disk is full"_s) || message.contains(u"No space left"_s);
+}
+
+// Why a batch's verdicts were not saved, in the words of the cause: the engine's own message for
+// a commit that failed after the disk filled up is about the transaction it had already given up.
+QString TableRun::unsavedReason(const QString& message, qsizetype unsaved) const
+{
+    QString cause = message;
+    if (history_ && !history_->finish().isEmpty() && message.contains(u"no transaction is active"_s))
+        cause = history_->finish();
+    if (isDiskFull(cause))
+        return u"the disk is full: %1 verdict(s) of this run were not saved (%2)"_s.arg(unsaved).arg(
+                cause.trimmed());
+    return cause;
 }
 
 void TableRun::end(bool selectedOnly)

@@ -14,6 +14,7 @@ class RunHistory;
 struct TableRunOptions {
     QStringList extraSites;  // hosts looked for in the link report besides the partners' own
     bool keepHistory = true; // every verdict is kept in the check history
+    bool stamp = true;       // LastFound is stamped where a text is found
 };
 
 // A check run's steps on the partner table, the same for the window and the tool: the walk in
@@ -43,6 +44,8 @@ public:
 private:
     PartnerToCheck readPartner();
     QString stampFound(QList<PartnerVerdict>& verdicts);
+    QString unsavedReason(const QString& message, qsizetype unsaved) const;
+    static bool isDiskFull(const QString& message);
     void finishHistory();
 
     PartnerTable& table_;

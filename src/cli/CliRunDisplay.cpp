@@ -40,6 +40,9 @@ void CliRunDisplay::handOver(const PartnerVerdict& verdict)
     anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
     if (verdict.unreadable && unreadable_++ == 0)
         firstUnreadable_ = verdict.error;
+    // Without long.txt's link, a partner without a link of its own got no link report.
+    if (requireFollowed_ && defaultsUnreadable_ && verdict.error.isEmpty() && !verdict.link.made)
+        ++unjudged_;
     ++position_;
     print(verdict);
     showProgress();
@@ -53,6 +56,16 @@ void CliRunDisplay::ending(bool)
     if (unreadable_ > 0)
         reportError(u"%1 partner record(s) could not be read: %2"_s.arg(unreadable_)
                             .arg(firstUnreadable_));
+    if (unjudged_ > 0)
+        reportError(u"--require-followed could not judge %1 partner(s) without a link of their "
+                    u"own, as long.txt cannot be read"_s.arg(unjudged_));
+}
+
+void CliRunDisplay::defaultsUnreadable(const QString& why)
+{
+    defaultsUnreadable_ = true;
+    std::fprintf(err_, "quorvane-cli: %s: the link report has no default link to look for\n",
+                 visibleText(why).toUtf8().constData());
 }
 
 void CliRunDisplay::historyNotKept(const QString& why)

@@ -27,6 +27,7 @@ public:
     bool crunch() const override { return crunch_; }
     void showVerdicts(const QList<PartnerVerdict>& verdicts) override;
     void ending(bool selectedOnly) override;
+    void defaultsUnreadable(const QString& why) override;
     void historyNotKept(const QString& why) override;
     void reportError(const QString& message) override;
 
@@ -53,6 +54,8 @@ private:
     int unreadable_ = 0;
     QString firstUnreadable_;
     QString folder_;
+    bool defaultsUnreadable_ = false;
+    int unjudged_ = 0; // partners whose link --require-followed could not judge
     bool requireFollowed_ = false;
 };
 

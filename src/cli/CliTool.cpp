@@ -66,6 +66,8 @@ const QList<OptionHelp> kOptionHelp = {
         {u"notify"_s, u"--notify"_s,
          u"tell the desktop which partners' links were lost in this run"_s},
         {u"no-history"_s, u"--no-history"_s, u"do not keep this run in the check history"_s},
+        {u"read-only"_s, u"--read-only"_s,
+         u"write nothing: no LastFound stamps, no history (for a table that cannot be written)"_s},
         {u"update"_s, u"--update"_s,
          u"change the partners of the same names instead of adding them again"_s},
         {u"prune"_s, u"--prune"_s, u"with --update: remove the partners the file does not name"_s},
@@ -128,8 +130,8 @@ const QList<CliTool::Command> kCommands = {
         {u"check"_s,
          {},
          {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s,
-          u"notify"_s, u"no-history"_s, u"user-agent"_s, u"proxy"_s, u"header"_s, u"per-host"_s,
-          u"host-pause"_s},
+          u"notify"_s, u"no-history"_s, u"read-only"_s, u"user-agent"_s, u"proxy"_s, u"header"_s,
+          u"per-host"_s, u"host-pause"_s},
          u"check the partners' pages for your link"_s,
          u"Download every partner's page (or, with --name, one partner's) and look for the\n"
          u"minimum required text and the preferred HTML code, as the window's \"Check All\"\n"
@@ -347,6 +349,7 @@ int CliTool::runArguments(const QStringList& arguments)
                                              u"Count an unfollowed link as not found."_s);
     const QCommandLineOption notify(u"notify"_s, u"Notify the desktop of lost links."_s);
     const QCommandLineOption noHistory(u"no-history"_s, u"Keep no history of the run."_s);
+    const QCommandLineOption readOnly(u"read-only"_s, u"Write nothing to the table."_s);
     const QCommandLineOption since(u"since"_s, u"Checks from this moment on."_s, u"DATE"_s);
     const QCommandLineOption update(u"update"_s, u"Change partners of the same name."_s);
     const QCommandLineOption prune(u"prune"_s, u"Remove partners the file leaves out."_s);
@@ -359,8 +362,8 @@ int CliTool::runArguments(const QStringList& arguments)
     const QCommandLineOption perHost(u"per-host"_s, u"Connections to one host."_s, u"N"_s);
     const QCommandLineOption hostPause(u"host-pause"_s, u"Pause per host."_s, u"SECONDS"_s);
     parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
-                       requireFollowed, notify, noHistory, since, update, prune, dryRun, strict,
-                       cutLong, userAgent, proxy, header, perHost, hostPause});
+                       requireFollowed, notify, noHistory, readOnly, since, update, prune, dryRun,
+                       strict, cutLong, userAgent, proxy, header, perHost, hostPause});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -408,9 +411,11 @@ int CliTool::runArguments(const QStringList& arguments)
         folder_ = parser.value(dir);
     requireFollowed_ = parser.isSet(requireFollowed);
     notify_ = parser.isSet(notify);
-    keepHistory_ = !parser.isSet(noHistory);
+    readOnly_ = parser.isSet(readOnly);
+    keepHistory_ = !parser.isSet(noHistory) && !readOnly_;
     if (notify_ && !keepHistory_)
-        return usageError(command, u"--notify needs the check history: leave out --no-history"_s);
+        return usageError(command, u"--notify needs the check history: leave out --no-history "
+                                   u"and --read-only"_s);
     importOptions_ = {parser.isSet(update), parser.isSet(prune), parser.isSet(dryRun),
                       parser.isSet(strict), parser.isSet(cutLong)};
     if (importOptions_.prune && !importOptions_.update)
@@ -625,6 +630,7 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     if (const QString fault = client_.applyTo(limits.client); !fault.isEmpty())
         return usageError(commandNamed(u"check"_s), fault);
     PartnerTable table(folder_);
+    table.setReadOnly(readOnly_);
     table.open();
     if (name && !table.findKey(*name))
         return fail(u"No partner is named '%1'"_s.arg(*name));
@@ -633,7 +639,7 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
             out_, err_);
     display.setRequireFollowed(requireFollowed_);
     display.setTableFolder(folder_);
-    TableRun run(table, display, {sites_, keepHistory_});
+    TableRun run(table, display, {sites_, keepHistory_, !readOnly_});
     CheckRun(run, name.has_value(), jobs, limits).execute();
     // Neither the history nor the desktop decides the check's result: what fails there is only
     // said.

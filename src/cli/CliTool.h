@@ -61,6 +61,7 @@ private:
     QStringList sites_;            // --site, as compared
     bool requireFollowed_ = false; // --require-followed
     bool notify_ = false;          // --notify
+    bool readOnly_ = false; // --read-only: the check writes nothing
     bool keepHistory_ = true;      // not --no-history
     QDateTime since_;              // --since; invalid when not given
     PartnerImport::Options importOptions_;

@@ -41,6 +41,20 @@ QString escapedForBody(const QString& text)
     return escaped;
 }
 
+// A name is one line of the body and all of the summary: line breaks and other control
+// characters in it become single spaces.
+QString foldedName(const QString& name)
+{
+    QString folded;
+    folded.reserve(name.size());
+    for (const QChar c : name)
+        folded += (c.category() == QChar::Other_Control || c == QChar::LineSeparator
+                   || c == QChar::ParagraphSeparator)
+                ? u' '
+                : c;
+    return folded;
+}
+
 QString whyNotSent(const QDBusError& error)
 {
     switch (error.type()) {
@@ -63,7 +77,7 @@ QString whyNotSent(const QDBusError& error)
 QString DesktopNotifier::summary(const RunNews& news)
 {
     if (news.newlyLost.size() == 1)
-        return u"Link lost: %1"_s.arg(news.newlyLost.constFirst());
+        return u"Link lost: %1"_s.arg(foldedName(news.newlyLost.constFirst()));
     if (news.newlyLost.isEmpty())
         return u"No links lost"_s;
     return u"%1 links lost"_s.arg(news.newlyLost.size());
@@ -73,7 +87,7 @@ QString DesktopNotifier::body(const RunNews& news)
 {
     QStringList lines;
     for (const QString& name : news.newlyLost.first(std::min(news.newlyLost.size(), kNamesShown)))
-        lines += escapedForBody(name);
+        lines += escapedForBody(foldedName(name));
     if (news.newlyLost.size() > kNamesShown)
         lines += u"and %1 more"_s.arg(news.newlyLost.size() - kNamesShown);
     if (news.failed == 1)

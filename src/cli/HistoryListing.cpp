@@ -44,6 +44,8 @@ QByteArray textLine(const HistoryEntry& entry)
             + QString::number(Status::toInt(entry.status)) + u'	' + Status::meaningOf(entry.status);
     if (!entry.reason.isEmpty())
         line += u": "_s + visibleText(entry.reason);
+    if (entry.confirmed)
+        line += u" (confirmed by a second fetch)"_s;
     if (!entry.link.isEmpty())
         line += u"\tlink: "_s + LinkReport::fromJson(linkOf(entry)).word();
     return line.toUtf8() + '\n';
@@ -68,6 +70,7 @@ QByteArray jsonLine(const HistoryEntry& entry)
             {u"found"_s, entry.found ? QJsonValue(*entry.found) : null},
             {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
             {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},
+            {u"confirmed"_s, entry.confirmed},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }

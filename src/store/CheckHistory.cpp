@@ -13,14 +13,15 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin"_s;
+const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin, Confirmed"_s;
 
 const QStringList kSchema = {
         // Previous: the row of the same name's check before this one.
         // Twin: the partner's place among partners of the same name, 0 for the first.
+        // Confirmed: 1 for a miss that a second fetch of the page confirmed.
         u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
         u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER, "
-        u"Twin INTEGER NOT NULL DEFAULT 0)"_s,
+        u"Twin INTEGER NOT NULL DEFAULT 0, Confirmed INTEGER NOT NULL DEFAULT 0)"_s,
         // Rows come in time order: the index grows at its end only.
         u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
         // Derived data, read whole at every run and written once per check, so kept small: times
@@ -86,7 +87,7 @@ HistoryEntry entryOf(const QSqlQuery& row)
 {
     return {row.value(0).toString(), timeOf(row.value(1)),    StatusCode(row.value(2).toInt()),
             foundOf(row.value(3)),   row.value(4).toString(), row.value(5).toString().toUtf8(),
-            row.value(6).toInt()};
+            row.value(6).toInt(),         row.value(7).toInt() != 0};
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
@@ -126,6 +127,15 @@ void separateTwins(SqlConnection& connection)
                  .isEmpty()
         && !hasColumn(connection, u"PartnerStanding"_s, u"Twin"_s))
         connection.exec(u"DROP TABLE PartnerStanding"_s);
+}
+
+// A history kept before a miss was looked at twice: none of its checks was confirmed.
+void addConfirmations(SqlConnection& connection)
+{
+    if (historyTableExists(connection)
+        && !hasColumn(connection, u"PartnerHistory"_s, u"Confirmed"_s))
+        connection.exec(
+                u"ALTER TABLE PartnerHistory ADD COLUMN Confirmed INTEGER NOT NULL DEFAULT 0"_s);
 }
 
 // The standings as the history gives them, written anew: when PartnerStanding was dropped or
@@ -202,6 +212,7 @@ void CheckHistory::prepare(SqlConnection& connection)
     connection.transaction();
     try {
         separateTwins(connection);
+        addConfirmations(connection);
         for (const QString& statement : kSchema)
             connection.exec(statement);
         const bool noStandings
@@ -265,7 +276,7 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(
                 *insert_,
-                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
+                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
                         kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*upsert_,
@@ -300,7 +311,8 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
             insert_->bindValue(
                     5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
             insert_->bindValue(6, entry.twin);
-            insert_->bindValue(7, step.before.latest ? QVariant(step.before.latest) : noRow);
+            insert_->bindValue(7, int(entry.confirmed));
+            insert_->bindValue(8, step.before.latest ? QVariant(step.before.latest) : noRow);
             execOrThrow(*insert_);
             step.after.latest = insert_->lastInsertId().toLongLong();
             storeStanding(entry.key(), step.after);

@@ -34,6 +34,7 @@ struct HistoryEntry {
     QString reason;            // why the page could not be checked; empty otherwise
     QByteArray link;           // the link report as compact JSON; empty when none was made
     int twin = 0;              // the partner's place among partners of the same name
+    bool confirmed = false;    // a miss that a second fetch of the page confirmed
 
     PartnerKey key() const { return {name, twin}; }
 };

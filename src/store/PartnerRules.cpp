@@ -6,6 +6,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 
 namespace Quorvane {
 
@@ -36,11 +37,15 @@ void useDefault(PartnerTable& table, const QString& folder)
     table.fieldByName(FieldName::LongCheck).setLines(longLines);
 }
 
-QString defaultLongCheck(const QString& folder)
+QString defaultLongCheck(const QString& folder, QString* error)
 {
+    const QString file = defaultFile(folder, kLongFile);
     try {
-        return LineList::join(LineList::load(defaultFile(folder, kLongFile)));
-    } catch (const std::exception&) {
+        return LineList::join(LineList::load(file));
+    } catch (const std::exception& failure) {
+        // No defaults set is no fault; a file that is there and cannot be read is one.
+        if (error != nullptr && QFileInfo::exists(file))
+            *error = QString::fromUtf8(failure.what()).trimmed();
         return {};
     }
 }

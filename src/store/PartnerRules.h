@@ -29,8 +29,9 @@ void beforeUserPost(PartnerTable& table);
 void useDefault(PartnerTable& table, const QString& folder);
 
 // The default preferred code of a run, from long.txt in the folder; empty when the file is
-// missing or unreadable, since the link report is the only one to use it.
-QString defaultLongCheck(const QString& folder);
+// missing, since the link report is the only one to use it. A file that is there but cannot be
+// read gives an empty code too, and its error in error.
+QString defaultLongCheck(const QString& folder, QString* error = nullptr);
 
 } // namespace PartnerRules
 

@@ -43,6 +43,8 @@ public:
     QString folder() const { return folder_; }
 
     void open();
+    // Before open: the table is opened for reading only, so that nothing can write to it.
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
     void close();
     bool isActive() const { return state_ != State::Inactive; }
     State state() const { return state_; }
@@ -152,6 +154,7 @@ private:
     QVector<QVariant> original_; // the current record as it was read
     qint64 version_ = -1;        // the file's data version when the order was read
     bool stale_ = false;         // values_ not yet read for the record at pos_
+    bool readOnly_ = false;      // opened for reading only
     int nameIndex_ = -1;
     int pos_ = -1;
     int posBeforeInsert_ = -1;

@@ -16,7 +16,8 @@ class SqlConnection
 public:
     enum class Mode {
         OpenExisting,
-        Create
+        Create,
+        ReadOnly // the file is only read: any write fails, and no lock for writing is taken
     };
 
     SqlConnection(const QString& filePath, Mode mode = Mode::OpenExisting);

@@ -14,7 +14,10 @@
 #include "widgets/TextLimit.h"
 #include "widgets/WindowCentring.h"
 
+#include "text/QvError.h"
+
 #include <QApplication>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -139,18 +142,50 @@ bool TLinkDefForm::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+// Reads one default file. A file that is missing is no fault beyond the message: its field starts
+// empty and OK writes it. One that is there but cannot be read keeps its field disabled, and OK
+// leaves it alone: the dialog never writes a text it could not show.
+std::optional<QStringList> TLinkDefForm::readDefault(const QString& fileName, QWidget* field,
+                                                     QString& failure)
+{
+    try {
+        return LineList::load(fileName);
+    } catch (const std::exception& error) {
+        if (failure.isEmpty())
+            failure = QString::fromUtf8(error.what());
+        if (QFileInfo::exists(fileName)) {
+            field->setEnabled(false);
+            unreadable.insert(fileName);
+        }
+        return std::nullopt;
+    }
+}
+
+// Each field shows what its file gives, whatever the other one gives; the first failure is
+// reported once both are filled.
 void TLinkDefForm::FormShow()
 {
-    // Both files are read before either field changes, so a failure leaves both fields empty.
-    const QStringList shortLines = LineList::load(PartnerRules::kShortFile);
-    const QStringList longLines = LineList::load(PartnerRules::kLongFile);
-    const QString text = LineList::first(shortLines);
+    QString failure;
+    const std::optional<QStringList> shortLines
+            = readDefault(PartnerRules::kShortFile, Edit1, failure);
+    const QStringList longLines
+            = readDefault(PartnerRules::kLongFile, Memo1, failure).value_or(QStringList());
+    QString text;
+    try {
+        if (shortLines)
+            text = LineList::first(*shortLines);
+    } catch (const std::exception& error) {
+        if (failure.isEmpty())
+            failure = QString::fromUtf8(error.what());
+    }
     // The limit holds for typing only: a longer text already in the file is shown whole.
     Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(text)));
     Edit1->setText(text);
     Memo1->setPlainText(memoTextOf(longLines));
     loadedLongLines = longLines;
     loadedMemoText = Memo1->toPlainText();
+    if (!failure.isEmpty())
+        throw QvError(failure);
 }
 
 bool TLinkDefForm::FormKeyPress(int key)
@@ -170,8 +205,10 @@ void TLinkDefForm::HTMLButton18Click()
     // OK without a change leaves the file as it is, even where the memo wraps a line.
     const QStringList longLines
             = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
-    LineList::save(PartnerRules::kShortFile, shortLines);
-    LineList::save(PartnerRules::kLongFile, longLines);
+    if (!unreadable.contains(PartnerRules::kShortFile))
+        LineList::save(PartnerRules::kShortFile, shortLines);
+    if (!unreadable.contains(PartnerRules::kLongFile))
+        LineList::save(PartnerRules::kLongFile, longLines);
     accept();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QSet>
+#include <optional>
 #include <QStringList>
 
 class QLabel;
@@ -39,6 +41,8 @@ protected:
 private:
     void buildControls();
 
+    std::optional<QStringList> readDefault(const QString& fileName, QWidget* field,
+                                           QString& failure);
     void FormShow();
     bool FormKeyPress(int key);
     void HTMLButton18Click();
@@ -50,6 +54,7 @@ private:
     bool shown = false;
     QStringList loadedLongLines;                   // long.txt as read when the dialog opened
     QString loadedMemoText;                        // the memo's text as filled from it
+    QSet<QString> unreadable; // default files that are there but could not be read: never written
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Cancel", "GCheck"
     GradientPanel* Shader1 = nullptr;              // the gradient behind every control
     QLabel* Label1 = nullptr;                      // "Minimum Required"

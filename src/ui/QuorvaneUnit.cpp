@@ -30,6 +30,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QDialog>
+#include <QTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -410,8 +414,20 @@ bool TQuorvaneForm::FormKeyPress(int key)
 void TQuorvaneForm::OpenPartnerTable()
 {
     PelloraTable->close();
-    TableFile::maintain(PelloraTable->folder());
+    const QString file = TableFile::existingPath(PelloraTable->folder());
+    // A table file that cannot be written is opened for reading, said once, and checked without
+    // stamps or history: every check would otherwise fail at its first stamp.
+    tableReadOnly = !QFileInfo(file).isWritable();
+    if (!tableReadOnly)
+        TableFile::maintain(PelloraTable->folder());
+    PelloraTable->setReadOnly(tableReadOnly);
     PelloraTable->open();
+    if (tableReadOnly)
+        Dialogs::ask(this, u"Quorvane"_s,
+                     u"%1 cannot be written: checks show their verdicts without stamping "
+                     u"LastFound or keeping a history, and changes cannot be saved."_s.arg(
+                             QDir::toNativeSeparators(file)),
+                     QMessageBox::Ok, QMessageBox::Warning);
 }
 
 void TQuorvaneForm::FillPartnerList()
@@ -437,6 +453,20 @@ void TQuorvaneForm::ShowStatus()
 void TQuorvaneForm::requestQuit()
 {
     quitRequested = true;
+    // A question or dialog open at this moment is answered as its Escape would answer it: the
+    // edit the run asked about stays unposted, as when the window is closed. The rest waits
+    // until the dialog's own event loop has returned.
+    bool answered = false;
+    while (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        dialog->reject();
+        answered = true;
+        if (QApplication::activeModalWidget() == dialog)
+            break;
+    }
+    if (answered) {
+        QTimer::singleShot(0, this, [this] { requestQuit(); });
+        return;
+    }
     if (!runPending) {
         close();
         return;
@@ -569,7 +599,9 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     if (!selectedOnly)
         HTMLButton4->setEnabled(true);
     auto steps = std::make_unique<SynchronizedRunSteps>(
-            this, std::make_unique<TableRun>(*PelloraTable, static_cast<RunDisplay&>(*this)));
+            this, std::make_unique<TableRun>(
+                          *PelloraTable, static_cast<RunDisplay&>(*this),
+                          TableRunOptions{{}, !tableReadOnly, !tableReadOnly}));
     // Check All starts its thread suspended and resumes it a step below normal priority; Chk
     // Selected starts it at once, at normal priority. Either way the run's first step waits for
     // this thread, so the thread cannot end before it is watched here.
@@ -664,9 +696,33 @@ void TQuorvaneForm::ending(bool selectedOnly)
         ColumnListBox1->setItemIndex(0);
 }
 
+void TQuorvaneForm::defaultsUnreadable(const QString& why)
+{
+    QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                Dialogs::ask(this, u"Quorvane"_s,
+                             u"%1: the link report of this run has no default link to look for"_s
+                                     .arg(why),
+                             QMessageBox::Ok, QMessageBox::Warning);
+            },
+            Qt::QueuedConnection);
+}
+
+// Said where the user looks, once the window is usable again: the run's lights and dates were
+// saved, but (some of) its checks are missing from the history that tooltips and reports read.
 void TQuorvaneForm::historyNotKept(const QString& why)
 {
     qWarning().noquote() << "The check history was not kept:" << why;
+    QMetaObject::invokeMethod(
+            this,
+            [this, why] {
+                Dialogs::ask(this, u"Quorvane"_s,
+                             u"The check history of this run was not kept: %1"_s.arg(
+                                     why.trimmed()),
+                             QMessageBox::Ok, QMessageBox::Warning);
+            },
+            Qt::QueuedConnection);
 }
 
 void TQuorvaneForm::unlock()

@@ -78,6 +78,7 @@ private:
     bool crunch() const override;
     void showVerdicts(const QList<PartnerVerdict>& verdicts) override;
     void ending(bool selectedOnly) override;
+    void defaultsUnreadable(const QString& why) override;
     void historyNotKept(const QString& why) override;
     void unlock() override;
     void reportError(const QString& message) override;
@@ -125,6 +126,7 @@ private:
     int statusRow = 0;
     StatusCode statusCode = StatusCode::NotChecked;
 
+    bool tableReadOnly = false; // the table file cannot be written: checks write nothing
     bool runPending = false; // a start button was clicked and that run's thread has not ended yet
     bool followInSteps = false;
     bool selectionPending = false; // the table moved since the selection last followed it

@@ -219,30 +219,60 @@ TEST_F(LinkDefDialog, FirstUseReportsTheMissingShortTxtThenOkCreatesBothFiles)
     EXPECT_EQ(memo1()->toPlainText(), u"<a href>\nus</a>"_s);
 }
 
-TEST_F(LinkDefDialog, MissingLongTxtLeavesBothFieldsEmptyAndOkRewritesShortTxt)
+// A missing long.txt is said, and short.txt's text is still shown, so that OK keeps it.
+TEST_F(LinkDefDialog, MissingLongTxtStillShowsShortTxtAndOkCreatesLongTxt)
 {
     writeDefaults("kept until OK\r\n", {});
     openDialog();
     EXPECT_EQ(messages(), QStringList({u"Cannot open file long.txt."_s}));
     EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(edit1()->text().isEmpty());
+    EXPECT_EQ(edit1()->text(), u"kept until OK"_s);
     EXPECT_TRUE(memo1()->toPlainText().isEmpty());
-    EXPECT_EQ(fileBytes(kShort), "kept until OK\r\n");
+    EXPECT_TRUE(memo1()->isEnabled());
 
     click(u"HTMLButton18"_s);
-    EXPECT_EQ(fileBytes(kShort), "\r\n");
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(fileBytes(kShort), "kept until OK\r\n");
     EXPECT_TRUE(QFile::exists(folder.filePath(kLong)));
     EXPECT_EQ(fileBytes(kLong), "");
 }
 
-TEST_F(LinkDefDialog, UnreadableLongTxtIsReportedLikeAMissingOne)
+// A default file that is there but cannot be read is said, its field stays disabled, and OK
+// writes only the other one: the dialog never writes a text it could not show.
+TEST_F(LinkDefDialog, AnUnreadableDefaultFileIsNeverWritten)
 {
-    writeDefaults("min\r\n", {});
-    blockFile(kLong);
-    openDialog();
-    EXPECT_EQ(messages(), QStringList({u"Cannot open file long.txt."_s}));
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(edit1()->text().isEmpty());
+    for (const QString& blocked : {kLong, kShort}) {
+        SCOPED_TRACE(blocked.toStdString());
+        shown.clear();
+        QDir(folder.path()).rmdir(kLong);
+        QDir(folder.path()).rmdir(kShort);
+        writeDefaults("min\r\n", "code\r\n");
+        QFile::remove(folder.filePath(blocked));
+        blockFile(blocked);
+        openDialog();
+        EXPECT_EQ(messages(), QStringList({u"Cannot open file %1."_s.arg(blocked)}));
+        const bool shortBlocked = blocked == kShort;
+        EXPECT_EQ(edit1()->isEnabled(), !shortBlocked);
+        EXPECT_EQ(memo1()->isEnabled(), shortBlocked);
+        EXPECT_EQ(edit1()->text(), shortBlocked ? u""_s : u"min"_s);
+        EXPECT_EQ(memo1()->toPlainText(), shortBlocked ? u"code"_s : u""_s);
+        if (shortBlocked) {
+            memo1()->setFocus();
+            QTest::keyClick(memo1(), Qt::Key_End, Qt::ControlModifier);
+            QTest::keyClicks(memo1(), u" more"_s);
+        } else {
+            replaceEdit1(u"typed"_s);
+        }
+
+        click(u"HTMLButton18"_s);
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(messages().size(), 1);
+        EXPECT_TRUE(QFileInfo(folder.filePath(blocked)).isDir());
+        if (shortBlocked)
+            EXPECT_EQ(fileBytes(kLong), "code more\r\n");
+        else
+            EXPECT_EQ(fileBytes(kShort), "typed\r\n");
+    }
 }
 
 TEST_F(LinkDefDialog, ShortTxtWithoutLinesReportsListIndexZeroAndFillsNothing)
@@ -255,7 +285,8 @@ TEST_F(LinkDefDialog, ShortTxtWithoutLinesReportsListIndexZeroAndFillsNothing)
         EXPECT_EQ(messages(), QStringList({u"List index out of bounds (0)"_s}));
         EXPECT_TRUE(dialog->isVisible());
         EXPECT_TRUE(edit1()->text().isEmpty());
-        EXPECT_TRUE(memo1()->toPlainText().isEmpty());
+        // long.txt could be read: it is shown.
+        EXPECT_EQ(memo1()->toPlainText(), u"code"_s);
     }
 }
 

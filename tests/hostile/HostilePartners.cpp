@@ -69,6 +69,13 @@ Reply headerFlood(int lines)
     return reply;
 }
 
+Reply longHeaderLine(int bytes)
+{
+    Reply reply = LoopbackHttpServer::page(kLinkPage);
+    reply.headers.append("X-Filler: " + QByteArray(bytes, 'x'));
+    return reply;
+}
+
 Reply oddBytes(bool nulFirst)
 {
     // Bytes that are no UTF-8 at all, a UTF-16 surrogate and an overlong lead byte.

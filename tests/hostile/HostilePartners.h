@@ -36,6 +36,8 @@ Reply neverFinishing(std::chrono::milliseconds pause);
 Reply oneLine(qint64 bytes);
 Reply gzipBomb(qint64 inflatedBytes);
 Reply headerFlood(int lines);
+// A page behind one header line of that many bytes.
+Reply longHeaderLine(int bytes);
 // A page that holds bytes that are no UTF-8 and NUL bytes; with nulFirst a NUL comes before
 // the link text, which hides it.
 Reply oddBytes(bool nulFirst);

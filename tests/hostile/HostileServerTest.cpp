@@ -112,6 +112,9 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
             {"/nul-first", oddBytes(true), kLinkText, 6, {}},
             {"/one-long-line", oneLine(7 * kMiB), kLinkText, 7},
             {"/header-flood", headerFlood(10000), kLinkText, 7},
+            // One header line beyond what libcurl takes.
+            {"/endless-header-line", longHeaderLine(512 * 1024), kLinkText, 6,
+             u"response header too large"_s},
             // libcurl refuses a header block this large on its own.
             {"/header-deluge", headerFlood(100000), kLinkText, 6,
              u"Failure when receiving data from the peer"_s},

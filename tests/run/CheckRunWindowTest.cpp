@@ -1,11 +1,13 @@
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/PartnerTable.h"
 #include "support/FormFixture.h"
+#include "support/Immutable.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
+#include "widgets/Dialogs.h"
 #include "widgets/HtmlButton.h"
 #include "widgets/OBCheckBox.h"
 #include "widgets/RecordNavigator.h"
@@ -17,6 +19,7 @@
 #include <QProgressBar>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
 using namespace Quorvane;
 
@@ -355,4 +358,62 @@ TEST_F(CheckRunWindow, AnErrorOutsideTheFetchEndsTheRunUnlockedAndIsShownOnce)
     EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
     EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The program told to end (SIGTERM's way in) while the pending-edit question is up does not wait
+// for an answer: the real box goes, the edit stays unposted, no page is waited for and the
+// window closes with its table.
+TEST_F(CheckRunWindow, QuitWhileTheEditQuestionIsUpEndsAtOnceWithTheEditUnposted)
+{
+    LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
+    slow.delay = 60s;
+    server.serveByDefault(slow);
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    start();
+    typeInto(u"DBEdit3"_s, u"pending"_s);
+    Dialogs::setResponderForTests({}); // the real box, modal
+    QString asked;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !asked.isEmpty())
+            return;
+        asked = box->text();
+        form->requestQuit();
+    });
+    watch.start();
+    click(u"HTMLButton18"_s);
+
+    QV_TRY_VERIFY(!form->isVisible(), 10000);
+    watch.stop();
+    EXPECT_TRUE(asked.startsWith(u"You are currently in Edit or Append mode."_s))
+            << asked.toStdString();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_FALSE(form->isRunPending());
+    EXPECT_FALSE(form->partnerTable()->isActive());
+    EXPECT_FALSE(column(u"SELECT Name || URL || ShortCheck || IFNULL(LongCheck, '') FROM Pellora"_s)
+                         .toString()
+                         .contains(u"pending"_s));
+}
+
+// A table file that cannot be written is said once, as the window opens it, and Check All still
+// checks: verdicts shown, nothing written, no error.
+TEST_F(CheckRunWindow, AnUnwritableTableIsSaidOnceAndCheckedWithoutWriting)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    Immutable frozen(folder.filePath(u"Pellora.db"_s));
+    if (!frozen.works())
+        GTEST_SKIP() << "no immutable files here";
+    start();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown.first().text.contains(u"cannot be written"_s)) << shown.first().text.toStdString();
+
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_EQ(server.requestCount(), 1);
+    EXPECT_NE(images().value(0), 0);
+    EXPECT_TRUE(column(u"SELECT LastFound FROM Pellora"_s).toString().isEmpty());
 }

@@ -1,10 +1,13 @@
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "support/Immutable.h"
 #include "support/QtPrinters.h"
+#include "support/TableLock.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,4 +191,75 @@ TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
     const QByteArray html = page.readAll();
     EXPECT_FALSE(html.contains("hush123"));
     EXPECT_TRUE(html.contains("user:***@localhost")) << html.toStdString();
+}
+
+// long.txt names the link looked for in the pages of partners without one of their own. Missing,
+// it is no fault (no defaults set); there but unreadable (here a folder by that name, which even
+// root cannot read as a file), it is said, and --require-followed, which then cannot judge such
+// a partner, fails the check rather than pass it.
+TEST_F(CliCheck, AnUnreadableLongTxtIsSaidAndRequireFollowedCannotPassWithoutIt)
+{
+    server.serve("/nofollow",
+                 LoopbackHttpServer::page("<html><body>Partner of <a rel=\"nofollow\" "
+                                          "href=\"http://me.example/\">Me Example</a></body></html>"));
+    add(u"nofollow"_s, "/nofollow", u"Me Example"_s);
+    const QStringList check{u"check"_s, u"--require-followed"_s};
+
+    folder.writeFile(u"long.txt"_s, "<a href=\"http://me.example/\">Me Example</a>\n");
+    EXPECT_EQ(run(check), 1) << errors.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    ASSERT_TRUE(QFile::remove(folder.filePath(u"long.txt"_s)));
+    EXPECT_EQ(run(check), 0) << errors.toStdString();
+    EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"long.txt"_s));
+    EXPECT_EQ(run(check), 2);
+    EXPECT_TRUE(errors.contains("long.txt")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("the link report has no default link to look for"))
+            << errors.toStdString();
+    EXPECT_TRUE(errors.contains("--require-followed could not judge 1 partner(s)"))
+            << errors.toStdString();
+    // Without --require-followed the check's result stands; the file is still named.
+    EXPECT_EQ(run({u"check"_s}), 0);
+    EXPECT_TRUE(errors.contains("the link report has no default link to look for"))
+            << errors.toStdString();
+}
+
+// --read-only writes nothing: it checks while another program holds the write lock (a write
+// would wait for it and fail), leaves the file as it was byte for byte, and checks a table file
+// that cannot be written at all, where a plain check fails.
+TEST_F(CliCheck, ReadOnlyChecksWithoutWritingAnything)
+{
+    add(u"a found"_s, "/found", u"Me Example"_s);
+    add(u"b gone"_s, "/gone", u"Me"_s);
+    const QString file = folder.filePath(u"Pellora.db"_s);
+    const auto bytes = [&file] {
+        QFile table(file);
+        return table.open(QIODevice::ReadOnly) ? table.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const QStringList readOnly{u"check"_s, u"--read-only"_s, u"--format"_s, u"json"_s};
+    {
+        TableLock lock(file);
+        ASSERT_TRUE(lock.held());
+        EXPECT_EQ(run(readOnly), 1) << errors.toStdString();
+        EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+        ASSERT_EQ(jsonLines().size(), 2);
+        EXPECT_TRUE(jsonLines()[0][u"min_found"_s].toBool());
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora"_s)
+                        .value(0)
+                        .toString()
+                        .isEmpty());
+    EXPECT_EQ(run({u"check"_s, u"--read-only"_s, u"--notify"_s}), 2);
+    EXPECT_TRUE(errors.contains("--notify needs the check history")) << errors.toStdString();
+
+    Immutable frozen(file);
+    if (!frozen.works())
+        GTEST_SKIP() << "no immutable files here: the unwritable table is not tried";
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 2);
+    EXPECT_EQ(run(readOnly), 1) << errors.toStdString();
+    EXPECT_EQ(jsonLines().size(), 2);
 }

@@ -4,11 +4,13 @@
 #include "notify/PrivateSessionBus.h"
 #include "store/CheckHistory.h"
 #include "support/QtPrinters.h"
+#include "support/TableLock.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -308,4 +310,82 @@ TEST_F(CliHistory, TwinsKeepAHistoryEachOverThreeRuns)
     EXPECT_TRUE(history.standing(u"Twin"_s, 1).missing());
     EXPECT_EQ(history.recent(u"Twin"_s, 30, 0).size(), 3);
     EXPECT_EQ(history.recent(u"Twin"_s, 30, 1).size(), 3);
+}
+
+// A link found at the last check and missing now is looked at once more, on a connection of its
+// own: a page that has it again at the second look is not lost (the report, whose newly lost
+// are what a notification names, has none), one that lacks it twice is lost once and its check
+// is kept as confirmed.
+TEST_F(CliHistory, AMissAfterAFindIsConfirmedByASecondFetchBeforeItCountsAsLost)
+{
+    const auto newlyLostInReport = [this] {
+        const QString file = folder.filePath(u"report.html"_s);
+        EXPECT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+        const QByteArray page = folder.readFile(u"report.html"_s);
+        const QByteArray marker = "id=\"newly-lost-count\">";
+        const qsizetype at = page.indexOf(marker);
+        return at < 0 ? -1 : page.mid(at + marker.size(), 8).split('<').value(0).toInt();
+    };
+    ASSERT_EQ(check().exitCode, 1); // a and b found, c gone
+
+    server.serveInTurn("/a", {LoopbackHttpServer::page(kMissingPage),
+                              LoopbackHttpServer::page(kFoundPage)});
+    const qsizetype before = server.requestCount();
+    const CliRun flicker = check();
+    const QJsonObject a = flicker.jsonLines().value(0);
+    EXPECT_EQ(a[u"status"_s].toInt(), 2) << flicker.out.toStdString();
+    EXPECT_TRUE(a[u"lost_since"_s].isNull());
+    // Three partners, one second look: the page that went missing; never the 404.
+    EXPECT_EQ(server.requestCount() - before, 4);
+    EXPECT_EQ(newlyLostInReport(), 0);
+
+    server.serveInTurn("/a", {LoopbackHttpServer::page(kMissingPage),
+                              LoopbackHttpServer::page(kMissingPage)});
+    const CliRun lost = check();
+    const QJsonObject lostA = lost.jsonLines().value(0);
+    EXPECT_FALSE(lostA[u"lost_since"_s].isNull()) << lost.out.toStdString();
+    EXPECT_EQ(newlyLostInReport(), 1);
+    // Missing the next time too: looked at only once, as the last check found nothing.
+    server.serve("/a", LoopbackHttpServer::page(kMissingPage));
+    const qsizetype beforeThird = server.requestCount();
+    check();
+    EXPECT_EQ(server.requestCount() - beforeThird, 3);
+    const QList<HistoryEntry> kept
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"a partner"_s, 5);
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept.at(1).found, std::optional(true));
+    EXPECT_FALSE(kept.at(1).confirmed);
+    EXPECT_EQ(kept.at(2).found, std::optional(false));
+    EXPECT_TRUE(kept.at(2).confirmed);
+    EXPECT_FALSE(kept.at(3).confirmed);
+    const CliRun listed = history({u"--name"_s, u"a partner"_s, u"--format"_s, u"json"_s});
+    EXPECT_TRUE(listed.jsonLines().value(2)[u"confirmed"_s].toBool()) << listed.out.toStdString();
+    EXPECT_TRUE(history({u"--name"_s, u"a partner"_s}).out.contains("(confirmed by a second fetch)"));
+}
+
+// Another program holds the table's write lock as the run starts, longer than a write waits
+// for it, and lets it go before the first page has come in: the run's checks all reach the
+// history, as its stamps do.
+TEST_F(CliHistory, ALockHeldAsTheRunStartsIsWaitedForAndTheHistoryIsKept)
+{
+    TableLock lock(folder.filePath(u"Pellora.db"_s));
+    ASSERT_TRUE(lock.held());
+    bool once = false;
+    // The first page comes only once the lock has been held for longer than a write waits.
+    server.respond("/a", [&](const QByteArray&) {
+        if (!std::exchange(once, true)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5500));
+            lock.release();
+        }
+        return LoopbackHttpServer::page(kFoundPage);
+    });
+
+    const CliRun run = check({u"--jobs"_s, u"1"_s});
+
+    EXPECT_EQ(run.jsonLines().size(), 3) << run.err.toStdString();
+    EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM PartnerHistory"_s)
+                      .first()
+                      .toInt(),
+              3);
 }

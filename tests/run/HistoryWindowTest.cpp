@@ -117,3 +117,27 @@ TEST_F(HistoryWindow, ARenameTypedInTheEditorCarriesTheHistoryAndADeleteKeepsIt)
     ASSERT_EQ(rows(), QStringList({u"charlie"_s}));
     EXPECT_EQ(historyOf(u"bravo"_s), QVariantList({7}));
 }
+
+// A history that cannot be written does not pass unnoticed: once the run is over, a box says so
+// and why, while the lights and LastFound dates the run saved stay.
+TEST_F(HistoryWindow, AHistoryThatCannotBeKeptIsSaidInABoxAfterTheRun)
+{
+    server.serve("/a", LoopbackHttpServer::page(kFoundPage));
+    TableSql::addPartner(folder.path(), u"a partner"_s,
+                         QString::fromUtf8(server.partnerField("/a")), u"Acme widgets"_s);
+    start();
+    checkAll();
+    ASSERT_TRUE(shown.isEmpty());
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuse BEFORE INSERT ON PartnerHistory "
+                   u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
+
+    checkAll();
+
+    QV_TRY_COMPARE(shown.size(), 1, 5000);
+    EXPECT_EQ(shown.first().text, u"The check history of this run was not kept: history refused"_s);
+    EXPECT_EQ(shown.first().icon, QMessageBox::Warning);
+    EXPECT_EQ(historyOf(u"a partner"_s), QVariantList({2}));
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora"_s).value(0),
+              QVariant(QDate::currentDate().toString(Qt::ISODate)));
+}

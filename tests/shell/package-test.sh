@@ -104,7 +104,7 @@ done
 dpkg-deb -x "$deb" "$work/root" || fail "dpkg-deb -x failed"
 service=$work/root/usr/lib/systemd/user/quorvane-check.service
 timer=$work/root/usr/lib/systemd/user/quorvane-check.timer
-for line in Type=oneshot SuccessExitStatus=1; do
+for line in Type=oneshot SuccessExitStatus=1 TimeoutStartSec=2h; do
     grep -qx "$line" "$service" || fail "service lacks $line"
 done
 for line in OnCalendar=daily Persistent=true WantedBy=timers.target; do
