@@ -99,8 +99,9 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
         return;
     }
     FetchResult page = fetch(fetcher, partner);
-    judging_.push_back({pool.submit([judge = judge_, partner,
-                                     page = std::move(page)] { return judge(partner, page); }),
+    judging_.push_back({pool.submit([judge = judge_, partner, page = std::move(page)] {
+                            return judge(partner, page);
+                        }),
                         partner.foundBefore ? std::optional(partner) : std::nullopt});
     collectJudged();
     // A few judgements may wait for a free thread; beyond that, the next page waits for them.
@@ -121,7 +122,7 @@ void CheckRun::collectJudged()
 {
     while (!judging_.empty()
            && judging_.front().verdict.wait_for(std::chrono::seconds(0))
-                      == std::future_status::ready) {
+                   == std::future_status::ready) {
         Judging front = std::move(judging_.front());
         judging_.pop_front();
         PartnerVerdict verdict = front.verdict.get();

@@ -90,11 +90,11 @@ private:
     };
 
     std::deque<Judging> judging_; // judgements under way, in table order
-    std::deque<Ahead> ahead_;                         // the records after the current one, in order
-    bool aheadComplete_ = false;                      // ahead_ reaches the end of the table
-    bool aheadDisabled_ = false;    // reading ahead failed once: every page is fetched in its turn
+    std::deque<Ahead> ahead_;     // the records after the current one, in order
+    bool aheadComplete_ = false;  // ahead_ reaches the end of the table
+    bool aheadDisabled_ = false;  // reading ahead failed once: every page is fetched in its turn
     ConcurrentFetcher* fetcher_ = nullptr; // during execute(), for confirmations
-    QList<PartnerVerdict> pending_; // judged, not yet stamped and handed over
+    QList<PartnerVerdict> pending_;        // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;
 };
 

@@ -154,6 +154,10 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
     while (!d_->finished.count(ticket)) {
         if (whileWaiting)
             whileWaiting();
+        // What the caller did meanwhile may have run the transfers (waiting for another fetch)
+        // and finished this one.
+        if (d_->finished.count(ticket))
+            break;
         if (!d_->running.count(ticket))
             return FetchResult::failed(u"the fetch was dropped"_s);
         d_->startDueTries();

@@ -49,7 +49,7 @@ private:
     bool open();
 
     PartnerTable& table_;
-    std::unique_ptr<CheckHistory> history_; // open once a batch could open it
+    std::unique_ptr<CheckHistory> history_;                    // open once a batch could open it
     std::optional<QHash<PartnerKey, HistoryStanding>> before_; // the standings as the run began
     QString error_;
     bool batchFailed_ = false;

@@ -175,11 +175,12 @@ bool TableRun::isDiskFull(const QString& message)
 QString TableRun::unsavedReason(const QString& message, qsizetype unsaved) const
 {
     QString cause = message;
-    if (history_ && !history_->finish().isEmpty() && message.contains(u"no transaction is active"_s))
+    if (history_ && !history_->finish().isEmpty()
+        && message.contains(u"no transaction is active"_s))
         cause = history_->finish();
     if (isDiskFull(cause))
-        return u"the disk is full: %1 verdict(s) of this run were not saved (%2)"_s.arg(unsaved).arg(
-                cause.trimmed());
+        return u"the disk is full: %1 verdict(s) of this run were not saved (%2)"_s.arg(unsaved)
+                .arg(cause.trimmed());
     return cause;
 }
 

@@ -361,9 +361,10 @@ int CliTool::runArguments(const QStringList& arguments)
     const QCommandLineOption header(u"header"_s, u"Extra request header."_s, u"LINE"_s);
     const QCommandLineOption perHost(u"per-host"_s, u"Connections to one host."_s, u"N"_s);
     const QCommandLineOption hostPause(u"host-pause"_s, u"Pause per host."_s, u"SECONDS"_s);
-    parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
-                       requireFollowed, notify, noHistory, readOnly, since, update, prune, dryRun,
-                       strict, cutLong, userAgent, proxy, header, perHost, hostPause});
+    parser.addOptions({dir,     format,          help,   versionOption, noCrunch,  name,  jobs,
+                       site,    requireFollowed, notify, noHistory,     readOnly,  since, update,
+                       prune,   dryRun,          strict, cutLong,       userAgent, proxy, header,
+                       perHost, hostPause});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -414,8 +415,9 @@ int CliTool::runArguments(const QStringList& arguments)
     readOnly_ = parser.isSet(readOnly);
     keepHistory_ = !parser.isSet(noHistory) && !readOnly_;
     if (notify_ && !keepHistory_)
-        return usageError(command, u"--notify needs the check history: leave out --no-history "
-                                   u"and --read-only"_s);
+        return usageError(command,
+                          u"--notify needs the check history: leave out --no-history "
+                          u"and --read-only"_s);
     importOptions_ = {parser.isSet(update), parser.isSet(prune), parser.isSet(dryRun),
                       parser.isSet(strict), parser.isSet(cutLong)};
     if (importOptions_.prune && !importOptions_.update)

@@ -61,12 +61,12 @@ private:
     QStringList sites_;            // --site, as compared
     bool requireFollowed_ = false; // --require-followed
     bool notify_ = false;          // --notify
-    bool readOnly_ = false; // --read-only: the check writes nothing
+    bool readOnly_ = false;        // --read-only: the check writes nothing
     bool keepHistory_ = true;      // not --no-history
     QDateTime since_;              // --since; invalid when not given
     PartnerImport::Options importOptions_;
     bool errFailed_ = false; // a write to err failed
-    ClientOptions client_;         // --user-agent, --proxy, --header, --per-host, --host-pause
+    ClientOptions client_;   // --user-agent, --proxy, --header, --per-host, --host-pause
 };
 
 } // namespace Quorvane

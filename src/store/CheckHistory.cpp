@@ -85,9 +85,9 @@ HistoryStanding standingOf(const QSqlQuery& row, int first)
 // One row of PartnerHistory, selected as kColumns lists its columns.
 HistoryEntry entryOf(const QSqlQuery& row)
 {
-    return {row.value(0).toString(), timeOf(row.value(1)),    StatusCode(row.value(2).toInt()),
-            foundOf(row.value(3)),   row.value(4).toString(), row.value(5).toString().toUtf8(),
-            row.value(6).toInt(),         row.value(7).toInt() != 0};
+    return {row.value(0).toString(), timeOf(row.value(1)),     StatusCode(row.value(2).toInt()),
+            foundOf(row.value(3)),   row.value(4).toString(),  row.value(5).toString().toUtf8(),
+            row.value(6).toInt(),    row.value(7).toInt() != 0};
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
@@ -276,8 +276,8 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(
                 *insert_,
-                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(
-                        kColumns));
+                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+                        .arg(kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*upsert_,
                        u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?, ?)"_s);

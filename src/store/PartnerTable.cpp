@@ -40,7 +40,8 @@ void PartnerTable::open()
     const QString file = TableFile::existingPath(folder_);
     try {
         connection_ = std::make_unique<SqlConnection>(
-                file, readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::OpenExisting);
+                file,
+                readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::OpenExisting);
         readFields();
         selectCurrent_ = prepared(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()));
         dataVersion_ = prepared(u"PRAGMA data_version"_s);

@@ -32,7 +32,7 @@ SqlConnection::SqlConnection(const QString& filePath, Mode mode)
     // A URI lets SQLite open the file without creating it: a missing table is an error,
     // never a new empty file.
     QUrl uri = QUrl::fromLocalFile(filePath);
-    uri.setQuery(mode == Mode::Create         ? u"mode=rwc"_s
+    uri.setQuery(mode == Mode::Create             ? u"mode=rwc"_s
                          : mode == Mode::ReadOnly ? u"mode=ro"_s
                                                   : u"mode=rw"_s);
     db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);

@@ -198,8 +198,10 @@ void TableFile::repair(const QString& folder)
         checkAndMend(folder, true);
     } catch (const QvError& error) {
         // A page of an index may be so damaged that neither the check nor a rebuild in place can
-        // read it; the indexes are then made again from their definitions.
-        if (!isDamage(QString::fromUtf8(error.what())))
+        // read it; the indexes are then made again from their definitions. Damage the check did
+        // read and name, outside the index entries, stays beyond the repair.
+        const QString message = QString::fromUtf8(error.what());
+        if (!isDamage(message) || message.startsWith(u"Table Pellora is damaged"_s))
             throw;
         remakeIndexes(folder);
     }
@@ -216,10 +218,9 @@ void TableFile::remakeIndexes(const QString& folder)
         const QVariantList tables = connection.column(
                 u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
         for (const QVariant& table : tables) {
-            QSqlQuery rows = connection.exec(
-                    u"SELECT * FROM \"%1\" NOT INDEXED"_s.arg(table.toString().replace(u'"', u"\"\""_s)));
-            while (rows.next()) {
-            }
+            QSqlQuery rows = connection.exec(u"SELECT * FROM \"%1\" NOT INDEXED"_s.arg(
+                    table.toString().replace(u'"', u"\"\""_s)));
+            while (rows.next()) { }
             SqlConnection::requireNoError(rows);
         }
         for (const QVariant& sql : connection.column(

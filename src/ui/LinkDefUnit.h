@@ -2,8 +2,8 @@
 
 #include <QDialog>
 #include <QSet>
-#include <optional>
 #include <QStringList>
+#include <optional>
 
 class QLabel;
 class QLineEdit;
@@ -52,8 +52,8 @@ private:
 
     // Members carry the names of the dialog's layout; the dialog's own state is named the same way.
     bool shown = false;
-    QStringList loadedLongLines;                   // long.txt as read when the dialog opened
-    QString loadedMemoText;                        // the memo's text as filled from it
+    QStringList loadedLongLines; // long.txt as read when the dialog opened
+    QString loadedMemoText;      // the memo's text as filled from it
     QSet<QString> unreadable; // default files that are there but could not be read: never written
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Cancel", "GCheck"
     GradientPanel* Shader1 = nullptr;              // the gradient behind every control

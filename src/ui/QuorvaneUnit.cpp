@@ -30,10 +30,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QDialog>
-#include <QTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -43,6 +42,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStandardItemModel>
+#include <QTimer>
 
 namespace Quorvane {
 
@@ -415,9 +415,11 @@ void TQuorvaneForm::OpenPartnerTable()
 {
     PelloraTable->close();
     const QString file = TableFile::existingPath(PelloraTable->folder());
-    // A table file that cannot be written is opened for reading, said once, and checked without
-    // stamps or history: every check would otherwise fail at its first stamp.
-    tableReadOnly = !QFileInfo(file).isWritable();
+    // A table file that cannot be written (nor its journal beside it) is opened for reading,
+    // said once, and checked without stamps or history: every check would otherwise fail at its
+    // first stamp.
+    tableReadOnly = !QFileInfo(file).isWritable()
+            || !QFileInfo(QFileInfo(file).absolutePath()).isWritable();
     if (!tableReadOnly)
         TableFile::maintain(PelloraTable->folder());
     PelloraTable->setReadOnly(tableReadOnly);
@@ -599,9 +601,9 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     if (!selectedOnly)
         HTMLButton4->setEnabled(true);
     auto steps = std::make_unique<SynchronizedRunSteps>(
-            this, std::make_unique<TableRun>(
-                          *PelloraTable, static_cast<RunDisplay&>(*this),
-                          TableRunOptions{{}, !tableReadOnly, !tableReadOnly}));
+            this,
+            std::make_unique<TableRun>(*PelloraTable, static_cast<RunDisplay&>(*this),
+                                       TableRunOptions{{}, !tableReadOnly, !tableReadOnly}));
     // Check All starts its thread suspended and resumes it a step below normal priority; Chk
     // Selected starts it at once, at normal priority. Either way the run's first step waits for
     // this thread, so the thread cannot end before it is watched here.
@@ -701,10 +703,11 @@ void TQuorvaneForm::defaultsUnreadable(const QString& why)
     QMetaObject::invokeMethod(
             this,
             [this, why] {
-                Dialogs::ask(this, u"Quorvane"_s,
-                             u"%1: the link report of this run has no default link to look for"_s
-                                     .arg(why),
-                             QMessageBox::Ok, QMessageBox::Warning);
+                Dialogs::ask(
+                        this, u"Quorvane"_s,
+                        u"%1: the link report of this run has no default link to look for"_s.arg(
+                                why),
+                        QMessageBox::Ok, QMessageBox::Warning);
             },
             Qt::QueuedConnection);
 }
@@ -718,8 +721,7 @@ void TQuorvaneForm::historyNotKept(const QString& why)
             this,
             [this, why] {
                 Dialogs::ask(this, u"Quorvane"_s,
-                             u"The check history of this run was not kept: %1"_s.arg(
-                                     why.trimmed()),
+                             u"The check history of this run was not kept: %1"_s.arg(why.trimmed()),
                              QMessageBox::Ok, QMessageBox::Warning);
             },
             Qt::QueuedConnection);

@@ -401,14 +401,15 @@ INSTANTIATE_TEST_SUITE_P(
                 CommandHelpCase{"check",
                                 "quorvane-cli [--dir DIR] check [--no-crunch] [--name NAME] "
                                 "[--format text|json] [--jobs N] [--site HOST]... "
-                                "[--require-followed] [--notify] [--no-history] [--read-only] [--user-agent UA] "
+                                "[--require-followed] [--notify] [--no-history] [--read-only] "
+                                "[--user-agent UA] "
                                 "[--proxy PROXY] [--header LINE]... [--per-host N] "
                                 "[--host-pause SECONDS]",
                                 {"--no-crunch", "--name NAME", "--format FORMAT", "text, json",
                                  "--jobs N", "default 32", "--site HOST", "--require-followed",
-                                 "--notify", "--no-history", "--read-only", "--user-agent UA", "--proxy PROXY",
-                                 "--header LINE", "--per-host N", "--host-pause SECONDS",
-                                 "quorvane.ini"},
+                                 "--notify", "--no-history", "--read-only", "--user-agent UA",
+                                 "--proxy PROXY", "--header LINE", "--per-host N",
+                                 "--host-pause SECONDS", "quorvane.ini"},
                                 {"csv", "--since"},
                                 true},
                 CommandHelpCase{

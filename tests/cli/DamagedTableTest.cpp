@@ -32,9 +32,9 @@ protected:
         sound.createTable();
         // Long preferred codes spill into overflow pages; the first check fills the history.
         for (int n = 0; n < kPartners; ++n) {
-            const QString longCheck = n % 4 == 0 ? u"<a href=\"http://me.example/\">Me</a>"_s
-                                                           + QString(9000, u'x')
-                                                 : QString();
+            const QString longCheck = n % 4 == 0
+                    ? u"<a href=\"http://me.example/\">Me</a>"_s + QString(9000, u'x')
+                    : QString();
             TableSql::addPartner(sound.path(), u"partner %1"_s.arg(n, 2, 10, QChar(u'0')),
                                  QString::fromUtf8(server.partnerField("/p")), u"Me Example"_s,
                                  longCheck);

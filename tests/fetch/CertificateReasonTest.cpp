@@ -71,12 +71,12 @@ protected:
     // that no system trusts.
     bool makeCertificate(bool signedByOwnAuthority)
     {
-        const QStringList request{u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-keyout"_s,
-                                  u"key.pem"_s, u"-subj"_s,  u"/CN=localhost"_s};
+        const QStringList request{u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,       u"-keyout"_s,
+                                  u"key.pem"_s, u"-subj"_s,    u"/CN=localhost"_s};
         if (!signedByOwnAuthority)
-            return openssl(QStringList{u"req"_s, u"-x509"_s, u"-days"_s, u"2"_s, u"-out"_s,
-                                       u"cert.pem"_s}
-                           + request);
+            return openssl(
+                    QStringList{u"req"_s, u"-x509"_s, u"-days"_s, u"2"_s, u"-out"_s, u"cert.pem"_s}
+                    + request);
         return openssl({u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
                         u"-keyout"_s, u"ca-key.pem"_s, u"-out"_s, u"ca.pem"_s, u"-days"_s, u"2"_s,
                         u"-subj"_s, u"/CN=Made-up Authority"_s})
@@ -94,9 +94,9 @@ protected:
             return false;
         server.setWorkingDirectory(folder.path());
         server.setProcessChannelMode(QProcess::MergedChannels);
-        server.start(u"openssl"_s, {u"s_server"_s, u"-accept"_s, QString::number(port),
-                                    u"-cert"_s, u"cert.pem"_s, u"-key"_s, u"key.pem"_s,
-                                    u"-www"_s, u"-quiet"_s});
+        server.start(u"openssl"_s,
+                     {u"s_server"_s, u"-accept"_s, QString::number(port), u"-cert"_s, u"cert.pem"_s,
+                      u"-key"_s, u"key.pem"_s, u"-www"_s, u"-quiet"_s});
         if (!server.waitForStarted(10000))
             return false;
         // Ready once it listens: a plain connection is accepted.
@@ -129,8 +129,7 @@ TEST_P(CertificateReason, TheReasonNamesTheCause)
 
 INSTANTIATE_TEST_SUITE_P(
         Certificates, CertificateReason,
-        ::testing::Values(
-                CertificateCase{"SelfSigned", false, u"bad certificate: self-signed"_s},
-                CertificateCase{"UnknownAuthority", true,
-                                u"bad certificate: issued by an unknown authority"_s}),
+        ::testing::Values(CertificateCase{"SelfSigned", false, u"bad certificate: self-signed"_s},
+                          CertificateCase{"UnknownAuthority", true,
+                                          u"bad certificate: issued by an unknown authority"_s}),
         [](const auto& instance) { return std::string(instance.param.name); });

@@ -115,9 +115,8 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
             // One header line beyond what libcurl takes.
             {"/endless-header-line", longHeaderLine(512 * 1024), kLinkText, 6,
              u"response header too large"_s},
-            // libcurl refuses a header block this large on its own.
-            {"/header-deluge", headerFlood(100000), kLinkText, 6,
-             u"Failure when receiving data from the peer"_s},
+            // libcurl refuses a header block this large on its own; the reason says why.
+            {"/header-deluge", headerFlood(100000), kLinkText, 6, u"response header too large"_s},
             {"/good-last", LoopbackHttpServer::page(kLinkPage), kLinkText, 7},
     };
 

@@ -408,7 +408,8 @@ TEST_F(CheckRunWindow, AnUnwritableTableIsSaidOnceAndCheckedWithoutWriting)
         GTEST_SKIP() << "no immutable files here";
     start();
     ASSERT_EQ(shown.size(), 1);
-    EXPECT_TRUE(shown.first().text.contains(u"cannot be written"_s)) << shown.first().text.toStdString();
+    EXPECT_TRUE(shown.first().text.contains(u"cannot be written"_s))
+            << shown.first().text.toStdString();
 
     click(u"HTMLButton18"_s);
     waitForDone();

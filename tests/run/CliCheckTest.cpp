@@ -199,9 +199,10 @@ TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
 // a partner, fails the check rather than pass it.
 TEST_F(CliCheck, AnUnreadableLongTxtIsSaidAndRequireFollowedCannotPassWithoutIt)
 {
-    server.serve("/nofollow",
-                 LoopbackHttpServer::page("<html><body>Partner of <a rel=\"nofollow\" "
-                                          "href=\"http://me.example/\">Me Example</a></body></html>"));
+    server.serve(
+            "/nofollow",
+            LoopbackHttpServer::page("<html><body>Partner of <a rel=\"nofollow\" "
+                                     "href=\"http://me.example/\">Me Example</a></body></html>"));
     add(u"nofollow"_s, "/nofollow", u"Me Example"_s);
     const QStringList check{u"check"_s, u"--require-followed"_s};
 

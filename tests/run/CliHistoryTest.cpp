@@ -10,8 +10,8 @@
 
 #include <QDate>
 #include <QDateTime>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Quorvane;
 
@@ -328,8 +328,8 @@ TEST_F(CliHistory, AMissAfterAFindIsConfirmedByASecondFetchBeforeItCountsAsLost)
     };
     ASSERT_EQ(check().exitCode, 1); // a and b found, c gone
 
-    server.serveInTurn("/a", {LoopbackHttpServer::page(kMissingPage),
-                              LoopbackHttpServer::page(kFoundPage)});
+    server.serveInTurn(
+            "/a", {LoopbackHttpServer::page(kMissingPage), LoopbackHttpServer::page(kFoundPage)});
     const qsizetype before = server.requestCount();
     const CliRun flicker = check();
     const QJsonObject a = flicker.jsonLines().value(0);
@@ -339,8 +339,8 @@ TEST_F(CliHistory, AMissAfterAFindIsConfirmedByASecondFetchBeforeItCountsAsLost)
     EXPECT_EQ(server.requestCount() - before, 4);
     EXPECT_EQ(newlyLostInReport(), 0);
 
-    server.serveInTurn("/a", {LoopbackHttpServer::page(kMissingPage),
-                              LoopbackHttpServer::page(kMissingPage)});
+    server.serveInTurn(
+            "/a", {LoopbackHttpServer::page(kMissingPage), LoopbackHttpServer::page(kMissingPage)});
     const CliRun lost = check();
     const QJsonObject lostA = lost.jsonLines().value(0);
     EXPECT_FALSE(lostA[u"lost_since"_s].isNull()) << lost.out.toStdString();
@@ -360,7 +360,8 @@ TEST_F(CliHistory, AMissAfterAFindIsConfirmedByASecondFetchBeforeItCountsAsLost)
     EXPECT_FALSE(kept.at(3).confirmed);
     const CliRun listed = history({u"--name"_s, u"a partner"_s, u"--format"_s, u"json"_s});
     EXPECT_TRUE(listed.jsonLines().value(2)[u"confirmed"_s].toBool()) << listed.out.toStdString();
-    EXPECT_TRUE(history({u"--name"_s, u"a partner"_s}).out.contains("(confirmed by a second fetch)"));
+    EXPECT_TRUE(
+            history({u"--name"_s, u"a partner"_s}).out.contains("(confirmed by a second fetch)"));
 }
 
 // Another program holds the table's write lock as the run starts, longer than a write waits

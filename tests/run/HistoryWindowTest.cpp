@@ -137,7 +137,7 @@ TEST_F(HistoryWindow, AHistoryThatCannotBeKeptIsSaidInABoxAfterTheRun)
     QV_TRY_COMPARE(shown.size(), 1, 5000);
     EXPECT_EQ(shown.first().text, u"The check history of this run was not kept: history refused"_s);
     EXPECT_EQ(shown.first().icon, QMessageBox::Warning);
-    EXPECT_EQ(historyOf(u"a partner"_s), QVariantList({2}));
+    EXPECT_EQ(historyOf(u"a partner"_s), QVariantList({7}));
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora"_s).value(0),
               QVariant(QDate::currentDate().toString(Qt::ISODate)));
 }

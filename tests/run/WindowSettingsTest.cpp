@@ -48,7 +48,8 @@ protected:
         QTest::keySequence(form.get(), key);
         SettingsDialog* dialog = nullptr;
         [&] {
-            QV_TRY_VERIFY((dialog = form->findChild<SettingsDialog*>()) && dialog->isVisible(), 5000);
+            QV_TRY_VERIFY((dialog = form->findChild<SettingsDialog*>()) && dialog->isVisible(),
+                          5000);
         }();
         return dialog;
     }
@@ -131,9 +132,10 @@ TEST_F(WindowSettings, AValueThatCannotBeUsedKeepsTheDialogAndWhatWasTyped)
     EXPECT_FALSE(QFile::exists(Settings::path(folder.path())));
 
     headers->setFocus();
+    // The colon goes before the blank: "Accept-Language: de".
     QTest::keyClick(headers, Qt::Key_End);
-    QTest::keyClick(headers, Qt::Key_Left);
-    QTest::keyClick(headers, Qt::Key_Left);
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(headers, Qt::Key_Left);
     QTest::keyClicks(headers, u":"_s);
     clickOk(dialog);
 

@@ -46,17 +46,17 @@ mkdir tables
 touch a.csv b.CSV notes.txt old.html
 
 # line                                        expected, sorted
-expect 'quorvane-cli '                          'check export history import init list report'
+expect 'quorvane-cli '                          'check export history import init list repair report'
 expect 'quorvane-cli i'                         'import init'
 expect 'quorvane-cli h'                         'history'
 expect 'quorvane-cli -'                         '--dir --help --version'
 expect 'quorvane-cli --dir '                    'tables'
-expect 'quorvane-cli --dir tables '             'check export history import init list report'
+expect 'quorvane-cli --dir tables '             'check export history import init list repair report'
 expect 'quorvane-cli --dir=tables c'            'check'
 expect 'quorvane-cli init -'                    '--dir --help'
 expect 'quorvane-cli init '                     ''
 expect 'quorvane-cli list --'                   '--dir --format --help'
-expect 'quorvane-cli check --'                  '--dir --format --header --help --host-pause --jobs --name --no-crunch --no-history --notify --per-host --proxy --require-followed --site --user-agent'
+expect 'quorvane-cli check --'                  '--dir --format --header --help --host-pause --jobs --name --no-crunch --no-history --notify --per-host --proxy --read-only --require-followed --site --user-agent'
 expect 'quorvane-cli check --user-agent '       'browser classic own'
 expect 'quorvane-cli check --proxy e'           'environment'
 expect 'quorvane-cli check --header X-A:1 --p'  '--per-host --proxy'
@@ -95,7 +95,7 @@ expect 'quorvane-cli export out.csv --'         '--dir --help'
     fail "complete -p quorvane-cli gives '$(complete -p quorvane-cli)'"
 
 # Every command offers exactly the options its --help lists.
-for command in init list import export check history report; do
+for command in init list import export check history report repair; do
     listed=$("$tool" "$command" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' |
         sort | tr '\n' ' ' | sed 's/ $//')
     [[ -n $listed ]] || fail "$command --help lists no options"

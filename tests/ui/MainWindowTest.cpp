@@ -183,6 +183,7 @@ TEST_F(MainWindow, MissingOrDamagedTableShowsTheErrorAndAnEmptyList)
     }
 }
 
+// A table that cannot be written opens, says so once, and refuses posts with a message.
 TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
 {
     addPartner(u"bravo"_s);
@@ -197,13 +198,15 @@ TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
             shown.clear();
             start();
             EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"bravo"_s}));
-            EXPECT_TRUE(shown.isEmpty());
+            ASSERT_EQ(shown.size(), 1);
+            EXPECT_TRUE(shown.first().text.contains(u"cannot be written"_s))
+                    << shown.first().text.toStdString();
             typeInto(u"DBEdit3"_s, u"Ann"_s);
             QTest::mouseClick(
                     child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
                     Qt::LeftButton);
-            ASSERT_EQ(shown.size(), 1);
-            EXPECT_FALSE(shown.first().text.isEmpty());
+            ASSERT_EQ(shown.size(), 2);
+            EXPECT_FALSE(shown.last().text.isEmpty());
             EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
             form.reset();
         }
