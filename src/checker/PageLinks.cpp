@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <gumbo.h>
 #include <vector>
 
@@ -212,6 +213,26 @@ QString PageLinks::site(const QString& hostOrAddress)
     if (host.startsWith(u"www."_s))
         host = host.mid(4);
     return host;
+}
+
+QList<QUrl> PageLinks::webLinks(const QByteArray& page, const QUrl& address)
+{
+    const GumboDocument document(page);
+    const PageFacts facts = factsOf(document.root());
+    const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
+    QList<QUrl> links;
+    QSet<QString> seen;
+    for (const RawLink& link : facts.links) {
+        const QUrl target = base.resolved(QUrl(link.href.trimmed()));
+        if (!isWeb(target))
+            continue;
+        const QString key = target.toString(QUrl::FullyEncoded);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            links.append(target);
+        }
+    }
+    return links;
 }
 
 QStringList PageLinks::sitesIn(const QString& html)
