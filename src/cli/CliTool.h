@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ClientOptions.h"
+#include "cli/FindCommand.h"
 #include "store/PartnerImport.h"
 
 #include <QDateTime>
@@ -52,6 +53,7 @@ private:
     int repair();
     int check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs);
     void tellDesktop(const TableRun& run);
+    int find(const FindCommand::Request& request);
     int fail(const QString& message, int code = UsageOrTableError);
     void print(FILE* stream, const QByteArray& bytes);
 
@@ -65,7 +67,7 @@ private:
     QDateTime since_;              // --since; invalid when not given
     PartnerImport::Options importOptions_;
     bool errFailed_ = false; // a write to err failed
-    ClientOptions client_;         // --user-agent, --proxy, --header, --per-host, --host-pause
+    ClientOptions client_;   // --user-agent, --proxy, --header, --per-host, --host-pause
 };
 
 } // namespace Quorvane
