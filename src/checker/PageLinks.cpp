@@ -105,6 +105,21 @@ void noteElement(const GumboNode* node, PageFacts& facts)
     }
 }
 
+// The element's HTML as the parsed text has it, from its start tag to its end tag; its start tag
+// alone when that is longer than a link report keeps.
+QString outerHtml(const GumboNode* node, const QByteArray& html)
+{
+    const GumboElement& element = node->v.element;
+    const qsizetype start = qsizetype(element.start_pos.offset);
+    const qsizetype tagEnd = start + qsizetype(element.original_tag.length);
+    if (element.original_tag.length == 0 || tagEnd > html.size())
+        return {};
+    qsizetype end = qsizetype(element.end_pos.offset) + qsizetype(element.original_end_tag.length);
+    if (end < tagEnd || end > html.size() || end - start > LinkReport::kMaxHtml)
+        end = qMin(tagEnd, start + LinkReport::kMaxHtml);
+    return QString::fromUtf8(html.sliced(start, end - start));
+}
+
 // Walks the tree in document order without recursion, however deep the page nests.
 PageFacts factsOf(const GumboNode* root)
 {
@@ -296,6 +311,7 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
     if (chosen) {
         report.anchor = textOf(chosen->node);
         report.rel = relTokens(chosen->rel);
+        report.html = outerHtml(chosen->node, document.prepared().html);
     }
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());

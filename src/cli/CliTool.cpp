@@ -9,6 +9,7 @@
 #include "cli/FindCommand.h"
 #include "cli/HistoryListing.h"
 #include "cli/OutputFile.h"
+#include "cli/RemindCommand.h"
 #include "cli/ReportSource.h"
 #include "cli/StreamWrite.h"
 #include "store/FieldNames.h"
@@ -172,6 +173,18 @@ const QList<CliTool::Command> kCommands = {
          u"error says why the search ended (found, limit reached, robots.txt, nothing\n"
          u"found) and shows a progress bar when it is a terminal. With --update the first\n"
          u"page found becomes the partner's URL, and the move is kept in its history."_s},
+        {u"remind"_s,
+         u"NAME"_s,
+         {},
+         u"open a mail that asks the partner for the link back"_s,
+         u"Open the user's mail program (through xdg-email, else xdg-open with a mailto:\n"
+         u"address) with a mail to the partner NAME's e-mail address that asks for the\n"
+         u"link back. Subject and body come from the [reminder] templates of quorvane.ini,\n"
+         u"whose placeholders {contact}, {site}, {page}, {missing_since}, {my_page} and\n"
+         u"{link_html} stand for the contact's name, the partner's site and page, since when\n"
+         u"the link is missing, the page of yours it links to, and its HTML as the last\n"
+         u"check that found it saw it (else the preferred HTML code). Nothing is sent by\n"
+         u"itself. The date of the request is kept; history shows it."_s},
         {u"history"_s,
          {},
          {u"name"_s, u"since"_s, u"format"_s},
@@ -468,6 +481,8 @@ int CliTool::runArguments(const QStringList& arguments)
     };
     client_ = {given(userAgent), given(proxy), parser.values(header), given(perHost),
                given(hostPause)};
+    if (command->name == u"remind"_s)
+        return RemindCommand(out_, err_).run(folder_, operands.at(0));
     if (command->name == u"find"_s)
         return find({folder_, operands.at(0), parser.isSet(all), parser.isSet(update), client_,
                      given(pages), given(hostPause)});

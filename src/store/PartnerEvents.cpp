@@ -44,24 +44,55 @@ void PartnerEvents::record(const Event& event)
                       event.before, event.after});
 }
 
-QList<PartnerEvents::Event> PartnerEvents::of(const PartnerKey& partner)
+QList<PartnerEvents::Event> PartnerEvents::select(const QString& where, const QVariantList& values)
 {
     QList<Event> events;
     if (!exists())
         return events;
-    QSqlQuery query = connection_.exec(u"SELECT happened, kind, old_value, new_value FROM "
-                                       u"PartnerEvent WHERE name = ? AND twin = ? "
-                                       u"ORDER BY happened, rowid"_s,
-                                       {partner.name, partner.twin});
+    QSqlQuery query
+            = connection_.exec(u"SELECT name, twin, happened, kind, old_value, new_value "
+                               u"FROM PartnerEvent WHERE %1 ORDER BY happened, rowid"_s.arg(where),
+                               values);
     while (query.next()) {
         // Written with its "Z", so it reads back as UTC.
         const QDateTime happened
-                = QDateTime::fromString(query.value(0).toString(), Qt::ISODateWithMs);
-        events.append({partner, happened,
-                       query.value(1).toString() == u"moved"_s ? Kind::Moved : Kind::Asked,
-                       query.value(2).toString(), query.value(3).toString()});
+                = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
+        events.append({{query.value(0).toString(), query.value(1).toInt()},
+                       happened,
+                       query.value(3).toString() == u"moved"_s ? Kind::Moved : Kind::Asked,
+                       query.value(4).toString(),
+                       query.value(5).toString()});
     }
     return events;
+}
+
+QList<PartnerEvents::Event> PartnerEvents::of(const PartnerKey& partner)
+{
+    return select(u"name = ? AND twin = ?"_s, {partner.name, partner.twin});
+}
+
+QList<PartnerEvents::Event> PartnerEvents::since(const QString& name, const QDateTime& moment)
+{
+    QString where = u"happened >= ?"_s;
+    // An invalid moment reads as the empty text, before every moment.
+    QVariantList values{moment.isValid() ? moment.toUTC().toString(Qt::ISODateWithMs) : u""_s};
+    if (!name.isEmpty()) {
+        where += u" AND name = ?"_s;
+        values.append(name);
+    }
+    return select(where, values);
+}
+
+QString PartnerEvents::askedWords(const QDateTime& asked, const HistoryStanding& standing,
+                                  const QDate& today)
+{
+    const QDate day = asked.toLocalTime().date();
+    if (standing.present())
+        return u"asked on %1, link %2 since %3"_s.arg(
+                day.toString(Qt::ISODate), standing.since > asked ? u"back"_s : u"found"_s,
+                standing.since.toLocalTime().date().toString(Qt::ISODate));
+    return u"asked on %1, no link for %2 days since"_s.arg(day.toString(Qt::ISODate))
+            .arg(qMax<qint64>(0, day.daysTo(today)));
 }
 
 std::optional<QDateTime> PartnerEvents::lastAsked(const PartnerKey& partner)

@@ -37,11 +37,21 @@ public:
     void record(const Event& event);
     // The partner's events, oldest first.
     QList<Event> of(const PartnerKey& partner);
+    // The events of every partner of the name (of all when it is empty) since the moment (all
+    // when invalid), oldest first.
+    QList<Event> since(const QString& name, const QDateTime& moment);
     // When the partner was last asked for the link back.
     std::optional<QDateTime> lastAsked(const PartnerKey& partner);
 
+    // "asked on DATE, no link for N days since" (the days up to today), or "asked on DATE,
+    // link back since DATE" once a check after the request found the link ("link found since"
+    // when it was found before).
+    static QString askedWords(const QDateTime& asked, const HistoryStanding& standing,
+                              const QDate& today);
+
 private:
     bool exists();
+    QList<Event> select(const QString& where, const QVariantList& values);
 
     SqlConnection& connection_;
 };

@@ -51,6 +51,10 @@ TEST_F(FindCommand, UpdatePutsTheFoundPageIntoTheUrlAndKeepsTheMove)
             u"SELECT kind || ' ' || old_value || ' ' || new_value FROM PartnerEvent "
             u"WHERE name = 'Acme'"_s);
     EXPECT_EQ(moves, QVariantList{u"moved %1 %2"_s.arg(oldField, newField)});
+    const CliRun history = CliRun::in(folder.path(), {u"history"_s, u"--name"_s, u"Acme"_s});
+    EXPECT_TRUE(history.out.endsWith(
+            u"\tAcme\tmoved from %1 to %2\n"_s.arg(oldField, newField).toUtf8()))
+            << history.out.toStdString();
 }
 
 TEST_F(FindCommand, AllListsEveryPageAndChangesNothingWithoutUpdate)
