@@ -4,9 +4,15 @@
 #include "checker/MatchEvaluation.h"
 #include "checker/PageCharset.h"
 #include "checker/PageLinks.h"
+#include "checker/PartnerAddress.h"
 #include "checker/RobotsTxt.h"
 #include "checker/Sitemap.h"
+#include "store/FieldNames.h"
+#include "store/PartnerEvents.h"
+#include "store/PartnerTable.h"
+#include "text/QvError.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <deque>
 #include <optional>
@@ -369,6 +375,34 @@ SiteSearch::Outcome SiteSearch::Walk::run()
                                  .arg(outcome_.requests)
                                  .arg(refused));
     return outcome_;
+}
+
+QString SiteSearch::moveUrl(PartnerTable& table, int twin, const QString& oldField,
+                            const QByteArray& address)
+{
+    const QString name = table.fieldByName(FieldName::Name).text();
+    PartnerField url = table.fieldByName(FieldName::URL);
+    if (url.text() != oldField)
+        throw QvError(u"the URL of '%1' was changed while its site was searched; it stays %2"_s.arg(
+                name, url.text()));
+    const QString newField = urlFieldFor(address, oldField);
+    if (newField == oldField)
+        return oldField;
+    if (url.size() > 0 && newField.size() > url.size())
+        throw QvError(u"%1 is longer than the URL field's %2 characters; the URL of '%3' stays"_s
+                              .arg(newField)
+                              .arg(url.size())
+                              .arg(name));
+    table.edit();
+    url.setText(newField);
+    table.post();
+    PartnerEvents(table.connection())
+            .record({{name, twin},
+                     QDateTime::currentDateTimeUtc(),
+                     PartnerEvents::Kind::Moved,
+                     oldField,
+                     newField});
+    return newField;
 }
 
 SiteSearch::SiteSearch(Target target, Options options)

@@ -11,6 +11,8 @@
 
 namespace Quorvane {
 
+class PartnerTable;
+
 // Looks for a partner's page that carries my link when it is no longer where it was: reads
 // the host's robots.txt and its sitemaps, then walks the host breadth-first from the home page,
 // addresses whose words suggest a links page first. Polite by construction: one request at a
@@ -57,6 +59,13 @@ public:
     using Progress = std::function<void(int done, int most, const QByteArray& address)>;
     // Asked about ten times a second; true stops the search.
     using StopAsked = std::function<bool()>;
+
+    // Puts the address found into the URL field of the partner at the table's current record
+    // (twin: its place among partners of its name), written as the old field was, and keeps the
+    // move in the table's file. Returns the new field (the old one when they are the same).
+    // Throws QvError when the field changed since it was oldField or cannot hold the address.
+    static QString moveUrl(PartnerTable& table, int twin, const QString& oldField,
+                           const QByteArray& address);
 
     SiteSearch(Target target, Options options);
     Outcome run(const Progress& progress = {}, const StopAsked& stopAsked = {});

@@ -5,7 +5,6 @@
 #include "checker/SiteSearch.h"
 #include "cli/StreamWrite.h"
 #include "store/FieldNames.h"
-#include "store/PartnerEvents.h"
 #include "store/PartnerTable.h"
 #include "store/Settings.h"
 #include "store/SqlConnection.h"
@@ -136,27 +135,9 @@ void FindCommand::moveUrl(const Request& request, const QString& oldField,
     table.open();
     if (!table.findKey(request.name))
         throw QvError(u"'%1' was removed while its site was searched"_s.arg(request.name));
-    PartnerField url = table.fieldByName(FieldName::URL);
-    if (url.text() != oldField)
-        throw QvError(u"the URL of '%1' was changed while its site was searched; it stays %2"_s.arg(
-                request.name, url.text()));
-    const QString newField = urlFieldFor(address, oldField);
+    const QString newField = SiteSearch::moveUrl(table, 0, oldField, address);
     if (newField == oldField)
         return;
-    if (url.size() > 0 && newField.size() > url.size())
-        throw QvError(u"%1 is longer than the URL field's %2 characters; the URL of '%3' stays"_s
-                              .arg(newField)
-                              .arg(url.size())
-                              .arg(request.name));
-    table.edit();
-    url.setText(newField);
-    table.post();
-    PartnerEvents(table.connection())
-            .record({{request.name, 0},
-                     QDateTime::currentDateTimeUtc(),
-                     PartnerEvents::Kind::Moved,
-                     oldField,
-                     newField});
     StreamWrite::write(
             out_, (u"Moved '%1' from %2 to %3\n"_s.arg(request.name, oldField, newField)).toUtf8());
     StreamWrite::flush(out_);

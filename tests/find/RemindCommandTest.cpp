@@ -1,3 +1,4 @@
+#include "FakeMailProgram.h"
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/TableSql.h"
@@ -19,45 +20,6 @@ const QString kLongCheck = u"<a href=\"http://www.my.example/?a=1&b=2#top\">Më 
 // The link as the partner's page wrote it, which is not quite the code agreed on.
 const QByteArray kLinkOnPage
         = "<a class=\"partner\" href=\"http://www.my.example/\">My Example &amp; \"co\" ü</a>";
-
-// Puts a program of the given name first on PATH (or alone on it) that writes its arguments,
-// each ended by a NUL, to a file, and exits with the given status; restores PATH when it goes.
-class FakeMailProgram
-{
-public:
-    FakeMailProgram(const TestFolder& folder, const QString& program, bool alone, int status = 0)
-        : log_(folder.filePath(u"arguments"_s))
-        , oldPath_(qgetenv("PATH"))
-    {
-        const QString bin = folder.filePath(u"bin"_s);
-        QDir().mkpath(bin);
-        QFile script(bin + u'/' + program);
-        script.open(QIODevice::WriteOnly);
-        script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '"
-                     + log_.toUtf8() + "'\nexit " + QByteArray::number(status) + "\n");
-        script.close();
-        script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("PATH", alone ? bin.toUtf8() : bin.toUtf8() + ':' + oldPath_);
-    }
-    ~FakeMailProgram() { qputenv("PATH", oldPath_); }
-
-    bool called() const { return QFile::exists(log_); }
-    QStringList arguments() const
-    {
-        QFile file(log_);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        QStringList arguments;
-        for (const QByteArray& argument : file.readAll().split('\0'))
-            arguments.append(QString::fromUtf8(argument));
-        arguments.removeLast(); // after the last NUL
-        return arguments;
-    }
-
-private:
-    QString log_;
-    QByteArray oldPath_;
-};
 
 class RemindCommand : public testing::Test
 {

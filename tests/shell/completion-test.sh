@@ -46,12 +46,12 @@ mkdir tables
 touch a.csv b.CSV notes.txt old.html
 
 # line                                        expected, sorted
-expect 'quorvane-cli '                          'check export find history import init list report'
+expect 'quorvane-cli '                          'check export find history import init list remind report'
 expect 'quorvane-cli i'                         'import init'
 expect 'quorvane-cli h'                         'history'
 expect 'quorvane-cli -'                         '--dir --help --version'
 expect 'quorvane-cli --dir '                    'tables'
-expect 'quorvane-cli --dir tables '             'check export find history import init list report'
+expect 'quorvane-cli --dir tables '             'check export find history import init list remind report'
 expect 'quorvane-cli --dir=tables c'            'check'
 expect 'quorvane-cli init -'                    '--dir --help'
 expect 'quorvane-cli init '                     ''
