@@ -34,6 +34,9 @@ struct FetchResult {
     // challenge page) rather than the page; error says so.
     bool blocked = false;
     int tries = 1; // requests made for this result, the first and its retries
+    // Where a redirect that was not followed points (see FetchLimits::followRedirects), as the
+    // answer's Location resolved against the address asked for; empty otherwise.
+    QByteArray location;
 
     // A page that arrived whole with a 2xx status.
     static FetchResult page(QByteArray body, long status)
@@ -61,6 +64,9 @@ struct FetchLimits {
     std::chrono::milliseconds retryPause{1000};
     std::chrono::milliseconds longestRetryAfter{30000};
     ClientSettings client;
+    // Redirects are followed by libcurl; a caller that must see each step itself (to keep to
+    // one host, say) turns this off and gets the redirect as a failed result with its location.
+    bool followRedirects = true;
 };
 
 } // namespace Quorvane

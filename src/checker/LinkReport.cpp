@@ -60,6 +60,7 @@ QJsonObject LinkReport::toJson() const
              canonical.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(canonical)},
             {u"sites"_s, QJsonArray::fromStringList(sites)},
             {u"cut"_s, cut.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(cut)},
+            {u"html"_s, html.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(html)},
     };
 }
 
@@ -81,6 +82,7 @@ LinkReport LinkReport::fromJson(const QJsonObject& object)
     report.canonical = object.value(u"canonical"_s).toString();
     report.sites = strings(u"sites"_s);
     report.cut = object.value(u"cut"_s).toString();
+    report.html = object.value(u"html"_s).toString();
     return report;
 }
 

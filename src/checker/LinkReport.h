@@ -18,6 +18,10 @@ struct LinkReport {
     bool nofollow = false; // ... or its links are not to be followed
     QString canonical;     // the canonical address the page names when it is another page
     QString cut;           // "page cut after 8 MiB" when only a part was read, else empty
+    // The first such link's HTML as the page wrote it (its start tag alone when the whole is
+    // longer than kMaxHtml bytes); empty without a link.
+    QString html;
+    static constexpr qsizetype kMaxHtml = 2000;
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
@@ -31,7 +35,7 @@ struct LinkReport {
 
     // The report as the tool's JSON object and the check history keep it: count, anchor (null
     // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites, cut
-    // (null when the whole page was read).
+    // (null when the whole page was read), html (null without a link).
     QJsonObject toJson() const;
     // A report read back from toJson's object; made is set.
     static LinkReport fromJson(const QJsonObject& object);

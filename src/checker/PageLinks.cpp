@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <gumbo.h>
 #include <vector>
 
@@ -102,6 +103,21 @@ void noteElement(const GumboNode* node, PageFacts& facts)
     default:
         break;
     }
+}
+
+// The element's HTML as the parsed text has it, from its start tag to its end tag; its start tag
+// alone when that is longer than a link report keeps.
+QString outerHtml(const GumboNode* node, const QByteArray& html)
+{
+    const GumboElement& element = node->v.element;
+    const qsizetype start = qsizetype(element.start_pos.offset);
+    const qsizetype tagEnd = start + qsizetype(element.original_tag.length);
+    if (element.original_tag.length == 0 || tagEnd > html.size())
+        return {};
+    qsizetype end = qsizetype(element.end_pos.offset) + qsizetype(element.original_end_tag.length);
+    if (end < tagEnd || end > html.size() || end - start > LinkReport::kMaxHtml)
+        end = qMin(tagEnd, start + LinkReport::kMaxHtml);
+    return QString::fromUtf8(html.sliced(start, end - start));
 }
 
 // Walks the tree in document order without recursion, however deep the page nests.
@@ -214,6 +230,26 @@ QString PageLinks::site(const QString& hostOrAddress)
     return host;
 }
 
+QList<QUrl> PageLinks::webLinks(const QByteArray& page, const QUrl& address)
+{
+    const GumboDocument document(page);
+    const PageFacts facts = factsOf(document.root());
+    const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
+    QList<QUrl> links;
+    QSet<QString> seen;
+    for (const RawLink& link : facts.links) {
+        const QUrl target = base.resolved(QUrl(link.href.trimmed()));
+        if (!isWeb(target))
+            continue;
+        const QString key = target.toString(QUrl::FullyEncoded);
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            links.append(target);
+        }
+    }
+    return links;
+}
+
 QStringList PageLinks::sitesIn(const QString& html)
 {
     const GumboDocument document(html.toUtf8());
@@ -275,6 +311,7 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
     if (chosen) {
         report.anchor = textOf(chosen->node);
         report.rel = relTokens(chosen->rel);
+        report.html = outerHtml(chosen->node, document.prepared().html);
     }
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());

@@ -25,6 +25,9 @@ public:
     // The same report, always from the parse, without LinkPrecheck's shortcut (for tests).
     static LinkReport parsedReport(const QByteArray& page, const QUrl& address,
                                    const QStringList& sites, const QByteArray& robotsHeader);
+    // The http and https addresses the page's <a href> links point to, resolved against the
+    // address and the page's <base href>, each once, in order.
+    static QList<QUrl> webLinks(const QByteArray& page, const QUrl& address);
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
     // them, each once, in order.
     static QStringList sitesIn(const QString& html);

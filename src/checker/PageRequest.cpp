@@ -381,7 +381,7 @@ void PageRequest::setOptions(const Options& options)
     CURL* handle = handle_.get();
     setOption(handle, CURLOPT_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
-    setOption(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    setOption(handle, CURLOPT_FOLLOWLOCATION, transfer_.limits.followRedirects ? 1L : 0L);
     setOption(handle, CURLOPT_MAXREDIRS, 15L);
     setOption(handle, CURLOPT_BUFFERSIZE, 1024L);
     setOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 32768L);
@@ -482,8 +482,15 @@ FetchResult PageRequest::answerResult(long status) const
         wall.blocked = true;
         return wall;
     }
-    if (!isSuccess(status))
-        return FetchResult::failed(statusText(status), status);
+    if (!isSuccess(status)) {
+        FetchResult failed = FetchResult::failed(statusText(status), status);
+        const char* location = nullptr;
+        if (!transfer_.limits.followRedirects
+            && curl_easy_getinfo(handle(), CURLINFO_REDIRECT_URL, &location) == CURLE_OK
+            && location)
+            failed.location = location;
+        return failed;
+    }
     FetchResult page = FetchResult::page(transfer_.body, status);
     const char* address = nullptr;
     if (curl_easy_getinfo(handle(), CURLINFO_EFFECTIVE_URL, &address) == CURLE_OK && address)

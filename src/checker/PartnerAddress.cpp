@@ -82,4 +82,21 @@ QString addressFault(const QByteArray& address)
     return {};
 }
 
+QString urlFieldFor(const QByteArray& address, const QString& oldField)
+{
+    const QString full = QString::fromUtf8(address);
+    const QString field = oldField.trimmed();
+    for (const QString& cut : {u"http://www."_s, u"http://"_s}) {
+        if (full.startsWith(cut, Qt::CaseInsensitive)) {
+            const QString shorter = full.mid(cut.size());
+            const bool sameStyle = cut.size() == 11
+                    ? !field.startsWith(u"www."_s, Qt::CaseInsensitive)
+                    : field.startsWith(u"www."_s, Qt::CaseInsensitive);
+            if (sameStyle && !field.contains(u"://"_s) && partnerAddress(shorter) == address)
+                return shorter;
+        }
+    }
+    return full;
+}
+
 } // namespace Quorvane

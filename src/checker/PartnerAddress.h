@@ -10,6 +10,10 @@ namespace Quorvane {
 // one that begins with "www." (any case) gets "http://" in front, any other gets "http://www.".
 QByteArray partnerAddress(const QString& urlField);
 
+// A URL field for the address, written as the old field was: without "http://" (and "www.")
+// when the old one left them out and partnerAddress() puts them back; the address otherwise.
+QString urlFieldFor(const QByteArray& address, const QString& oldField);
+
 // The address as it is requested: without a user name or password written into it, which the
 // request never sends unasked.
 QByteArray withoutCredentials(const QByteArray& address);

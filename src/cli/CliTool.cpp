@@ -6,8 +6,10 @@
 #include "cli/CliRunDisplay.h"
 #include "cli/DamageAdvice.h"
 #include "cli/DesktopNotifier.h"
+#include "cli/FindCommand.h"
 #include "cli/HistoryListing.h"
 #include "cli/OutputFile.h"
+#include "cli/RemindCommand.h"
 #include "cli/ReportSource.h"
 #include "cli/StreamWrite.h"
 #include "store/FieldNames.h"
@@ -84,6 +86,9 @@ const QList<OptionHelp> kOptionHelp = {
         {u"per-host"_s, u"--per-host N"_s, u"at most N connections to one host, 1 to 16"_s},
         {u"host-pause"_s, u"--host-pause SECONDS"_s,
          u"pause between two requests to one host, 0 to 60"_s},
+        {u"all"_s, u"--all"_s, u"list every page that carries the link, not only the first"_s},
+        {u"pages"_s, u"--pages N"_s,
+         u"make at most N requests to the site, 1 to 10000 (default: the settings')"_s},
         {u"since"_s, u"--since DATE"_s,
          u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s},
         {u"dir"_s, u"--dir DIR"_s,
@@ -152,6 +157,36 @@ const QList<CliTool::Command> kCommands = {
          u"beside the table (user agent, proxy, headers, connections and pause per host,\n"
          u"HTTP version) hold unless an option overrides them for this run."_s,
          true},
+        {u"find"_s,
+         u"NAME"_s,
+         {u"all"_s, u"update"_s, u"pages"_s, u"user-agent"_s, u"proxy"_s, u"header"_s,
+          u"host-pause"_s},
+         u"look for the partner's page with your link on its site"_s,
+         u"Look for the page of the partner NAME that carries your link when it is no\n"
+         u"longer where it was: read the site's robots.txt and sitemaps (sitemap indexes\n"
+         u"and gzip'd ones too), then walk the site breadth-first from its home page,\n"
+         u"addresses with link, partner, resource, friend or exchange in them first. A\n"
+         u"page counts when it carries the partner's minimum required text or a link to a\n"
+         u"site the preferred HTML code links to. The search stays on the partner's host,\n"
+         u"makes one request at a time with a pause between two (the settings' [find]\n"
+         u"pause, default 1 s, or --host-pause), reads nothing robots.txt forbids the user\n"
+         u"agent, and makes at most the settings' [find] pages requests (default 300).\n"
+         u"Each page found is printed with what it carries, separated by a tab; standard\n"
+         u"error says why the search ended (found, limit reached, robots.txt, nothing\n"
+         u"found) and shows a progress bar when it is a terminal. With --update the first\n"
+         u"page found becomes the partner's URL, and the move is kept in its history."_s},
+        {u"remind"_s,
+         u"NAME"_s,
+         {},
+         u"open a mail that asks the partner for the link back"_s,
+         u"Open the user's mail program (through xdg-email, else xdg-open with a mailto:\n"
+         u"address) with a mail to the partner NAME's e-mail address that asks for the\n"
+         u"link back. Subject and body come from the [reminder] templates of quorvane.ini,\n"
+         u"whose placeholders {contact}, {site}, {page}, {missing_since}, {my_page} and\n"
+         u"{link_html} stand for the contact's name, the partner's site and page, since when\n"
+         u"the link is missing, the page of yours it links to, and its HTML as the last\n"
+         u"check that found it saw it (else the preferred HTML code). Nothing is sent by\n"
+         u"itself. The date of the request is kept; history shows it."_s},
         {u"history"_s,
          {},
          {u"name"_s, u"since"_s, u"format"_s},
@@ -187,6 +222,11 @@ const QString kCheckExitCodes
           u"  1  some partner's link was not found\n"
           u"     (with --require-followed also: no followed link, or a noindex page)\n"
           u"  2  usage or table error\n"_s;
+
+const QString kFindExitCodes = u"Exit status:\n"
+                               u"  0  a page with the link was found\n"
+                               u"  1  no page with the link was found\n"
+                               u"  2  usage or table error\n"_s;
 
 const CliTool::Command* commandNamed(const QString& name)
 {
@@ -227,6 +267,8 @@ QString synopsis(const CliTool::Command& command)
             line += u" [--per-host N]"_s;
         else if (option == u"host-pause"_s)
             line += u" [--host-pause SECONDS]"_s;
+        else if (option == u"pages"_s)
+            line += u" [--pages N]"_s;
         else
             line += u" [--"_s + option + u']';
     }
@@ -281,6 +323,11 @@ QString commandHelp(const CliTool::Command& command)
     text.replace(u"output format (see above; default text)"_s,
                  u"output format: "_s + formats(command).replace(u'|', u", "_s)
                          + u" (default text)"_s);
+    if (command.name == u"find"_s) {
+        text.replace(u"change the partners of the same names instead of adding them again"_s,
+                     u"make the first page found the partner's URL"_s);
+        return text + u'\n' + kFindExitCodes;
+    }
     return text + u'\n' + (command.checks ? kCheckExitCodes : kExitCodes);
 }
 
@@ -361,10 +408,12 @@ int CliTool::runArguments(const QStringList& arguments)
     const QCommandLineOption header(u"header"_s, u"Extra request header."_s, u"LINE"_s);
     const QCommandLineOption perHost(u"per-host"_s, u"Connections to one host."_s, u"N"_s);
     const QCommandLineOption hostPause(u"host-pause"_s, u"Pause per host."_s, u"SECONDS"_s);
+    const QCommandLineOption all(u"all"_s, u"Every page found."_s);
+    const QCommandLineOption pages(u"pages"_s, u"Requests at most."_s, u"N"_s);
     parser.addOptions({dir,     format,          help,   versionOption, noCrunch,  name,  jobs,
                        site,    requireFollowed, notify, noHistory,     readOnly,  since, update,
                        prune,   dryRun,          strict, cutLong,       userAgent, proxy, header,
-                       perHost, hostPause});
+                       perHost, hostPause,       all,    pages});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -434,6 +483,11 @@ int CliTool::runArguments(const QStringList& arguments)
     };
     client_ = {given(userAgent), given(proxy), parser.values(header), given(perHost),
                given(hostPause)};
+    if (command->name == u"remind"_s)
+        return RemindCommand(out_, err_).run(folder_, operands.at(0));
+    if (command->name == u"find"_s)
+        return find({folder_, operands.at(0), parser.isSet(all), parser.isSet(update), client_,
+                     given(pages), given(hostPause)});
     for (const QString& host : parser.values(site)) {
         const QString counterpart = PageLinks::site(host);
         if (counterpart.isEmpty())
@@ -650,6 +704,15 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
     if (display.failed())
         return UsageOrTableError;
     return display.anyNotFound() ? NotFound : Success;
+}
+
+int CliTool::find(const FindCommand::Request& request)
+{
+    try {
+        return FindCommand(out_, err_).run(request);
+    } catch (const FindCommand::UsageError& error) {
+        return usageError(commandNamed(u"find"_s), error.message);
+    }
 }
 
 int CliTool::fail(const QString& message, int code)

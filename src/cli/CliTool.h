@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ClientOptions.h"
+#include "cli/FindCommand.h"
 #include "store/PartnerImport.h"
 
 #include <QDateTime>
@@ -52,6 +53,7 @@ private:
     int repair();
     int check(bool crunch, const std::optional<QString>& name, const QString& format, int jobs);
     void tellDesktop(const TableRun& run);
+    int find(const FindCommand::Request& request);
     int fail(const QString& message, int code = UsageOrTableError);
     void print(FILE* stream, const QByteArray& bytes);
 

@@ -4,6 +4,7 @@
 #include "cli/StreamWrite.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerCsv.h"
+#include "store/PartnerEvents.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
@@ -51,6 +52,19 @@ QByteArray textLine(const HistoryEntry& entry)
     return line.toUtf8() + '\n';
 }
 
+// A move of the partner's page or a request for the link back, as a line among the checks.
+QByteArray eventLine(const PartnerEvents::Event& event, CheckHistory& history)
+{
+    QString line = localTime(event.happened) + u'	' + visibleText(event.partner.name) + u'	';
+    if (event.kind == PartnerEvents::Kind::Moved)
+        line += u"moved from %1 to %2"_s.arg(visibleText(event.before), visibleText(event.after));
+    else
+        line += PartnerEvents::askedWords(event.happened,
+                                          history.standing(event.partner.name, event.partner.twin),
+                                          QDate::currentDate());
+    return line.toUtf8() + '\n';
+}
+
 QByteArray csvLine(const HistoryEntry& entry)
 {
     return PartnerCsv::row(
@@ -88,13 +102,28 @@ void write(const QString& folder, const QString& name, const QDateTime& moment, 
         StreamWrite::write(out,
                            PartnerCsv::row({u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s,
                                             u"Reason"_s, u"Link"_s}));
-    history.visit(name, moment, [format, out](const HistoryEntry& entry) {
+    // The text shows the moves and requests for the link back among the checks, in time order.
+    QList<PartnerEvents::Event> events;
+    if (format == Format::Text) {
+        SqlConnection connection(TableFile::existingPath(folder));
+        events = PartnerEvents(connection).since(name, moment);
+    }
+    qsizetype nextEvent = 0;
+    const auto writeEventsUntil = [&](const QDateTime& until) {
+        for (; nextEvent < events.size()
+             && (!until.isValid() || events.at(nextEvent).happened <= until);
+             ++nextEvent)
+            StreamWrite::write(out, eventLine(events.at(nextEvent), history));
+    };
+    history.visit(name, moment, [&](const HistoryEntry& entry) {
+        writeEventsUntil(entry.checked);
         StreamWrite::write(out,
                            format == Format::Text          ? textLine(entry)
                                    : format == Format::Csv ? csvLine(entry)
                                                            : jsonLine(entry));
         return true;
     });
+    writeEventsUntil({});
     StreamWrite::flush(out);
 }
 

@@ -278,6 +278,8 @@ QString row(const ReportPartner& partner)
     if (partner.lostSince.isValid())
         html += u"<div class=\"since\">missing since "_s + timeElement(partner.lostSince)
                 + u"</div>"_s;
+    if (!partner.asked.isEmpty())
+        html += u"<div class=\"since\">"_s + escape(partner.asked) + u"</div>"_s;
     if (partner.checked && !partner.recent.isEmpty())
         html += u"<div class=\"when\">checked "_s + timeElement(partner.recent.last().checked)
                 + u"</div>"_s;

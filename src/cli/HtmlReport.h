@@ -33,6 +33,7 @@ struct ReportPartner {
     QList<ReportCheck> recent; // up to its last 30 checks, oldest first (latest included)
     bool newlyLost = false;    // missing now, found at its previous check that could be made
     QDateTime lostSince;       // missing since, when missing now
+    QString asked; // "asked on DATE, no link for N days since" once the link was asked back
 };
 
 // The report page: one self-contained HTML file (inline CSS and SVG, no script, nothing loaded

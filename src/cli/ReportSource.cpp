@@ -4,6 +4,7 @@
 #include "checker/PartnerAddress.h"
 #include "store/CheckHistory.h"
 #include "store/FieldNames.h"
+#include "store/PartnerEvents.h"
 #include "store/PartnerTable.h"
 
 #include <QJsonDocument>
@@ -73,6 +74,12 @@ QList<ReportPartner> partners(const QString& folder)
     PartnerTable table(folder);
     table.open();
     CheckHistory history(folder, CheckHistory::Mode::Read);
+    // The latest request for the link back of each partner that was asked.
+    QHash<PartnerKey, QDateTime> asked;
+    for (const PartnerEvents::Event& event : PartnerEvents(table.connection()).since({}, {})) {
+        if (event.kind == PartnerEvents::Kind::Asked)
+            asked.insert(event.partner, event.happened);
+    }
     QList<ReportPartner> partners;
     QString previousName;
     int twin = 0;
@@ -85,6 +92,9 @@ QList<ReportPartner> partners(const QString& folder)
         partners.append(partner(name, table.fieldByName(FieldName::URL).text(),
                                 history.recent(name, HtmlReport::kStripChecks, twin),
                                 history.standing(name, twin)));
+        if (const auto when = asked.constFind({name, twin}); when != asked.cend())
+            partners.last().asked = PartnerEvents::askedWords(*when, history.standing(name, twin),
+                                                              QDate::currentDate());
     }
     return partners;
 }

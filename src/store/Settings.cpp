@@ -111,6 +111,32 @@ void readClient(QSettings& file, Settings::Read& read)
         read.problems.append(u"http_version: '%1' is neither 1.0 nor newest"_s.arg(version));
 }
 
+void readFind(const QSettings& file, Settings::Read& read)
+{
+    FindSettings& find = read.find;
+    if (const QString pages = text(file, u"find/pages"_s).trimmed(); !pages.isEmpty()) {
+        bool numeric = false;
+        const int count = pages.toInt(&numeric);
+        if (numeric && count >= 1 && count <= FindSettings::kMaxPages)
+            find.pages = count;
+        else
+            read.findProblems.append(u"pages: '%1' is not a number from 1 to %2"_s.arg(pages).arg(
+                    FindSettings::kMaxPages));
+    }
+    if (const QString pause = text(file, u"find/pause"_s).trimmed(); !pause.isEmpty()) {
+        bool numeric = false;
+        const double seconds = pause.toDouble(&numeric);
+        const double most = double(FindSettings::kMaxPause.count()) / 1000;
+        if (numeric && std::isfinite(seconds) && seconds >= 0 && seconds <= most)
+            find.pause = milliseconds(std::llround(seconds * 1000));
+        else
+            read.findProblems.append(
+                    u"pause: '%1' is not a number of seconds from 0 to %2"_s.arg(pause).arg(most));
+    }
+    find.subject = text(file, u"reminder/subject"_s, find.subject);
+    find.body = text(file, u"reminder/body"_s, find.body);
+}
+
 // A password must not be readable by others; a file copied or written by hand may be.
 void keepPrivate(const QString& path, const Settings::Read& read)
 {
@@ -169,6 +195,7 @@ Settings::Read Settings::read(const QString& folder)
         return read;
     }
     readClient(settings, read);
+    readFind(settings, read);
     keepPrivate(file, read);
     return read;
 }
@@ -180,6 +207,15 @@ ClientSettings Settings::load(const QString& folder)
         throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(path(folder)),
                                       read.problems.join(u"; "_s)));
     return read.client;
+}
+
+FindSettings Settings::loadFind(const QString& folder)
+{
+    const Read read = Settings::read(folder);
+    if (!read.findProblems.isEmpty())
+        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(path(folder)),
+                                      read.findProblems.join(u"; "_s)));
+    return read.find;
 }
 
 void Settings::save(const QString& folder, const ClientSettings& client)

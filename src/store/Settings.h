@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/ClientSettings.h"
+#include "store/FindSettings.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,14 @@ namespace Quorvane {
 //   host_pause=0.5             (seconds between two requests to one host, 0 to 60)
 //   http_version=1.0           (or newest)
 //
+//   [find]
+//   pages=300                  (requests a search of a partner's site makes at most, 1 to 10000)
+//   pause=1                    (seconds between two of its requests to the host, 0 to 60)
+//
+//   [reminder]
+//   subject=...                (the mail asking a partner for the link back; placeholders
+//   body=...                    {contact} {site} {page} {missing_since} {my_page} {link_html})
+//
 // The file may hold a password, so it is written readable and writable by its owner only, and
 // one found readable by others is made so when it is read.
 class Settings
@@ -31,7 +40,10 @@ public:
 
     struct Read {
         ClientSettings client;
-        QStringList problems; // one line per value that could not be used (its default stays)
+        FindSettings find;
+        QStringList problems;
+        QStringList findProblems; // of the [find] and [reminder] sections, which only the
+                // search and the reminder need // one line per value that could not be used (its default stays)
     };
 
     static QString path(const QString& folder);
@@ -39,6 +51,8 @@ public:
     static Read read(const QString& folder);
     // The same, but a value that cannot be used is an error (QvError) that names the file.
     static ClientSettings load(const QString& folder);
+    // The search and reminder settings, a value that cannot be used an error likewise.
+    static FindSettings loadFind(const QString& folder);
     // Writes every setting. Throws QvError when the settings have a fault or the file cannot be
     // written.
     static void save(const QString& folder, const ClientSettings& settings);

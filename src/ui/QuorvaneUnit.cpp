@@ -11,6 +11,7 @@
 #include "store/TableFile.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
+#include "ui/PartnerRowActions.h"
 #include "ui/RowHistoryTips.h"
 #include "ui/SettingsDialog.h"
 #include "ui/StatusImages.h"
@@ -104,6 +105,8 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     buildRecordEditor();
     connectTable();
     new RowHistoryTips(ColumnListBox1, PelloraTable->folder());
+    rowActions = new PartnerRowActions(this, ColumnListBox1, PelloraTable, ProgressBar1,
+                                       [this](bool locked) { lockForRun(locked); });
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
@@ -745,6 +748,7 @@ void TQuorvaneForm::reportError(const QString& message)
 void TQuorvaneForm::HTMLButton4Click()
 {
     abortRequested = true;
+    rowActions->abort(); // a search of a partner's site, when one runs instead
 }
 
 void TQuorvaneForm::HTMLButton1Click()

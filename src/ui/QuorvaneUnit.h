@@ -23,6 +23,7 @@ class DBText;
 class GradientPanel;
 class HtmlButton;
 class HtmlLabel;
+class PartnerRowActions;
 class PartnerTable;
 class PictureContainer;
 class QVThread;
@@ -158,6 +159,7 @@ private:
     HtmlButton* HTMLButton3 = nullptr;          // "Use Default"
     QLabel* Label14 = nullptr;                  // the status label: "Idle", "Running", "Done"
     QProgressBar* ProgressBar1 = nullptr;       // partners done of total, shown during a run
+    PartnerRowActions* rowActions = nullptr;    // the partner list's context menu and its keys
 
     DBEdit* DBEdit1 = nullptr; // "Site Name": Name
     DBEdit* DBEdit2 = nullptr; // "Find your Link at": URL

@@ -1,6 +1,9 @@
 #include "ui/RowHistoryTips.h"
 
 #include "store/CheckHistory.h"
+#include "store/PartnerEvents.h"
+#include "store/SqlConnection.h"
+#include "store/TableFile.h"
 
 #include <QHelpEvent>
 #include <QListWidget>
@@ -41,7 +44,14 @@ QString RowHistoryTips::historyLine(const QString& name, int twin)
     try {
         if (!history_)
             history_ = std::make_unique<CheckHistory>(folder_, CheckHistory::Mode::Read);
-        return history_->summary(name, kChecksSummed, twin);
+        QString line = history_->summary(name, kChecksSummed, twin);
+        // A request for the link back joins the line ("asked on DATE, no link for N days since").
+        SqlConnection connection(TableFile::existingPath(folder_));
+        if (const auto asked = PartnerEvents(connection).lastAsked({name, twin}))
+            line += (line.isEmpty() ? QString() : u"; "_s)
+                    + PartnerEvents::askedWords(*asked, history_->standing(name, twin),
+                                                QDate::currentDate());
+        return line;
     } catch (const std::exception&) {
         // A tooltip is no place for the table's errors; the table reports them where it is used.
         history_.reset();

@@ -46,18 +46,20 @@ mkdir tables
 touch a.csv b.CSV notes.txt old.html
 
 # line                                        expected, sorted
-expect 'quorvane-cli '                          'check export history import init list repair report'
+expect 'quorvane-cli '                          'check export find history import init list remind repair report'
 expect 'quorvane-cli i'                         'import init'
 expect 'quorvane-cli h'                         'history'
 expect 'quorvane-cli -'                         '--dir --help --version'
 expect 'quorvane-cli --dir '                    'tables'
-expect 'quorvane-cli --dir tables '             'check export history import init list repair report'
+expect 'quorvane-cli --dir tables '             'check export find history import init list remind repair report'
 expect 'quorvane-cli --dir=tables c'            'check'
 expect 'quorvane-cli init -'                    '--dir --help'
 expect 'quorvane-cli init '                     ''
 expect 'quorvane-cli list --'                   '--dir --format --help'
 expect 'quorvane-cli check --'                  '--dir --format --header --help --host-pause --jobs --name --no-crunch --no-history --notify --per-host --proxy --read-only --require-followed --site --user-agent'
 expect 'quorvane-cli check --user-agent '       'browser classic own'
+expect 'quorvane-cli find --'                   '--all --dir --header --help --host-pause --pages --proxy --update --user-agent'
+expect 'quorvane-cli find --pages '             ''
 expect 'quorvane-cli check --proxy e'           'environment'
 expect 'quorvane-cli check --header X-A:1 --p'  '--per-host --proxy'
 expect 'quorvane-cli check --host-pause '       ''

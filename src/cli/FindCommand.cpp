@@ -1,0 +1,146 @@
+#include "cli/FindCommand.h"
+
+#include "checker/PageLinks.h"
+#include "checker/PartnerAddress.h"
+#include "checker/SiteSearch.h"
+#include "cli/StreamWrite.h"
+#include "store/FieldNames.h"
+#include "store/PartnerTable.h"
+#include "store/Settings.h"
+#include "store/SqlConnection.h"
+#include "text/QvError.h"
+#include "text/VisibleText.h"
+
+#include <QDateTime>
+#include <cmath>
+#include <unistd.h>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString carries(const SiteSearch::Found& found)
+{
+    QStringList what;
+    if (found.agreedText)
+        what.append(u"agreed text"_s);
+    if (found.myLink)
+        what.append(u"link to my site"_s);
+    return what.join(u", "_s);
+}
+
+int pagesFrom(const std::optional<QString>& given, int fallback)
+{
+    if (!given)
+        return fallback;
+    bool numeric = false;
+    const int pages = given->trimmed().toInt(&numeric);
+    if (!numeric || pages < 1 || pages > FindSettings::kMaxPages)
+        throw FindCommand::UsageError{
+                u"--pages takes a number from 1 to %1"_s.arg(FindSettings::kMaxPages)};
+    return pages;
+}
+
+std::chrono::milliseconds pauseFrom(const std::optional<QString>& given,
+                                    std::chrono::milliseconds fallback)
+{
+    if (!given)
+        return fallback;
+    bool numeric = false;
+    const double seconds = given->trimmed().toDouble(&numeric);
+    const double most = double(FindSettings::kMaxPause.count()) / 1000;
+    if (!numeric || !std::isfinite(seconds) || seconds < 0 || seconds > most)
+        throw FindCommand::UsageError{
+                u"--host-pause takes a number of seconds from 0 to %1"_s.arg(most)};
+    return std::chrono::milliseconds(std::llround(seconds * 1000));
+}
+
+} // namespace
+
+FindCommand::FindCommand(FILE* out, FILE* err)
+    : out_(out)
+    , err_(err)
+    , progress_(isatty(fileno(err)) == 1)
+{
+}
+
+int FindCommand::run(const Request& request)
+{
+    const FindSettings settings = Settings::loadFind(request.folder);
+    SiteSearch::Options options;
+    options.maxRequests = pagesFrom(request.pages, settings.pages);
+    options.pause = pauseFrom(request.hostPause, settings.pause);
+    options.all = request.all;
+    options.limits.client = Settings::load(request.folder);
+    ClientOptions client = request.client;
+    client.hostPause.reset(); // the search's own pause, above
+    if (const QString fault = client.applyTo(options.limits.client); !fault.isEmpty())
+        throw UsageError{fault};
+
+    PartnerTable table(request.folder);
+    table.open();
+    if (!table.findKey(request.name))
+        throw QvError(u"No partner is named '%1'"_s.arg(request.name));
+    const QString oldField = table.fieldByName(FieldName::URL).text();
+    SiteSearch::Target target{partnerAddress(oldField),
+                              table.fieldByName(FieldName::ShortCheck).text(),
+                              PageLinks::sitesIn(table.fieldByName(FieldName::LongCheck).text())};
+    table.close();
+    // The partner's own site is where the search looks, never what it looks for.
+    target.mySites.removeAll(PageLinks::site(QString::fromUtf8(target.address)));
+    if (target.agreedText.trimmed().isEmpty() && target.mySites.isEmpty())
+        throw QvError(u"'%1' has neither agreed text nor a link to another site to look for"_s.arg(
+                request.name));
+    if (const QString fault = addressFault(target.address); !fault.isEmpty())
+        throw QvError(u"'%1' has no address to search: %2"_s.arg(request.name, fault));
+
+    const SiteSearch::Outcome outcome
+            = SiteSearch(target, options).run([this](int done, int most, const QByteArray&) {
+                  showProgress(done, most);
+              });
+    if (progress_)
+        std::fputs("\n", err_);
+    for (const SiteSearch::Found& found : outcome.found)
+        StreamWrite::write(out_,
+                           shownAddress(found.address) + '\t' + carries(found).toUtf8() + '\n');
+    StreamWrite::flush(out_);
+    std::fprintf(err_, "quorvane-cli: %s: %s\n", visibleText(request.name).toUtf8().constData(),
+                 visibleText(outcome.reason).toUtf8().constData());
+    if (outcome.found.isEmpty())
+        return 1;
+    if (request.update)
+        moveUrl(request, oldField, outcome.found.first().address);
+    return 0;
+}
+
+void FindCommand::showProgress(int done, int most)
+{
+    if (!progress_ || most <= 0)
+        return;
+    constexpr int width = 30;
+    const int filled = width * done / most;
+    std::fprintf(err_, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
+                 QByteArray(width - filled, '.').constData(), done, most);
+    std::fflush(err_);
+}
+
+// Puts the address into the partner's URL field, written as the old one was, and keeps the
+// move in the partner's history. A field changed while the search ran is left alone.
+void FindCommand::moveUrl(const Request& request, const QString& oldField,
+                          const QByteArray& address)
+{
+    PartnerTable table(request.folder);
+    table.open();
+    if (!table.findKey(request.name))
+        throw QvError(u"'%1' was removed while its site was searched"_s.arg(request.name));
+    const QString newField = SiteSearch::moveUrl(table, 0, oldField, address);
+    if (newField == oldField)
+        return;
+    StreamWrite::write(
+            out_, (u"Moved '%1' from %2 to %3\n"_s.arg(request.name, oldField, newField)).toUtf8());
+    StreamWrite::flush(out_);
+}
+
+} // namespace Quorvane

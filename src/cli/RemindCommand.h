@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <cstdio>
+
+namespace Quorvane {
+
+// quorvane-cli remind NAME: opens the user's mail program with a mail that asks the partner for
+// the link back, from the settings' [reminder] templates, through xdg-email (else xdg-open with
+// a mailto: address), and keeps the date of the request. Nothing is sent by itself: the user
+// reads the mail and sends it.
+class RemindCommand
+{
+public:
+    RemindCommand(FILE* out, FILE* err);
+    // The exit status, 0 once the mail program was asked to open the mail. A table, settings or
+    // launch error raises QvError.
+    int run(const QString& folder, const QString& name);
+
+private:
+    FILE* out_;
+    FILE* err_;
+};
+
+} // namespace Quorvane

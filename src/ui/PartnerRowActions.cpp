@@ -1,0 +1,160 @@
+#include "ui/PartnerRowActions.h"
+
+#include "checker/LinkReminder.h"
+#include "checker/PageLinks.h"
+#include "checker/PartnerAddress.h"
+#include "store/FieldNames.h"
+#include "store/PartnerTable.h"
+#include "store/Settings.h"
+#include "widgets/ColumnListBox.h"
+#include "widgets/Dialogs.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QProgressBar>
+#include <QThread>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, PartnerTable* table,
+                                     QProgressBar* progress, std::function<void(bool)> lock)
+    : QObject(window)
+    , window_(window)
+    , list_(list)
+    , table_(table)
+    , progress_(progress)
+    , lock_(std::move(lock))
+    , menu_(new QMenu(list))
+{
+    menu_->setObjectName(u"PartnerRowMenu"_s);
+    QAction* find = menu_->addAction(u"Find My Link on Their Site"_s);
+    find->setObjectName(u"FindLinkAction"_s);
+    find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    QAction* ask = menu_->addAction(u"Ask for the Link Back"_s);
+    ask->setObjectName(u"AskLinkBackAction"_s);
+    ask->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // The same actions answer their keys anywhere in the window.
+    for (QAction* action : {find, ask}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        window->addAction(action);
+    }
+    connect(find, &QAction::triggered, this,
+            [this] { runGuarded([this] { findLink(); }, window_); });
+    connect(ask, &QAction::triggered, this,
+            [this] { runGuarded([this] { askForLinkBack(); }, window_); });
+    list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(list, &QWidget::customContextMenuRequested, this, &PartnerRowActions::showMenu);
+}
+
+PartnerRowActions::~PartnerRowActions()
+{
+    stop_ = true;
+    if (thread_) {
+        thread_->wait();
+        delete thread_;
+    }
+}
+
+void PartnerRowActions::showMenu(const QPoint& at)
+{
+    if (list_->itemAt(at) && list_->isEnabled())
+        menu_->popup(list_->viewport()->mapToGlobal(at));
+}
+
+void PartnerRowActions::findLink()
+{
+    if (searching_ || list_->itemIndex() < 0 || !list_->isEnabled())
+        return;
+    table_->readCurrent();
+    record_ = table_->currentIdentity();
+    name_ = table_->fieldByName(FieldName::Name).text();
+    oldUrl_ = table_->fieldByName(FieldName::URL).text();
+    SiteSearch::Target target{partnerAddress(oldUrl_),
+                              table_->fieldByName(FieldName::ShortCheck).text(),
+                              PageLinks::sitesIn(table_->fieldByName(FieldName::LongCheck).text())};
+    target.mySites.removeAll(PageLinks::site(QString::fromUtf8(target.address)));
+    const Settings::Read settings = Settings::read(table_->folder());
+    SiteSearch::Options options;
+    options.maxRequests = settings.find.pages;
+    options.pause = settings.find.pause;
+    options.limits.client = settings.client;
+
+    searching_ = true;
+    stop_ = false;
+    lock_(true);
+    progress_->setRange(0, options.maxRequests);
+    progress_->setValue(0);
+    progress_->show();
+    // The thread only posts to this object, which waits for it before it goes.
+    thread_ = QThread::create([this, target, options] {
+        const SiteSearch::Outcome outcome
+                = SiteSearch(target, options)
+                          .run(
+                                  [this](int done, int most, const QByteArray&) {
+                                      QMetaObject::invokeMethod(
+                                              this,
+                                              [this, done, most] { showProgress(done, most); },
+                                              Qt::QueuedConnection);
+                                  },
+                                  [this] { return stop_.load(); });
+        QMetaObject::invokeMethod(
+                this, [this, outcome] { runGuarded([&] { searchEnded(outcome); }, window_); },
+                Qt::QueuedConnection);
+    });
+    thread_->start();
+}
+
+void PartnerRowActions::showProgress(int done, int most)
+{
+    progress_->setRange(0, most);
+    progress_->setValue(done);
+}
+
+void PartnerRowActions::abort()
+{
+    stop_ = true;
+}
+
+void PartnerRowActions::searchEnded(const SiteSearch::Outcome& outcome)
+{
+    thread_->wait();
+    delete thread_;
+    thread_ = nullptr;
+    searching_ = false;
+    progress_->hide();
+    lock_(false);
+    if (outcome.found.isEmpty()) {
+        Dialogs::ask(
+                window_, u"Quorvane"_s,
+                u"No page on the site of %1 carries your link: %2."_s.arg(name_, outcome.reason),
+                QMessageBox::Ok, QMessageBox::Information);
+        return;
+    }
+    const QString found = QString::fromUtf8(shownAddress(outcome.found.first().address));
+    const QMessageBox::StandardButton answer = Dialogs::ask(
+            window_, u"Quorvane"_s,
+            u"Your link is on %1.\n\nPut this address into the URL of %2, instead of %3?"_s.arg(
+                    found, name_, oldUrl_),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::Question);
+    if (answer != QMessageBox::Yes)
+        return;
+    if (!table_->goTo(record_))
+        throw std::runtime_error(
+                u"%1 was removed while its site was searched"_s.arg(name_).toStdString());
+    SiteSearch::moveUrl(*table_, record_.twin, oldUrl_, outcome.found.first().address);
+}
+
+void PartnerRowActions::askForLinkBack()
+{
+    if (searching_ || list_->itemIndex() < 0 || !list_->isEnabled())
+        return;
+    table_->readCurrent();
+    const RecordIdentity record = table_->currentIdentity();
+    const ReminderMail mail
+            = LinkReminder::compose(*table_, record.twin, Settings::loadFind(table_->folder()));
+    LinkReminder::open(*table_, record.twin, mail);
+}
+
+} // namespace Quorvane

@@ -1,0 +1,159 @@
+#include "FakeMailProgram.h"
+#include "cli/CliRun.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "support/TableSql.h"
+#include "support/TestFolder.h"
+
+#include <QDate>
+#include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kName = u"Ann & Bob's \"Shop\" #1?"_s;
+const QString kContact = u"Zoë Ünal & Co"_s;
+const QString kLongCheck = u"<a href=\"http://www.my.example/?a=1&b=2#top\">Më &amp; you</a>"_s;
+// The link as the partner's page wrote it, which is not quite the code agreed on.
+const QByteArray kLinkOnPage
+        = "<a class=\"partner\" href=\"http://www.my.example/\">My Example &amp; \"co\" ü</a>";
+
+class RemindCommand : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        TableSql::addPartner(folder.path(), kName,
+                             QString::fromUtf8(partner.partnerField("/links")), u"Acme"_s,
+                             kLongCheck);
+        setEmail(u"zoe@example.com"_s);
+        folder.writeFile(u"quorvane.ini"_s,
+                         "[reminder]\n"
+                         "subject=\"Link for {contact} on {site}\"\n"
+                         "body=\"{page}|{missing_since}|{my_page}|{link_html}\"\n");
+    }
+    void setEmail(const QString& email)
+    {
+        TableSql::exec(folder.path(),
+                       u"UPDATE Pellora SET ContactName = ?, Contactemail = ? WHERE Name = ?"_s,
+                       {kContact, email, kName});
+    }
+    // One check that finds the link as the page writes it, then one that misses it.
+    void loseTheLink()
+    {
+        partner.serveInTurn(
+                "/links",
+                {LoopbackHttpServer::page("<html><body><p>Acme</p>" + kLinkOnPage
+                                          + "</body></html>"),
+                 LoopbackHttpServer::page("<html><body><p>We redesigned.</p></body></html>")});
+        ASSERT_EQ(CliRun::in(folder.path(), {u"check"_s}).exitCode, 0);
+        ASSERT_EQ(CliRun::in(folder.path(), {u"check"_s}).exitCode, 1);
+    }
+    QVariantList askedEvents() const
+    {
+        if (TableSql::column(folder.path(),
+                             u"SELECT 1 FROM sqlite_master WHERE name = "
+                             u"'PartnerEvent'"_s)
+                    .isEmpty())
+            return {};
+        return TableSql::column(folder.path(),
+                                u"SELECT new_value FROM PartnerEvent WHERE kind = 'asked'"_s);
+    }
+
+    TestFolder folder;
+    LoopbackHttpServer partner;
+};
+
+TEST_F(RemindCommand, XdgEmailGetsTheFilledMailWithTheLinkAsLastFound)
+{
+    loseTheLink();
+    const FakeMailProgram xdgEmail(folder, u"xdg-email"_s, false);
+    const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString site = QString::fromUtf8("http://www." + partner.partnerField("/"));
+    const QString page = QString::fromUtf8("http://www." + partner.partnerField("/links"));
+    EXPECT_EQ(xdgEmail.arguments(),
+              (QStringList{u"--utf8"_s, u"--subject"_s,
+                           u"Link for "_s + kContact + u" on "_s + site, u"--body"_s,
+                           page + u'|' + QDate::currentDate().toString(Qt::ISODate)
+                                   + u"|http://www.my.example/?a=1&b=2#top|"_s
+                                   + QString::fromUtf8(kLinkOnPage),
+                           u"zoe@example.com"_s}));
+    EXPECT_EQ(run.out,
+              "Opened a mail to zoe@example.com asking '" + kName.toUtf8()
+                      + "' for the link back\n");
+    EXPECT_EQ(askedEvents(), QVariantList{u"zoe@example.com"_s});
+    // The history shows the request after the checks.
+    const CliRun history = CliRun::in(folder.path(), {u"history"_s, u"--name"_s, kName});
+    const QList<QByteArray> lines = history.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 3) << history.out.toStdString();
+    EXPECT_TRUE(lines.at(2).endsWith("\t" + kName.toUtf8() + "\tasked on "
+                                     + QDate::currentDate().toString(Qt::ISODate).toUtf8()
+                                     + ", no link for 0 days since"))
+            << lines.at(2).toStdString();
+    // And so does the report, beside the partner's verdict.
+    const CliRun report = CliRun::in(folder.path(), {u"report"_s, u"-"_s});
+    EXPECT_TRUE(report.out.contains("<div class=\"since\">asked on "
+                                    + QDate::currentDate().toString(Qt::ISODate).toUtf8()
+                                    + ", no link for 0 days since</div>"))
+            << report.out.toStdString();
+}
+
+TEST_F(RemindCommand, WithoutXdgEmailAMailtoAddressGoesToXdgOpen)
+{
+    const FakeMailProgram xdgOpen(folder, u"xdg-open"_s, true);
+    const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList arguments = xdgOpen.arguments();
+    ASSERT_EQ(arguments.size(), 1);
+    const QByteArray uri = arguments.at(0).toLatin1();
+    EXPECT_TRUE(uri.startsWith("mailto:zoe@example.com?subject=")) << uri.toStdString();
+    EXPECT_FALSE(uri.contains('#')) << uri.toStdString();
+    EXPECT_EQ(uri.count('&'), 1) << uri.toStdString();
+    const QUrlQuery query{QUrl::fromEncoded(uri)};
+    EXPECT_EQ(query.queryItemValue(u"subject"_s, QUrl::FullyDecoded),
+              u"Link for "_s + kContact + u" on http://www."_s
+                      + QString::fromUtf8(partner.partnerField("/")));
+    // Never checked: no date, and the agreed code stands for the link.
+    EXPECT_TRUE(
+            query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
+                    .endsWith(u"|my last check|http://www.my.example/?a=1&b=2#top|"_s + kLongCheck))
+            << query.queryItemValue(u"body"_s, QUrl::FullyDecoded).toStdString();
+}
+
+TEST_F(RemindCommand, RefusesWithoutAUsableAddressAndStartsNothing)
+{
+    struct Row {
+        QString email;
+        const char* error;
+    } rows[] = {
+            {u""_s, "has no e-mail address"},
+            {u"-oProxyCommand=x@example.com"_s, "cannot begin with '-'"},
+            {u"zoe@example.com, eve@example.com"_s, "is not one e-mail address"},
+    };
+    const FakeMailProgram xdgEmail(folder, u"xdg-email"_s, false);
+    for (const Row& row : rows) {
+        setEmail(row.email);
+        const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+        EXPECT_EQ(run.exitCode, 2) << row.error;
+        EXPECT_TRUE(run.err.contains(row.error)) << run.err.toStdString();
+    }
+    EXPECT_FALSE(xdgEmail.called());
+    EXPECT_TRUE(askedEvents().isEmpty());
+}
+
+TEST_F(RemindCommand, AMailProgramThatFailsKeepsNoRequest)
+{
+    const FakeMailProgram xdgEmail(folder, u"xdg-email"_s, false, 3);
+    const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("could not open the mail")) << run.err.toStdString();
+    EXPECT_TRUE(xdgEmail.called());
+    EXPECT_TRUE(askedEvents().isEmpty());
+}
+
+} // namespace
