@@ -98,6 +98,7 @@ void fillTable(const std::string& folder, long count, unsigned port, bool linked
                 "Company " + std::to_string(i) + " Ltd",
                 "webmaster@" + label + ".example",
         };
+        // Parameter 4 is LongCheck, bound below.
         for (int k = 0; k < 6; ++k)
             check(db,
                   sqlite3_bind_text(insert, k < 3 ? k + 1 : k + 2, texts[k].c_str(),

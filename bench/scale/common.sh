@@ -72,6 +72,9 @@ scale_paths() {
   data_bin=$build_dir/bench/scale/scale_data
 }
 
+# Real pages nobody here wrote: libxml2's manual, from Debian's libxml2-doc.
+real_manual=/usr/share/doc/libxml2/html
+
 is_count() { [[ $1 =~ ^[1-9][0-9]{0,6}$ ]]; }
 
 # Runs a command under scale_measure in the background, so that a signal to this script is
