@@ -281,11 +281,15 @@ void judgementSplit(const QList<QByteArray>& pages, int passes)
         for (const QByteArray& page : pages)
             PageLinks::report(page, address, sites, {});
     });
+    const double microsPerPage = 1e6 / double(pages.size());
     std::printf("5. per page, %lld real pages, %.1f MB, as x memcpy: charset %.1f, evaluation "
                 "%.1f, link report %.1f with the link on the page, %.1f without (pre-check only)"
-                "\n",
+                "; mean us per page: memcpy %.1f, charset %.1f, evaluation %.1f, link report %.1f "
+                "with the link, %.1f without\n",
                 qlonglong(pages.size()), double(bytes) / 1e6, charset / memcpySeconds,
-                evaluation / memcpySeconds, linked / memcpySeconds, unlinked / memcpySeconds);
+                evaluation / memcpySeconds, linked / memcpySeconds, unlinked / memcpySeconds,
+                memcpySeconds * microsPerPage, charset * microsPerPage, evaluation * microsPerPage,
+                linked * microsPerPage, unlinked * microsPerPage);
 }
 
 void bareListItems()

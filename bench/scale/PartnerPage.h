@@ -4,6 +4,8 @@
 // p<i>.localhost, its page is /p<i>.html, and that page carries its minimum text. The table
 // builder, the static pages for nginx and the delay server all take them from here.
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -47,6 +49,23 @@ inline std::string url(long i, unsigned port)
 inline std::string shortCheck(const std::string& label)
 {
     return "links from " + label + " to me.example";
+}
+
+// The link every partner is asked to carry; put in LongCheck, it makes the run report links.
+inline const std::string kLink = "<a href=\"http://me.example/\">Me Example</a>";
+
+// Someone else's page turned into partner label's: the link and the minimum text put in once,
+// just before the last </body> (at the end when there is none), the rest left as it was.
+inline std::string withPartnerLink(const std::string& page, const std::string& label)
+{
+    const std::string insert = "<p>" + kLink + " " + shortCheck(label) + "</p>\n";
+    std::string lower(page);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    const std::size_t at = lower.rfind("</body>");
+    std::string result(page);
+    result.insert(at == std::string::npos ? result.size() : at, insert);
+    return result;
 }
 
 // About 2 KB of ordinary page around the partner's link.

@@ -1,8 +1,15 @@
 // scale_data: the files the scale benchmarks work on, made quickly.
 //
-//   scale_data table DIR COUNT PORT  fills DIR's partner table (made by `quorvane-cli init`) with
-//                                    COUNT partners on p<i>.localhost:PORT, in one transaction
+//   scale_data table DIR COUNT PORT [linked]
+//                                    fills DIR's partner table (made by `quorvane-cli init`) with
+//                                    COUNT partners on p<i>.localhost:PORT, in one transaction;
+//                                    with `linked` each LongCheck holds the link to me.example, so
+//                                    that the run makes the link report
 //   scale_data pages DIR COUNT       writes every partner's page, DIR/p<i>.html, for nginx
+//   scale_data real-pages DIR COUNT FOLDER
+//                                    the same from the *.html files under FOLDER (in name order,
+//                                    cycled), each with the partner's link and minimum text put
+//                                    in; prints how many files and their sizes
 //   scale_data urls FILE COUNT PORT  writes a curl config fetching the same COUNT pages
 //   scale_data stamped DIR           prints how many of DIR's partners have a LastFound date, and of
 //                                    how many
@@ -23,6 +30,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -35,8 +45,8 @@ namespace {
 {
     std::fprintf(
             stderr,
-            "usage: scale_data table DIR COUNT PORT | pages DIR COUNT | urls FILE COUNT PORT | "
-            "stamped DIR | fsync DIR | default-jobs\n");
+            "usage: scale_data table DIR COUNT PORT [linked] | pages DIR COUNT | real-pages DIR "
+            "COUNT FOLDER | urls FILE COUNT PORT | stamped DIR | fsync DIR | default-jobs\n");
     std::exit(2);
 }
 
@@ -62,7 +72,7 @@ void check(sqlite3* db, int result, const char* what)
         fail(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-void fillTable(const std::string& folder, long count, unsigned port)
+void fillTable(const std::string& folder, long count, unsigned port, bool linked)
 {
     const std::string file = TableFile::path(QString::fromStdString(folder)).toStdString();
     sqlite3* db = nullptr;
@@ -71,13 +81,12 @@ void fillTable(const std::string& folder, long count, unsigned port)
     check(db, sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), "begin");
     sqlite3_stmt* insert = nullptr;
     check(db,
-          sqlite3_prepare_v2(
-                  db,
-                  "INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, "
-                  "ContactCompany, "
-                  "Contactemail, ContactPhone, Added, LastFound) "
-                  "VALUES (?, ?, ?, NULL, ?, ?, ?, '+44 1632 960000', '2020-01-01', NULL)",
-                  -1, &insert, nullptr),
+          sqlite3_prepare_v2(db,
+                             "INSERT INTO Pellora (Name, URL, ShortCheck, LongCheck, ContactName, "
+                             "ContactCompany, "
+                             "Contactemail, ContactPhone, Added, LastFound) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?, '+44 1632 960000', '2020-01-01', NULL)",
+                             -1, &insert, nullptr),
           "prepare");
     for (long i = 0; i < count; ++i) {
         const std::string label = PartnerPage::label(i);
@@ -89,11 +98,17 @@ void fillTable(const std::string& folder, long count, unsigned port)
                 "Company " + std::to_string(i) + " Ltd",
                 "webmaster@" + label + ".example",
         };
+        // Parameter 4 is LongCheck, bound below.
         for (int k = 0; k < 6; ++k)
             check(db,
-                  sqlite3_bind_text(insert, k + 1, texts[k].c_str(), int(texts[k].size()),
-                                    SQLITE_TRANSIENT),
+                  sqlite3_bind_text(insert, k < 3 ? k + 1 : k + 2, texts[k].c_str(),
+                                    int(texts[k].size()), SQLITE_TRANSIENT),
                   "bind");
+        check(db,
+              linked ? sqlite3_bind_text(insert, 4, PartnerPage::kLink.c_str(),
+                                         int(PartnerPage::kLink.size()), SQLITE_STATIC)
+                     : sqlite3_bind_null(insert, 4),
+              "bind");
         check(db, sqlite3_step(insert), "insert");
         sqlite3_reset(insert);
     }
@@ -138,6 +153,58 @@ void writePages(const std::string& folder, long count)
     }
 }
 
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (!in.good() && !in.eof())
+        fail("cannot read " + path.string());
+    return text;
+}
+
+// The *.html files under folder (symbolic links followed), in name order.
+std::vector<std::string> realPages(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> files;
+    std::error_code error;
+    for (fs::recursive_directory_iterator
+                 it(folder, fs::directory_options::follow_directory_symlink, error),
+         end;
+         !error && it != end; it.increment(error)) {
+        if (it->is_regular_file() && it->path().extension() == ".html")
+            files.push_back(it->path());
+    }
+    if (error)
+        fail("cannot list " + folder + ": " + error.message());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> pages;
+    for (const fs::path& file : files)
+        pages.push_back(readFile(file));
+    return pages;
+}
+
+void writeRealPages(const std::string& folder, long count, const std::string& source)
+{
+    const std::vector<std::string> pages = realPages(source);
+    if (pages.empty())
+        fail("no *.html files under " + source);
+    for (long i = 0; i < count; ++i) {
+        const std::string label = PartnerPage::label(i);
+        writeFile(folder + "/" + label + ".html",
+                  PartnerPage::withPartnerLink(pages[std::size_t(i) % pages.size()], label));
+    }
+    std::vector<std::size_t> sizes;
+    double total = 0;
+    for (const std::string& page : pages) {
+        sizes.push_back(page.size());
+        total += double(page.size());
+    }
+    std::sort(sizes.begin(), sizes.end());
+    std::printf("%zu files, %zu to %zu bytes, median %zu, mean %.0f\n", pages.size(), sizes.front(),
+                sizes.back(), sizes[sizes.size() / 2], total / double(pages.size()));
+}
+
 void writeUrls(const std::string& file, long count, unsigned port)
 {
     std::string config;
@@ -174,10 +241,13 @@ int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
     constexpr long kMostPartners = 10'000'000;
-    if (command == "table" && argc == 5)
-        fillTable(argv[2], number(argv[3], 0, kMostPartners), unsigned(number(argv[4], 1, 65535)));
+    if (command == "table" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "linked") == 0)))
+        fillTable(argv[2], number(argv[3], 0, kMostPartners), unsigned(number(argv[4], 1, 65535)),
+                  argc == 6);
     else if (command == "pages" && argc == 4)
         writePages(argv[2], number(argv[3], 0, kMostPartners));
+    else if (command == "real-pages" && argc == 5)
+        writeRealPages(argv[2], number(argv[3], 0, kMostPartners), argv[4]);
     else if (command == "urls" && argc == 5)
         writeUrls(argv[2], number(argv[3], 0, kMostPartners), unsigned(number(argv[4], 1, 65535)));
     else if (command == "stamped" && argc == 3)

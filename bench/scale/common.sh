@@ -72,6 +72,9 @@ scale_paths() {
   data_bin=$build_dir/bench/scale/scale_data
 }
 
+# Real pages nobody here wrote: libxml2's manual, from Debian's libxml2-doc.
+real_manual=/usr/share/doc/libxml2/html
+
 is_count() { [[ $1 =~ ^[1-9][0-9]{0,6}$ ]]; }
 
 # Runs a command under scale_measure in the background, so that a signal to this script is
@@ -184,11 +187,39 @@ start_delay_server() {
   die "the delay server did not start"
 }
 
-# A partner table of $2 partners on port $3 in the new folder $1.
+# A partner table of $2 partners on port $3 in the new folder $1 (a 4th argument `linked` puts
+# the link to me.example in every LongCheck).
 make_table() {
   mkdir -p "$1"
   "$cli" --dir "$1" init >/dev/null || die "quorvane-cli init failed in $1"
-  "$data_bin" table "$1" "$2" "$3" || die "could not fill the table in $1"
+  "$data_bin" table "$@" || die "could not fill the table in $1"
+}
+
+# One `quorvane-cli check --format json --jobs $jobs` on a fresh copy of the table in folder $1,
+# started through the command prefix after it if any (e.g. taskset -c 0), with the limit in
+# timeout_option; sets tool_seconds, tool_rss (KiB), tool_cpu, tool_timed_out, tool_verdicts,
+# tool_found (status 2 or 7), tool_linked (a link report that found the link) and tool_stamped.
+jobs=""; timeout_option=()
+run_check() {
+  local table=$1 run=$tmp_dir/run report=$tmp_dir/tool.report total
+  shift
+  rm -rf "$run"
+  cp -r "$table" "$run"
+  measure "${timeout_option[@]}" --stdout "$tmp_dir/verdicts.json" "$report" -- \
+    "$@" "$cli" --dir "$run" check --format json --jobs "$jobs" 2>"$tmp_dir/tool.err" || die "scale_measure failed"
+  tool_seconds=$(report_value "$report" wall_seconds)
+  tool_rss=$(report_value "$report" max_rss_kib)
+  tool_cpu=$(calc '%.2f' 'u + s' "u=$(report_value "$report" user_seconds)" "s=$(report_value "$report" system_seconds)")
+  tool_timed_out=$(report_value "$report" timed_out)
+  tool_verdicts=$(wc -l <"$tmp_dir/verdicts.json")
+  tool_found=$(grep -cE '"status":(2|7)[,}]' "$tmp_dir/verdicts.json" || true)
+  tool_linked=$(grep -cE '"link":\{[^}]*"count":[1-9]' "$tmp_dir/verdicts.json" || true)
+  read -r tool_stamped total < <("$data_bin" stamped "$run")
+  log "tool${*:+ (through $*)}: $tool_seconds s (CPU $tool_cpu s), exit $(report_value "$report" exit)," \
+    "$tool_verdicts verdicts, $tool_found found, $tool_linked with the link, $tool_stamped of $total stamped," \
+    "peak RSS $((tool_rss / 1024)) MiB"
+  [ -s "$tmp_dir/tool.err" ] && log "tool's errors: $(head -c 500 "$tmp_dir/tool.err")"
+  rm -rf "$run"
 }
 
 # curl fetching $1 pages on port $2 with $3 transfers at once; sets floor_seconds and floor_ok (the
