@@ -16,6 +16,7 @@
 #include "store/PartnerTable.h"
 #include "store/Settings.h"
 #include "store/TableFile.h"
+#include "text/StatusCode.h"
 #include "text/Version.h"
 #include "text/VisibleText.h"
 
@@ -254,6 +255,16 @@ QString optionLines(const QStringList& names)
     return text;
 }
 
+// What each status a verdict carries means, from the one table the checker, the window and the
+// history use.
+QString statusLines()
+{
+    QString text = u"Status (check and history; \"status_text\" in JSON):\n"_s;
+    for (const StatusInfo& status : Status::kTable)
+        text += u"  %1  %2\n"_s.arg(Status::toInt(status.code)).arg(status.meaning);
+    return text;
+}
+
 QString toolHelp()
 {
     QString text = usageLines(nullptr);
@@ -267,8 +278,8 @@ QString toolHelp()
     text += u"\nExit status:\n"
             u"  0  success; for check: every checked partner's link was found\n"
             u"  1  check: some partner's link was not found\n"
-            u"  2  usage or table error\n\n"
-            u"'quorvane-cli COMMAND --help' shows a command's options.\n"_s;
+            u"  2  usage or table error\n\n"_s
+            + statusLines() + u"\n'quorvane-cli COMMAND --help' shows a command's options.\n"_s;
     return text;
 }
 
@@ -279,7 +290,10 @@ QString commandHelp(const CliTool::Command& command)
     text.replace(u"output format (see above; default text)"_s,
                  u"output format: "_s + formats(command).replace(u'|', u", "_s)
                          + u" (default text)"_s);
-    return text + u'\n' + (command.checks ? kCheckExitCodes : kExitCodes);
+    text += u'\n' + (command.checks ? kCheckExitCodes : kExitCodes);
+    if (command.checks || command.name == u"history"_s)
+        text += u'\n' + statusLines();
+    return text;
 }
 
 // How an option was written on the command line, from the name the parser reports.
@@ -358,9 +372,10 @@ int CliTool::runArguments(const QStringList& arguments)
     const QCommandLineOption header(u"header"_s, u"Extra request header."_s, u"LINE"_s);
     const QCommandLineOption perHost(u"per-host"_s, u"Connections to one host."_s, u"N"_s);
     const QCommandLineOption hostPause(u"host-pause"_s, u"Pause per host."_s, u"SECONDS"_s);
-    parser.addOptions({dir, format, help, versionOption, noCrunch, name, jobs, site,
-                       requireFollowed, notify, noHistory, since, update, prune, dryRun, strict,
-                       cutLong, userAgent, proxy, header, perHost, hostPause});
+    parser.addOptions({dir,      format,          help,    versionOption, noCrunch, name,   jobs,
+                       site,     requireFollowed, notify,  noHistory,     since,    update, prune,
+                       dryRun,   strict,          cutLong, userAgent,     proxy,    header, perHost,
+                       hostPause});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
