@@ -384,7 +384,24 @@ bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
     // Key preview: the window sees Esc before whichever of its controls has the focus.
     if (FormControls::isEscapeIn(this, watched, event))
         return FormKeyPress(Qt::Key_Escape);
+    if (tableTakenBeforeUserAction(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
+{
+    // A press or a key in the window may post, insert or delete: a table file another program
+    // replaced or moved meanwhile is noticed first, and the press goes nowhere. A run has the
+    // table until it ends, and is not disturbed.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || !PelloraTable->isActive() || runPending || runActive
+        || !tableFileWatch.replacedOrMoved())
+        return false;
+    runGuarded([this] { closeReplacedTable(); }, this);
+    return true;
 }
 
 void TQuorvaneForm::FormShow()

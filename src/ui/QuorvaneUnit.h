@@ -125,6 +125,7 @@ private:
     QStringList listedNames() const;
     void enableTableControls(bool enabled);
     void closeReplacedTable();
+    bool tableTakenBeforeUserAction(QObject* watched, QEvent* event);
 
     // Run state.
     bool windowActivated = false;

@@ -33,6 +33,7 @@ enum class Moment {
     Activation, // the user comes back to the window
     Refresh,    // the navigator's Refresh
     CheckAll,   // a run starts
+    Post,       // the user posts an edit begun before
 };
 
 class ListFollowsTable : public FormFixture
@@ -95,6 +96,11 @@ protected:
             QTest::mouseClick(child<HtmlButton>(u"HTMLButton18"_s), Qt::LeftButton);
             QV_TRY_VERIFY(!form->isRunPending(), 30000);
             break;
+        case Moment::Post:
+            QTest::mouseClick(
+                    child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
+                    Qt::LeftButton);
+            break;
         }
     }
     QList<int> images() const
@@ -120,6 +126,8 @@ std::string momentName(const ::testing::TestParamInfo<Moment>& info)
         return "Refresh";
     case Moment::CheckAll:
         return "CheckAll";
+    case Moment::Post:
+        return "Post";
     }
     return "Unknown";
 }
@@ -256,6 +264,8 @@ TEST_P(TableFileTaken, IsNoticedSaidOnceAndNeverWrittenInto)
     add(u"bravo"_s);
     start();
     clickRow(1);
+    if (taken.moment == Moment::Post)
+        typeInto(u"DBEdit3"_s, u"Ann"_s);
 
     const QString table = folder.filePath(u"Pellora.db"_s);
     const QString old = folder.filePath(u"old.db"_s);
@@ -295,5 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
                           TakeoverCase{"MovedAtActivation", Takeover::Moved, Moment::Activation},
                           TakeoverCase{"ReplacedAtRefresh", Takeover::Replaced, Moment::Refresh},
                           TakeoverCase{"MovedAtCheckAll", Takeover::Moved, Moment::CheckAll},
-                          TakeoverCase{"ReplacedAtCheckAll", Takeover::Replaced, Moment::CheckAll}),
+                          TakeoverCase{"ReplacedAtCheckAll", Takeover::Replaced, Moment::CheckAll},
+                          TakeoverCase{"MovedAtPost", Takeover::Moved, Moment::Post},
+                          TakeoverCase{"ReplacedAtPost", Takeover::Replaced, Moment::Post}),
         [](const ::testing::TestParamInfo<TakeoverCase>& row) { return row.param.name; });
