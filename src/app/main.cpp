@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 using namespace Quorvane;
 
@@ -40,6 +41,31 @@ bool answeredInformationOption(int argc, char** argv)
     }
     return false;
 }
+
+bool isSet(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// Whether the window has somewhere to open. Without a display Qt's platform plugin ends the
+// process with an abort; this says why in words instead. The platform is Qt's: the one
+// QT_QPA_PLATFORM or -platform names, else X11 or Wayland, whichever has a display.
+bool displayAvailable(int argc, char** argv)
+{
+    std::string platform = isSet("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0)
+            platform = argv[i + 1];
+    }
+    if (platform.empty())
+        return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY");
+    if (platform.starts_with("xcb"))
+        return isSet("DISPLAY");
+    if (platform.starts_with("wayland"))
+        return isSet("WAYLAND_DISPLAY");
+    return true; // offscreen, vnc and the like need none
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -51,6 +77,12 @@ int main(int argc, char** argv)
     const SingleInstanceGuard guard;
     if (guard.anotherCopyRuns())
         return EXIT_SUCCESS;
+    if (!displayAvailable(argc, argv)) {
+        std::fputs("quorvane: no display to open the window on (neither DISPLAY nor "
+                   "WAYLAND_DISPLAY is set); quorvane-cli works without one\n",
+                   stderr);
+        return 2;
+    }
     QuorvaneApplication app(argc, argv);
     // A logout or kill ends the program through its window, so a run stops and the table closes.
     const SignalWatcher watcher({SIGTERM, SIGHUP, SIGINT}, [] {

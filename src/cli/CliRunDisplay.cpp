@@ -89,6 +89,7 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                 {u"name"_s, verdict.name},
                 {u"address"_s, QString::fromUtf8(verdict.address)},
                 {u"status"_s, Status::toInt(verdict.code)},
+                {u"status_text"_s, Status::meaningOf(verdict.code)},
                 {u"min_found"_s, verdict.shortFound},
                 {u"pref_found"_s, verdict.longFound},
                 {u"error"_s,
@@ -111,8 +112,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
         // written out.
         line = visibleText(verdict.name).toUtf8() + '\t'
                 + QByteArray::number(Status::toInt(verdict.code)) + '\t'
-                + Status::info(verdict.code).meaning.data();
-        if (!verdict.error.isEmpty())
+                + Status::meaningOf(verdict.code).toUtf8();
+        if (!verdict.error.isEmpty() && !Status::meaningSays(verdict.code, verdict.error))
             line += ": " + visibleText(verdict.error).toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();

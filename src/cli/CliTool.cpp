@@ -18,6 +18,7 @@
 #include "store/PartnerTable.h"
 #include "store/Settings.h"
 #include "store/TableFile.h"
+#include "text/StatusCode.h"
 #include "text/Version.h"
 #include "text/VisibleText.h"
 
@@ -298,6 +299,16 @@ QString optionLines(const QStringList& names)
     return text;
 }
 
+// What each status a verdict carries means, from the one table the checker, the window and the
+// history use.
+QString statusLines()
+{
+    QString text = u"Status (check and history; \"status_text\" in JSON):\n"_s;
+    for (const StatusInfo& status : Status::kTable)
+        text += u"  %1  %2\n"_s.arg(Status::toInt(status.code)).arg(status.meaning);
+    return text;
+}
+
 QString toolHelp()
 {
     QString text = usageLines(nullptr);
@@ -311,8 +322,8 @@ QString toolHelp()
     text += u"\nExit status:\n"
             u"  0  success; for check: every checked partner's link was found\n"
             u"  1  check: some partner's link was not found\n"
-            u"  2  usage or table error\n\n"
-            u"'quorvane-cli COMMAND --help' shows a command's options.\n"_s;
+            u"  2  usage or table error\n\n"_s
+            + statusLines() + u"\n'quorvane-cli COMMAND --help' shows a command's options.\n"_s;
     return text;
 }
 
@@ -323,12 +334,15 @@ QString commandHelp(const CliTool::Command& command)
     text.replace(u"output format (see above; default text)"_s,
                  u"output format: "_s + formats(command).replace(u'|', u", "_s)
                          + u" (default text)"_s);
+    text += u'\n' + (command.checks ? kCheckExitCodes : kExitCodes);
     if (command.name == u"find"_s) {
         text.replace(u"change the partners of the same names instead of adding them again"_s,
                      u"make the first page found the partner's URL"_s);
-        return text + u'\n' + kFindExitCodes;
+        return text.replace(kCheckExitCodes, kFindExitCodes);
     }
-    return text + u'\n' + (command.checks ? kCheckExitCodes : kExitCodes);
+    if (command.checks || command.name == u"history"_s)
+        text += u'\n' + statusLines();
+    return text;
 }
 
 // How an option was written on the command line, from the name the parser reports.

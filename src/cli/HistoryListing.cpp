@@ -43,7 +43,7 @@ QByteArray textLine(const HistoryEntry& entry)
 {
     QString line = localTime(entry.checked) + u'	' + visibleText(entry.name) + u'	'
             + QString::number(Status::toInt(entry.status)) + u'	' + Status::meaningOf(entry.status);
-    if (!entry.reason.isEmpty())
+    if (!entry.reason.isEmpty() && !Status::meaningSays(entry.status, entry.reason))
         line += u": "_s + visibleText(entry.reason);
     if (entry.confirmed)
         line += u" (confirmed by a second fetch)"_s;
@@ -81,6 +81,7 @@ QByteArray jsonLine(const HistoryEntry& entry)
             {u"name"_s, entry.name},
             {u"checked"_s, CheckHistory::timeText(entry.checked)},
             {u"status"_s, Status::toInt(entry.status)},
+            {u"status_text"_s, Status::meaningOf(entry.status)},
             {u"found"_s, entry.found ? QJsonValue(*entry.found) : null},
             {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
             {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},

@@ -141,6 +141,13 @@ inline QString meaningOf(StatusCode code)
     return QString(info(code).meaning);
 }
 
+// Whether the meaning of a code already says the reason a verdict gives (a page too short), so
+// that a line showing both says it once.
+inline bool meaningSays(StatusCode code, const QString& reason)
+{
+    return !reason.isEmpty() && meaningOf(code).contains(reason);
+}
+
 // Whether a verdict with this code, and this failure (empty when there was none), says that a
 // text was found (true), that none was (false), or nothing, because the page could not be read
 // or judged.

@@ -9,6 +9,7 @@
 #include "store/PartnerTable.h"
 #include "store/Settings.h"
 #include "store/TableFile.h"
+#include "text/QvError.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/PartnerRowActions.h"
@@ -34,6 +35,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -44,6 +46,7 @@
 #include <QShortcut>
 #include <QStandardItemModel>
 #include <QTimer>
+#include <QToolButton>
 
 namespace Quorvane {
 
@@ -107,6 +110,10 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     new RowHistoryTips(ColumnListBox1, PelloraTable->folder());
     rowActions = new PartnerRowActions(this, ColumnListBox1, PelloraTable, ProgressBar1,
                                        [this](bool locked) { lockForRun(locked); });
+
+    // Refresh reads the table again; the list follows what another program changed.
+    connect(DBAdvNavigator1->button(RecordNavigator::Refresh), &QToolButton::clicked, this,
+            [this] { runGuarded([this] { followTableFile(); }, this); });
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this,
@@ -383,7 +390,24 @@ bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
     // Key preview: the window sees Esc before whichever of its controls has the focus.
     if (FormControls::isEscapeIn(this, watched, event))
         return FormKeyPress(Qt::Key_Escape);
+    if (tableTakenBeforeUserAction(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
+}
+
+bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
+{
+    // A press or a key in the window may post, insert or delete: a table file another program
+    // replaced or moved meanwhile is noticed first, and the press goes nowhere. A run has the
+    // table until it ends, and is not disturbed.
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this || !PelloraTable->isActive() || runPending || runActive
+        || !tableFileWatch.replacedOrMoved())
+        return false;
+    runGuarded([this] { closeReplacedTable(); }, this);
+    return true;
 }
 
 void TQuorvaneForm::FormShow()
@@ -395,6 +419,18 @@ void TQuorvaneForm::FormShow()
 void TQuorvaneForm::FormActivate()
 {
     windowActivated = true;
+    // An error box takes the activation away and gives it back when it closes: the same error
+    // is shown once, not again at every activation.
+    try {
+        followTableFile();
+        lastFollowError.clear();
+    } catch (const std::exception& error) {
+        const QString message = QString::fromUtf8(error.what());
+        if (message == lastFollowError)
+            return;
+        lastFollowError = message;
+        Dialogs::showError(message, this);
+    }
 }
 
 void TQuorvaneForm::FormClose()
@@ -417,22 +453,125 @@ bool TQuorvaneForm::FormKeyPress(int key)
 void TQuorvaneForm::OpenPartnerTable()
 {
     PelloraTable->close();
-    const QString file = TableFile::existingPath(PelloraTable->folder());
-    // A table file that cannot be written (nor its journal beside it) is opened for reading,
-    // said once, and checked without stamps or history: every check would otherwise fail at its
-    // first stamp.
-    tableReadOnly = !QFileInfo(file).isWritable()
-            || !QFileInfo(QFileInfo(file).absolutePath()).isWritable();
-    if (!tableReadOnly)
-        TableFile::maintain(PelloraTable->folder());
-    PelloraTable->setReadOnly(tableReadOnly);
-    PelloraTable->open();
+    tableFileWatch.forget();
+    enableTableControls(false);
+    const QString file = TableFile::path(PelloraTable->folder());
+    try {
+        // A table file that cannot be written (nor its journal beside it) is opened for reading,
+        // said once, and checked without stamps or history: every check would otherwise fail
+        // at its first stamp.
+        tableReadOnly = QFileInfo::exists(file)
+                && (!QFileInfo(file).isWritable()
+                    || !QFileInfo(QFileInfo(file).absolutePath()).isWritable());
+        if (!tableReadOnly)
+            TableFile::maintain(PelloraTable->folder());
+        PelloraTable->setReadOnly(tableReadOnly);
+        PelloraTable->open();
+    } catch (const QvError& error) {
+        if (QFileInfo::exists(file))
+            throw;
+        // Started in a folder without a table (from a terminal, most often): say where the
+        // table is kept and how to make one here.
+        throw QvError(QString::fromUtf8(error.what())
+                      + u".\n\nStart Quorvane from the desktop menu, which keeps the table in "
+                        u"your data folder, or create an empty table in this folder with "
+                        u"\"quorvane-cli init\" and start Quorvane again."_s);
+    }
+    tableFileWatch.remember(file);
+    enableTableControls(true);
     if (tableReadOnly)
         Dialogs::ask(this, u"Quorvane"_s,
                      u"%1 cannot be written: checks show their verdicts without stamping "
                      u"LastFound or keeping a history, and changes cannot be saved."_s.arg(
                              QDir::toNativeSeparators(file)),
                      QMessageBox::Ok, QMessageBox::Warning);
+}
+
+void TQuorvaneForm::enableTableControls(bool enabled)
+{
+    // The editor's boxes stay as they are: without a table they take the focus and refuse typing.
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton3})
+        control->setEnabled(enabled);
+    // Chk Selected waits for a click on a partner, the navigator for the required fields.
+    if (enabled) {
+        CheckRequired();
+        return;
+    }
+    HTMLButton2->setEnabled(false);
+    DBAdvNavigator1->setEnabled(false);
+}
+
+bool TQuorvaneForm::followTableFile()
+{
+    if (!PelloraTable->isActive())
+        return false;
+    if (tableFileWatch.replacedOrMoved()) {
+        closeReplacedTable();
+        return false;
+    }
+    // A run shows its rows itself, and an edit under way keeps its record until it is posted.
+    if (runPending || runActive || listFrozen || PelloraTable->isEditing())
+        return true;
+    // Read again as Refresh does: the current record is kept by its row id, so a partner another
+    // program renamed stays current under its new name.
+    PelloraTable->refresh();
+    const QStringList names = PelloraTable->names();
+    if (names != listedNames())
+        refillPartnerList(names);
+    return true;
+}
+
+QStringList TQuorvaneForm::listedNames() const
+{
+    QStringList names;
+    names.reserve(ColumnListBox1->count());
+    for (int row = 0; row < ColumnListBox1->count(); ++row)
+        names.append(ColumnListBox1->rowText(row));
+    return names;
+}
+
+void TQuorvaneForm::refillPartnerList(const QStringList& names)
+{
+    // A row's light and reason go with its partner, found by its name and place among twins.
+    struct Shown {
+        int image;
+        QString toolTip;
+    };
+    QHash<QString, QList<Shown>> shownBefore;
+    for (int row = 0; row < ColumnListBox1->count(); ++row)
+        shownBefore[ColumnListBox1->rowText(row)].append(
+                {ColumnListBox1->imageIndex(row), ColumnListBox1->item(row)->toolTip()});
+    {
+        ColumnListBox1->beginUpdate();
+        const auto endUpdate = qScopeGuard([this] { ColumnListBox1->endUpdate(); });
+        ColumnListBox1->setRows(names);
+        QHash<QString, int> twinsSeen;
+        for (int row = 0; row < names.size(); ++row) {
+            const int twin = twinsSeen[names.at(row)]++;
+            const QList<Shown> before = shownBefore.value(names.at(row));
+            if (twin >= before.size())
+                continue;
+            ColumnListBox1->setImageIndex(row, before.at(twin).image);
+            ColumnListBox1->item(row)->setToolTip(before.at(twin).toolTip);
+        }
+    }
+    const int current = PelloraTable->recordNumber();
+    ColumnListBox1->setItemIndex(current >= 0 && current < names.size() ? current : -1);
+    if (footerShowsPartner && current >= 0)
+        showFooterFor();
+}
+
+void TQuorvaneForm::closeReplacedTable()
+{
+    // The connection still reaches the old file, where every change would land unseen.
+    PelloraTable->close();
+    tableFileWatch.forget();
+    enableTableControls(false);
+    Dialogs::showError(
+            u"%1 was replaced or moved by another program; restart to open the new one"_s.arg(
+                    TableFile::fileName()),
+            this);
 }
 
 void TQuorvaneForm::FillPartnerList()
@@ -505,6 +644,7 @@ void TQuorvaneForm::showFooterFor()
     const QString name = PelloraTable->fieldByName(FieldName::Name).text();
     HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
                        + name.toHtmlEscaped() + u"</a></center>"_s);
+    footerShowsPartner = true;
 }
 
 void TQuorvaneForm::PelloraTableAfterScroll()
@@ -517,6 +657,9 @@ void TQuorvaneForm::PelloraTableAfterScroll()
     }
     ColumnListBox1->setItemIndex(
             ColumnListBox1->indexOf(PelloraTable->fieldByName(FieldName::Name).text()));
+    // Once it shows a partner, the footer's link belongs to the selected one.
+    if (footerShowsPartner && ColumnListBox1->itemIndex() >= 0)
+        showFooterFor();
 }
 
 void TQuorvaneForm::followRunInSteps(bool inSteps)
@@ -571,8 +714,8 @@ void TQuorvaneForm::CheckRequired()
     // A run moves the table, and the editor's boxes with it; the navigator stays off meanwhile.
     if (runActive)
         return;
-    const bool filled = !DBEdit1->text().isEmpty() && !DBEdit2->text().isEmpty()
-            && !DBEdit7->text().isEmpty();
+    const bool filled = PelloraTable->isActive() && !DBEdit1->text().isEmpty()
+            && !DBEdit2->text().isEmpty() && !DBEdit7->text().isEmpty();
     DBAdvNavigator1->setEnabled(filled);
 }
 
@@ -593,6 +736,9 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     // Both start buttons go grey at once, so a second click before the run has locked the
     // window cannot start a second run.
     if (runPending)
+        return;
+    // The list shows every partner the run is to check, also those another program added.
+    if (!followTableFile())
         return;
     // Read as the run starts: a file that cannot be used stops it with the error box.
     FetchLimits limits;

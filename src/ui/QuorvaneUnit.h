@@ -2,6 +2,7 @@
 
 #include "checker/RunDisplay.h"
 #include "text/StatusCode.h"
+#include "ui/TableFileWatch.h"
 
 #include <QPointer>
 #include <QVector>
@@ -46,6 +47,11 @@ public:
 
     void OpenPartnerTable();
     void FillPartnerList();
+    // Brings the list in step with changes another program (the tool, another window) committed
+    // to the table since it was filled: refilled in name order, the current partner kept
+    // selected and every partner still there keeping its lights. Notices a table file that was
+    // replaced or moved, says so and closes the old one. False when there is no table to use.
+    bool followTableFile();
     void ShowStatus();
     // Ends the program cleanly, also in the middle of a run: the run is stopped without waiting
     // for the page under way, its end steps run, and then the window closes and the table with it.
@@ -117,6 +123,11 @@ private:
     void HTMLButton3Click();
     void HTMLButton7Click();
     void showFooterFor();
+    void refillPartnerList(const QStringList& names);
+    QStringList listedNames() const;
+    void enableTableControls(bool enabled);
+    void closeReplacedTable();
+    bool tableTakenBeforeUserAction(QObject* watched, QEvent* event);
 
     // Run state.
     bool windowActivated = false;
@@ -133,6 +144,9 @@ private:
     bool selectionPending = false; // the table moved since the selection last followed it
     bool quitRequested = false;
     bool shown = false;
+    bool footerShowsPartner = false; // the footer holds a partner's link, not its initial text
+    QString lastFollowError;         // shown once, not again at every activation
+    TableFileWatch tableFileWatch;   // the file the open table is
 
     // Members carry the names of the window's layout; the window's own state is named the same way.
     PartnerTable* PelloraTable = nullptr;          // the partner table, Pellora.db

@@ -9,6 +9,7 @@
 #include "widgets/ColumnListBox.h"
 #include "widgets/Dialogs.h"
 #include "widgets/HtmlButton.h"
+#include "widgets/HtmlLabel.h"
 #include "widgets/OBCheckBox.h"
 #include "widgets/RecordNavigator.h"
 
@@ -81,6 +82,7 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
                    u"UPDATE Pellora SET Added = '2020-01-01', LastFound = '2020-02-02'"_s);
     start();
     clickRow(3);
+    ASSERT_TRUE(footer()->text().contains(u">d short</a>"_s));
 
     click(u"HTMLButton18"_s);
     EXPECT_FALSE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
@@ -91,6 +93,8 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
     EXPECT_EQ(list()->item(3)->toolTip(), u"page shorter than 10 characters"_s);
     EXPECT_EQ(selectedRow(), 0);
     EXPECT_EQ(currentName(), u"a found"_s);
+    // The link under the list belongs to the selected partner, not to the last one checked.
+    EXPECT_TRUE(footer()->text().contains(u">a found</a>"_s)) << footer()->text().toStdString();
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora ORDER BY Name"_s),
               QVariantList({today, u"2020-02-02"_s, u"2020-02-02"_s, u"2020-02-02"_s, today,

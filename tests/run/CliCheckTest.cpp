@@ -5,6 +5,7 @@
 #include "support/TableLock.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
+#include "text/StatusCode.h"
 
 #include <QDate>
 #include <QDir>
@@ -264,3 +265,93 @@ TEST_F(CliCheck, ReadOnlyChecksWithoutWritingAnything)
     EXPECT_EQ(run(readOnly), 1) << errors.toStdString();
     EXPECT_EQ(jsonLines().size(), 2);
 }
+namespace {
+// A partner whose page and texts give one status, and the line its text output must be.
+struct StatusCase {
+    const char* name;
+    QByteArray path;
+    QString shortCheck;
+    QString longCheck;
+    int status;
+    QByteArray textLine; // after the name and a tab
+};
+
+void PrintTo(const StatusCase& status, std::ostream* os)
+{
+    *os << status.name;
+}
+
+class CliStatusText : public CliCheck, public ::testing::WithParamInterface<StatusCase>
+{ };
+
+const QString kLinkCode = u"<a href=\"http://me.example/\">Me Example</a>"_s;
+
+// A text line without its link report's column, which only partners with links have.
+QByteArray withoutLink(const QByteArray& line)
+{
+    const qsizetype link = line.indexOf("\tlink: ");
+    return link < 0 ? line : line.left(link);
+}
+} // namespace
+
+// Every code the check gives is said in the words of the status table, in text and JSON alike,
+// and a reason is said once, also where the meaning already gives it, in the check's lines and
+// in the history's.
+TEST_P(CliStatusText, TextAndJsonGiveTheMeaningAndTheReasonOnce)
+{
+    const StatusCase& status = GetParam();
+    server.serve("/short", LoopbackHttpServer::page("tiny"));
+    add(u"p"_s, status.path, status.shortCheck, status.longCheck);
+
+    run({u"check"_s});
+    EXPECT_EQ(withoutLink(output.trimmed()), "p\t" + status.textLine);
+
+    run({u"check"_s, u"--format"_s, u"json"_s});
+    ASSERT_EQ(jsonLines().size(), 1) << output.constData();
+    const QJsonObject verdict = jsonLines().value(0);
+    EXPECT_EQ(verdict[u"status"_s].toInt(), status.status);
+    EXPECT_EQ(verdict[u"status_text"_s].toString(),
+              Quorvane::Status::meaningOf(Quorvane::StatusCode(status.status)));
+
+    run({u"history"_s, u"--format"_s, u"json"_s});
+    for (const QJsonObject& entry : jsonLines())
+        EXPECT_EQ(entry[u"status_text"_s].toString(),
+                  Quorvane::Status::meaningOf(Quorvane::StatusCode(status.status)));
+    run({u"history"_s});
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2) << output.constData();
+    for (const QByteArray& line : lines)
+        EXPECT_TRUE(withoutLink(line).endsWith("\tp\t" + status.textLine)) << line.constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        EveryCode, CliStatusText,
+        ::testing::Values(
+                StatusCase{"NeitherFound", "/found", u"nowhere"_s, u"<b>nowhere</b>"_s, 1,
+                           "1\tneither text found"},
+                StatusCase{"BothFound", "/found", u"Me Example"_s, kLinkCode, 2, "2\tboth found"},
+                StatusCase{"OnlyPreferred", "/found", u"nowhere"_s, kLinkCode, 3,
+                           "3\tonly the preferred code found"},
+                StatusCase{"OnlyMinimum", "/found", u"Me Example"_s, u"<b>nowhere</b>"_s, 4,
+                           "4\tonly the minimum text found"},
+                StatusCase{"ShortPage",
+                           "/short",
+                           u"Me Example"_s,
+                           {},
+                           5,
+                           "5\tbad URL (page shorter than 10 characters)"},
+                StatusCase{"MinimumMissing",
+                           "/found",
+                           u"nowhere"_s,
+                           {},
+                           6,
+                           "6\tminimum text not found"},
+                StatusCase{"FetchFailed",
+                           "/gone",
+                           u"Me Example"_s,
+                           {},
+                           6,
+                           "6\tminimum text not found: HTTP 404 Not Found"},
+                StatusCase{
+                        "MinimumFound", "/found", u"Me Example"_s, {}, 7, "7\tminimum text found"}),
+        [](const ::testing::TestParamInfo<StatusCase>& row) { return row.param.name; });

@@ -91,6 +91,20 @@ expect 'quorvane-cli import a.csv '             ''
 expect 'quorvane-cli import --'                 '--cut-long --dir --dry-run --help --prune --strict --update'
 expect 'quorvane-cli import --update a'         'a.csv'
 expect 'quorvane-cli export out.csv --'         '--dir --help'
+# An option given is not offered again, but for the repeatable --site and --header; nothing is
+# offered after --version, which ends the line.
+expect 'quorvane-cli check --name x --n'        '--no-crunch --no-history --notify'
+expect 'quorvane-cli check --name=x --n'        '--no-crunch --no-history --notify'
+expect 'quorvane-cli check --site a --site b --s' '--site'
+expect 'quorvane-cli check --header X-A:1 --h'  '--header --help --host-pause'
+expect 'quorvane-cli list --format=csv --'      '--dir --help'
+expect 'quorvane-cli --dir tables -'            '--help --version'
+expect 'quorvane-cli --dir=tables check --d'    ''
+expect 'quorvane-cli history --since 2026-12-01 --s' ''
+expect 'quorvane-cli --version '                ''
+expect 'quorvane-cli --version c'               ''
+expect 'quorvane-cli --version -'               ''
+expect 'quorvane-cli --dir tables --version '   ''
 
 # The function is registered for the tool.
 [[ $(complete -p quorvane-cli) == "complete -F _quorvane_cli quorvane-cli" ]] ||

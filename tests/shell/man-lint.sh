@@ -53,5 +53,35 @@ for command in init list import export check; do
         failures=$((failures + 1))
     }
 done
+# The STATUS section says what the tool's --help says, which comes from the status table the
+# program itself uses: every code, in order, with its meaning as the first line of its entry.
+statuses=$("$tool" --help | sed -n '/^Status/,/^$/p' | grep -E '^  [0-9]  ')
+if [[ $(grep -c . <<<"$statuses") -ne 8 ]]; then
+    echo "FAIL: '$tool --help' lists no eight status codes: $statuses"
+    failures=$((failures + 1))
+fi
+section=$(sed -n '/^\.SH STATUS/,/^\.SH /p' "$cli_page")
+while read -r code meaning; do
+    [[ -n $code ]] || continue
+    if ! grep -A1 -x "\.B $code" <<<"$section" | tail -n 1 | grep -qxF -- "$meaning"; then
+        echo "FAIL: $cli_page STATUS does not give $code as '$meaning'"
+        failures=$((failures + 1))
+    fi
+done <<<"$statuses"
+# FILES names every file the tool reads beside the table; SEE ALSO every page of the package.
+files=$(sed -n '/^\.SH FILES/,/^\.SH /p' "$cli_page")
+for file in Pellora.db short.txt long.txt quorvane.ini; do
+    grep -qF "$file" <<<"$files" || {
+        echo "FAIL: $cli_page FILES leaves out $file"
+        failures=$((failures + 1))
+    }
+done
+see_also=$(sed -n '/^\.SH SEE ALSO/,$p' "$cli_page")
+for other in '.BR quorvane (1)' '.BR quorvane\-desktop (1)'; do
+    grep -qF -- "$other" <<<"$see_also" || {
+        echo "FAIL: $cli_page SEE ALSO leaves out $other"
+        failures=$((failures + 1))
+    }
+done
 ((failures == 0)) && echo "manual pages clean"
 ((failures == 0))

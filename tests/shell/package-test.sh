@@ -71,6 +71,7 @@ usr/lib/systemd/user/quorvane-check.service         -rw-r--r--
 usr/lib/systemd/user/quorvane-check.timer           -rw-r--r--
 usr/share/doc/quorvane/copyright                    -rw-r--r--
 usr/share/doc/quorvane/changelog.gz                 -rw-r--r--
+usr/share/lintian/overrides/quorvane                -rw-r--r--
 TABLE
 # Nothing outside /usr, and no uncompressed manual page.
 grep -vE ' \./(usr/.*)?$' "$work/contents" | sed 's/^/FAIL: outside \/usr: /' | grep . && failures=$((failures + 1))
@@ -98,6 +99,7 @@ for wanted in 'libc6' 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'lib
     'libgumbo[0-9]+' 'fonts-liberation'; do
     grep -qxE "$wanted" "$work/depends" || fail "Depends names no package matching $wanted: $(field Depends)"
 done
+[[ $(field Suggests) == *bash-completion* ]] || fail "Suggests: $(field Suggests), expected bash-completion"
 
 # The check service, run as the user manager runs it: systemd turns $$ into $ and hands the
 # quoted text to sh. The tool is replaced by a stand-in that writes down its arguments.
@@ -179,6 +181,14 @@ if command -v lintian >/dev/null; then
         cat "$work/lintian"
         fail "lintian found errors"
     }
+    # What the package overrides is overridden, and every override still has its finding (both
+    # are said among the informational tags).
+    lintian -I "$deb" >"$work/lintian-info" 2>&1
+    for tag in package-contains-documentation-outside-usr-share-doc unused-override \
+        mismatched-override; do
+        grep -E "^[EWIP]: quorvane: $tag" "$work/lintian-info" | sed 's/^/FAIL: lintian: /' |
+            grep . && failures=$((failures + 1))
+    done
 fi
 
 if ((failures > 0)); then

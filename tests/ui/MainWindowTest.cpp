@@ -183,6 +183,42 @@ TEST_F(MainWindow, MissingOrDamagedTableShowsTheErrorAndAnEmptyList)
     }
 }
 
+// Started where there is no table: the box says where the table is kept and how to make one here,
+// and whatever needs the table is off; clicking it does nothing and says nothing more.
+TEST_F(MainWindow, MissingTableSaysWhatToDoAndLeavesWhatNeedsTheTableOff)
+{
+    QFile::remove(folder.filePath(u"Pellora.db"_s));
+    start();
+    ASSERT_EQ(shown.size(), 1);
+    const QString text = shown.first().text;
+    EXPECT_TRUE(text.startsWith(u"Table Pellora does not exist: ./Pellora.db is missing.\n"_s))
+            << text.toStdString();
+    EXPECT_TRUE(text.contains(u"desktop menu"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"\"quorvane-cli init\""_s)) << text.toStdString();
+
+    for (const QString& name : {u"HTMLButton18"_s, u"HTMLButton2"_s, u"HTMLButton3"_s}) {
+        HtmlButton* button = child<HtmlButton>(name);
+        EXPECT_FALSE(button->isEnabled()) << name.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(button, Qt::Key_Space);
+    }
+    auto* navigator = child<RecordNavigator>(u"DBAdvNavigator1"_s);
+    EXPECT_FALSE(navigator->isEnabled());
+    for (const auto which : {RecordNavigator::Insert, RecordNavigator::Refresh})
+        QTest::mouseClick(navigator->button(which), Qt::LeftButton);
+    EXPECT_FALSE(list()->isEnabled());
+    QTest::keyClicks(child<QLineEdit>(u"DBEdit1"_s), u"typed"_s);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), QString());
+    // What works without a table stays on: the defaults, Crunch and the help.
+    for (const QString& name : {u"HTMLButton1"_s, u"HTMLButton7"_s})
+        EXPECT_TRUE(child<HtmlButton>(name)->isEnabled()) << name.toStdString();
+
+    EXPECT_FALSE(form->isRunPending());
+    EXPECT_FALSE(form->partnerTable()->isActive());
+    EXPECT_EQ(shown.size(), 1);
+    EXPECT_FALSE(QFile::exists(folder.filePath(u"Pellora.db"_s)));
+}
+
 // A table that cannot be written opens, says so once, and refuses posts with a message.
 TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
 {
