@@ -8,6 +8,7 @@
 #include "store/Settings.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/Dialogs.h"
+#include "widgets/FormLook.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,6 +30,8 @@ PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, Partn
     , menu_(new QMenu(list))
 {
     menu_->setObjectName(u"PartnerRowMenu"_s);
+    // A menu is a window of its own, which the window's face and colours do not reach.
+    FormLook::keep(menu_);
     QAction* find = menu_->addAction(u"Find My Link on Their Site"_s);
     find->setObjectName(u"FindLinkAction"_s);
     find->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
