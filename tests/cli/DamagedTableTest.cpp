@@ -58,6 +58,15 @@ protected:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
+    // The first page of a table's or an index's tree, counted from 1; 0 when there is none.
+    qint64 rootPageOf(const QString& name) const
+    {
+        return TableSql::column(sound.path(),
+                                u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s, {name})
+                .value(0)
+                .toLongLong();
+    }
+
     static QStringList allNames()
     {
         QStringList names;
@@ -112,13 +121,10 @@ TEST_F(DamagedTable, NoPageDamagedMakesTheToolSkipPartnersSilently)
 // checked again.
 TEST_F(DamagedTable, RepairRebuildsADamagedIndexAndTheCheckCoversEveryPartnerAgain)
 {
-    const QVariant rootPage
-            = TableSql::column(sound.path(),
-                               u"SELECT rootpage FROM sqlite_master WHERE name = 'Nameidx'"_s)
-                      .value(0);
-    ASSERT_TRUE(rootPage.isValid());
+    const qint64 rootPage = rootPageOf(u"Nameidx"_s);
+    ASSERT_GT(rootPage, 0);
     TestFolder damaged;
-    damagePage(damaged, rootPage.toLongLong());
+    damagePage(damaged, rootPage);
 
     const CliRun before = CliRun::in(damaged.path(), {u"check"_s});
     EXPECT_EQ(before.exitCode, 2);
@@ -137,13 +143,10 @@ TEST_F(DamagedTable, RepairRebuildsADamagedIndexAndTheCheckCoversEveryPartnerAga
 // found it, byte for byte.
 TEST_F(DamagedTable, RepairLeavesATableWithDamagedRecordsUntouched)
 {
-    const QVariant rootPage
-            = TableSql::column(sound.path(),
-                               u"SELECT rootpage FROM sqlite_master WHERE name = 'Pellora'"_s)
-                      .value(0);
-    ASSERT_TRUE(rootPage.isValid());
+    const qint64 rootPage = rootPageOf(u"Pellora"_s);
+    ASSERT_GT(rootPage, 0);
     TestFolder damaged;
-    damagePage(damaged, rootPage.toLongLong());
+    damagePage(damaged, rootPage);
     QFile file(TableFile::path(damaged.path()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray before = file.readAll();

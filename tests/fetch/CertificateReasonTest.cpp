@@ -1,13 +1,10 @@
 #include "checker/ConcurrentFetcher.h"
+#include "fixtures/LoopbackPorts.h"
 #include "support/TestFolder.h"
 
 #include <QProcess>
 #include <QTest>
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using namespace Quorvane;
 
@@ -16,39 +13,6 @@ using namespace Qt::StringLiterals;
 // A certificate the fetch refuses is named by its cause, read from libcurl's own detail, against
 // a real TLS server (openssl s_server) holding certificates made for the test.
 namespace {
-
-sockaddr_in loopback(quint16 port)
-{
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A port nobody listens on at this moment, as the system hands it out.
-quint16 freePort()
-{
-    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address = loopback(0);
-    socklen_t length = sizeof address;
-    quint16 port = 0;
-    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), length) == 0
-        && ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    ::close(probe);
-    return port;
-}
-
-bool accepts(quint16 port)
-{
-    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
-    const sockaddr_in address = loopback(port);
-    const bool connected
-            = ::connect(client, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(client);
-    return connected;
-}
 
 struct CertificateCase {
     const char* name;
@@ -89,7 +53,7 @@ protected:
     // Starts the server on a free port and waits until it accepts.
     bool startServer()
     {
-        port = freePort();
+        port = LoopbackPorts::freePort();
         if (port == 0)
             return false;
         server.setWorkingDirectory(folder.path());
@@ -100,7 +64,7 @@ protected:
         if (!server.waitForStarted(10000))
             return false;
         // Ready once it listens: a plain connection is accepted.
-        return QTest::qWaitFor([this] { return accepts(port); }, 20000);
+        return QTest::qWaitFor([this] { return LoopbackPorts::accepts(port); }, 20000);
     }
 
     void TearDown() override
