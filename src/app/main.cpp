@@ -2,6 +2,7 @@
 #include "app/SignalWatcher.h"
 #include "app/SingleInstanceGuard.h"
 #include "text/Version.h"
+#include "text/VisibleText.h"
 #include "ui/ApplicationShell.h"
 #include "ui/QuorvaneUnit.h"
 
@@ -73,8 +74,11 @@ int main(int argc, char** argv)
     if (answeredInformationOption(argc, argv))
         return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
     // The guard comes first, before the application object connects to the display, so that a
-    // second copy ends silently with 0 even where it could not open a window.
+    // second copy ends with 0, showing nothing, even where it could not open a window. Its line
+    // on standard error says which copy holds the lock, for whoever started it from a terminal.
     const SingleInstanceGuard guard;
+    if (!guard.message().isEmpty())
+        std::fprintf(stderr, "quorvane: %s\n", qPrintable(visibleText(guard.message())));
     if (guard.anotherCopyRuns())
         return EXIT_SUCCESS;
     if (!displayAvailable(argc, argv)) {
