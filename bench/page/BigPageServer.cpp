@@ -9,8 +9,9 @@
 
 namespace Quorvane {
 
-BigPageServer::BigPageServer(QByteArray page)
+BigPageServer::BigPageServer(QByteArray page, bool endless)
     : page_(std::move(page))
+    , endless_(endless)
 {
     listener_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -50,17 +51,22 @@ void BigPageServer::answer(int client) const
 {
     char request[4096];
     (void)!read(client, request, sizeof request);
+    const QByteArray length = endless_
+            ? QByteArray()
+            : "Content-Length: " + QByteArray::number(page_.size()) + "\r\n";
     const QByteArray head = "HTTP/1.0 200 OK\r\nContent-Type: text/html; charset=windows-1252\r\n"
-                            "Content-Length: "
-            + QByteArray::number(page_.size()) + "\r\n\r\n";
+            + length + "\r\n";
     (void)!write(client, head.constData(), size_t(head.size()));
-    qsizetype sent = 0;
-    while (sent < page_.size()) {
-        const ssize_t n = write(client, page_.constData() + sent, size_t(page_.size() - sent));
-        if (n <= 0)
-            break;
-        sent += n;
-    }
+    bool open = true;
+    do {
+        qsizetype sent = 0;
+        while (open && sent < page_.size()) {
+            const ssize_t n = send(client, page_.constData() + sent, size_t(page_.size() - sent),
+                                   MSG_NOSIGNAL);
+            open = n > 0 && !stopping_;
+            sent += qMax<ssize_t>(n, 0);
+        }
+    } while (endless_ && open);
     close(client);
 }
 

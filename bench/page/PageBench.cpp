@@ -13,6 +13,8 @@
 // 5. The judgement of each real page split into charset, evaluation and link report, each as a
 //    ratio to copying the page (memcpy), summed over the manual.
 // 6. Peak memory of judging one 16 MB page of bare <li> (the parse is cut, and says so).
+// 7. Peak memory of a run over 32 partners (the default jobs) whose pages are endless, or each
+//    --big-kib long (60 MiB in the full run), every page on the wire at once.
 // Every figure is measured in this one run; ratios are what to compare.
 //
 // --pages takes only the first N real pages (in name order), --page-kb sets the size of step 2's
@@ -23,6 +25,7 @@
 #include "BigPageServer.h"
 #include "PartnerPage.h"
 #include "checker/CheckRun.h"
+#include "checker/LargeBufferMemory.h"
 #include "checker/MatchEvaluation.h"
 #include "checker/PageCharset.h"
 #include "checker/PageLinks.h"
@@ -294,8 +297,9 @@ void judgementSplit(const QList<QByteArray>& pages, int passes)
 
 void bareListItems()
 {
+    // The link first, so that the pre-check finds it and the whole page goes to the parse.
     const QByteArray page
-            = QByteArray("<li>").repeated(4 * 1000 * 1000) + "<a href=http://me.example/>me</a>";
+            = "<a href=http://me.example/>me</a>" + QByteArray("<li>").repeated(4 * 1000 * 1000);
     const long before = peakKilobytes();
     PartnerToCheck partner;
     partner.name = u"li"_s;
@@ -308,6 +312,34 @@ void bareListItems()
                 "itself %.0f MiB), report \"%s\"\n",
                 double(after) / 1024, double(before) / 1024, double(page.size()) / 1048576,
                 qPrintable(verdict.link.line()));
+}
+
+// Steps 6 and 7 run alone in their process (--li, --many endless|big), so that the peak is theirs.
+void manyLargePages(const QList<QByteArray>& pages, bool endless, int kibibytes)
+{
+    const int count = CheckRun::kDefaultJobs;
+    const QByteArray page = pageOfSize(pages, endless ? 1024 * 1024 : qsizetype(kibibytes) * 1024);
+    const BigPageServer server(page, endless);
+    const long before = peakKilobytes();
+    std::vector<PartnerToCheck> partners;
+    for (int i = 0; i < count; ++i) {
+        PartnerToCheck partner;
+        partner.name = u"large %1"_s.arg(i, 2, 10, QChar(u'0'));
+        partner.url = u"l%1.localhost:%2/large"_s.arg(i).arg(server.port());
+        partner.shortCheck = u"links from p1 to me.example"_s;
+        partner.extraSites = {u"me.example"_s};
+        partners.push_back(partner);
+    }
+    int found = 0;
+    int linked = 0;
+    const double seconds = timedRun(partners, count, &found, &linked);
+    const long after = peakKilobytes();
+    std::printf("7. %d partners, %s, %d jobs: peak RSS %.0f MiB (%.0f MiB before the run), "
+                "%.1f s, found %d, with links %d\n",
+                count,
+                endless ? "endless pages"
+                        : qPrintable(u"pages of %1 MiB"_s.arg(double(kibibytes) / 1024)),
+                count, double(after) / 1024, double(before) / 1024, seconds, found, linked);
 }
 
 // The options given; exits with a usage line on anything else.
@@ -326,6 +358,9 @@ BenchOptions optionsWanted(const QStringList& args)
             --i; // a switch, without a value
             continue;
         }
+        if (args[i] == u"--many"_s
+            && (args.value(i + 1) == u"endless"_s || args.value(i + 1) == u"big"_s))
+            continue;
         const QString value = args.value(i + 1);
         bool ok = false;
         if (args[i] == u"--manual"_s && !value.isEmpty()) {
@@ -339,7 +374,7 @@ BenchOptions optionsWanted(const QStringList& args)
             std::fprintf(stderr,
                          "usage: page_bench [--manual DIR] [--delay-server PATH] "
                          "[--partners N] [--pages N] [--page-kb N] [--big-kib N] "
-                         "[--passes N] [--li]\n");
+                         "[--passes N] [--li | --many endless|big]\n");
             std::exit(2);
         }
     }
@@ -350,6 +385,7 @@ BenchOptions optionsWanted(const QStringList& args)
 
 int main(int argc, char** argv)
 {
+    useOwnPagesForLargeBuffers(); // as the programs do
     QCoreApplication app(argc, argv);
     const BenchOptions options = optionsWanted(app.arguments());
     const QList<QByteArray> pages = manualPages(options.manual, options.pages);
@@ -360,6 +396,10 @@ int main(int argc, char** argv)
     if (app.arguments().contains(u"--li"_s)) {
         // Alone in its process, so that the peak is this page's.
         bareListItems();
+        return 0;
+    }
+    if (const qsizetype many = app.arguments().indexOf(u"--many"_s); many > 0) {
+        manyLargePages(pages, app.arguments().value(many + 1) == u"endless"_s, options.bigKib);
         return 0;
     }
     parserThroughput(pages, options.passes);

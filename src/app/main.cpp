@@ -1,6 +1,7 @@
 #include "app/QuorvaneApplication.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstanceGuard.h"
+#include "checker/LargeBufferMemory.h"
 #include "text/Version.h"
 #include "text/VisibleText.h"
 #include "ui/ApplicationShell.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
                    stderr);
         return 2;
     }
+    useOwnPagesForLargeBuffers();
     QuorvaneApplication app(argc, argv);
     // A logout or kill ends the program through its window, so a run stops and the table closes.
     const SignalWatcher watcher({SIGTERM, SIGHUP, SIGINT}, [] {

@@ -99,10 +99,12 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
         return;
     }
     FetchResult page = fetch(fetcher, partner);
+    const qint64 pageBytes = page.body.size();
+    waitForJudgementRoom(fetcher, pageBytes);
     judging_.push_back({pool.submit([judge = judge_, partner, page = std::move(page)] {
                             return judge(partner, page);
                         }),
-                        partner.foundBefore ? std::optional(partner) : std::nullopt});
+                        partner.foundBefore ? std::optional(partner) : std::nullopt, pageBytes});
     collectJudged();
     // A few judgements may wait for a free thread; beyond that, the next page waits for them.
     waitForJudgements(fetcher, std::size_t(2 * judgeThreads_));
@@ -153,19 +155,51 @@ PartnerVerdict CheckRun::confirmed(const PartnerToCheck& partner, PartnerVerdict
     return second;
 }
 
+// The bytes of the pages whose judgement has not ended; an ended judgement has let its go.
+qint64 CheckRun::unjudgedBytes() const
+{
+    qint64 bytes = 0;
+    for (const Judging& judging : judging_) {
+        if (judging.pageBytes > 0
+            && judging.verdict.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            bytes += judging.pageBytes;
+    }
+    return bytes;
+}
+
 // Keeps the transfers going until at most atMost judgements are under way.
 void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
 {
-    constexpr std::chrono::milliseconds kStep{20};
     for (;;) {
         whileWaiting(); // collects the judgements that are done
         if (judging_.size() <= atMost)
             return;
-        if (fetcher.inFlight() > 0)
-            fetcher.pump(kStep);
-        else
-            judging_.front().verdict.wait_for(kStep);
+        keepFetching(fetcher);
     }
+}
+
+// Keeps the transfers going until a page of this many bytes may join the pages being judged:
+// together they hold at most kJudgedBytesAtOnce, or it is judged alone. Large pages are then
+// judged one after the other, each with its copies and parse tree, instead of one per thread.
+void CheckRun::waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes)
+{
+    for (;;) {
+        whileWaiting();
+        const qint64 held = unjudgedBytes();
+        if (held == 0 || held + bytes <= kJudgedBytesAtOnce)
+            return;
+        keepFetching(fetcher);
+    }
+}
+
+// A moment of the transfers, or of waiting for the first judgement when none is in flight.
+void CheckRun::keepFetching(ConcurrentFetcher& fetcher)
+{
+    constexpr std::chrono::milliseconds kStep{20};
+    if (fetcher.inFlight() > 0)
+        fetcher.pump(kStep);
+    else if (!judging_.empty())
+        judging_.front().verdict.wait_for(kStep);
 }
 
 // How many records ahead may be fetched while the judgements under way hold their pages.

@@ -87,7 +87,13 @@ private:
     struct Judging {
         std::future<PartnerVerdict> verdict;
         std::optional<PartnerToCheck> partner; // kept only when a miss would be confirmed
+        qint64 pageBytes = 0;                  // the page it holds until it is judged
     };
+    // What the pages being judged may hold together; one page alone always may.
+    static constexpr qint64 kJudgedBytesAtOnce = 64 * 1024 * 1024;
+    qint64 unjudgedBytes() const;
+    void waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes);
+    void keepFetching(ConcurrentFetcher& fetcher);
 
     std::deque<Judging> judging_; // judgements under way, in table order
     std::deque<Ahead> ahead_;     // the records after the current one, in order

@@ -81,6 +81,7 @@ struct ConcurrentFetcher::Private {
         , maxInFlight(qMax(1, jobs))
         , limits(fetchLimits)
     {
+        budget.limit = limits.bodyBudget;
         // libcurl's own limit also holds redirects to another host to it.
         if (!throughProxy(limits.client))
             curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
@@ -91,6 +92,8 @@ struct ConcurrentFetcher::Private {
     bool hostFree(const QByteArray& host, Clock::time_point now) const;
     void beginTry(Ticket ticket, Fetch& fetch, Clock::time_point now);
     void perform();
+    void shareBudget();
+    FetchResult handOut(std::map<Ticket, FetchResult>::iterator entry);
     void collectFinished();
     void tryEnded(std::map<Ticket, std::unique_ptr<Fetch>>::iterator entry, CURLcode code);
     std::optional<milliseconds> pauseBeforeRetry(const Fetch& fetch,
@@ -103,6 +106,10 @@ struct ConcurrentFetcher::Private {
     MultiHandle multi; // declared first, so it outlives every fetch on it
     int maxInFlight;
     FetchLimits limits;
+    // The bodies' bytes: those of the tries under way (PageRequest counts them) and those of the
+    // results not yet handed out (counted here). Declared before the fetches, which give their
+    // bytes back as they go.
+    PageRequest::BodyBudget budget;
     Ticket nextTicket = 1;
     std::map<Ticket, std::unique_ptr<Fetch>> running;
     std::map<Ticket, FetchResult> finished;
@@ -110,6 +117,7 @@ struct ConcurrentFetcher::Private {
     QHash<QByteArray, int> triesPerHost; // tries under way, per host
     // With a pause per host: when the next request to a host may go.
     QHash<QByteArray, Clock::time_point> hostFreeAt;
+    Ticket waitedFor = 0; // the fetch the caller waits for, which always goes on
 };
 
 ConcurrentFetcher::ConcurrentFetcher(int maxInFlight, const FetchLimits& limits)
@@ -154,35 +162,36 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
     while (!d_->finished.count(ticket)) {
         if (whileWaiting)
             whileWaiting();
+        // Set again at every turn: what the caller did meanwhile may have waited for another.
+        d_->waitedFor = ticket;
         // What the caller did meanwhile may have run the transfers (waiting for another fetch)
         // and finished this one.
         if (d_->finished.count(ticket))
             break;
-        if (!d_->running.count(ticket))
+        if (!d_->running.count(ticket)) {
+            d_->waitedFor = 0;
             return FetchResult::failed(u"the fetch was dropped"_s);
+        }
         d_->startDueTries();
         d_->perform();
         if (!d_->finished.count(ticket))
             curl_multi_poll(d_->multi.get(), nullptr, 0, int(d_->pollTime().count()), nullptr);
     }
-    FetchResult result = std::move(d_->finished[ticket]);
-    d_->finished.erase(ticket);
-    return result;
+    d_->waitedFor = 0;
+    return d_->handOut(d_->finished.find(ticket));
 }
 
 void ConcurrentFetcher::pump(std::chrono::milliseconds wait)
 {
-    int active = 0;
-    if (curl_multi_perform(d_->multi.get(), &active) != CURLM_OK)
-        throw QvError(u"libcurl failed while fetching"_s);
-    d_->collectFinished();
+    d_->perform();
     if (!d_->running.empty())
         curl_multi_poll(d_->multi.get(), nullptr, 0, int(wait.count()), nullptr);
 }
 
 void ConcurrentFetcher::drop(Ticket ticket)
 {
-    d_->finished.erase(ticket);
+    if (const auto ended = d_->finished.find(ticket); ended != d_->finished.end())
+        d_->handOut(ended);
     const auto found = d_->running.find(ticket);
     if (found == d_->running.end())
         return;
@@ -193,6 +202,11 @@ void ConcurrentFetcher::drop(Ticket ticket)
     d_->running.erase(found);
 }
 
+qint64 ConcurrentFetcher::bodyBytesHeld() const
+{
+    return d_->budget.held;
+}
+
 int ConcurrentFetcher::inFlight() const
 {
     return int(d_->running.size());
@@ -200,10 +214,35 @@ int ConcurrentFetcher::inFlight() const
 
 void ConcurrentFetcher::Private::perform()
 {
+    shareBudget();
     int active = 0;
     if (curl_multi_perform(multi.get(), &active) != CURLM_OK)
         throw QvError(u"libcurl failed while fetching"_s);
     collectFinished();
+}
+
+// Lets the fetch waited for pass the budget, so that the caller always gets the page it needs
+// next, and resumes paused transfers, oldest first, while the budget has room. Only the bytes of
+// one page can pass it: those of the others wait, counted, until the caller takes them.
+void ConcurrentFetcher::Private::shareBudget()
+{
+    for (auto& [ticket, fetch] : running) {
+        if (!fetch->request)
+            continue;
+        const bool mayPass = ticket == waitedFor;
+        fetch->request->setMayPassBudget(mayPass);
+        if (fetch->request->paused() && (mayPass || budget.held < budget.limit))
+            fetch->request->resume();
+    }
+}
+
+// Takes an ended fetch's result out, its bytes out of the budget with it.
+FetchResult ConcurrentFetcher::Private::handOut(std::map<Ticket, FetchResult>::iterator entry)
+{
+    FetchResult result = std::move(entry->second);
+    finished.erase(entry);
+    budget.held -= result.body.size();
+    return result;
 }
 
 // Starts every try whose pause is over and whose host takes another request, oldest fetch first.
@@ -233,8 +272,8 @@ void ConcurrentFetcher::Private::beginTry(Ticket ticket, Fetch& fetch, Clock::ti
     ++fetch.tries;
     try {
         const auto left = std::chrono::duration_cast<milliseconds>(fetch.deadline - now);
-        fetch.request = std::make_unique<PageRequest>(fetch.address, limits,
-                                                      PageRequest::Options{left, fetch.fresh});
+        fetch.request = std::make_unique<PageRequest>(
+                fetch.address, limits, PageRequest::Options{left, fetch.fresh, &budget});
         fetch.membership = addToMulti(multi.get(), fetch.request->handle());
     } catch (const std::exception& error) {
         fetch.membership.reset();
@@ -308,6 +347,7 @@ ConcurrentFetcher::Private::pauseBeforeRetry(const Fetch& fetch,
 void ConcurrentFetcher::Private::end(std::map<Ticket, std::unique_ptr<Fetch>>::iterator entry,
                                      FetchResult result)
 {
+    budget.held += result.body.size(); // until it is handed out
     finished[entry->first] = std::move(result);
     releaseHost(entry->second->host);
     running.erase(entry);

@@ -27,7 +27,9 @@ public:
 // a way that comes and goes is tried again within its total time (see FetchLimits); its ticket's
 // result is the last try's, and says how many tries were made. Results are collected per ticket
 // and handed out in whatever order the caller waits for them; fetches never waited for are
-// dropped with the fetcher.
+// dropped with the fetcher. What the bodies hold together is bounded by the limits' body
+// budget: beyond it, every transfer but the one waited for pauses until there is room again (a
+// paused transfer is not silent, though its total time goes on).
 class ConcurrentFetcher
 {
 public:
@@ -61,6 +63,9 @@ public:
     void drop(Ticket ticket);
     // Fetches started and not yet ended, those waiting to be tried (again) included.
     int inFlight() const;
+    // The bytes of the bodies held: of the fetches under way and of the ended ones not yet
+    // handed out. Kept within FetchLimits::bodyBudget, but for the one fetch waited for.
+    qint64 bodyBytesHeld() const;
 
 private:
     // The transfers and their libcurl handles, kept out of this header.

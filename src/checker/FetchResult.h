@@ -54,6 +54,10 @@ struct FetchResult {
 // defaults and the user's settings.
 struct FetchLimits {
     qint64 maxPageBytes = 64 * 1024 * 1024;
+    // What the bodies of all fetches of one fetcher may hold together, those under way and those
+    // ended and not yet handed out. Beyond it every transfer pauses but the one waited for, so
+    // many large pages at once cost this much and one page, not the cap times the jobs.
+    qint64 bodyBudget = 64 * 1024 * 1024;
     std::chrono::milliseconds silenceTimeout{10000}; // longest wait for the next byte
     // Longest fetch, redirects and retries included.
     std::chrono::milliseconds totalTimeout{120000};

@@ -26,10 +26,11 @@ public:
     };
 
     static constexpr int kMaxDepth = 1000;
-    // About 160 bytes of parse tree each: the tree of one page stays under 200 MiB. Markup
+    // About 200 bytes of parse tree each: the tree of one page stays near 100 MiB, so that two
+    // judged at once leave room for the pages in flight within a run's memory budget. Markup
     // spells at most one node in two bytes ("x<p>"); only elements opened again by the parser
     // make more, and those are allowed a little beyond that.
-    static constexpr qint64 kMaxNodes = 1'000'000;
+    static constexpr qint64 kMaxNodes = 500'000;
     static constexpr qint64 kNodeAllowance = 100'000;
     // Steps of the parser's scans over open elements: an ordinary page needs a few per byte.
     static constexpr qint64 kWorkPerByte = 16;

@@ -1,6 +1,7 @@
 #include "checker/PageLinks.h"
 
 #include "checker/GumboDocument.h"
+#include "checker/HtmlPrepass.h"
 #include "checker/LinkPrecheck.h"
 
 #include <QHash>
@@ -271,9 +272,15 @@ LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const 
     report.sites = sites;
     applyRobots(headerDirectives(robotsHeader), report);
     // A page that cannot hold a link needs no parse; its robots metas and canonical address
-    // only qualify a link, so they are not read either.
-    if (!LinkPrecheck::mayLink(page, address, sites))
+    // only qualify a link, so they are not read either. Only the part the parse would read is
+    // looked at: the pre-check's text costs several times the bytes it covers.
+    const qsizetype readable = qMin(page.size(), HtmlPrepass::kMaxBytes);
+    if (!LinkPrecheck::mayLink(QByteArray::fromRawData(page.constData(), readable), address,
+                               sites)) {
+        if (readable < page.size())
+            report.cut = HtmlPrepass::cutText({{}, readable, HtmlPrepass::Cut::Size});
         return report;
+    }
     return parsedReport(page, address, sites, robotsHeader);
 }
 

@@ -58,6 +58,14 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         transfer.failure = u"page too large"_s;
         return 0; // anything short of "bytes" makes libcurl stop with a write error
     }
+    if (transfer.budget) {
+        if (!transfer.mayPassBudget && !transfer.budget->hasRoomFor(qint64(bytes))) {
+            // libcurl keeps these bytes and hands them over again once the fetcher resumes it.
+            transfer.paused = true;
+            return CURL_WRITEFUNC_PAUSE;
+        }
+        transfer.budget->held += qint64(bytes);
+    }
     transfer.body.append(data, qsizetype(bytes));
     transfer.lastData = steady_clock::now();
     return bytes;
@@ -148,7 +156,8 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
 int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     PageRequest::Transfer& transfer = transferOf(user);
-    if (!transfer.requestSent
+    // A transfer paused for the budget is not waiting for the server.
+    if (!transfer.requestSent || transfer.paused
         || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
         return 0;
     transfer.failure = u"timed out after %1 without data"_s.arg(
@@ -368,11 +377,28 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits,
     , handle_(newEasyHandle())
 {
     transfer_.lastData = steady_clock::now();
+    transfer_.budget = options.budget;
     setOptions(options);
     // A user name or password written into the address is never sent: the request carries none.
     if (curl_easy_setopt(handle(), CURLOPT_URL, withoutCredentials(address).constData())
         != CURLE_OK)
         throw QvError(u"libcurl refused the address"_s);
+}
+
+PageRequest::~PageRequest()
+{
+    if (transfer_.budget)
+        transfer_.budget->held -= transfer_.body.size();
+}
+
+void PageRequest::resume()
+{
+    if (!transfer_.paused)
+        return;
+    transfer_.paused = false;
+    // The silence is measured from here: the server was not the one waiting.
+    transfer_.lastData = steady_clock::now();
+    curl_easy_pause(handle(), CURLPAUSE_CONT);
 }
 
 // Every request setting that does not depend on the address, and the callbacks.

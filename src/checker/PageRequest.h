@@ -18,6 +18,13 @@ namespace Quorvane {
 class PageRequest
 {
 public:
+    // The bytes the bodies of a fetcher's transfers hold together, and how many they may.
+    struct BodyBudget {
+        qint64 limit = 0;
+        qint64 held = 0;
+        bool hasRoomFor(qint64 bytes) const { return held + bytes <= limit; }
+    };
+
     // What one transfer collects while it runs; libcurl's callbacks write into it.
     struct Transfer {
         FetchLimits limits;
@@ -38,6 +45,9 @@ public:
         QString failure;               // set by a callback that stopped the transfer
         QByteArray contentType;        // of the latest response
         QByteArray robotsTag;          // of the latest response, one header line a line
+        BodyBudget* budget = nullptr;  // shared with the other transfers, or none
+        bool mayPassBudget = false;    // the fetch that must go on whatever the others hold
+        bool paused = false;           // waiting for room in the budget, not for the server
         // libcurl's own words on a failure, more precise than its code's ("SSL certificate
         // problem: certificate has expired").
         char errorDetail[CURL_ERROR_SIZE] = {};
@@ -47,6 +57,7 @@ public:
     struct Options {
         std::chrono::milliseconds timeout{0}; // what is left of the fetch's total time
         bool freshConnection = false;         // open a new connection and close it after
+        BodyBudget* budget = nullptr;         // what the body counts against, if anything
     };
 
     // What one finished try gave.
@@ -59,10 +70,17 @@ public:
     // A transfer of the address (see partnerAddress()), ready to be added to a multi handle.
     // Throws QvError when libcurl refuses a setting.
     PageRequest(const QByteArray& address, const FetchLimits& limits, const Options& options);
+    // Gives the body's bytes back to the budget.
+    ~PageRequest();
     PageRequest(const PageRequest&) = delete;
     PageRequest& operator=(const PageRequest&) = delete;
 
     CURL* handle() const { return handle_.get(); }
+    // Lets this transfer pass the budget, or holds it to it again.
+    void setMayPassBudget(bool may) { transfer_.mayPassBudget = may; }
+    bool paused() const { return transfer_.paused; }
+    // Goes on with a transfer paused for the budget; it may pause again at its next bytes.
+    void resume();
     // Turns the finished transfer, which libcurl ended with this code, into its outcome.
     Outcome finish(CURLcode code) const;
 

@@ -1,3 +1,4 @@
+#include "checker/LargeBufferMemory.h"
 #include "cli/CliTool.h"
 
 #include <QCoreApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     // A reader that went away (a closed pipe) makes a write fail like a full disk does, and the
     // tool says so and ends with status 2, instead of being ended silently by SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    useOwnPagesForLargeBuffers();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
     CliTool tool(stdout, stderr);

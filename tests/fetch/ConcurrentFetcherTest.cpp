@@ -1,6 +1,7 @@
 #include "checker/ConcurrentFetcher.h"
 #include "fixtures/LoopbackHttpServer.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -67,4 +68,80 @@ TEST(ConcurrentFetcherTest, DropFreesTheFetchAndItsHostSlot)
     ASSERT_TRUE(served.ok) << served.error.toStdString();
     EXPECT_EQ(served.body, "<html>served</html>");
     EXPECT_EQ(fetcher.inFlight(), 1);
+}
+
+namespace {
+constexpr qint64 kKiB = 1024;
+
+// A page of pages × 1 KiB of 'x', streamed with a pause before each KiB.
+LoopbackHttpServer::Reply largePage(int kibibytes, std::chrono::milliseconds pause = 0ms)
+{
+    LoopbackHttpServer::Reply reply = LoopbackHttpServer::page("<html>");
+    reply.filler = QByteArray(kKiB, 'x');
+    reply.fillerRepeats = kibibytes;
+    reply.fillerPause = pause;
+    reply.trailer = "</html>";
+    return reply;
+}
+
+qint64 largePageSize(int kibibytes)
+{
+    return 6 + kibibytes * kKiB + 7;
+}
+} // namespace
+
+// Twelve pages of 1 MiB under a budget of 2 MiB, the last one waited for first: the bodies never
+// hold more than the budget and the page waited for, and every page still arrives whole. Without
+// the budget the eleven others would be read whole meanwhile and held until taken (12 MiB).
+TEST(ConcurrentFetcherTest, ManyLargePagesStayWithinTheBodyBudgetAndArriveWhole)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(largePage(1024));
+    FetchLimits limits;
+    limits.bodyBudget = 2 * 1024 * kKiB;
+    ConcurrentFetcher fetcher(12, limits);
+    QList<ConcurrentFetcher::Ticket> tickets;
+    for (int n = 0; n < 12; ++n)
+        tickets.append(fetcher.start(partnerHost(n, server, "/large")));
+
+    qint64 most = 0;
+    const auto note = [&] { most = qMax(most, fetcher.bodyBytesHeld()); };
+    std::reverse(tickets.begin(), tickets.end());
+    for (const ConcurrentFetcher::Ticket ticket : tickets) {
+        const FetchResult result = fetcher.wait(ticket, note);
+        note();
+        ASSERT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.body.size(), largePageSize(1024));
+    }
+    // A transfer takes at most one more chunk (libcurl's buffer, 1 KiB here) than there is room.
+    EXPECT_LE(most, limits.bodyBudget + largePageSize(1024) + 16 * kKiB);
+    EXPECT_GT(most, 0);
+    EXPECT_EQ(fetcher.bodyBytesHeld(), 0); // every byte handed out is given back
+}
+
+// While the page waited for trickles in for seconds, the other transfers wait for room in the
+// budget far longer than the silence allowed: waiting for room is not the server's silence.
+TEST(ConcurrentFetcherTest, ATransferPausedForTheBudgetIsNotTimedOutAsSilent)
+{
+    LoopbackHttpServer server;
+    server.serve("/slow", largePage(12, 300ms));
+    server.serveByDefault(largePage(1024));
+    FetchLimits limits;
+    limits.bodyBudget = 256 * kKiB;
+    limits.silenceTimeout = 1500ms;
+    limits.tries = 1;
+    ConcurrentFetcher fetcher(4, limits);
+    const ConcurrentFetcher::Ticket slow = fetcher.start(partnerHost(0, server, "/slow"));
+    QList<ConcurrentFetcher::Ticket> others;
+    for (int n = 1; n < 4; ++n)
+        others.append(fetcher.start(partnerHost(n, server, "/large")));
+
+    const FetchResult first = fetcher.wait(slow);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    EXPECT_EQ(first.body.size(), largePageSize(12));
+    for (const ConcurrentFetcher::Ticket ticket : others) {
+        const FetchResult result = fetcher.wait(ticket);
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.body.size(), largePageSize(1024));
+    }
 }

@@ -280,4 +280,11 @@ TEST(Html5libDifferential, ACutPageSaysSoInsteadOfNone)
     const LinkReport cutBySize = PageLinks::report(large, QUrl(kAddress), {u"me.example"_s}, {});
     EXPECT_EQ(cutBySize.line(), u"Link: page cut after 8 MiB: no link in the part read"_s);
     EXPECT_EQ(LinkReport::fromJson(cutBySize.toJson()).line(), cutBySize.line());
+    // Without a link anywhere the part read is all that is known of it: cut, not none.
+    const LinkReport unlinked = PageLinks::report(paragraph.repeated(9 * 1024), QUrl(kAddress),
+                                                  {u"me.example"_s}, {});
+    EXPECT_EQ(unlinked.line(), u"Link: page cut after 8 MiB: no link in the part read"_s);
+    // A link within the part read is found in a page of any length.
+    const QByteArray early = kLink + paragraph.repeated(9 * 1024);
+    EXPECT_EQ(PageLinks::report(early, QUrl(kAddress), {u"me.example"_s}, {}).count, 1);
 }
