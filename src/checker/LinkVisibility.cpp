@@ -14,6 +14,8 @@ namespace {
 constexpr double kOffScreen = -1000;
 // A first line indented this far starts out of sight.
 constexpr double kIndentedAway = -999;
+// The longest element name kept in the reason: a page may make up names of any length.
+constexpr qsizetype kMaxTagName = 32;
 
 QString tagName(const GumboElement& element)
 {
@@ -21,7 +23,8 @@ QString tagName(const GumboElement& element)
         return QString::fromUtf8(gumbo_normalized_tagname(element.tag));
     GumboStringPiece name = element.original_tag;
     gumbo_tag_from_original_text(&name);
-    return QString::fromUtf8(name.data, qsizetype(name.length)).toLower();
+    const QString written = QString::fromUtf8(name.data, qsizetype(name.length)).toLower();
+    return written.size() > kMaxTagName ? written.left(kMaxTagName) + u'\u2026' : written;
 }
 
 // What is still open on the way up: properties that descendants inherit are decided by the

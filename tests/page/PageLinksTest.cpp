@@ -415,7 +415,12 @@ INSTANTIATE_TEST_SUITE_P(
                 HiddenCase{"an unknown element is named as written",
                            "<My-Widget style=\"display:none\"><a href=http://me.example/>me</a>"
                            "</My-Widget>",
-                           u"display:none on <my-widget>"_s}));
+                           u"display:none on <my-widget>"_s},
+                HiddenCase{"a made-up name of any length is cut",
+                           "<x" + QByteArray(5000, 'y')
+                                   + " hidden><a href=http://me.example/>me"
+                                     "</a>",
+                           u"hidden attribute on <x"_s + QString(31, u'y') + u"\u2026>"_s}));
 
 TEST(PageLinks, AHiddenLinkSaysSoInEveryForm)
 {
