@@ -13,7 +13,7 @@ bool LinkReport::followed() const
 
 bool LinkReport::worthless() const
 {
-    return !followed() || noindex;
+    return !followed() || noindex || !hidden.isEmpty();
 }
 
 QString LinkReport::word() const
@@ -22,6 +22,8 @@ QString LinkReport::word() const
         return cut.isEmpty() ? u"none"_s : u"cut"_s;
     if (noindex)
         return u"noindex"_s;
+    if (!hidden.isEmpty())
+        return u"hidden"_s;
     if (!rel.isEmpty())
         return rel.join(u',');
     return nofollow ? u"nofollow"_s : u"followed"_s;
@@ -35,6 +37,8 @@ QString LinkReport::line() const
         return u"Link: none to %1"_s.arg(sites.join(u", "_s));
     if (noindex)
         return u"Link: page is noindex"_s;
+    if (!hidden.isEmpty())
+        return u"Link: hidden (%1)"_s.arg(hidden);
     if (!rel.isEmpty())
         return u"Link: "_s + rel.join(u", "_s);
     if (nofollow)
@@ -42,9 +46,16 @@ QString LinkReport::line() const
     QString text = u"Link: followed, anchor \"%1\""_s.arg(anchor);
     if (count > 1)
         text += u" (%1 links)"_s.arg(count);
+    if (position > 0)
+        text += u", "_s + placing();
     if (!canonical.isEmpty())
         text += u", canonical is %1"_s.arg(canonical);
     return text;
+}
+
+QString LinkReport::placing() const
+{
+    return position > 0 ? u"link %1 of %2 outbound"_s.arg(position).arg(outbound) : QString();
 }
 
 QJsonObject LinkReport::toJson() const
@@ -61,6 +72,9 @@ QJsonObject LinkReport::toJson() const
             {u"sites"_s, QJsonArray::fromStringList(sites)},
             {u"cut"_s, cut.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(cut)},
             {u"html"_s, html.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(html)},
+            {u"hidden"_s, hidden.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(hidden)},
+            {u"outbound"_s, outbound},
+            {u"position"_s, position > 0 ? QJsonValue(position) : QJsonValue(QJsonValue::Null)},
     };
 }
 
@@ -83,6 +97,9 @@ LinkReport LinkReport::fromJson(const QJsonObject& object)
     report.sites = strings(u"sites"_s);
     report.cut = object.value(u"cut"_s).toString();
     report.html = object.value(u"html"_s).toString();
+    report.hidden = object.value(u"hidden"_s).toString();
+    report.outbound = object.value(u"outbound"_s).toInt();
+    report.position = object.value(u"position"_s).toInt();
     return report;
 }
 

@@ -22,22 +22,33 @@ struct LinkReport {
     // longer than kMaxHtml bytes); empty without a link.
     QString html;
     static constexpr qsizetype kMaxHtml = 2000;
+    // Why that link is hidden from the reader ("display:none on <div>"), empty when visible.
+    QString hidden;
+    int outbound = 0; // links on the page to other sites than its own, one a link element
+    int position = 0; // the reported link's place among those, from 1; 0 without a link there
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
-    // Counts as not found for --require-followed: no link that passes, or a noindex page.
+    // Counts as not found for --require-followed: no link that passes, a noindex page, or a
+    // hidden link.
     bool worthless() const;
-    // The tooltip's line: "Link: followed, anchor "Example"", "Link: nofollow", ...
+    // The tooltip's line: "Link: followed, anchor "Example", link 3 of 12 outbound",
+    // "Link: nofollow", "Link: hidden (display:none on <div>)", ...
     QString line() const;
-    // The text output's column: followed, nofollow, sponsored, ugc, noindex, none, or cut when
-    // the part of a cut page that was read has no link.
+    // The text output's column: followed, nofollow, sponsored, ugc, hidden, noindex, none, or cut
+    // when the part of a cut page that was read has no link.
     QString word() const;
+    // Where the link stands among the page's outbound links: "link 3 of 12 outbound", or empty
+    // when it is not one of them.
+    QString placing() const;
 
     // The report as the tool's JSON object and the check history keep it: count, anchor (null
     // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites, cut
-    // (null when the whole page was read), html (null without a link).
+    // (null when the whole page was read), html (null without a link), hidden (null when
+    // visible), outbound, position (null without a link among the outbound ones).
     QJsonObject toJson() const;
-    // A report read back from toJson's object; made is set.
+    // A report read back from toJson's object; made is set. Reports kept before hidden links and
+    // outbound links were looked at read as visible, with no outbound links.
     static LinkReport fromJson(const QJsonObject& object);
 };
 

@@ -3,6 +3,7 @@
 #include "checker/GumboDocument.h"
 #include "checker/HtmlPrepass.h"
 #include "checker/LinkPrecheck.h"
+#include "checker/LinkVisibility.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -207,6 +208,23 @@ QString pageKey(const QUrl& url)
     return PageLinks::site(url.host()) + path + u'?' + url.query();
 }
 
+// Where a link points, as far as the report cares.
+struct Target {
+    bool toSites = false;  // to one of the counterpart sites
+    bool outbound = false; // to another site than the page's own
+};
+
+Target targetOf(const QUrl& target, const QString& ownSite, const QStringList& sites)
+{
+    if (!isWeb(target))
+        return {};
+    const QString host = PageLinks::site(target.host());
+    return {sites.contains(host), host != ownSite};
+}
+
+// Links to the sites looked at for hiding, at most.
+constexpr int kMaxHiddenLooks = 64;
+
 void noteCanonical(const PageFacts& facts, const QUrl& base, const QUrl& address,
                    LinkReport& report)
 {
@@ -297,28 +315,45 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
     for (const QString& content : facts.robots)
         applyRobots(tokens(content), report);
     const RawLink* chosen = nullptr;
-    bool chosenPasses = false;
+    int chosenRank = -1;
+    int chosenPlace = 0;
+    QString chosenHidden;
+    int hiddenLooks = 0;
+    const QString ownSite = site(address.host());
     // Pages repeat their addresses: each is resolved once.
-    QHash<QString, bool> toSites;
+    QHash<QString, Target> targets;
     for (const RawLink& link : facts.links) {
-        auto known = toSites.constFind(link.href);
-        if (known == toSites.cend()) {
-            const QUrl target = base.resolved(QUrl(link.href.trimmed()));
-            known = toSites.insert(link.href, isWeb(target) && sites.contains(site(target.host())));
-        }
-        if (!*known)
+        auto known = targets.constFind(link.href);
+        if (known == targets.cend())
+            known = targets.insert(
+                    link.href, targetOf(base.resolved(QUrl(link.href.trimmed())), ownSite, sites));
+        report.outbound += known->outbound ? 1 : 0;
+        if (!known->toSites)
             continue;
         ++report.count;
-        // The link reported is the first that passes, or the first of all when none does.
-        if (!chosen || (!chosenPasses && (link.rel.isEmpty() || relTokens(link.rel).isEmpty()))) {
+        // The link reported is the first visible one that passes, else the first that passes,
+        // else the first of all. Past a few looks only a first link that passes is still looked
+        // at, so that a page of thousands of hidden links costs no walk up the tree for each.
+        const int passRank = link.rel.isEmpty() || relTokens(link.rel).isEmpty() ? 2 : 0;
+        if (passRank + 1 <= chosenRank
+            || (hiddenLooks >= kMaxHiddenLooks && passRank <= chosenRank))
+            continue;
+        ++hiddenLooks;
+        const QString hidden = LinkVisibility::hiddenBy(link.node);
+        const int rank = passRank + (hidden.isEmpty() ? 1 : 0);
+        if (rank > chosenRank) {
             chosen = &link;
-            chosenPasses = chosen->rel.isEmpty() || relTokens(chosen->rel).isEmpty();
+            chosenRank = rank;
+            chosenHidden = hidden;
+            chosenPlace = known->outbound ? report.outbound : 0;
         }
     }
     if (chosen) {
         report.anchor = textOf(chosen->node);
         report.rel = relTokens(chosen->rel);
         report.html = outerHtml(chosen->node, document.prepared().html);
+        report.hidden = chosenHidden;
+        report.position = chosenPlace;
     }
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());

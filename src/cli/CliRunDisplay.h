@@ -18,7 +18,8 @@ public:
 
     CliRunDisplay(bool crunch, Format format, FILE* out, FILE* err);
 
-    // Whether a link that is not followed (or a noindex page) counts as not found.
+    // Whether a link that is not followed (or a noindex page, or a hidden link) counts as not
+    // found.
     void setRequireFollowed(bool requireFollowed) { requireFollowed_ = requireFollowed; }
     // The folder of the table, named in the advice when the table turns out damaged.
     void setTableFolder(const QString& folder) { folder_ = folder; }

@@ -65,7 +65,7 @@ const QList<OptionHelp> kOptionHelp = {
         {u"site"_s, u"--site HOST"_s,
          u"look for links to HOST too in the link report (repeatable)"_s},
         {u"require-followed"_s, u"--require-followed"_s,
-         u"count unfollowed links and noindex pages as not found"_s},
+         u"count unfollowed or hidden links and noindex pages as not found"_s},
         {u"notify"_s, u"--notify"_s,
          u"tell the desktop which partners' links were lost in this run"_s},
         {u"no-history"_s, u"--no-history"_s, u"do not keep this run in the check history"_s},
@@ -221,7 +221,8 @@ const QString kCheckExitCodes
         = u"Exit status:\n"
           u"  0  every checked partner's minimum text or preferred code was found\n"
           u"  1  some partner's link was not found\n"
-          u"     (with --require-followed also: no followed link, or a noindex page)\n"
+          u"     (with --require-followed also: no followed link, a noindex page or a hidden "
+          u"link)\n"
           u"  2  usage or table error\n"_s;
 
 const QString kFindExitCodes = u"Exit status:\n"

@@ -30,6 +30,19 @@ QJsonObject linkOf(const HistoryEntry& entry)
     return QJsonDocument::fromJson(entry.link).object();
 }
 
+// The link column of a text line: the report's word, why a hidden link is hidden, and where the
+// link stands among the page's outbound links ("hidden (display:none on <div>), link 3 of 12
+// outbound").
+QString linkWords(const LinkReport& report)
+{
+    QString words = report.word();
+    if (!report.hidden.isEmpty() && report.count > 0 && !report.noindex)
+        words += u" (%1)"_s.arg(visibleText(report.hidden));
+    if (report.position > 0)
+        words += u", "_s + report.placing();
+    return words;
+}
+
 bool hasPartner(const QString& folder, const QString& name)
 {
     SqlConnection connection(TableFile::existingPath(folder));
@@ -48,7 +61,7 @@ QByteArray textLine(const HistoryEntry& entry)
     if (entry.confirmed)
         line += u" (confirmed by a second fetch)"_s;
     if (!entry.link.isEmpty())
-        line += u"\tlink: "_s + LinkReport::fromJson(linkOf(entry)).word();
+        line += u"\tlink: "_s + linkWords(LinkReport::fromJson(linkOf(entry)));
     return line.toUtf8() + '\n';
 }
 

@@ -71,6 +71,7 @@ td.history { width: 290px; }
 .since { color: #a61b12; font-size: 12.5px; font-weight: 600; }
 .when { color: #7b8794; font-size: 12px; }
 td.link { color: #3e4c59; font-size: 12.5px; overflow-wrap: anywhere; }
+td.link .placing { color: #7b8794; }
 .none { color: #9aa5b1; }
 svg { display: block; }
 @media print {
@@ -256,6 +257,18 @@ QString stripSvg(const QList<ReportCheck>& recent)
             + slots + bars + u"</svg>"_s;
 }
 
+// The link report's line, and where the link stands among the page's outbound links when the
+// line does not say so already (a hidden or nofollow link).
+QString linkCell(const LinkReport& link)
+{
+    const QString line = link.line();
+    const QString placing = link.placing();
+    QString html = u"<td class=\"link\">"_s + escape(line);
+    if (!placing.isEmpty() && !line.contains(placing))
+        html += u"<div class=\"placing\">"_s + escape(placing) + u"</div>"_s;
+    return html + u"</td>"_s;
+}
+
 QString row(const ReportPartner& partner)
 {
     const Outcome outcome = outcomeOf(partner);
@@ -286,7 +299,7 @@ QString row(const ReportPartner& partner)
     html += u"</td>"_s;
 
     if (partner.checked && partner.link.made)
-        html += u"<td class=\"link\">"_s + escape(partner.link.line()) + u"</td>"_s;
+        html += linkCell(partner.link);
     else
         html += u"<td class=\"link none\">\u2014</td>"_s;
 

@@ -1,7 +1,7 @@
 // The link report against a second HTML5 parser: html5lib (python3-html5lib) builds the tree by
 // the same rules, so on every page that is not cut both must find the same links and the same
-// anchor text. The pages are sloppy markup as people write it, nesting as deep as pages go, and
-// real pages nobody here wrote.
+// anchor text, and count the same links to other sites. The pages are sloppy markup as people
+// write it, nesting as deep as pages go, and real pages nobody here wrote.
 #include "checker/HtmlDepthGuard.h"
 #include "checker/PageLinks.h"
 #include "support/QtPrinters.h"
@@ -181,13 +181,23 @@ void expectSameLinks(const QList<Page>& pages, const QStringList& sites)
 {
     const QList<QJsonObject> expected = html5libReports(pages, sites.join(u','));
     ASSERT_EQ(expected.size(), pages.size());
+    int outbound = 0;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         SCOPED_TRACE(pages.at(i).what.toStdString());
         const LinkReport report = PageLinks::report(pages.at(i).html, QUrl(kAddress), sites, {});
         EXPECT_EQ(report.cut, QString());
         EXPECT_EQ(report.count, expected.at(i)[u"count"_s].toInt());
         EXPECT_EQ(report.anchor, expected.at(i)[u"anchor"_s].toString());
+        // Outbound links are counted on every parsed page, with or without a link to the sites.
+        const LinkReport parsed
+                = PageLinks::parsedReport(pages.at(i).html, QUrl(kAddress), sites, {});
+        EXPECT_EQ(parsed.outbound, expected.at(i)[u"outbound"_s].toInt());
+        EXPECT_EQ(parsed.position, expected.at(i)[u"position"_s].toInt());
+        outbound += parsed.outbound;
     }
+    std::cout << "  " << outbound << " outbound links on " << pages.size()
+              << " pages, as html5lib counts them\n";
+    EXPECT_GT(outbound, 0);
 }
 
 // How many links to me.example gumbo finds in the whole page, without the pre-pass.

@@ -1,6 +1,8 @@
 #include "checker/PageLinks.h"
 #include "support/QtPrinters.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -238,7 +240,7 @@ TEST(PageLinks, TheLineSaysWhatTheLinkIsWorth)
         return PageLinks::report(html, QUrl(kPage), {u"me.example"_s}, {}).line();
     };
     EXPECT_EQ(lineOf("<a href=http://me.example>Example</a>"),
-              u"Link: followed, anchor \"Example\""_s);
+              u"Link: followed, anchor \"Example\", link 1 of 1 outbound"_s);
     EXPECT_EQ(lineOf("<a rel=nofollow href=http://me.example>Example</a>"), u"Link: nofollow"_s);
     EXPECT_EQ(lineOf("<meta name=robots content=noindex><a href=http://me.example>E</a>"),
               u"Link: page is noindex"_s);
@@ -263,4 +265,298 @@ TEST(PageLinks, HostilePagesNeitherCrashNorGrowWithoutBound)
     const QByteArray closed = QByteArray("<li><a href=http://me.example/>x</a>").repeated(50000);
     EXPECT_EQ(PageLinks::report(closed, QUrl(kPage), {u"me.example"_s}, {}).count, 50000);
     EXPECT_LE(report.anchor.size(), PageLinks::kMaxAnchor);
+}
+
+namespace {
+
+struct HiddenCase {
+    const char* what;
+    QByteArray html;
+    QString hidden; // empty: the link reported is visible
+    QString anchor = u"me"_s;
+};
+
+void PrintTo(const HiddenCase& row, std::ostream* os)
+{
+    *os << row.what;
+}
+
+class HiddenTable : public ::testing::TestWithParam<HiddenCase>
+{ };
+
+} // namespace
+
+TEST_P(HiddenTable, SaysWhyTheLinkIsHidden)
+{
+    const HiddenCase& row = GetParam();
+    const LinkReport report
+            = PageLinks::report("<body>" + row.html, QUrl(kPage), {u"me.example"_s}, {});
+    ASSERT_GE(report.count, 1);
+    EXPECT_EQ(report.hidden, row.hidden);
+    EXPECT_EQ(report.anchor, row.anchor);
+    EXPECT_EQ(report.worthless(), !row.hidden.isEmpty());
+    EXPECT_EQ(report.word(), row.hidden.isEmpty() ? u"followed"_s : u"hidden"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Ways, HiddenTable,
+        ::testing::Values(
+                HiddenCase{"a plain link", "<div><a href=http://me.example/>me</a></div>", {}},
+                HiddenCase{"hidden attribute on the link",
+                           "<a hidden href=http://me.example/>me</a>",
+                           u"hidden attribute on <a>"_s},
+                HiddenCase{
+                        "hidden attribute on an ancestor",
+                        "<div hidden><p><span><a href=http://me.example/>me</a></span></p></div>",
+                        u"hidden attribute on <div>"_s},
+                HiddenCase{"the element's own display undoes its hidden attribute",
+                           "<div hidden style=\"display:block\"><a href=http://me.example/>me</a>"
+                           "</div>",
+                           {}},
+                HiddenCase{"display:none on an ancestor",
+                           "<div style=\"display:none\"><a href=http://me.example/>me</a></div>",
+                           u"display:none on <div>"_s},
+                HiddenCase{"display:none on the link itself",
+                           "<a style=\"display: none\" href=http://me.example/>me</a>",
+                           u"display:none on <a>"_s},
+                HiddenCase{"the nearest hiding element is named",
+                           "<section style=\"display:none\"><span style=visibility:hidden>"
+                           "<a href=http://me.example/>me</a></span></section>",
+                           u"visibility:hidden on <span>"_s},
+                HiddenCase{"visibility:collapse",
+                           "<table><tr style=\"visibility:collapse\"><td>"
+                           "<a href=http://me.example/>me</a></table>",
+                           u"visibility:collapse on <tr>"_s},
+                HiddenCase{"visibility:visible on the link shows it inside a hidden parent",
+                           "<div style=\"visibility:hidden\"><a style=\"visibility:visible\" "
+                           "href=http://me.example/>me</a></div>",
+                           {}},
+                HiddenCase{"visibility:inherit takes the parent's",
+                           "<div style=\"visibility:hidden\"><a style=\"visibility:inherit\" "
+                           "href=http://me.example/>me</a></div>",
+                           u"visibility:hidden on <div>"_s},
+                HiddenCase{"font-size:0",
+                           "<p style=\"font-size:0\"><a href=http://me.example/>me</a>",
+                           u"font-size:0 on <p>"_s},
+                HiddenCase{"font-size:0px on the link",
+                           "<a style=\"FONT-SIZE:0px\" "
+                           "href=http://me.example/>me</a>",
+                           u"font-size:0 on <a>"_s},
+                HiddenCase{"font-size:0em",
+                           "<span style=\"font-size: 0em\"><a "
+                           "href=http://me.example/>me</a></span>",
+                           u"font-size:0 on <span>"_s},
+                HiddenCase{"font-size:0pt",
+                           "<span style=\"font-size:0pt\"><a "
+                           "href=http://me.example/>me</a></span>",
+                           u"font-size:0 on <span>"_s},
+                HiddenCase{"font-size:0%",
+                           "<span style=\"font-size:0%\"><a "
+                           "href=http://me.example/>me</a></span>",
+                           u"font-size:0 on <span>"_s},
+                HiddenCase{"a size set on the link outweighs a zero around it (inline-block "
+                           "layouts do this)",
+                           "<ul style=\"font-size:0\"><li style=\"font-size:14px\">"
+                           "<a href=http://me.example/>me</a></ul>",
+                           {}},
+                HiddenCase{"a relative size of a zero is zero",
+                           "<ul style=\"font-size:0\"><li style=\"font-size:2em\">"
+                           "<a href=http://me.example/>me</a></ul>",
+                           u"font-size:0 on <ul>"_s},
+                HiddenCase{"off-screen to the left",
+                           "<div style=\"position:absolute;left:-9999px\"><a "
+                           "href=http://me.example/>me</a></div>",
+                           u"off-screen on <div>"_s},
+                HiddenCase{"off-screen above, fixed",
+                           "<a style=\"position:fixed; top:-1000px\" "
+                           "href=http://me.example/>me</a>",
+                           u"off-screen on <a>"_s},
+                HiddenCase{"far left without absolute position is on the screen",
+                           "<div style=\"left:-9999px\"><a href=http://me.example/>me</a></div>",
+                           {}},
+                HiddenCase{"a little left is on the screen",
+                           "<div style=\"position:absolute;left:-999px\"><a "
+                           "href=http://me.example/>me</a></div>",
+                           {}},
+                HiddenCase{"text-indent alone",
+                           "<p style=\"text-indent:-999px\"><a href=http://me.example/>me</a>",
+                           u"off-screen on <p>"_s},
+                HiddenCase{"text-indent in em",
+                           "<h1 style=\"text-indent:-100em\"><a "
+                           "href=http://me.example/>me</a></h1>",
+                           u"off-screen on <h1>"_s},
+                HiddenCase{"a small text-indent is on the screen",
+                           "<p style=\"text-indent:-2em\"><a href=http://me.example/>me</a>",
+                           {}},
+                HiddenCase{"comments, !important and upper case in the style",
+                           "<div style=\"/* x */ DISPLAY : block ; Display: None "
+                           "!Important; display:block\"><a href=http://me.example/>me</a></div>",
+                           u"display:none on <div>"_s},
+                HiddenCase{"a commented-out rule hides nothing",
+                           "<div style=\"color:red /* ; display:none */\"><a "
+                           "href=http://me.example/>me</a></div>",
+                           {}},
+                HiddenCase{"a hidden sibling does not hide the link",
+                           "<div><span style=\"display:none\">x</span><a "
+                           "href=http://me.example/>me</a><p hidden>y</p></div>",
+                           {}},
+                HiddenCase{"a hidden body hides no link in particular (pages shown by scripts)",
+                           "<body hidden style=\"visibility:hidden\"><a "
+                           "href=http://me.example/>me</a>",
+                           {}},
+                HiddenCase{"a visible link is reported before a hidden one",
+                           "<div style=\"display:none\"><a href=http://me.example/a>first</a>"
+                           "</div><a href=http://me.example/b>me</a>",
+                           {}},
+                HiddenCase{"a hidden link that passes is reported before a visible nofollow one",
+                           "<div style=\"display:none\"><a href=http://me.example/a>me</a>"
+                           "</div><a rel=nofollow href=http://me.example/b>visible</a>",
+                           u"display:none on <div>"_s},
+                HiddenCase{"an unknown element is named as written",
+                           "<My-Widget style=\"display:none\"><a href=http://me.example/>me</a>"
+                           "</My-Widget>",
+                           u"display:none on <my-widget>"_s},
+                HiddenCase{"a made-up name of any length is cut",
+                           "<x" + QByteArray(5000, 'y')
+                                   + " hidden><a href=http://me.example/>me"
+                                     "</a>",
+                           u"hidden attribute on <x"_s + QString(31, u'y') + u"\u2026>"_s}));
+
+TEST(PageLinks, AHiddenLinkSaysSoInEveryForm)
+{
+    const LinkReport report = PageLinks::report(
+            "<div style=\"display:none\"><a href=http://me.example/>me</a></div>", QUrl(kPage),
+            {u"me.example"_s}, {});
+    EXPECT_TRUE(report.followed()); // as far as its rel and the page's robots rules go
+    EXPECT_TRUE(report.worthless());
+    EXPECT_EQ(report.line(), u"Link: hidden (display:none on <div>)"_s);
+    const QJsonObject json = report.toJson();
+    EXPECT_EQ(json[u"hidden"_s].toString(), u"display:none on <div>"_s);
+    EXPECT_EQ(json[u"outbound"_s].toInt(), 1);
+    EXPECT_EQ(json[u"position"_s].toInt(), 1);
+    const LinkReport back = LinkReport::fromJson(json);
+    EXPECT_EQ(back.hidden, report.hidden);
+    EXPECT_EQ(back.line(), report.line());
+    EXPECT_EQ(back.placing(), u"link 1 of 1 outbound"_s);
+
+    // noindex outranks hidden in the word and the line.
+    const LinkReport noindex = PageLinks::report(
+            "<meta name=robots content=noindex><a hidden href=http://me.example/>me</a>",
+            QUrl(kPage), {u"me.example"_s}, {});
+    EXPECT_EQ(noindex.hidden, u"hidden attribute on <a>"_s);
+    EXPECT_EQ(noindex.word(), u"noindex"_s);
+    EXPECT_EQ(noindex.line(), u"Link: page is noindex"_s);
+}
+
+TEST(PageLinks, ReportsKeptBeforeHiddenAndOutboundReadAsVisible)
+{
+    const QJsonObject old{{u"count"_s, 1},       {u"anchor"_s, u"me"_s}, {u"rel"_s, QJsonArray()},
+                          {u"followed"_s, true}, {u"noindex"_s, false},  {u"nofollow"_s, false}};
+    const LinkReport report = LinkReport::fromJson(old);
+    EXPECT_EQ(report.hidden, QString());
+    EXPECT_EQ(report.outbound, 0);
+    EXPECT_EQ(report.position, 0);
+    EXPECT_FALSE(report.worthless());
+    EXPECT_EQ(report.line(), u"Link: followed, anchor \"me\""_s);
+    EXPECT_EQ(report.placing(), QString());
+    EXPECT_TRUE(report.toJson()[u"hidden"_s].isNull());
+    EXPECT_TRUE(report.toJson()[u"position"_s].isNull());
+}
+
+TEST(PageLinks, AmongThousandsOfHiddenLinksAPassingOneIsStillReported)
+{
+    // Past the first few hidden links the rest are not walked up; a first link that passes
+    // after many that do not is still looked at and reported.
+    const QByteArray hidden
+            = QByteArray("<div hidden><a rel=ugc href=http://me.example/>h</a></div>")
+                      .repeated(5000);
+    const LinkReport report = PageLinks::report(
+            hidden + "<p style=\"display:none\"><a href=http://me.example/>me</a>", QUrl(kPage),
+            {u"me.example"_s}, {});
+    EXPECT_EQ(report.count, 5001);
+    EXPECT_EQ(report.anchor, u"me"_s);
+    EXPECT_EQ(report.rel, QStringList());
+    EXPECT_EQ(report.hidden, u"display:none on <p>"_s);
+    EXPECT_EQ(report.position, 5001);
+}
+
+namespace {
+
+struct OutboundCase {
+    const char* what;
+    QByteArray html;
+    int outbound;
+    int position;
+};
+
+void PrintTo(const OutboundCase& row, std::ostream* os)
+{
+    *os << row.what;
+}
+
+class OutboundTable : public ::testing::TestWithParam<OutboundCase>
+{ };
+
+} // namespace
+
+TEST_P(OutboundTable, CountsTheLinksToOtherSites)
+{
+    const OutboundCase& row = GetParam();
+    const LinkReport report = PageLinks::parsedReport(row.html, QUrl(kPage), {u"me.example"_s}, {});
+    EXPECT_EQ(report.outbound, row.outbound);
+    EXPECT_EQ(report.position, row.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Pages, OutboundTable,
+        ::testing::Values(
+                OutboundCase{"only my link", "<a href=http://me.example/>me</a>", 1, 1},
+                OutboundCase{"the position is in document order",
+                             "<a href=http://a.example/>a</a><a href=https://b.example/x>b</a>"
+                             "<a href=http://me.example/>me</a><a href=http://c.example/>c</a>",
+                             4, 3},
+                OutboundCase{"same-site links do not count, www. and case folded",
+                             "<a href=http://partner.example/>home</a>"
+                             "<a href=https://WWW.Partner.Example/about>about</a>"
+                             "<a href=http://a.example/>a</a><a href=http://me.example/>me</a>",
+                             2, 2},
+                OutboundCase{"relative links do not count",
+                             "<a href=/x>x</a><a href=y.html>y</a><a href=?q=1>q</a><a href=#top>t"
+                             "</a><a href=http://me.example/>me</a>",
+                             1, 1},
+                OutboundCase{"a protocol-relative link to another site counts",
+                             "<a href=//a.example/>a</a><a href=http://me.example/>me</a>", 2, 2},
+                OutboundCase{
+                        "each link element counts, the same address twice as well, nofollow "
+                        "or not",
+                        "<a href=http://a.example/>a</a><a rel=nofollow href=http://a.example/>"
+                        "a</a><a rel=sponsored href=http://b.example/>b</a>"
+                        "<a href=http://me.example/>me</a>",
+                        4, 4},
+                OutboundCase{"mailto, javascript and ftp links do not count",
+                             "<a href=mailto:x@a.example>m</a><a href=javascript:void(0)>j</a>"
+                             "<a href=ftp://a.example/>f</a><a href=http://me.example/>me</a>",
+                             1, 1},
+                OutboundCase{"the position is the reported link's: the first followed one",
+                             "<a rel=nofollow href=http://me.example/1>1</a><a "
+                             "href=http://a.example/>a</a><a href=http://me.example/2>2</a>",
+                             3, 3},
+                OutboundCase{"a page without my link has no position",
+                             "<a href=http://a.example/>a</a><a href=http://b.example/>b</a>", 2,
+                             0},
+                OutboundCase{"links in comments and templates are no links",
+                             "<!-- <a href=http://a.example/>a</a> --><template><a "
+                             "href=http://b.example/>b</a></template><a href=http://me.example/>"
+                             "me</a>",
+                             1, 1}));
+
+TEST(PageLinks, AFollowedLinksLineSaysWhereItStands)
+{
+    const LinkReport report = PageLinks::report(
+            "<a href=http://a.example/>a</a><a href=http://me.example/>Example</a>"
+            "<a href=http://b.example/>b</a><a href=http://me.example/2>again</a>",
+            QUrl(kPage), {u"me.example"_s}, {});
+    EXPECT_EQ(report.line(),
+              u"Link: followed, anchor \"Example\" (2 links), link 2 of 4 outbound"_s);
+    EXPECT_EQ(LinkReport::fromJson(report.toJson()).line(), report.line());
 }

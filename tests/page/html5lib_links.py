@@ -5,7 +5,9 @@
 
 For each file (UTF-8), one JSON line: {"count": links whose address, resolved against ADDRESS,
 has one of the SITEs as host (case, "www." and a trailing dot aside), "anchor": the first such
-link without nofollow, sponsored or ugc (else the first link)'s text, blanks collapsed, images standing in by their alt text, at most 200 characters}.
+link without nofollow, sponsored or ugc (else the first link)'s text, blanks collapsed, images standing in by their alt text, at most 200 characters, "outbound": http and https links
+whose host is not ADDRESS's own site, one per link element, "position": the reported link's place
+among those, from 1, or 0}.
 Template contents are inert and not read; html5lib reads noscript as markup (scripting off).
 """
 import json
@@ -17,6 +19,10 @@ import html5lib
 
 
 PAID = {"nofollow", "sponsored", "ugc"}
+# Characters no host may hold (the URL Standard's forbidden host code points): an address whose
+# host holds one is no address a browser follows, as in "http://lib<a href=" when markup lands
+# inside an attribute.
+FORBIDDEN_IN_HOST = set(" \t\n\r#/<>?@[\\]^|%")
 
 
 def site(host):
@@ -55,19 +61,31 @@ def report(path, address, sites):
     tree = html5lib.HTMLParser(namespaceHTMLElements=False).parse(text)
     found = []
     links(tree, found)
+    own = site(urllib.parse.urlsplit(address).hostname)
     to_sites = []
+    outbound = []
     for link in found:
         target = urllib.parse.urlsplit(urllib.parse.urljoin(address, link.get("href").strip()))
-        if target.scheme in ("http", "https") and site(target.hostname) in sites:
+        if target.scheme not in ("http", "https") or not target.hostname:
+            continue
+        if FORBIDDEN_IN_HOST & set(target.hostname):
+            continue
+        if site(target.hostname) in sites:
             to_sites.append(link)
+        if site(target.hostname) != own:
+            outbound.append(link)
     anchor = ""
+    position = 0
     if to_sites:
         # The link reported is the first without nofollow, sponsored or ugc, else the first.
         passing = [link for link in to_sites if not PAID & set(link.get("rel", "").lower().split())]
+        reported = (passing or to_sites)[0]
         pieces = []
-        text_of((passing or to_sites)[0], pieces)
+        text_of(reported, pieces)
         anchor = " ".join(" ".join(pieces).split())[:200]
-    return {"count": len(to_sites), "anchor": anchor}
+        position = next((i + 1 for i, link in enumerate(outbound) if link is reported), 0)
+    return {"count": len(to_sites), "anchor": anchor, "outbound": len(outbound),
+            "position": position}
 
 
 def main():

@@ -333,3 +333,39 @@ TEST(HtmlReportPage, TimesAreLocal)
     EXPECT_EQ(single(page, u"div"_s, u"since"_s).textContent(),
               u"missing since 2026-12-14 01:40"_s);
 }
+
+// The link column says that a link is hidden and why, and where the link stands among the
+// page's outbound links: in the line when the line says it, else below it, never twice.
+TEST(HtmlReportPage, LinkColumnShowsAHiddenLinkAndItsPlaceAmongOutboundLinks)
+{
+    ReportPartner hidden = partnerOfText(u"hidden"_s);
+    hidden.link.hidden = u"display:none on <div>"_s;
+    hidden.link.outbound = 12;
+    hidden.link.position = 3;
+    ReportPartner followed = partnerOfText(u"followed"_s);
+    followed.link.outbound = 12;
+    followed.link.position = 5;
+    ReportPartner older = partnerOfText(u"older"_s); // kept before outbound links were counted
+    const DomNode page = parseHtml(HtmlReport::page({hidden, followed, older}, sampleTime(50)));
+    const QList<const DomNode*> rows = page.findAll(u"tr"_s, u"partner"_s);
+    ASSERT_EQ(rows.size(), 3);
+
+    const DomNode& hiddenCell = single(*rows[0], u"td"_s, u"link"_s);
+    EXPECT_EQ(hiddenCell.textContent(),
+              u"Link: hidden (display:none on <div>)link 3 of 12 outbound"_s);
+    EXPECT_EQ(single(hiddenCell, u"div"_s, u"placing"_s).textContent(), u"link 3 of 12 outbound"_s);
+
+    const DomNode& followedCell = single(*rows[1], u"td"_s, u"link"_s);
+    EXPECT_EQ(followedCell.textContent(),
+              u"Link: followed, anchor \"followed\", link 5 of 12 outbound"_s);
+    EXPECT_TRUE(followedCell.findAll(u"div"_s, u"placing"_s).isEmpty());
+
+    EXPECT_EQ(single(*rows[2], u"td"_s, u"link"_s).textContent(),
+              u"Link: followed, anchor \"older\""_s);
+    // The column stays where it was: lights, who, verdict, link, history.
+    QStringList columns;
+    for (const DomNode& cell : rows[0]->children)
+        if (cell.isElement())
+            columns.append(cell.classes().value(0));
+    EXPECT_EQ(columns, QStringList({u"status"_s, u"who"_s, u"verdict"_s, u"link"_s, u"history"_s}));
+}

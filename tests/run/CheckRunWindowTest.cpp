@@ -128,26 +128,31 @@ TEST_F(CheckRunWindow, RowTooltipsSayWhatTheLinkIsWorthAndShowThePageAsText)
                                           "<a href=\"http://me.example/\">Me</a></p>"));
     server.serve("/none", LoopbackHttpServer::page("<p>Acme and no link at all</p>"));
     server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
+    server.serve("/hidden",
+                 LoopbackHttpServer::page("<p>Acme <span style=\"display:none\">"
+                                          "<a href=\"http://me.example/\">Me</a></span></p>"));
     addChecked(u"a"_s, "/followed", u"Acme"_s, code);
     addChecked(u"b"_s, "/nofollow", u"Acme"_s, code);
     addChecked(u"c"_s, "/noindex", u"Acme"_s, code);
     addChecked(u"d"_s, "/none", u"Acme"_s, code);
     addChecked(u"e"_s, "/gone", u"Acme"_s, code);
+    addChecked(u"f"_s, "/hidden", u"Acme"_s, code);
     start();
     click(u"HTMLButton18"_s);
     waitForDone();
 
-    EXPECT_EQ(images(), QList<int>({4, 4, 4, 4, 6})); // the link report changes no status
+    EXPECT_EQ(images(), QList<int>({4, 4, 4, 4, 6, 4})); // the link report changes no status
     const auto tooltipText = [this](int row) {
         QTextDocument document;
         document.setHtml(list()->item(row)->toolTip());
         return document.toPlainText();
     };
-    EXPECT_EQ(tooltipText(0), u"Link: followed, anchor \"Me <b>Example\""_s);
+    EXPECT_EQ(tooltipText(0), u"Link: followed, anchor \"Me <b>Example\", link 1 of 1 outbound"_s);
     EXPECT_EQ(tooltipText(1), u"Link: nofollow"_s);
     EXPECT_EQ(tooltipText(2), u"Link: page is noindex"_s);
     EXPECT_EQ(tooltipText(3), u"Link: none to me.example"_s);
     EXPECT_EQ(list()->item(4)->toolTip(), u"HTTP 404 Not Found"_s);
+    EXPECT_EQ(tooltipText(5), u"Link: hidden (display:none on <span>)"_s);
     // The page's own markup never renders: the tooltip is escaped rich text.
     EXPECT_TRUE(list()->item(0)->toolTip().contains(u"&lt;b&gt;"_s));
 }

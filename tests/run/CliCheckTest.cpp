@@ -355,3 +355,40 @@ INSTANTIATE_TEST_SUITE_P(
                 StatusCase{
                         "MinimumFound", "/found", u"Me Example"_s, {}, 7, "7\tminimum text found"}),
         [](const ::testing::TestParamInfo<StatusCase>& row) { return row.param.name; });
+
+// A link kept out of the reader's sight is found, but worth nothing: --require-followed fails
+// it, and the text, the JSON and the history say it is hidden and why.
+TEST_F(CliCheck, RequireFollowedFailsAHiddenLink)
+{
+    server.serve("/hidden",
+                 LoopbackHttpServer::page(
+                         "<html><body><a href=\"http://other.example/\">Other</a> Partner of "
+                         "<div style=\"display:none\"><a href=\"http://me.example/\">Me Example</a>"
+                         "</div></body></html>"));
+    add(u"hidden"_s, "/hidden", u"Me Example"_s, kLinkCode);
+    add(u"visible"_s, "/found", u"Me Example"_s, kLinkCode);
+
+    // Without --require-followed a hidden link is still found.
+    EXPECT_EQ(run({u"check"_s}), 0) << errors.toStdString();
+    EXPECT_EQ(run({u"check"_s, u"--require-followed"_s}), 1) << errors.toStdString();
+    EXPECT_TRUE(output.contains("hidden\t2\tboth found\tlink: hidden\n")) << output.constData();
+    EXPECT_TRUE(output.contains("visible\t2\tboth found\tlink: followed\n")) << output.constData();
+    EXPECT_EQ(run({u"check"_s, u"--require-followed"_s, u"--name"_s, u"visible"_s}), 0);
+
+    EXPECT_EQ(run({u"check"_s, u"--require-followed"_s, u"--format"_s, u"json"_s}), 1);
+    ASSERT_EQ(jsonLines().size(), 2) << output.constData();
+    const QJsonObject hidden = jsonLines()[0][u"link"_s].toObject();
+    EXPECT_EQ(hidden[u"hidden"_s].toString(), u"display:none on <div>"_s);
+    EXPECT_TRUE(hidden[u"followed"_s].toBool()); // no rel and no robots rule says otherwise
+    EXPECT_EQ(hidden[u"outbound"_s].toInt(), 2);
+    EXPECT_EQ(hidden[u"position"_s].toInt(), 2);
+    const QJsonObject visible = jsonLines()[1][u"link"_s].toObject();
+    EXPECT_TRUE(visible[u"hidden"_s].isNull());
+    EXPECT_EQ(visible[u"outbound"_s].toInt(), 1);
+    EXPECT_EQ(visible[u"position"_s].toInt(), 1);
+
+    EXPECT_EQ(run({u"history"_s, u"--name"_s, u"hidden"_s}), 0) << errors.toStdString();
+    EXPECT_TRUE(output.trimmed().endsWith(
+            "\thidden\t2\tboth found\tlink: hidden (display:none on <div>), link 2 of 2 outbound"))
+            << output.constData();
+}

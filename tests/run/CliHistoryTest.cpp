@@ -106,7 +106,8 @@ TEST_F(CliHistory, HistoryShowsEveryKeptVerdictAsTextCsvAndJson)
     ASSERT_EQ(lines.size(), 4);
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
     EXPECT_TRUE(lines[0].startsWith(today)) << lines[0].toStdString();
-    EXPECT_TRUE(lines[0].endsWith("\ta partner\t2\tboth found\tlink: followed"))
+    EXPECT_TRUE(
+            lines[0].endsWith("\ta partner\t2\tboth found\tlink: followed, link 1 of 1 outbound"))
             << lines[0].toStdString();
     EXPECT_TRUE(lines[2].endsWith(
             "\tc <gone> & \"quoted\"\t6\tminimum text not found: HTTP 404 Not Found"))
