@@ -2,6 +2,8 @@
 
 #include "checker/PageLinks.h"
 
+#include <algorithm>
+#include <functional>
 #include <string>
 
 namespace Quorvane {
@@ -52,6 +54,23 @@ qsizetype numericReference(QByteArrayView text, qsizetype at, char32_t* code)
         ++i;
     *code = char32_t(value);
     return i - at;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// Whether the page's bytes hold the ASCII host name, in any case.
+bool spelledAsIs(const QByteArray& page, const QByteArray& host)
+{
+    if (host.isEmpty())
+        return false;
+    const auto lowerHash = [](char c) { return std::hash<char>()(asciiLower(c)); };
+    const auto lowerEqual = [](char a, char b) { return asciiLower(a) == asciiLower(b); };
+    const std::boyer_moore_horspool_searcher searcher(host.begin(), host.end(), lowerHash,
+                                                      lowerEqual);
+    return std::search(page.begin(), page.end(), searcher) != page.end();
 }
 
 bool isAsciiLetter(char c)
@@ -174,6 +193,12 @@ bool LinkPrecheck::mayLink(const QByteArray& page, const QUrl& address, const QS
 {
     if (sites.contains(PageLinks::site(address.host())))
         return true; // relative links lead to a site looked for
+    // Most pages of a partner spell the host as it is: found in the raw bytes, the page goes to
+    // the parse without the page's comparable text being made, which costs more than the search.
+    for (const QString& site : sites) {
+        if (spelledAsIs(page, QUrl::toAce(site)))
+            return true;
+    }
     bool unsure = false;
     const QString text = comparable(page, &unsure);
     if (unsure)
