@@ -9,6 +9,7 @@
 
 namespace Quorvane {
 
+using namespace Qt::StringLiterals;
 using std::chrono::steady_clock;
 
 namespace {
@@ -45,7 +46,9 @@ void CheckRun::execute()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
+    // Verdicts judged before an error or a stop go on without what robots.txt would have added.
     fetcher_ = nullptr;
+    releaseJudged();
     ahead_.clear();
     // Judgements still under way after an error or a stop serve nobody; the pool that made them
     // has finished the ones it had begun.
@@ -130,7 +133,77 @@ void CheckRun::collectJudged()
         PartnerVerdict verdict = front.verdict.get();
         if (front.partner)
             verdict = confirmed(*front.partner, std::move(verdict));
-        queue(std::move(verdict));
+        askForRobots(verdict);
+        awaitingRobots_.push_back(std::move(verdict));
+    }
+    releaseJudged();
+}
+
+namespace {
+// The search engine whose crawler robots.txt is read for: its group, else the one for all.
+constexpr QByteArrayView kSearchEngine = "Googlebot";
+
+bool needsRobots(const PartnerVerdict& verdict)
+{
+    return verdict.link.made && verdict.link.count > 0 && !verdict.pageAddress.isEmpty();
+}
+
+QByteArray robotsKey(const QUrl& page)
+{
+    return (page.scheme() + u"://"_s + page.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo))
+            .toUtf8();
+}
+} // namespace
+
+// A page that links to the counterpart site is only worth that link when search engines may read
+// it: its host's robots.txt is fetched, once a run, as the pages are.
+void CheckRun::askForRobots(const PartnerVerdict& verdict)
+{
+    if (!needsRobots(verdict) || fetcher_ == nullptr)
+        return;
+    const QUrl page(QString::fromUtf8(verdict.pageAddress));
+    const QByteArray key = robotsKey(page);
+    if (robots_.count(key))
+        return;
+    robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+}
+
+// Adds what robots.txt says to a judged verdict; false while the file is still on its way.
+bool CheckRun::noteRobots(PartnerVerdict& verdict)
+{
+    if (!needsRobots(verdict))
+        return true;
+    const QUrl page(QString::fromUtf8(verdict.pageAddress));
+    const auto found = robots_.find(robotsKey(page));
+    if (found == robots_.end())
+        return true; // asked for by no one: the run is ending
+    HostRobots& host = found->second;
+    if (!host.file) {
+        if (fetcher_ == nullptr)
+            return true; // the run ended early: the verdict goes on without it
+        if (!fetcher_->ended(host.ticket))
+            return false;
+        const FetchResult answer = fetcher_->wait(host.ticket);
+        host.file = answer.ok ? RobotsTxt::parse(answer.body)
+                              : RobotsTxt::unavailable(answer.httpStatus);
+        host.failure = answer.error;
+    }
+    const QByteArray path
+            = page.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    const QByteArray rule = host.file->blockingRule(kSearchEngine.toByteArray(), path);
+    if (!rule.isEmpty())
+        verdict.link.robots = u"blocked by robots.txt (%1)"_s.arg(QString::fromUtf8(rule));
+    else if (host.file->availability() == RobotsTxt::Availability::Unknown)
+        verdict.link.robots = u"robots.txt unknown (%1)"_s.arg(host.failure);
+    return true;
+}
+
+// Hands the judged verdicts over in table order as their robots.txt is known.
+void CheckRun::releaseJudged()
+{
+    while (!awaitingRobots_.empty() && noteRobots(awaitingRobots_.front())) {
+        queue(std::move(awaitingRobots_.front()));
+        awaitingRobots_.pop_front();
     }
 }
 
@@ -172,7 +245,10 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
 {
     for (;;) {
         whileWaiting(); // collects the judgements that are done
-        if (judging_.size() <= atMost)
+        // Verdicts waiting only for robots.txt hold no page; as many wait as pages may be in
+        // flight.
+        if (judging_.size() <= atMost
+            && awaitingRobots_.size() <= (atMost == 0 ? 0 : std::size_t(jobs_)))
             return;
         keepFetching(fetcher);
     }
@@ -327,6 +403,7 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     // What is printed and shown never holds a password the URL field may carry.
     verdict.address = shownAddress(partnerAddress(partner.url));
     verdict.record = partner.record;
+    verdict.pageAddress = page.address;
     if (!page.ok) {
         verdict.code = StatusCode::MinimumMissing;
         verdict.error = page.error;

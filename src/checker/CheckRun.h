@@ -2,12 +2,14 @@
 
 #include "checker/ConcurrentFetcher.h"
 #include "checker/JudgePool.h"
+#include "checker/RobotsTxt.h"
 #include "checker/RunSteps.h"
 
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <future>
+#include <map>
 #include <optional>
 
 namespace Quorvane {
@@ -95,10 +97,24 @@ private:
     void waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes);
     void keepFetching(ConcurrentFetcher& fetcher);
 
+    // A host's robots.txt, fetched once a run, when the first page on the host that links to a
+    // site looked for has been judged.
+    struct HostRobots {
+        ConcurrentFetcher::Ticket ticket = 0;
+        std::optional<RobotsTxt> file; // once read, or known to be missing or unreadable
+        QString failure;               // why it could not be read, when it could not
+    };
+    void askForRobots(const PartnerVerdict& verdict);
+    bool noteRobots(PartnerVerdict& verdict);
+    void releaseJudged();
+
     std::deque<Judging> judging_; // judgements under way, in table order
-    std::deque<Ahead> ahead_;     // the records after the current one, in order
-    bool aheadComplete_ = false;  // ahead_ reaches the end of the table
-    bool aheadDisabled_ = false;  // reading ahead failed once: every page is fetched in its turn
+    // Judged, in table order, waiting for their host's robots.txt (or behind one that waits).
+    std::deque<PartnerVerdict> awaitingRobots_;
+    std::map<QByteArray, HostRobots> robots_; // by scheme, host and port
+    std::deque<Ahead> ahead_;                 // the records after the current one, in order
+    bool aheadComplete_ = false;              // ahead_ reaches the end of the table
+    bool aheadDisabled_ = false; // reading ahead failed once: every page is fetched in its turn
     ConcurrentFetcher* fetcher_ = nullptr; // during execute(), for confirmations
     QList<PartnerVerdict> pending_;        // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;

@@ -183,6 +183,9 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
 
 void ConcurrentFetcher::pump(std::chrono::milliseconds wait)
 {
+    // A try held back by its host's connections or a pause starts here too: the caller may
+    // wait for nothing else.
+    d_->startDueTries();
     d_->perform();
     if (!d_->running.empty())
         curl_multi_poll(d_->multi.get(), nullptr, 0, int(wait.count()), nullptr);
@@ -200,6 +203,11 @@ void ConcurrentFetcher::drop(Ticket ticket)
         d_->triesPerHost.remove(fetch.host);
     d_->releaseHost(fetch.host);
     d_->running.erase(found);
+}
+
+bool ConcurrentFetcher::ended(Ticket ticket) const
+{
+    return d_->finished.count(ticket) > 0;
 }
 
 qint64 ConcurrentFetcher::bodyBytesHeld() const

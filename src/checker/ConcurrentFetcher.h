@@ -59,6 +59,8 @@ public:
     // Runs the transfers for a moment, waiting at most that long for one of them to move; for
     // a caller that waits for something else meanwhile.
     void pump(std::chrono::milliseconds wait);
+    // Whether the fetch has ended and its result waits to be taken.
+    bool ended(Ticket ticket) const;
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
     // Fetches started and not yet ended, those waiting to be tried (again) included.

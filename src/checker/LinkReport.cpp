@@ -13,7 +13,12 @@ bool LinkReport::followed() const
 
 bool LinkReport::worthless() const
 {
-    return !followed() || noindex || !hidden.isEmpty();
+    return !followed() || noindex || !hidden.isEmpty() || robotsBlocked();
+}
+
+bool LinkReport::robotsBlocked() const
+{
+    return robots.startsWith(u"blocked"_s);
 }
 
 QString LinkReport::word() const
@@ -24,6 +29,8 @@ QString LinkReport::word() const
         return u"noindex"_s;
     if (!hidden.isEmpty())
         return u"hidden"_s;
+    if (robotsBlocked())
+        return u"robots"_s;
     if (!rel.isEmpty())
         return rel.join(u',');
     return nofollow ? u"nofollow"_s : u"followed"_s;
@@ -39,6 +46,8 @@ QString LinkReport::line() const
         return u"Link: page is noindex"_s;
     if (!hidden.isEmpty())
         return u"Link: hidden (%1)"_s.arg(hidden);
+    if (robotsBlocked())
+        return u"Link: page "_s + robots;
     if (!rel.isEmpty())
         return u"Link: "_s + rel.join(u", "_s);
     if (nofollow)
@@ -50,6 +59,8 @@ QString LinkReport::line() const
         text += u", "_s + placing();
     if (!canonical.isEmpty())
         text += u", canonical is %1"_s.arg(canonical);
+    if (!robots.isEmpty())
+        text += u", "_s + robots;
     return text;
 }
 
@@ -75,6 +86,7 @@ QJsonObject LinkReport::toJson() const
             {u"hidden"_s, hidden.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(hidden)},
             {u"outbound"_s, outbound},
             {u"position"_s, position > 0 ? QJsonValue(position) : QJsonValue(QJsonValue::Null)},
+            {u"robots"_s, robots.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(robots)},
     };
 }
 
@@ -100,6 +112,7 @@ LinkReport LinkReport::fromJson(const QJsonObject& object)
     report.hidden = object.value(u"hidden"_s).toString();
     report.outbound = object.value(u"outbound"_s).toInt();
     report.position = object.value(u"position"_s).toInt();
+    report.robots = object.value(u"robots"_s).toString();
     return report;
 }
 

@@ -26,17 +26,22 @@ struct LinkReport {
     QString hidden;
     int outbound = 0; // links on the page to other sites than its own, one a link element
     int position = 0; // the reported link's place among those, from 1; 0 without a link there
+    // What the host's robots.txt says of the page for search engines (Googlebot, else every
+    // crawler): "blocked by robots.txt (Disallow: /links/)", "robots.txt unknown (HTTP 503)"
+    // when it could not be read, empty when the page is allowed or no link was found.
+    QString robots;
+    bool robotsBlocked() const;
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
-    // Counts as not found for --require-followed: no link that passes, a noindex page, or a
-    // hidden link.
+    // Counts as not found for --require-followed: no link that passes, a noindex page, a
+    // hidden link, or a page robots.txt keeps search engines from.
     bool worthless() const;
     // The tooltip's line: "Link: followed, anchor "Example", link 3 of 12 outbound",
     // "Link: nofollow", "Link: hidden (display:none on <div>)", ...
     QString line() const;
-    // The text output's column: followed, nofollow, sponsored, ugc, hidden, noindex, none, or cut
-    // when the part of a cut page that was read has no link.
+    // The text output's column: followed, nofollow, sponsored, ugc, hidden, robots (blocked by
+    // robots.txt), noindex, none, or cut when the part of a cut page that was read has no link.
     QString word() const;
     // Where the link stands among the page's outbound links: "link 3 of 12 outbound", or empty
     // when it is not one of them.
@@ -45,7 +50,8 @@ struct LinkReport {
     // The report as the tool's JSON object and the check history keep it: count, anchor (null
     // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites, cut
     // (null when the whole page was read), html (null without a link), hidden (null when
-    // visible), outbound, position (null without a link among the outbound ones).
+    // visible), outbound, position (null without a link among the outbound ones), robots (null
+    // when allowed).
     QJsonObject toJson() const;
     // A report read back from toJson's object; made is set. Reports kept before hidden links and
     // outbound links were looked at read as visible, with no outbound links.

@@ -134,23 +134,36 @@ bool RobotsTxt::allows(const QByteArray& productToken, const QByteArray& pathAnd
 {
     if (availability_ != Availability::Read)
         return availability_ == Availability::AllAllowed;
+    const std::optional<Rule> rule = decidingRule(productToken, pathAndQuery);
+    return !rule || rule->allow;
+}
+
+QByteArray RobotsTxt::blockingRule(const QByteArray& productToken,
+                                   const QByteArray& pathAndQuery) const
+{
+    if (availability_ != Availability::Read)
+        return {};
+    const std::optional<Rule> rule = decidingRule(productToken, pathAndQuery);
+    return rule && !rule->allow ? "Disallow: " + rule->pattern : QByteArray();
+}
+
+std::optional<RobotsTxt::Rule> RobotsTxt::decidingRule(const QByteArray& productToken,
+                                                       const QByteArray& pathAndQuery) const
+{
     const QByteArray path
             = normalised(pathAndQuery.isEmpty() ? QByteArray("/") : pathAndQuery, false);
     if (path == "/robots.txt")
-        return true;
+        return std::nullopt;
     // The longest matching pattern decides; of two as long, allow wins.
-    qsizetype longest = -1;
-    bool allowed = true;
+    std::optional<Rule> deciding;
     for (const Rule& rule : rulesFor(productToken)) {
-        if (rule.pattern.size() < longest || !matches(rule.pattern, path))
+        if (!matches(rule.pattern, path))
             continue;
-        if (rule.pattern.size() > longest)
-            allowed = rule.allow;
-        else
-            allowed = allowed || rule.allow;
-        longest = rule.pattern.size();
+        if (!deciding || rule.pattern.size() > deciding->pattern.size()
+            || (rule.pattern.size() == deciding->pattern.size() && rule.allow))
+            deciding = rule;
     }
-    return allowed;
+    return deciding;
 }
 
 // Patterns and paths are compared in one percent-encoded form: octets outside US-ASCII (and

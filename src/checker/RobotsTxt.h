@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace Quorvane {
 
@@ -35,6 +36,9 @@ public:
     // Whether the crawler of that product token may fetch the path (with its query), which is
     // given as it appears in the address. /robots.txt itself is always allowed.
     bool allows(const QByteArray& productToken, const QByteArray& pathAndQuery) const;
+    // The rule that keeps that crawler from the path, as "Disallow: /links/" (its pattern as
+    // compared); empty when the path is allowed or the file could not be had.
+    QByteArray blockingRule(const QByteArray& productToken, const QByteArray& pathAndQuery) const;
     // The Sitemap lines, in order: they belong to no group.
     QList<QByteArray> sitemaps() const { return sitemaps_; }
 
@@ -49,6 +53,9 @@ private:
     };
 
     QList<Rule> rulesFor(const QByteArray& productToken) const;
+    // The rule that decides for the path, or none when no rule matches it.
+    std::optional<Rule> decidingRule(const QByteArray& productToken,
+                                     const QByteArray& pathAndQuery) const;
     static QByteArray normalised(QByteArrayView text, bool pattern);
     static bool matches(QByteArrayView pattern, QByteArrayView path);
 

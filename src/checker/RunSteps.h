@@ -45,8 +45,9 @@ struct PartnerVerdict {
     bool blocked = false;    // the server turned the check away as a robot's (see FetchResult)
     bool confirmed = false;  // a miss after a find, fetched once more and missed again
     RecordIdentity record;
-    bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
-    LinkReport link;    // made when the page was judged and there were sites to look for
+    bool stamp = false;     // a text was found: LastFound is to be stamped before it is shown
+    LinkReport link;        // made when the page was judged and there were sites to look for
+    QByteArray pageAddress; // where the judged page came from, after redirects
     // What the check history adds once the verdict is kept there.
     std::optional<StatusCode> previousStatus; // the code of the partner's previous check
     QDateTime lostSince;                      // the link is missing since then; invalid otherwise

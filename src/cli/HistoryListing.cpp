@@ -30,14 +30,16 @@ QJsonObject linkOf(const HistoryEntry& entry)
     return QJsonDocument::fromJson(entry.link).object();
 }
 
-// The link column of a text line: the report's word, why a hidden link is hidden, and where the
-// link stands among the page's outbound links ("hidden (display:none on <div>), link 3 of 12
-// outbound").
+// The link column of a text line: the report's word, why a hidden link is hidden, what robots.txt
+// says, and where the link stands among the page's outbound links ("hidden (display:none on
+// <div>), link 3 of 12 outbound", "robots (blocked by robots.txt (Disallow: /links/))").
 QString linkWords(const LinkReport& report)
 {
     QString words = report.word();
     if (!report.hidden.isEmpty() && report.count > 0 && !report.noindex)
         words += u" (%1)"_s.arg(visibleText(report.hidden));
+    if (!report.robots.isEmpty() && report.count > 0)
+        words += u" (%1)"_s.arg(visibleText(report.robots));
     if (report.position > 0)
         words += u", "_s + report.placing();
     return words;

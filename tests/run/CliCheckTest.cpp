@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -391,4 +392,71 @@ TEST_F(CliCheck, RequireFollowedFailsAHiddenLink)
     EXPECT_TRUE(output.trimmed().endsWith(
             "\thidden\t2\tboth found\tlink: hidden (display:none on <div>), link 2 of 2 outbound"))
             << output.constData();
+}
+
+// A links page that robots.txt keeps search engines from passes nothing on: --require-followed
+// fails it. The file is read once for the host, for Googlebot's group (else the one for all,
+// by the longest rule), and a file that cannot be read leaves the link counted but says so.
+TEST_F(CliCheck, RobotsTxtIsReadOncePerHostAndABlockedLinksPageFailsRequireFollowed)
+{
+    server.serve("/links/a.html", LoopbackHttpServer::page(kLinkPage));
+    server.serve("/links/ok/b.html", LoopbackHttpServer::page(kLinkPage));
+    server.serve("/robots.txt",
+                 LoopbackHttpServer::page("User-agent: *\nDisallow: /\n\n"
+                                          "User-agent: Googlebot\nDisallow: /links/\n"
+                                          "Allow: /links/ok/\n"));
+    add(u"blocked"_s, "/links/a.html", u"Me Example"_s, kLinkCode);
+    add(u"allowed"_s, "/links/ok/b.html", u"Me Example"_s, kLinkCode);
+    add(u"root"_s, "/found", u"Me Example"_s, kLinkCode);
+
+    EXPECT_EQ(run({u"check"_s}), 0) << errors.toStdString();
+    EXPECT_EQ(run({u"check"_s, u"--require-followed"_s}), 1) << errors.toStdString();
+    EXPECT_TRUE(output.contains("blocked\t2\tboth found\tlink: robots\n")) << output.constData();
+    EXPECT_TRUE(output.contains("allowed\t2\tboth found\tlink: followed\n")) << output.constData();
+    EXPECT_TRUE(output.contains("root\t2\tboth found\tlink: followed\n")) << output.constData();
+    const QList<QByteArray> requests = server.requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                            [](const QByteArray& request) {
+                                return request.startsWith("GET /robots.txt ");
+                            }),
+              2); // once in each of the two runs
+
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0);
+    ASSERT_EQ(jsonLines().size(), 3) << output.constData();
+    EXPECT_EQ(jsonLines()[1][u"link"_s].toObject()[u"robots"_s].toString(),
+              u"blocked by robots.txt (Disallow: /links/)"_s);
+    EXPECT_TRUE(jsonLines()[0][u"link"_s].toObject()[u"robots"_s].isNull());
+
+    EXPECT_EQ(run({u"history"_s, u"--name"_s, u"blocked"_s}), 0) << errors.toStdString();
+    EXPECT_TRUE(output.trimmed().endsWith(
+            "\tlink: robots (blocked by robots.txt (Disallow: /links/)), link 1 of 1 outbound"))
+            << output.constData();
+}
+
+TEST_F(CliCheck, ARobotsTxtThatCannotBeReadLeavesTheLinkCountedAndSaysSo)
+{
+    struct Case {
+        const char* name;
+        LoopbackHttpServer::Reply reply;
+        QString robots; // what the JSON's robots says; empty for null
+    };
+    const QList<Case> cases = {
+            {"missing", LoopbackHttpServer::status("404 Not Found"), {}},
+            {"forbidden", LoopbackHttpServer::status("403 Forbidden"), {}},
+            {"server error", LoopbackHttpServer::status("500 Internal Server Error"),
+             u"robots.txt unknown (HTTP 500 Internal Server Error after 3 tries)"_s},
+    };
+    add(u"p"_s, "/found", u"Me Example"_s, kLinkCode);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        server.serve("/robots.txt", row.reply);
+        EXPECT_EQ(run({u"check"_s, u"--require-followed"_s, u"--format"_s, u"json"_s}), 0)
+                << errors.toStdString();
+        ASSERT_EQ(jsonLines().size(), 1) << output.constData();
+        const QJsonValue robots = jsonLines()[0][u"link"_s].toObject()[u"robots"_s];
+        if (row.robots.isEmpty())
+            EXPECT_TRUE(robots.isNull());
+        else
+            EXPECT_EQ(robots.toString(), row.robots);
+    }
 }

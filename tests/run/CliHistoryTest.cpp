@@ -331,13 +331,13 @@ TEST_F(CliHistory, AMissAfterAFindIsConfirmedByASecondFetchBeforeItCountsAsLost)
 
     server.serveInTurn(
             "/a", {LoopbackHttpServer::page(kMissingPage), LoopbackHttpServer::page(kFoundPage)});
-    const qsizetype before = server.requestCount();
+    const qsizetype before = server.pageRequestCount();
     const CliRun flicker = check();
     const QJsonObject a = flicker.jsonLines().value(0);
     EXPECT_EQ(a[u"status"_s].toInt(), 2) << flicker.out.toStdString();
     EXPECT_TRUE(a[u"lost_since"_s].isNull());
     // Three partners, one second look: the page that went missing; never the 404.
-    EXPECT_EQ(server.requestCount() - before, 4);
+    EXPECT_EQ(server.pageRequestCount() - before, 4);
     EXPECT_EQ(newlyLostInReport(), 0);
 
     server.serveInTurn(
@@ -348,9 +348,9 @@ TEST_F(CliHistory, AMissAfterAFindIsConfirmedByASecondFetchBeforeItCountsAsLost)
     EXPECT_EQ(newlyLostInReport(), 1);
     // Missing the next time too: looked at only once, as the last check found nothing.
     server.serve("/a", LoopbackHttpServer::page(kMissingPage));
-    const qsizetype beforeThird = server.requestCount();
+    const qsizetype beforeThird = server.pageRequestCount();
     check();
-    EXPECT_EQ(server.requestCount() - beforeThird, 3);
+    EXPECT_EQ(server.pageRequestCount() - beforeThird, 3);
     const QList<HistoryEntry> kept
             = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"a partner"_s, 5);
     ASSERT_EQ(kept.size(), 4);

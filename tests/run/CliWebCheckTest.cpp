@@ -85,7 +85,7 @@ TEST_F(CliWebCheck, ABotWallIsBlockedWithTheClassicAgentAndPassedWithAnother)
     const CliRun overridden = check({u"--user-agent"_s, u"classic"_s});
     EXPECT_TRUE(overridden.jsonLines().value(0)[u"blocked"_s].toBool());
 
-    const QList<QByteArray> requests = server.requests();
+    const QList<QByteArray> requests = server.pageRequests();
     ASSERT_EQ(requests.size(), 4);
     EXPECT_TRUE(requests.at(1).contains("User-Agent: Mozilla/5.0 (X11; Linux x86_64"));
     EXPECT_TRUE(requests.at(2).contains("User-Agent: Quorvane/1.6\r\n"));
@@ -151,7 +151,7 @@ TEST_F(CliWebCheck, AFlappingPageIsFoundInItsTurn)
         EXPECT_EQ(line[u"status"_s].toInt(), 2) << line[u"name"_s].toString().toStdString();
     }
     EXPECT_EQ(names, (QStringList{u"a steady"_s, u"b flapping"_s, u"c steady"_s}));
-    EXPECT_EQ(server.requestCount(), 5);
+    EXPECT_EQ(server.pageRequestCount(), 5);
 }
 
 TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsThePassword)
@@ -169,9 +169,12 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList logged = proxy.loggedRequests();
     logged.sort();
+    // robots.txt, read once for the host, goes through the proxy like the pages.
     EXPECT_EQ(logged,
               (QStringList{u"GET "_s + QString::fromUtf8(server.url("/a")) + u" HTTP/1.0"_s,
-                           u"GET "_s + QString::fromUtf8(server.url("/b")) + u" HTTP/1.0"_s}));
+                           u"GET "_s + QString::fromUtf8(server.url("/b")) + u" HTTP/1.0"_s,
+                           u"GET "_s + QString::fromUtf8(server.url("/robots.txt"))
+                                   + u" HTTP/1.0"_s}));
     EXPECT_FALSE(run.out.contains("pr0xy-Secret"));
     EXPECT_FALSE(run.err.contains("pr0xy-Secret"));
 
@@ -184,11 +187,11 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
     });
     const CliRun fromFile = check();
     ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
-    EXPECT_EQ(proxy.loggedRequests().size(), 4);
+    EXPECT_EQ(proxy.loggedRequests().size(), 6);
     const CliRun wrong
             = check({u"--proxy"_s, u"http://alice:Wrong-Secret@127.0.0.1:%1"_s.arg(proxy.port())});
     EXPECT_EQ(wrong.exitCode, 1);
-    EXPECT_EQ(server.requestCount(), 4);
+    EXPECT_EQ(server.requestCount(), 6);
     for (const QByteArray& output : {wrong.out, wrong.err}) {
         EXPECT_FALSE(output.contains("Wrong-Secret"));
         EXPECT_FALSE(output.contains("pr0xy-Secret"));
