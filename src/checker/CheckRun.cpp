@@ -202,8 +202,11 @@ bool CheckRun::noteRobots(PartnerVerdict& verdict)
 void CheckRun::releaseJudged()
 {
     while (!awaitingRobots_.empty() && noteRobots(awaitingRobots_.front())) {
-        queue(std::move(awaitingRobots_.front()));
+        // Out of the list before it is queued: queueing may settle a batch, and a failure there
+        // must not leave an emptied verdict behind to be handed over later.
+        PartnerVerdict verdict = std::move(awaitingRobots_.front());
         awaitingRobots_.pop_front();
+        queue(std::move(verdict));
     }
 }
 
