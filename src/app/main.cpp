@@ -1,6 +1,7 @@
 #include "app/QuorvaneApplication.h"
 #include "app/SignalWatcher.h"
 #include "app/SingleInstanceGuard.h"
+#include "checker/JudgePool.h"
 #include "checker/LargeBufferMemory.h"
 #include "text/Version.h"
 #include "text/VisibleText.h"
@@ -97,5 +98,9 @@ int main(int argc, char** argv)
         else
             QApplication::quit();
     });
-    return ApplicationShell::run([] { return new TQuorvaneForm; });
+    const int code = ApplicationShell::run([] { return new TQuorvaneForm; });
+    // A run aborted or stopped mid-judgement left its judgement to end on its own thread: the
+    // window is gone already, and the program ends once that judgement has.
+    JudgePool::waitForLeftJudgements();
+    return code;
 }

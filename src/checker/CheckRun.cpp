@@ -17,6 +17,9 @@ namespace {
 constexpr int kUrlsAheadPerRead = 64;
 // A batch never grows beyond this many verdicts, however fast the pages come.
 constexpr qsizetype kMaxBatch = 4096;
+
+// Ends the run's loop when an abort has waited long enough for the judgements under way.
+struct RunAborted { };
 } // namespace
 
 CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimits& limits,
@@ -38,11 +41,14 @@ void CheckRun::execute()
         fetcher_ = &fetcher;
         JudgePool pool(judgeThreads_);
         checkPartners(fetcher, pool);
-        // The partners taken up are all judged before the run ends, an abort included.
+        // The partners taken up are all judged before the run ends, unless an abort has waited
+        // kAbortGrace for them.
         waitForJudgements(fetcher, 0);
         // Fetches started for partners the run did not get to (after an abort) end here.
     } catch (const RunStopped&) {
         // The program is ending: nothing to report.
+    } catch (const RunAborted&) {
+        // The user stopped the run: the verdicts judged so far are handed over below.
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
@@ -50,8 +56,8 @@ void CheckRun::execute()
     fetcher_ = nullptr;
     releaseJudged();
     ahead_.clear();
-    // Judgements still under way after an error or a stop serve nobody; the pool that made them
-    // has finished the ones it had begun.
+    // Judgements still under way after an error, a stop or an abort serve nobody; the pool that
+    // made them has left the ones it had begun to end on their own.
     judging_.clear();
     // Partners judged before an error or a stop still get their stamps and verdicts.
     try {
@@ -248,6 +254,7 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
 {
     for (;;) {
         whileWaiting(); // collects the judgements that are done
+        stopIfAbortDue();
         // Verdicts waiting only for robots.txt hold no page; as many wait as pages may be in
         // flight.
         if (judging_.size() <= atMost
@@ -264,6 +271,7 @@ void CheckRun::waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes)
 {
     for (;;) {
         whileWaiting();
+        stopIfAbortDue();
         const qint64 held = unjudgedBytes();
         if (held == 0 || held + bytes <= kJudgedBytesAtOnce)
             return;
@@ -372,6 +380,20 @@ void CheckRun::whileWaiting()
         throw RunStopped();
     collectJudged();
     settleIfDue();
+}
+
+// The page under way when the user aborts still gets its verdict, and so do the partners whose
+// judgement ends soon after; beyond kAbortGrace the run stops waiting for judgements. Asked only
+// while the run waits for judgements, so a fetch under way always ends first.
+void CheckRun::stopIfAbortDue()
+{
+    if (!steps_.abortRequested())
+        return;
+    const auto now = steady_clock::now();
+    if (!abortSeen_)
+        abortSeen_ = now;
+    if (now - *abortSeen_ >= kAbortGrace)
+        throw RunAborted();
 }
 
 void CheckRun::queue(PartnerVerdict verdict)

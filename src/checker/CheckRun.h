@@ -25,7 +25,8 @@ namespace Quorvane {
 // transaction for all of a batch's stamps, each verdict shown only once its stamp is stored. A
 // failed fetch gives the partner Bad URL or a failed check and the run goes on; any other error
 // ends the loop, the verdicts judged so far and the end steps still run, and the error is
-// reported.
+// reported. An abort ends the run within kAbortGrace of the page under way having arrived,
+// however long the judgements under way would still take: they are left behind.
 class CheckRun
 {
 public:
@@ -36,6 +37,9 @@ public:
     static constexpr int kDefaultJobs = 32;
     // A verdict waits at most about this long for the others of its batch.
     static constexpr std::chrono::milliseconds kBatchTime{250};
+    // After an abort, the judgements under way get this long to end; the partners of those still
+    // under way then keep code 0, like the ones the run did not reach, and the run ends.
+    static constexpr std::chrono::milliseconds kAbortGrace{500};
 
     // Judging threads: 0 takes one per core.
     CheckRun(RunSteps& steps, bool selectedOnly, int jobs = kDefaultJobs,
@@ -75,6 +79,7 @@ private:
     bool learnUrlsAhead(ConcurrentFetcher& fetcher, int count);
     void dropAhead(ConcurrentFetcher& fetcher);
     void whileWaiting();
+    void stopIfAbortDue();
     void queue(PartnerVerdict verdict);
     void settleIfDue();
     void settle();
@@ -118,6 +123,7 @@ private:
     ConcurrentFetcher* fetcher_ = nullptr; // during execute(), for confirmations
     QList<PartnerVerdict> pending_;        // judged, not yet stamped and handed over
     std::chrono::steady_clock::time_point pendingSince_;
+    std::optional<std::chrono::steady_clock::time_point> abortSeen_; // when the run first saw it
 };
 
 } // namespace Quorvane

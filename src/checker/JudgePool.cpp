@@ -4,27 +4,64 @@
 
 namespace Quorvane {
 
+namespace {
+// The judging threads alive in the process, those of pools gone included.
+struct LiveThreads {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+// Never destroyed: a thread left behind may end after the program's statics are gone.
+LiveThreads& liveThreads()
+{
+    static auto* threads = new LiveThreads;
+    return *threads;
+}
+} // namespace
+
 int JudgePool::defaultThreads()
 {
     return qMax(1, QThread::idealThreadCount());
 }
 
+void JudgePool::waitForLeftJudgements()
+{
+    LiveThreads& live = liveThreads();
+    std::unique_lock lock(live.mutex);
+    live.ended.wait(lock, [&] { return live.count == 0; });
+}
+
 JudgePool::JudgePool(int threads)
 {
-    for (int i = 0; i < qMax(1, threads); ++i)
-        workers_.emplace_back([this] { work(); });
+    const std::size_t count = std::size_t(qMax(1, threads));
+    shared_->busy.assign(count, false);
+    {
+        const std::lock_guard lock(liveThreads().mutex);
+        liveThreads().count += int(count);
+    }
+    for (std::size_t index = 0; index < count; ++index)
+        workers_.emplace_back(&JudgePool::work, shared_, index);
 }
 
 JudgePool::~JudgePool()
 {
+    std::vector<bool> busy;
     {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        queue_.clear();
+        const std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+        shared_->queue.clear();
+        busy = shared_->busy;
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_)
-        worker.join();
+    shared_->wake.notify_all();
+    // An idle thread sees the stop at once and is joined; a busy one cannot take up anything
+    // more (the queue is empty) and ends when its judgement does.
+    for (std::size_t index = 0; index < workers_.size(); ++index) {
+        if (busy[index])
+            workers_[index].detach();
+        else
+            workers_[index].join();
+    }
 }
 
 std::future<PartnerVerdict> JudgePool::submit(std::function<PartnerVerdict()> judgement)
@@ -32,28 +69,36 @@ std::future<PartnerVerdict> JudgePool::submit(std::function<PartnerVerdict()> ju
     std::packaged_task<PartnerVerdict()> task(std::move(judgement));
     std::future<PartnerVerdict> verdict = task.get_future();
     {
-        const std::lock_guard lock(mutex_);
-        queue_.push_back(std::move(task));
+        const std::lock_guard lock(shared_->mutex);
+        shared_->queue.push_back(std::move(task));
     }
-    wake_.notify_one();
+    shared_->wake.notify_one();
     return verdict;
 }
 
-void JudgePool::work()
+void JudgePool::work(const std::shared_ptr<Shared>& shared, std::size_t index)
 {
     for (;;) {
         std::packaged_task<PartnerVerdict()> task;
         {
-            std::unique_lock lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty())
-                return;
-            task = std::move(queue_.front());
-            queue_.pop_front();
+            std::unique_lock lock(shared->mutex);
+            shared->busy[index] = false;
+            shared->wake.wait(lock, [&] { return shared->stopping || !shared->queue.empty(); });
+            if (shared->queue.empty())
+                break;
+            task = std::move(shared->queue.front());
+            shared->queue.pop_front();
+            shared->busy[index] = true;
         }
         // What the judgement raises reaches the caller through the future.
         task();
     }
+    LiveThreads& live = liveThreads();
+    {
+        const std::lock_guard lock(live.mutex);
+        --live.count;
+    }
+    live.ended.notify_all();
 }
 
 } // namespace Quorvane

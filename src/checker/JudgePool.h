@@ -6,6 +6,7 @@
 #include <deque>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,13 +15,18 @@ namespace Quorvane {
 
 // A few threads that judge fetched pages while the run's own thread keeps the transfers going.
 // Each judgement is handed in as a function and comes back as a future; the caller keeps the
-// futures in table order. Judgements still queued when the pool goes are dropped (their futures
-// report a broken promise); the ones under way are finished first.
+// futures in table order. When the pool goes, judgements still queued are dropped (their futures
+// report a broken promise) and the ones under way are left to finish on their own threads: a run
+// that is aborted or stopped ends at once instead of waiting for a long parse. A judgement must
+// therefore hold copies of what it reads. The program waits for such threads before it exits.
 class JudgePool
 {
 public:
     // As many threads as the machine has cores for this process, at least one.
     static int defaultThreads();
+    // Waits until every judging thread of every pool gone has ended; called before the program
+    // exits, so no judgement still runs while the program's statics are torn down.
+    static void waitForLeftJudgements();
 
     explicit JudgePool(int threads = defaultThreads());
     ~JudgePool();
@@ -31,12 +37,17 @@ public:
     std::future<PartnerVerdict> submit(std::function<PartnerVerdict()> judgement);
 
 private:
-    void work();
+    // What the threads share with the pool; a thread left behind keeps it alive.
+    struct Shared {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::packaged_task<PartnerVerdict()>> queue;
+        std::vector<bool> busy; // by thread
+        bool stopping = false;
+    };
+    static void work(const std::shared_ptr<Shared>& shared, std::size_t index);
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::packaged_task<PartnerVerdict()>> queue_;
-    bool stopping_ = false;
+    std::shared_ptr<Shared> shared_ = std::make_shared<Shared>();
     std::vector<std::thread> workers_;
 };
 

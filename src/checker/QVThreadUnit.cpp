@@ -4,6 +4,19 @@
 
 namespace Quorvane {
 
+namespace {
+CheckRun::Judge& judgeForTests()
+{
+    static CheckRun::Judge judge;
+    return judge;
+}
+} // namespace
+
+void QVThread::setJudgeForTests(CheckRun::Judge judge)
+{
+    judgeForTests() = std::move(judge);
+}
+
 QVThread::QVThread(bool createSuspended, bool selectedPartnerOnly,
                    std::unique_ptr<RunSteps> runSteps, const FetchLimits& fetchLimits)
     : selectedOnly(selectedPartnerOnly)
@@ -27,7 +40,10 @@ void QVThread::run()
 
 void QVThread::CheckLinks(bool onlySelected)
 {
-    CheckRun(*steps, onlySelected, CheckRun::kDefaultJobs, limits).execute();
+    CheckRun run(*steps, onlySelected, CheckRun::kDefaultJobs, limits);
+    if (judgeForTests())
+        run.setJudge(judgeForTests());
+    run.execute();
 }
 
 } // namespace Quorvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/CheckRun.h"
 #include "checker/FetchResult.h"
 #include "checker/RunSteps.h"
 
@@ -23,6 +24,10 @@ public:
     void Resume();
 
     void CheckLinks(bool onlySelected);
+
+    // Tests judge pages their own way (a judgement that takes as long as they like); an empty
+    // judge restores the usual one. Applies to the runs started afterwards.
+    static void setJudgeForTests(CheckRun::Judge judge);
 
 protected:
     void run() override;

@@ -20,7 +20,8 @@ public:
     // The run begins with the given number of partners to check: controls locked, every row
     // back to code 0, progress at 0.
     virtual void begin(int total) = 0;
-    // Asked before each partner is taken up: the user asked the run to stop.
+    // Asked before each partner is taken up, and from the run's own thread while it waits for
+    // judgements: the user asked the run to stop. Safe to ask from any thread.
     virtual bool isAbortRequested() const { return false; }
     // In selected mode, the name of the partner to check; empty to check the record the table
     // stands on.

@@ -85,6 +85,9 @@ public:
     // Asked from the run's own thread while it waits for a page: true ends the run at once,
     // without a verdict for the partner under check, because the program is going away.
     virtual bool stopRequested() const { return false; }
+    // Asked from the run's own thread while it waits for judgements: true once the user asked
+    // the run to stop. Must be cheap and safe to ask from that thread.
+    virtual bool abortRequested() const { return false; }
 };
 
 } // namespace Quorvane

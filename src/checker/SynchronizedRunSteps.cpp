@@ -82,4 +82,9 @@ bool SynchronizedRunSteps::stopRequested() const
     return QThread::currentThread()->isInterruptionRequested();
 }
 
+bool SynchronizedRunSteps::abortRequested() const
+{
+    return steps_->abortRequested();
+}
+
 } // namespace Quorvane

@@ -26,6 +26,8 @@ public:
     void reportError(const QString& message) override;
     // Asked on the run's own thread, which the context interrupts when the program is ending.
     bool stopRequested() const override;
+    // Asked of the wrapped steps on the run's own thread: their answer is safe to read there.
+    bool abortRequested() const override;
 
 private:
     template <typename Step>

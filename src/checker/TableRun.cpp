@@ -208,6 +208,11 @@ void TableRun::finishHistory()
     history_.reset();
 }
 
+bool TableRun::abortRequested() const
+{
+    return display_.isAbortRequested();
+}
+
 void TableRun::reportError(const QString& message)
 {
     display_.reportError(message);

@@ -33,6 +33,7 @@ public:
     void settle(QList<PartnerVerdict>& verdicts) override;
     void end(bool selectedOnly) override;
     void reportError(const QString& message) override;
+    bool abortRequested() const override;
 
     // After the run: why (some of) its verdicts were not kept in the history, or empty; the
     // partners whose link was lost in this run, in the order they were checked; and how many

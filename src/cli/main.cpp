@@ -1,3 +1,4 @@
+#include "checker/JudgePool.h"
 #include "checker/LargeBufferMemory.h"
 #include "cli/CliTool.h"
 
@@ -16,5 +17,7 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("quorvane-cli"));
     CliTool tool(stdout, stderr);
     const int code = tool.run(QCoreApplication::arguments());
+    // A run that ended on an error may have left a judgement under way on its own thread.
+    JudgePool::waitForLeftJudgements();
     return tool.closeStreams(code);
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -64,7 +65,7 @@ public:
     bool isWindowActivated() const { return windowActivated; }
     bool isRunActive() const { return runActive; }
     bool isListFrozen() const { return listFrozen; }
-    bool isAbortRequested() const override { return abortRequested; }
+    bool isAbortRequested() const override { return abortRequested.load(); }
     bool isRunPending() const { return runPending; }
 
     static constexpr int HelpContextWindow = 120;
@@ -132,7 +133,8 @@ private:
     // Run state.
     bool windowActivated = false;
     QPointer<QVThread> worker; // the last run's thread, until it has deleted itself
-    bool abortRequested = false;
+    // Set here, read by the run's thread while it waits for judgements.
+    std::atomic<bool> abortRequested = false;
     bool runActive = false;
     bool listFrozen = false;
     int statusRow = 0;

@@ -1,3 +1,5 @@
+#include "checker/JudgePool.h"
+#include "checker/QVThreadUnit.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/PartnerTable.h"
 #include "support/FormFixture.h"
@@ -21,6 +23,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <atomic>
+#include <future>
 
 using namespace Quorvane;
 
@@ -325,6 +329,107 @@ TEST_F(CheckRunWindow, PartnersSharingANameAreEachCheckedOnce)
     waitForDone();
     EXPECT_EQ(server.requestCount(), 3);
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 3);
+}
+
+// A judgement the test holds for as long as it likes: b's page is judged only once the test
+// lets it, after a's judgement has ended.
+class HeldJudgement
+{
+public:
+    HeldJudgement()
+    {
+        QVThread::setJudgeForTests(
+                [state = state_](const PartnerToCheck& partner, const FetchResult& page) {
+                    PartnerVerdict verdict = CheckRun::judge(partner, page);
+                    if (partner.name == u"a"_s) {
+                        if (!state->aSignalled.exchange(true))
+                            state->aJudged.set_value();
+                    } else if (partner.name == u"b"_s) {
+                        state->aJudgedSeen.wait();
+                        state->bStarted = true;
+                        // Bounded, so a failing test cannot hang the suite.
+                        state->release.wait_for(60s);
+                        state->bEnded = true;
+                    }
+                    return verdict;
+                });
+    }
+    ~HeldJudgement()
+    {
+        releaseAndWait();
+        QVThread::setJudgeForTests({});
+    }
+    bool started() const { return state_->bStarted; }
+    bool ended() const { return state_->bEnded; }
+    void releaseAndWait()
+    {
+        if (!released_)
+            state_->releasePromise.set_value();
+        released_ = true;
+        JudgePool::waitForLeftJudgements();
+    }
+
+private:
+    struct State {
+        std::promise<void> aJudged;
+        std::shared_future<void> aJudgedSeen = aJudged.get_future().share();
+        std::promise<void> releasePromise;
+        std::shared_future<void> release = releasePromise.get_future().share();
+        std::atomic<bool> aSignalled = false;
+        std::atomic<bool> bStarted = false;
+        std::atomic<bool> bEnded = false;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    bool released_ = false;
+};
+
+// Abort acts while a page is still being judged: the run ends with the verdicts judged so far,
+// without waiting for that judgement, and its partner keeps code 0 like the ones not reached.
+TEST_F(CheckRunWindow, AbortDuringALongJudgementEndsTheRunWithoutWaitingForIt)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/a", u"Acme"_s);
+    addChecked(u"b"_s, "/b", u"Acme"_s);
+    addChecked(u"c"_s, "/c", u"Acme"_s);
+    HeldJudgement held;
+    start();
+    click(u"HTMLButton18"_s);
+    QV_TRY_VERIFY(held.started(), 10000);
+    click(u"HTMLButton4"_s);
+    waitForDone();
+    EXPECT_FALSE(held.ended());
+    EXPECT_EQ(images(), QList<int>({7, 0, 0}));
+    EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 1);
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
+    EXPECT_FALSE(child<HtmlButton>(u"HTMLButton4"_s)->isEnabled());
+    EXPECT_FALSE(form->isAbortRequested());
+    EXPECT_TRUE(shown.isEmpty());
+    // The judgement left behind ends on its own and changes nothing.
+    held.releaseAndWait();
+    EXPECT_TRUE(held.ended());
+    QTest::qWait(100);
+    EXPECT_EQ(images(), QList<int>({7, 0, 0}));
+    // The next run is whole.
+    click(u"HTMLButton18"_s);
+    waitForDone();
+    EXPECT_EQ(images(), QList<int>({7, 7, 7}));
+}
+
+TEST_F(CheckRunWindow, QuitDuringALongJudgementClosesTheWindowWithoutWaitingForIt)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/a", u"Acme"_s);
+    addChecked(u"b"_s, "/b", u"Acme"_s);
+    HeldJudgement held;
+    start();
+    click(u"HTMLButton18"_s);
+    QV_TRY_VERIFY(held.started(), 10000);
+    form->requestQuit();
+    QV_TRY_VERIFY(!form->isVisible(), 10000);
+    EXPECT_FALSE(held.ended());
+    EXPECT_FALSE(form->isRunPending());
+    EXPECT_FALSE(form->partnerTable()->isActive());
+    EXPECT_TRUE(shown.isEmpty());
 }
 
 TEST_F(CheckRunWindow, QuitDuringARunStopsItAtOnceAndClosesTheTable)

@@ -1,4 +1,5 @@
 #include "checker/CheckRun.h"
+#include "checker/JudgePool.h"
 #include "checker/TableRun.h"
 #include "cli/CliRunDisplay.h"
 #include "fixtures/LoopbackHttpServer.h"
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
+#include <future>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -38,6 +40,15 @@ bool waitUntil(Condition condition, std::chrono::milliseconds limit = 30s)
     return true;
 }
 
+// The tool's display with an Abort button the test presses.
+class AbortableDisplay : public CliRunDisplay
+{
+public:
+    using CliRunDisplay::CliRunDisplay;
+    bool isAbortRequested() const override { return aborted; }
+    std::atomic<bool> aborted = false;
+};
+
 class JudgingRun : public ::testing::Test
 {
 protected:
@@ -59,11 +70,13 @@ protected:
         table.open();
         const TempStream out;
         const TempStream err;
-        CliRunDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
+        AbortableDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
+        display_ = &display;
         TableRun steps(table, display, {{}, false});
         CheckRun run(steps, false, jobs, FetchLimits(), judgeThreads);
         run.setJudge(judge);
         run.execute();
+        display_ = nullptr;
         EXPECT_FALSE(display.failed()) << err.contents().toStdString();
         QStringList names;
         for (const QByteArray& line : out.contents().split('\n')) {
@@ -76,8 +89,12 @@ protected:
         return names;
     }
 
+    // Presses Abort during run(), from a judgement.
+    void abort() { display_->aborted = true; }
+
     TestFolder folder;
     LoopbackHttpServer server{120s};
+    AbortableDisplay* display_ = nullptr;
 };
 
 } // namespace
@@ -160,4 +177,57 @@ TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
     // The held page, the pages judged behind it and waiting for it, and the fetches ahead.
     EXPECT_GE(fetchedMeanwhile, 1);
     EXPECT_LE(fetchedMeanwhile, 1 + 2 * threads + jobs);
+}
+
+// After an abort the judgements under way get a moment to end: a page whose judgement ends at
+// once still gets its verdict, in table order, and no partner after the abort's is taken up
+// beyond the pages already fetched.
+TEST_F(JudgingRun, AnAbortKeepsAVerdictJudgedAtOnceAndStopsTheRun)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    for (int n = 0; n < 40; ++n)
+        addPartner(u"p%1"_s.arg(n, 2, 10, QChar(u'0')));
+    const QStringList names
+            = run(1, 2, [&](const PartnerToCheck& partner, const FetchResult& page) {
+                  if (partner.name == u"p01"_s)
+                      abort();
+                  return CheckRun::judge(partner, page);
+              });
+    ASSERT_GE(names.size(), 2);
+    EXPECT_EQ(names.mid(0, 2), QStringList({u"p00"_s, u"p01"_s}));
+    EXPECT_LT(names.size(), 40);
+    JudgePool::waitForLeftJudgements(); // none, unless the machine was slower than the grace
+}
+
+// A judgement that outlasts the abort's grace is left behind: the run ends while it still runs,
+// with the verdicts before it, and the judgement ends later on its own thread.
+TEST_F(JudgingRun, AnAbortLeavesALongJudgementBehindAndEndsTheRun)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    for (const QString& name : {u"a"_s, u"b"_s, u"c"_s})
+        addPartner(name);
+    auto release = std::make_shared<std::promise<void>>();
+    const std::shared_future<void> released = release->get_future().share();
+    auto aJudged = std::make_shared<std::atomic<bool>>(false);
+    auto bEnded = std::make_shared<std::atomic<bool>>(false);
+    const QStringList names
+            = run(4, 2,
+                  [this, released, aJudged, bEnded](const PartnerToCheck& partner,
+                                                    const FetchResult& page) {
+                      const PartnerVerdict verdict = CheckRun::judge(partner, page);
+                      if (partner.name == u"a"_s)
+                          *aJudged = true;
+                      if (partner.name == u"b"_s) {
+                          waitUntil([&] { return aJudged->load(); });
+                          abort();
+                          released.wait_for(60s); // bounded, so a failing test cannot hang
+                          *bEnded = true;
+                      }
+                      return verdict;
+                  });
+    EXPECT_FALSE(*bEnded);
+    EXPECT_EQ(names, QStringList({u"a"_s}));
+    release->set_value();
+    JudgePool::waitForLeftJudgements();
+    EXPECT_TRUE(*bEnded);
 }
