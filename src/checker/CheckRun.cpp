@@ -139,8 +139,8 @@ void CheckRun::collectJudged()
         PartnerVerdict verdict = front.verdict.get();
         if (front.partner)
             verdict = confirmed(*front.partner, std::move(verdict));
-        askForRobots(verdict);
-        awaitingRobots_.push_back(std::move(verdict));
+        askAboutLink(verdict);
+        awaitingLinkFacts_.push_back(std::move(verdict));
     }
     releaseJudged();
 }
@@ -149,7 +149,7 @@ namespace {
 // The search engine whose crawler robots.txt is read for: its group, else the one for all.
 constexpr QByteArrayView kSearchEngine = "Googlebot";
 
-bool needsRobots(const PartnerVerdict& verdict)
+bool hasLink(const PartnerVerdict& verdict)
 {
     return verdict.link.made && verdict.link.count > 0 && !verdict.pageAddress.isEmpty();
 }
@@ -159,41 +159,78 @@ QByteArray robotsKey(const QUrl& page)
     return (page.scheme() + u"://"_s + page.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo))
             .toUtf8();
 }
+
+// What a link's target answered. A refusal of the page itself is dead: a 4xx answer, or a page
+// that came from another site (a move between example.com and www.example.com stays on it).
+// What says nothing of the page is unknown: no answer (the name, the connection, the time), a
+// server error, a wall against automated checks.
+void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown)
+{
+    if (answer.ok) {
+        const QString arrived = QString::fromUtf8(answer.address);
+        if (!arrived.isEmpty() && PageLinks::site(arrived) != PageLinks::site(target))
+            dead = u"redirected to another host (%1)"_s.arg(
+                    QString::fromUtf8(shownAddress(answer.address)));
+        return;
+    }
+    if (!answer.blocked && answer.httpStatus >= 400 && answer.httpStatus < 500)
+        dead = answer.error;
+    else
+        unknown = answer.error;
+}
 } // namespace
 
 // A page that links to the counterpart site is only worth that link when search engines may read
-// it: its host's robots.txt is fetched, once a run, as the pages are.
-void CheckRun::askForRobots(const PartnerVerdict& verdict)
+// it and the link leads somewhere: the host's robots.txt and the link's target are fetched, once
+// a run each, as the pages are.
+void CheckRun::askAboutLink(const PartnerVerdict& verdict)
 {
-    if (!needsRobots(verdict) || fetcher_ == nullptr)
+    if (!hasLink(verdict) || fetcher_ == nullptr)
         return;
-    const QUrl page(QString::fromUtf8(verdict.pageAddress));
-    const QByteArray key = robotsKey(page);
-    if (robots_.count(key))
-        return;
-    robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+    const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
+    if (!robots_.count(key))
+        robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+    const QString& target = verdict.link.target;
+    if (!target.isEmpty() && !targets_.count(target))
+        targets_[target].ticket = fetcher_->start(target.toUtf8());
 }
 
-// Adds what robots.txt says to a judged verdict; false while the file is still on its way.
-bool CheckRun::noteRobots(PartnerVerdict& verdict)
+// Whether what robots.txt and the link's target say is known (or will never be: the run ended
+// early, and the verdict goes on without it).
+bool CheckRun::linkFactsKnown(const PartnerVerdict& verdict)
 {
-    if (!needsRobots(verdict))
+    if (!hasLink(verdict) || fetcher_ == nullptr)
         return true;
+    const auto robots = robots_.find(robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress))));
+    if (robots != robots_.end() && !robots->second.file) {
+        if (!fetcher_->ended(robots->second.ticket))
+            return false;
+        const FetchResult answer = fetcher_->wait(robots->second.ticket);
+        robots->second.file = answer.ok ? RobotsTxt::parse(answer.body)
+                                        : RobotsTxt::unavailable(answer.httpStatus);
+        robots->second.failure = answer.error;
+    }
+    const auto target = targets_.find(verdict.link.target);
+    if (target != targets_.end() && !target->second.known) {
+        if (!fetcher_->ended(target->second.ticket))
+            return false;
+        judgeTarget(fetcher_->wait(target->second.ticket), target->first, target->second.dead,
+                    target->second.unknown);
+        target->second.known = true;
+    }
+    return true;
+}
+
+// Adds what robots.txt says to a judged verdict, once it is known.
+void CheckRun::noteRobots(PartnerVerdict& verdict)
+{
+    if (!hasLink(verdict))
+        return;
     const QUrl page(QString::fromUtf8(verdict.pageAddress));
     const auto found = robots_.find(robotsKey(page));
-    if (found == robots_.end())
-        return true; // asked for by no one: the run is ending
-    HostRobots& host = found->second;
-    if (!host.file) {
-        if (fetcher_ == nullptr)
-            return true; // the run ended early: the verdict goes on without it
-        if (!fetcher_->ended(host.ticket))
-            return false;
-        const FetchResult answer = fetcher_->wait(host.ticket);
-        host.file = answer.ok ? RobotsTxt::parse(answer.body)
-                              : RobotsTxt::unavailable(answer.httpStatus);
-        host.failure = answer.error;
-    }
+    if (found == robots_.end() || !found->second.file)
+        return;
+    const HostRobots& host = found->second;
     const QByteArray path
             = page.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
     const QByteArray rule = host.file->blockingRule(kSearchEngine.toByteArray(), path);
@@ -201,17 +238,28 @@ bool CheckRun::noteRobots(PartnerVerdict& verdict)
         verdict.link.robots = u"blocked by robots.txt (%1)"_s.arg(QString::fromUtf8(rule));
     else if (host.file->availability() == RobotsTxt::Availability::Unknown)
         verdict.link.robots = u"robots.txt unknown (%1)"_s.arg(host.failure);
-    return true;
 }
 
-// Hands the judged verdicts over in table order as their robots.txt is known.
+// Adds whether the link's target answers to a judged verdict, once it is known.
+void CheckRun::noteTarget(PartnerVerdict& verdict)
+{
+    const auto found = targets_.find(verdict.link.target);
+    if (!hasLink(verdict) || found == targets_.end() || !found->second.known)
+        return;
+    verdict.link.targetDead = found->second.dead;
+    verdict.link.targetUnknown = found->second.unknown;
+}
+
+// Hands the judged verdicts over in table order as their robots.txt and link target are known.
 void CheckRun::releaseJudged()
 {
-    while (!awaitingRobots_.empty() && noteRobots(awaitingRobots_.front())) {
+    while (!awaitingLinkFacts_.empty() && linkFactsKnown(awaitingLinkFacts_.front())) {
         // Out of the list before it is queued: queueing may settle a batch, and a failure there
         // must not leave an emptied verdict behind to be handed over later.
-        PartnerVerdict verdict = std::move(awaitingRobots_.front());
-        awaitingRobots_.pop_front();
+        PartnerVerdict verdict = std::move(awaitingLinkFacts_.front());
+        awaitingLinkFacts_.pop_front();
+        noteRobots(verdict);
+        noteTarget(verdict);
         queue(std::move(verdict));
     }
 }
@@ -258,7 +306,7 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
         // Verdicts waiting only for robots.txt hold no page; as many wait as pages may be in
         // flight.
         if (judging_.size() <= atMost
-            && awaitingRobots_.size() <= (atMost == 0 ? 0 : std::size_t(jobs_)))
+            && awaitingLinkFacts_.size() <= (atMost == 0 ? 0 : std::size_t(jobs_)))
             return;
         keepFetching(fetcher);
     }

@@ -109,14 +109,26 @@ private:
         std::optional<RobotsTxt> file; // once read, or known to be missing or unreadable
         QString failure;               // why it could not be read, when it could not
     };
-    void askForRobots(const PartnerVerdict& verdict);
-    bool noteRobots(PartnerVerdict& verdict);
+    // The address a partner's link points to, fetched once a run, when the first page that
+    // links to it has been judged.
+    struct LinkTarget {
+        ConcurrentFetcher::Ticket ticket = 0;
+        bool known = false;
+        QString dead;    // why it does not answer with a page of its own site
+        QString unknown; // why its answer says nothing either way
+    };
+    void askAboutLink(const PartnerVerdict& verdict);
+    bool linkFactsKnown(const PartnerVerdict& verdict);
+    void noteRobots(PartnerVerdict& verdict);
+    void noteTarget(PartnerVerdict& verdict);
     void releaseJudged();
 
     std::deque<Judging> judging_; // judgements under way, in table order
-    // Judged, in table order, waiting for their host's robots.txt (or behind one that waits).
-    std::deque<PartnerVerdict> awaitingRobots_;
+    // Judged, in table order, waiting for their host's robots.txt or their link's target (or
+    // behind one that waits).
+    std::deque<PartnerVerdict> awaitingLinkFacts_;
     std::map<QByteArray, HostRobots> robots_; // by scheme, host and port
+    std::map<QString, LinkTarget> targets_;   // by address
     std::deque<Ahead> ahead_;                 // the records after the current one, in order
     bool aheadComplete_ = false;              // ahead_ reaches the end of the table
     bool aheadDisabled_ = false; // reading ahead failed once: every page is fetched in its turn

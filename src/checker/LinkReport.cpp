@@ -13,7 +13,7 @@ bool LinkReport::followed() const
 
 bool LinkReport::worthless() const
 {
-    return !followed() || noindex || !hidden.isEmpty() || robotsBlocked();
+    return !followed() || noindex || !hidden.isEmpty() || robotsBlocked() || !targetDead.isEmpty();
 }
 
 bool LinkReport::robotsBlocked() const
@@ -31,6 +31,8 @@ QString LinkReport::word() const
         return u"hidden"_s;
     if (robotsBlocked())
         return u"robots"_s;
+    if (!targetDead.isEmpty())
+        return u"dead"_s;
     if (!rel.isEmpty())
         return rel.join(u',');
     return nofollow ? u"nofollow"_s : u"followed"_s;
@@ -48,6 +50,8 @@ QString LinkReport::line() const
         return u"Link: hidden (%1)"_s.arg(hidden);
     if (robotsBlocked())
         return u"Link: page "_s + robots;
+    if (!targetDead.isEmpty())
+        return u"Link: target dead (%1): %2"_s.arg(targetDead, target);
     if (!rel.isEmpty())
         return u"Link: "_s + rel.join(u", "_s);
     if (nofollow)
@@ -61,6 +65,8 @@ QString LinkReport::line() const
         text += u", canonical is %1"_s.arg(canonical);
     if (!robots.isEmpty())
         text += u", "_s + robots;
+    if (!targetUnknown.isEmpty())
+        text += u", target unknown (%1)"_s.arg(targetUnknown);
     return text;
 }
 
@@ -87,6 +93,11 @@ QJsonObject LinkReport::toJson() const
             {u"outbound"_s, outbound},
             {u"position"_s, position > 0 ? QJsonValue(position) : QJsonValue(QJsonValue::Null)},
             {u"robots"_s, robots.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(robots)},
+            {u"target"_s, target.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(target)},
+            {u"target_dead"_s,
+             targetDead.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(targetDead)},
+            {u"target_unknown"_s,
+             targetUnknown.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(targetUnknown)},
     };
 }
 
@@ -113,6 +124,9 @@ LinkReport LinkReport::fromJson(const QJsonObject& object)
     report.outbound = object.value(u"outbound"_s).toInt();
     report.position = object.value(u"position"_s).toInt();
     report.robots = object.value(u"robots"_s).toString();
+    report.target = object.value(u"target"_s).toString();
+    report.targetDead = object.value(u"target_dead"_s).toString();
+    report.targetUnknown = object.value(u"target_unknown"_s).toString();
     return report;
 }
 

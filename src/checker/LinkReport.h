@@ -31,17 +31,28 @@ struct LinkReport {
     // when it could not be read, empty when the page is allowed or no link was found.
     QString robots;
     bool robotsBlocked() const;
+    // The address the reported link points to, resolved against the page, without a fragment;
+    // empty without a link.
+    QString target;
+    // Why that address refuses its page: "HTTP 404 Not Found", "redirected to another host
+    // (http://parked.example/)"; empty when it answers with a page of its own site, and when it
+    // was not asked or its answer said nothing (targetUnknown says why).
+    QString targetDead;
+    // Why the target's answer says nothing of the page: no answer at all, a server error, a
+    // wall against automated checks ("HTTP 503 Service Unavailable after 3 tries"); else empty.
+    QString targetUnknown;
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
     // Counts as not found for --require-followed: no link that passes, a noindex page, a
-    // hidden link, or a page robots.txt keeps search engines from.
+    // hidden link, a page robots.txt keeps search engines from, or a dead target.
     bool worthless() const;
     // The tooltip's line: "Link: followed, anchor "Example", link 3 of 12 outbound",
     // "Link: nofollow", "Link: hidden (display:none on <div>)", ...
     QString line() const;
     // The text output's column: followed, nofollow, sponsored, ugc, hidden, robots (blocked by
-    // robots.txt), noindex, none, or cut when the part of a cut page that was read has no link.
+    // robots.txt), dead (the target does not answer), noindex, none, or cut when the part of a
+    // cut page that was read has no link.
     QString word() const;
     // Where the link stands among the page's outbound links: "link 3 of 12 outbound", or empty
     // when it is not one of them.
@@ -51,10 +62,12 @@ struct LinkReport {
     // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites, cut
     // (null when the whole page was read), html (null without a link), hidden (null when
     // visible), outbound, position (null without a link among the outbound ones), robots (null
-    // when allowed).
+    // when allowed), target (null without a link), target_dead and target_unknown (null when
+    // empty).
     QJsonObject toJson() const;
-    // A report read back from toJson's object; made is set. Reports kept before hidden links and
-    // outbound links were looked at read as visible, with no outbound links.
+    // A report read back from toJson's object; made is set. Reports kept before hidden links,
+    // outbound links and targets were looked at read as visible, with no outbound links and a
+    // target that answers.
     static LinkReport fromJson(const QJsonObject& object);
 };
 

@@ -354,6 +354,9 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
         report.html = outerHtml(chosen->node, document.prepared().html);
         report.hidden = chosenHidden;
         report.position = chosenPlace;
+        report.target = base.resolved(QUrl(chosen->href.trimmed()))
+                                .adjusted(QUrl::RemoveFragment)
+                                .toString(QUrl::FullyEncoded);
     }
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());

@@ -31,8 +31,9 @@ QJsonObject linkOf(const HistoryEntry& entry)
 }
 
 // The link column of a text line: the report's word, why a hidden link is hidden, what robots.txt
-// says, and where the link stands among the page's outbound links ("hidden (display:none on
-// <div>), link 3 of 12 outbound", "robots (blocked by robots.txt (Disallow: /links/))").
+// says, a dead target, and where the link stands among the page's outbound links ("hidden
+// (display:none on <div>), link 3 of 12 outbound", "robots (blocked by robots.txt (Disallow:
+// /links/))", "dead (target dead (HTTP 404 Not Found): http://me.example/old)").
 QString linkWords(const LinkReport& report)
 {
     QString words = report.word();
@@ -40,6 +41,9 @@ QString linkWords(const LinkReport& report)
         words += u" (%1)"_s.arg(visibleText(report.hidden));
     if (!report.robots.isEmpty() && report.count > 0)
         words += u" (%1)"_s.arg(visibleText(report.robots));
+    if (!report.targetDead.isEmpty() && report.count > 0)
+        words += u" (target dead (%1): %2)"_s.arg(visibleText(report.targetDead),
+                                                  visibleText(report.target));
     if (report.position > 0)
         words += u", "_s + report.placing();
     return words;

@@ -463,6 +463,41 @@ TEST(PageLinks, ReportsKeptBeforeHiddenAndOutboundReadAsVisible)
     EXPECT_TRUE(report.toJson()[u"position"_s].isNull());
 }
 
+// The reported link's target is its address resolved against the page (and its base), without
+// a fragment; a dead one is told in every form, an unknown one only named.
+TEST(PageLinks, TheTargetIsTheResolvedAddressAndADeadOneIsToldInEveryForm)
+{
+    LinkReport report = PageLinks::report(
+            "<base href=\"http://me.example/shop/\"><a href=\"../old?x=1#top\">me</a>", QUrl(kPage),
+            {u"me.example"_s}, {});
+    EXPECT_EQ(report.target, u"http://me.example/old?x=1"_s);
+    EXPECT_EQ(report.word(), u"followed"_s);
+    EXPECT_TRUE(report.toJson()[u"target_dead"_s].isNull());
+
+    report.targetUnknown = u"HTTP 503 Service Unavailable after 3 tries"_s;
+    EXPECT_FALSE(report.worthless());
+    EXPECT_EQ(report.word(), u"followed"_s);
+    EXPECT_EQ(report.line(),
+              u"Link: followed, anchor \"me\", link 1 of 1 outbound, target unknown (HTTP 503 "
+              u"Service Unavailable after 3 tries)"_s);
+
+    report.targetUnknown.clear();
+    report.targetDead = u"HTTP 404 Not Found"_s;
+    EXPECT_TRUE(report.worthless());
+    EXPECT_EQ(report.word(), u"dead"_s);
+    EXPECT_EQ(report.line(),
+              u"Link: target dead (HTTP 404 Not Found): http://me.example/old?x=1"_s);
+    const LinkReport back = LinkReport::fromJson(report.toJson());
+    EXPECT_EQ(back.target, report.target);
+    EXPECT_EQ(back.targetDead, report.targetDead);
+    EXPECT_EQ(back.line(), report.line());
+
+    // A page without the link has no target.
+    EXPECT_TRUE(PageLinks::report("<p>nothing</p>", QUrl(kPage), {u"me.example"_s}, {})
+                        .toJson()[u"target"_s]
+                        .isNull());
+}
+
 TEST(PageLinks, AmongThousandsOfHiddenLinksAPassingOneIsStillReported)
 {
     // Past the first few hidden links the rest are not walked up; a first link that passes

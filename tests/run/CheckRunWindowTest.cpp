@@ -120,32 +120,38 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
 
 TEST_F(CheckRunWindow, RowTooltipsSayWhatTheLinkIsWorthAndShowThePageAsText)
 {
-    const QString code = u"<a href=\"http://me.example/\">Me Example</a>"_s;
+    // My site is on loopback too, so that the pages the links point to answer.
+    const QByteArray me = "me.localhost:" + QByteArray::number(server.port());
+    const QString code = u"<a href=\"http://%1/\">Me Example</a>"_s.arg(QString::fromUtf8(me));
+    const auto page = [&](const QByteArray& before, const QByteArray& after) {
+        return LoopbackHttpServer::page(before + "http://" + me + after);
+    };
+    server.serve("/", LoopbackHttpServer::page("<p>My home page</p>"));
+    server.serve("/old", LoopbackHttpServer::status("404 Not Found"));
     server.serve("/followed",
-                 LoopbackHttpServer::page("<p>Acme <a href=\"https://www.ME.example\">Me &lt;b&gt;"
-                                          "Example</a></p>"));
-    server.serve("/nofollow",
-                 LoopbackHttpServer::page("<p>Acme <a rel=\"nofollow\" href=\"http://me.example/\">"
-                                          "Me</a></p>"));
+                 LoopbackHttpServer::page("<p>Acme <a href=\"http://www.ME.localhost:"
+                                          + QByteArray::number(server.port())
+                                          + "\">Me &lt;b&gt;Example</a></p>"));
+    server.serve("/nofollow", page("<p>Acme <a rel=\"nofollow\" href=\"", "/\">Me</a></p>"));
     server.serve("/noindex",
-                 LoopbackHttpServer::page("<meta name=robots content=noindex><p>Acme "
-                                          "<a href=\"http://me.example/\">Me</a></p>"));
+                 page("<meta name=robots content=noindex><p>Acme <a href=\"", "/\">Me</a></p>"));
     server.serve("/none", LoopbackHttpServer::page("<p>Acme and no link at all</p>"));
     server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
     server.serve("/hidden",
-                 LoopbackHttpServer::page("<p>Acme <span style=\"display:none\">"
-                                          "<a href=\"http://me.example/\">Me</a></span></p>"));
+                 page("<p>Acme <span style=\"display:none\"><a href=\"", "/\">Me</a></span></p>"));
+    server.serve("/dead", page("<p>Acme <a href=\"", "/old#top\">Me</a></p>"));
     addChecked(u"a"_s, "/followed", u"Acme"_s, code);
     addChecked(u"b"_s, "/nofollow", u"Acme"_s, code);
     addChecked(u"c"_s, "/noindex", u"Acme"_s, code);
     addChecked(u"d"_s, "/none", u"Acme"_s, code);
     addChecked(u"e"_s, "/gone", u"Acme"_s, code);
     addChecked(u"f"_s, "/hidden", u"Acme"_s, code);
+    addChecked(u"g"_s, "/dead", u"Acme"_s, code);
     start();
     click(u"HTMLButton18"_s);
     waitForDone();
 
-    EXPECT_EQ(images(), QList<int>({4, 4, 4, 4, 6, 4})); // the link report changes no status
+    EXPECT_EQ(images(), QList<int>({4, 4, 4, 4, 6, 4, 4})); // the link report changes no status
     const auto tooltipText = [this](int row) {
         QTextDocument document;
         document.setHtml(list()->item(row)->toolTip());
@@ -154,9 +160,12 @@ TEST_F(CheckRunWindow, RowTooltipsSayWhatTheLinkIsWorthAndShowThePageAsText)
     EXPECT_EQ(tooltipText(0), u"Link: followed, anchor \"Me <b>Example\", link 1 of 1 outbound"_s);
     EXPECT_EQ(tooltipText(1), u"Link: nofollow"_s);
     EXPECT_EQ(tooltipText(2), u"Link: page is noindex"_s);
-    EXPECT_EQ(tooltipText(3), u"Link: none to me.example"_s);
+    EXPECT_EQ(tooltipText(3), u"Link: none to me.localhost"_s);
     EXPECT_EQ(list()->item(4)->toolTip(), u"HTTP 404 Not Found"_s);
     EXPECT_EQ(tooltipText(5), u"Link: hidden (display:none on <span>)"_s);
+    EXPECT_EQ(
+            tooltipText(6),
+            u"Link: target dead (HTTP 404 Not Found): http://%1/old"_s.arg(QString::fromUtf8(me)));
     // The page's own markup never renders: the tooltip is escaped rich text.
     EXPECT_TRUE(list()->item(0)->toolTip().contains(u"&lt;b&gt;"_s));
 }

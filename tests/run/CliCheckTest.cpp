@@ -460,3 +460,89 @@ TEST_F(CliCheck, ARobotsTxtThatCannotBeReadLeavesTheLinkCountedAndSaysSo)
             EXPECT_EQ(robots.toString(), row.robots);
     }
 }
+
+// A link is worth something only while the page of mine it points to is there. Each address
+// linked to is fetched once a run, whatever the number of partners that link to it; one that
+// answers 404 or moves to another host is dead, named, and fails --require-followed, and a
+// target that dies between two runs is told in the second and kept in the history.
+TEST_F(CliCheck, ALinksTargetIsFetchedOncePerRunAndADeadOneIsNamed)
+{
+    const QByteArray mySite = "http://me.localhost:" + QByteArray::number(server.port());
+    const auto linkingTo = [&](const QByteArray& path) {
+        return LoopbackHttpServer::page("<html><body>Partner of <a href=\"" + mySite + path
+                                        + "#top\">Me Example</a></body></html>");
+    };
+    const QString myCode = u"<a href=\"%1/\">Me Example</a>"_s.arg(QString::fromUtf8(mySite));
+    server.serve("/one", linkingTo("/widgets"));
+    server.serve("/two", linkingTo("/widgets"));
+    server.serve("/three", linkingTo("/old"));
+    server.serve("/four", linkingTo("/moved"));
+    server.serve("/widgets", LoopbackHttpServer::page("<html><body>Widgets</body></html>"));
+    server.serve("/old", LoopbackHttpServer::status("404 Not Found"));
+    server.serve("/moved",
+                 LoopbackHttpServer::redirect("http://parked.localhost:"
+                                              + QByteArray::number(server.port()) + "/parking"));
+    server.serve("/parking", LoopbackHttpServer::page("<html><body>For sale</body></html>"));
+    add(u"a live"_s, "/one", u"Me Example"_s, myCode);
+    add(u"b live too"_s, "/two", u"Me Example"_s, myCode);
+    add(u"c dead"_s, "/three", u"Me Example"_s, myCode);
+    add(u"d moved"_s, "/four", u"Me Example"_s, myCode);
+    const auto widgetRequests = [&] {
+        const QList<QByteArray> requests = server.requests();
+        return std::count_if(requests.begin(), requests.end(), [](const QByteArray& request) {
+            return request.startsWith("GET /widgets ");
+        });
+    };
+
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0) << errors.toStdString();
+    EXPECT_EQ(widgetRequests(), 1);
+    const QList<QJsonObject> lines = jsonLines();
+    ASSERT_EQ(lines.size(), 4) << output.constData();
+    const auto link = [&](int line) { return lines[line][u"link"_s].toObject(); };
+    EXPECT_EQ(link(0)[u"target"_s].toString(), QString::fromUtf8(mySite + "/widgets"));
+    EXPECT_TRUE(link(0)[u"target_dead"_s].isNull());
+    EXPECT_TRUE(link(0)[u"target_unknown"_s].isNull());
+    EXPECT_TRUE(link(1)[u"target_dead"_s].isNull());
+    EXPECT_EQ(link(2)[u"target_dead"_s].toString(), u"HTTP 404 Not Found"_s);
+    EXPECT_EQ(link(3)[u"target_dead"_s].toString(),
+              u"redirected to another host (http://parked.localhost:%1/parking)"_s.arg(
+                      server.port()));
+
+    EXPECT_EQ(run({u"check"_s, u"--require-followed"_s}), 1) << errors.toStdString();
+    EXPECT_EQ(widgetRequests(), 2);
+    EXPECT_TRUE(output.contains("a live\t2\tboth found\tlink: followed\n")) << output.constData();
+    EXPECT_TRUE(output.contains("c dead\t2\tboth found\tlink: dead\n")) << output.constData();
+    EXPECT_TRUE(output.contains("d moved\t2\tboth found\tlink: dead\n")) << output.constData();
+
+    // The page of mine goes away between two runs.
+    server.serve("/widgets", LoopbackHttpServer::status("404 Not Found"));
+    EXPECT_EQ(run({u"check"_s}), 0) << errors.toStdString();
+    EXPECT_TRUE(output.contains("a live\t2\tboth found\tlink: dead\n")) << output.constData();
+    EXPECT_EQ(run({u"history"_s, u"--name"_s, u"a live"_s}), 0) << errors.toStdString();
+    const QList<QByteArray> history = output.trimmed().split('\n');
+    ASSERT_EQ(history.size(), 3) << output.constData();
+    EXPECT_TRUE(history[0].endsWith("\tlink: followed, link 1 of 1 outbound"))
+            << output.constData();
+    EXPECT_TRUE(history[2].endsWith("\tlink: dead (target dead (HTTP 404 Not Found): " + mySite
+                                    + "/widgets), link 1 of 1 outbound"))
+            << output.constData();
+}
+
+// A target that says nothing of the page (a server error, no answer) is named but does not make
+// the link worthless: my own server's bad minute is no fault of the partner's.
+TEST_F(CliCheck, ATargetThatCannotBeReadIsNamedWithoutFailingTheLink)
+{
+    const QByteArray mySite = "http://me.localhost:" + QByteArray::number(server.port());
+    server.serve("/p",
+                 LoopbackHttpServer::page("<html><body>Partner of <a href=\"" + mySite
+                                          + "/busy\">Me Example</a></body></html>"));
+    server.serve("/busy", LoopbackHttpServer::status("500 Internal Server Error"));
+    add(u"p"_s, "/p", u"Me Example"_s, u"<a href=\"%1/\">Me</a>"_s.arg(QString::fromUtf8(mySite)));
+    EXPECT_EQ(run({u"check"_s, u"--require-followed"_s, u"--format"_s, u"json"_s}), 0)
+            << errors.toStdString();
+    ASSERT_EQ(jsonLines().size(), 1) << output.constData();
+    const QJsonObject link = jsonLines()[0][u"link"_s].toObject();
+    EXPECT_TRUE(link[u"target_dead"_s].isNull());
+    EXPECT_EQ(link[u"target_unknown"_s].toString(),
+              u"HTTP 500 Internal Server Error after 3 tries"_s);
+}
