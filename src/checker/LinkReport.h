@@ -41,6 +41,9 @@ struct LinkReport {
     // Why the target's answer says nothing of the page: no answer at all, a server error, a
     // wall against automated checks ("HTTP 503 Service Unavailable after 3 tries"); else empty.
     QString targetUnknown;
+    // What changed since the partner's previous check that read its page (see LinkChanges);
+    // empty at a first check and when nothing did.
+    QStringList changes;
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
@@ -63,7 +66,7 @@ struct LinkReport {
     // (null when the whole page was read), html (null without a link), hidden (null when
     // visible), outbound, position (null without a link among the outbound ones), robots (null
     // when allowed), target (null without a link), target_dead and target_unknown (null when
-    // empty).
+    // empty), changes (a list, empty when nothing changed).
     QJsonObject toJson() const;
     // A report read back from toJson's object; made is set. Reports kept before hidden links,
     // outbound links and targets were looked at read as visible, with no outbound links and a

@@ -1,5 +1,6 @@
 #include "checker/RunHistory.h"
 
+#include "checker/LinkChanges.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
 
@@ -33,9 +34,31 @@ bool RunHistory::open()
 
 RunHistory::~RunHistory() = default;
 
+// Each link report is compared with the partner's previous one before it is kept, so that its
+// changes are kept with it. A history that cannot tell them leaves them out; the check is kept.
+void RunHistory::compareLinks(QList<PartnerVerdict>& verdicts)
+{
+    try {
+        for (PartnerVerdict& verdict : verdicts) {
+            if (!verdict.link.made || verdict.name.isEmpty())
+                continue;
+            const QByteArray before = history_->latestLink({verdict.name, verdict.record.twin});
+            if (before.isEmpty())
+                continue;
+            verdict.link.changes = LinkChanges::between(
+                    LinkReport::fromJson(QJsonDocument::fromJson(before).object()), verdict.link);
+        }
+    } catch (const std::exception& error) {
+        if (error_.isEmpty())
+            error_ = QString::fromUtf8(error.what());
+    }
+}
+
 void RunHistory::note(QList<PartnerVerdict>& verdicts)
 {
     batchFailed_ = false;
+    if (open())
+        compareLinks(verdicts);
     QList<HistoryEntry> entries;
     QList<PartnerVerdict*> kept;
     const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -73,6 +96,8 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
         verdict.newlyLost = step.newlyLost();
         if (verdict.newlyLost)
             newlyLost_.append(verdict.name);
+        else if (!verdict.link.changes.isEmpty()) // a loss is told as such
+            linkChanges_.append(verdict.name + u": "_s + verdict.link.changes.join(u"; "_s));
     }
 }
 

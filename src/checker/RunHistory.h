@@ -25,7 +25,8 @@ public:
     ~RunHistory();
 
     // Keeps the verdicts' checks, all at this moment, and fills in each verdict's previous
-    // status, since when its link is missing and whether it was lost just now.
+    // status, since when its link is missing, whether it was lost just now, and what changed in
+    // its link since the partner's previous check that read the page (kept with the check).
     void note(QList<PartnerVerdict>& verdicts);
 
     // Why (some of) the run's checks were not kept, or empty when every one was.
@@ -34,6 +35,9 @@ public:
     bool batchFailed() const { return batchFailed_; }
     // The partners lost in this run, in the order they were checked.
     QStringList newlyLost() const { return newlyLost_; }
+    // The partners whose link changed since their previous check that read the page, in the
+    // order they were checked, each "NAME: change; change"; the newly lost are not among them.
+    QStringList linkChanges() const { return linkChanges_; }
     // How many of the run's partners could not be checked.
     int failed() const { return failed_; }
 
@@ -47,6 +51,7 @@ public:
 
 private:
     bool open();
+    void compareLinks(QList<PartnerVerdict>& verdicts);
 
     PartnerTable& table_;
     std::unique_ptr<CheckHistory> history_;                    // open once a batch could open it
@@ -54,6 +59,7 @@ private:
     QString error_;
     bool batchFailed_ = false;
     QStringList newlyLost_;
+    QStringList linkChanges_;
     int failed_ = 0;
 };
 

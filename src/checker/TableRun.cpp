@@ -204,6 +204,7 @@ void TableRun::finishHistory()
         return;
     historyFailure_ = history_->finish();
     newlyLost_ = history_->newlyLost();
+    linkChanges_ = history_->linkChanges();
     failed_ = history_->failed();
     history_.reset();
 }

@@ -36,10 +36,11 @@ public:
     bool abortRequested() const override;
 
     // After the run: why (some of) its verdicts were not kept in the history, or empty; the
-    // partners whose link was lost in this run, in the order they were checked; and how many
-    // partners could not be checked.
+    // partners whose link was lost in this run, in the order they were checked; those whose link
+    // changed ("NAME: change; change"); and how many partners could not be checked.
     QString historyFailure() const { return historyFailure_; }
     QStringList newlyLost() const { return newlyLost_; }
+    QStringList linkChanges() const { return linkChanges_; }
     int failedCount() const { return failed_; }
 
 private:
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<RunHistory> history_; // during the run, when it is kept
     QString historyFailure_;
     QStringList newlyLost_;
+    QStringList linkChanges_;
     int failed_ = 0;
 };
 

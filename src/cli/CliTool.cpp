@@ -151,7 +151,8 @@ const QList<CliTool::Command> kCommands = {
          u"Every verdict is kept in the check history (not with --no-history); json adds\n"
          u"the partner's previous status and since when its link is missing. With --notify\n"
          u"a desktop notification names the partners whose link was found at their\n"
-         u"previous check and is missing now; nothing is sent when there are none.\n"
+         u"previous check and is missing now, and those whose link changed (anchor, rel,\n"
+         u"target, robots.txt, hidden); nothing is sent when there are none.\n"
          u"A reset or silent connection, a 5xx or 429 answer is tried up to three times.\n"
          u"An answer that turns robots away (401, 403, 429, 503, a challenge page) is\n"
          u"\"blocked\"; json says \"blocked\": true. The client settings of quorvane.ini\n"
@@ -686,7 +687,8 @@ int CliTool::report(const QString& file)
 
 void CliTool::tellDesktop(const TableRun& run)
 {
-    const QString why = DesktopNotifier::notify(RunNews{run.newlyLost(), run.failedCount()});
+    const QString why = DesktopNotifier::notify(
+            RunNews{run.newlyLost(), run.failedCount(), run.linkChanges()});
     if (!why.isEmpty())
         fail(u"no desktop notification: "_s + why);
 }

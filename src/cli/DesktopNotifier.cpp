@@ -78,9 +78,14 @@ QString DesktopNotifier::summary(const RunNews& news)
 {
     if (news.newlyLost.size() == 1)
         return u"Link lost: %1"_s.arg(foldedName(news.newlyLost.constFirst()));
-    if (news.newlyLost.isEmpty())
-        return u"No links lost"_s;
-    return u"%1 links lost"_s.arg(news.newlyLost.size());
+    if (news.newlyLost.size() > 1)
+        return u"%1 links lost"_s.arg(news.newlyLost.size());
+    if (news.changed.size() == 1)
+        return u"Link changed: %1"_s.arg(
+                foldedName(news.changed.constFirst().section(u": "_s, 0, 0)));
+    if (news.changed.size() > 1)
+        return u"%1 links changed"_s.arg(news.changed.size());
+    return u"No links lost"_s;
 }
 
 QString DesktopNotifier::body(const RunNews& news)
@@ -90,6 +95,10 @@ QString DesktopNotifier::body(const RunNews& news)
         lines += escapedForBody(foldedName(name));
     if (news.newlyLost.size() > kNamesShown)
         lines += u"and %1 more"_s.arg(news.newlyLost.size() - kNamesShown);
+    for (const QString& change : news.changed.first(std::min(news.changed.size(), kNamesShown)))
+        lines += escapedForBody(foldedName(change));
+    if (news.changed.size() > kNamesShown)
+        lines += u"and %1 more changed"_s.arg(news.changed.size() - kNamesShown);
     if (news.failed == 1)
         lines += u"1 page could not be checked"_s;
     else if (news.failed > 1)

@@ -6,11 +6,14 @@
 namespace Quorvane {
 
 // What one check run has to tell the desktop: the partners whose link was found at their
-// previous check and is missing now, and how many partners' pages could not be checked.
+// previous check and is missing now, how many partners' pages could not be checked, and the
+// partners whose link changed ("NAME: change; change").
 struct RunNews {
     QStringList newlyLost;
     int failed = 0;
-    bool worthTelling() const { return !newlyLost.isEmpty(); } // nothing is sent otherwise
+    QStringList changed;
+    // Nothing is sent otherwise.
+    bool worthTelling() const { return !newlyLost.isEmpty() || !changed.isEmpty(); }
 };
 
 // Tells the desktop about a check run through the freedesktop notification service on the

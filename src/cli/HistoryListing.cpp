@@ -66,8 +66,12 @@ QByteArray textLine(const HistoryEntry& entry)
         line += u": "_s + visibleText(entry.reason);
     if (entry.confirmed)
         line += u" (confirmed by a second fetch)"_s;
-    if (!entry.link.isEmpty())
-        line += u"\tlink: "_s + linkWords(LinkReport::fromJson(linkOf(entry)));
+    if (!entry.link.isEmpty()) {
+        const LinkReport report = LinkReport::fromJson(linkOf(entry));
+        line += u"\tlink: "_s + linkWords(report);
+        if (!report.changes.isEmpty())
+            line += u"\tchanged: "_s + visibleText(report.changes.join(u"; "_s));
+    }
     return line.toUtf8() + '\n';
 }
 

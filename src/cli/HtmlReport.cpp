@@ -1,5 +1,6 @@
 #include "cli/HtmlReport.h"
 
+#include "checker/LinkChanges.h"
 #include "store/CheckTally.h"
 
 #include <QStringView>
@@ -72,6 +73,7 @@ td.history { width: 290px; }
 .when { color: #7b8794; font-size: 12px; }
 td.link { color: #3e4c59; font-size: 12.5px; overflow-wrap: anywhere; }
 td.link .placing { color: #7b8794; }
+td.link .changed { color: #9a5b00; }
 .none { color: #9aa5b1; }
 svg { display: block; }
 @media print {
@@ -266,6 +268,9 @@ QString linkCell(const LinkReport& link)
     QString html = u"<td class=\"link\">"_s + escape(line);
     if (!placing.isEmpty() && !line.contains(placing))
         html += u"<div class=\"placing\">"_s + escape(placing) + u"</div>"_s;
+    if (!link.changes.isEmpty())
+        html += u"<div class=\"changed\">"_s + escape(LinkChanges::line(link.changes))
+                + u"</div>"_s;
     return html + u"</td>"_s;
 }
 

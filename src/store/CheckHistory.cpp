@@ -205,6 +205,7 @@ CheckHistory::~CheckHistory()
     // The prepared statements go before the connection they belong to.
     insert_.reset();
     upsert_.reset();
+    linkOfRow_.reset();
 }
 
 void CheckHistory::prepare(SqlConnection& connection)
@@ -259,6 +260,32 @@ void CheckHistory::loadStandings()
         return;
     standings_ = standings();
     standingsLoaded_ = true;
+}
+
+QByteArray CheckHistory::latestLink(const PartnerKey& key)
+{
+    if (!present())
+        return {};
+    loadStandings();
+    if (!linkOfRow_) {
+        linkOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
+        prepareOrThrow(*linkOfRow_, u"SELECT Link, Previous FROM PartnerHistory WHERE rowid = ?"_s);
+    }
+    // Checks that could not read the page made no report: the one before them did.
+    qint64 row = standings_.value(key).latest;
+    for (int step = 0; row != 0 && step < kLinkLookBack; ++step) {
+        linkOfRow_->bindValue(0, row);
+        execOrThrow(*linkOfRow_);
+        if (!linkOfRow_->next())
+            break;
+        const QVariant link = linkOfRow_->value(0);
+        row = linkOfRow_->value(1).toLongLong();
+        linkOfRow_->finish();
+        if (!link.isNull())
+            return link.toString().toUtf8();
+    }
+    linkOfRow_->finish();
+    return {};
 }
 
 QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entries)

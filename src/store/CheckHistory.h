@@ -54,6 +54,12 @@ public:
     // order given. The standings are read at the first call and followed in memory after it.
     QList<Step> record(const QList<HistoryEntry>& entries);
 
+    // The link report (compact JSON) of the partner's latest check that made one, looking back at
+    // most kLinkLookBack checks from its latest; empty when there is none. Read on the standings
+    // the history follows, so a check recorded in this run counts.
+    QByteArray latestLink(const PartnerKey& key);
+    static constexpr int kLinkLookBack = 50;
+
     // Every partner's standing, as stored.
     QHash<PartnerKey, HistoryStanding> standings();
 
@@ -90,6 +96,7 @@ private:
     QHash<PartnerKey, HistoryStanding> standings_;
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> upsert_;
+    std::unique_ptr<QSqlQuery> linkOfRow_;
 };
 
 } // namespace Quorvane

@@ -1,5 +1,6 @@
 #include "ui/QuorvaneUnit.h"
 
+#include "checker/LinkChanges.h"
 #include "checker/PartnerAddress.h"
 #include "checker/QVThreadUnit.h"
 #include "checker/SynchronizedRunSteps.h"
@@ -60,7 +61,8 @@ const QColor kGreen(0x00, 0x80, 0x00);
 const QString kInitialFooter
         = u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
 
-// A row's tooltip: why the page could not be checked, and the link report's line.
+// A row's tooltip: why the page could not be checked, the link report's line, and what changed in
+// the link since the previous check that read the page.
 QString rowToolTip(const PartnerVerdict& verdict)
 {
     if (!verdict.link.made)
@@ -71,6 +73,8 @@ QString rowToolTip(const PartnerVerdict& verdict)
     if (!verdict.error.isEmpty())
         lines.append(verdict.error.toHtmlEscaped());
     lines.append(verdict.link.line().toHtmlEscaped());
+    if (!verdict.link.changes.isEmpty())
+        lines.append(LinkChanges::line(verdict.link.changes).toHtmlEscaped());
     return u"<html>"_s + lines.join(u"<br>"_s);
 }
 

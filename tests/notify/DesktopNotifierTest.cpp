@@ -108,6 +108,7 @@ struct SentCase {
     int failed;
     QString summary;
     QString body;
+    QStringList changed = {};
 };
 
 void PrintTo(const SentCase& row, std::ostream* out)
@@ -151,6 +152,27 @@ const SentCase kSentCases[] = {
         {"TwentyAllNamed", partners(20), 0, u"20 links lost"_s, partners(20).join(u'\n')},
         {"TwentyThreeTheRestCounted", partners(23), 2, u"23 links lost"_s,
          partners(20).join(u'\n') + u"\nand 3 more\n2 pages could not be checked"_s},
+        // Only the partners whose link changed are named, with what changed.
+        {"OneChanged",
+         {},
+         0,
+         u"Link changed: Acme"_s,
+         u"Acme: anchor 'Blue Widgets' \u2192 'click &lt;here&gt;'"_s,
+         {u"Acme: anchor 'Blue Widgets' \u2192 'click <here>'"_s}},
+        {"LostAndChanged",
+         {u"Gone Ltd"_s},
+         0,
+         u"Link lost: Gone Ltd"_s,
+         u"Gone Ltd\nAcme: rel none \u2192 nofollow\nBeta: link gone"_s,
+         {u"Acme: rel none \u2192 nofollow"_s, u"Beta: link gone"_s}},
+        {"TwoChanged",
+         {},
+         1,
+         u"2 links changed"_s,
+         u"Acme: rel none \u2192 nofollow\nBeta: hidden no \u2192 display:none on <div>"_s.replace(
+                 u"<div>"_s, u"&lt;div&gt;"_s)
+                 + u"\n1 page could not be checked"_s,
+         {u"Acme: rel none \u2192 nofollow"_s, u"Beta: hidden no \u2192 display:none on <div>"_s}},
 };
 
 TEST_P(DesktopNotifierSent, ReachesTheServiceAsOneNotify)
@@ -159,7 +181,7 @@ TEST_P(DesktopNotifierSent, ReachesTheServiceAsOneNotify)
     const NotificationRecorder recorder(busAddress());
     ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
 
-    const RunNews news{c.newlyLost, c.failed};
+    const RunNews news{c.newlyLost, c.failed, c.changed};
     EXPECT_EQ(DesktopNotifier::summary(news), c.summary);
     EXPECT_EQ(DesktopNotifier::body(news), c.body);
     EXPECT_EQ(DesktopNotifier::notify(news), QString());

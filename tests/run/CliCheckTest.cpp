@@ -524,7 +524,8 @@ TEST_F(CliCheck, ALinksTargetIsFetchedOncePerRunAndADeadOneIsNamed)
     EXPECT_TRUE(history[0].endsWith("\tlink: followed, link 1 of 1 outbound"))
             << output.constData();
     EXPECT_TRUE(history[2].endsWith("\tlink: dead (target dead (HTTP 404 Not Found): " + mySite
-                                    + "/widgets), link 1 of 1 outbound"))
+                                    + "/widgets), link 1 of 1 outbound\tchanged: target live "
+                                      "\u2192 dead (HTTP 404 Not Found)"))
             << output.constData();
 }
 

@@ -391,3 +391,58 @@ TEST_F(CliHistory, ALockHeldAsTheRunStartsIsWaitedForAndTheHistoryIsKept)
                       .toInt(),
               3);
 }
+
+// A link that changes between two checks that read the page: the change is kept with the
+// check, listed by history --name, shown in the report and the JSON, and the notification names
+// only the partner that changed.
+TEST_F(CliHistory, AChangedLinkIsKeptListedReportedAndToldForThatPartnerOnly)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+
+    ASSERT_EQ(check({u"--notify"_s}).exitCode, 1);
+    // A failed fetch between the two reads compares nothing: the change is against the last read.
+    server.serve("/a", LoopbackHttpServer::status("503 Service Unavailable"));
+    check();
+    server.serve("/a",
+                 LoopbackHttpServer::page("<html><body>Partner of <a rel=nofollow "
+                                          "href=\"http://me.example/\">click here</a> "
+                                          "Me Example</body></html>"));
+    const CliRun changed = check({u"--notify"_s});
+    const QList<QJsonObject> lines = changed.jsonLines();
+    ASSERT_EQ(lines.size(), 3) << changed.out.toStdString();
+    const QStringList expected
+            = {u"anchor 'Me Example' \u2192 'click here'"_s, u"rel none \u2192 nofollow"_s};
+    QStringList said;
+    for (const QJsonValue& change : lines[0][u"link"_s].toObject()[u"changes"_s].toArray())
+        said.append(change.toString());
+    EXPECT_EQ(said, expected);
+    EXPECT_TRUE(lines[1][u"link"_s].toObject()[u"changes"_s].toArray().isEmpty());
+
+    const CliRun listed = history({u"--name"_s, u"a partner"_s});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
+    const QList<QByteArray> checks = listed.out.trimmed().split('\n');
+    ASSERT_EQ(checks.size(), 3) << listed.out.toStdString();
+    EXPECT_FALSE(checks[0].contains("changed:"));
+    EXPECT_TRUE(checks[2].endsWith(
+            "\tchanged: anchor 'Me Example' \u2192 'click here'; rel none \u2192 nofollow"))
+            << listed.out.toStdString();
+
+    const QString file = folder.filePath(u"links.html"_s);
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    EXPECT_TRUE(folder.readFile(u"links.html"_s)
+                        .contains("<div class=\"changed\">Changed: anchor &#39;Me Example&#39; "
+                                  "\u2192 &#39;click here&#39;; rel none \u2192 nofollow</div>"));
+
+    // The first run had nothing to tell; the third tells the one change.
+    ASSERT_TRUE(recorder.waitForNotifications(1, 30000));
+    const QList<RecordedNotification> sent = recorder.notifications();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].summary, u"Link changed: a partner"_s);
+    EXPECT_EQ(sent[0].body,
+              u"a partner: anchor 'Me Example' \u2192 'click here'; rel none \u2192 "
+              u"nofollow\n1 page could not be checked"_s);
+}

@@ -76,10 +76,10 @@ TEST_F(HistoryWindow, EveryRunIsKeptAndTheRowTooltipSaysSinceWhenTheLinkIsMissin
     EXPECT_EQ(historyOf(u"a partner"_s), QVariantList({2, 1}));
     EXPECT_EQ(historyOf(u"b partner"_s), QVariantList({6, 6}));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    // The verdict's own line stays; the history's joins it.
+    // The verdict's own lines stay (the link and what changed in it); the history's joins them.
     EXPECT_EQ(hoverTip(0),
-              u"<html>Link: none to me.example<br>Found on 1 of the last 2 checks that could read "
-              u"the page; missing since "_s
+              u"<html>Link: none to me.example<br>Changed: link gone<br>Found on 1 of the last 2 "
+              u"checks that could read the page; missing since "_s
                       + today);
     // A page that could not be checked says neither found nor missing.
     EXPECT_EQ(hoverTip(1), u"HTTP 404 Not Found\nNone of the last 2 checks could read the page"_s);
