@@ -36,17 +36,17 @@ RunHistory::~RunHistory() = default;
 
 // Each link report is compared with the partner's previous one before it is kept, so that its
 // changes are kept with it. A history that cannot tell them leaves them out; the check is kept.
-void RunHistory::compareLinks(QList<PartnerVerdict>& verdicts)
+void RunHistory::compareLinks(const QList<PartnerVerdict*>& verdicts)
 {
     try {
-        for (PartnerVerdict& verdict : verdicts) {
-            if (!verdict.link.made || verdict.name.isEmpty())
+        for (PartnerVerdict* verdict : verdicts) {
+            if (!verdict->link.made)
                 continue;
-            const QByteArray before = history_->latestLink({verdict.name, verdict.record.twin});
+            const QByteArray before = history_->latestLink({verdict->name, verdict->record.twin});
             if (before.isEmpty())
                 continue;
-            verdict.link.changes = LinkChanges::between(
-                    LinkReport::fromJson(QJsonDocument::fromJson(before).object()), verdict.link);
+            verdict->link.changes = LinkChanges::between(
+                    LinkReport::fromJson(QJsonDocument::fromJson(before).object()), verdict->link);
         }
     } catch (const std::exception& error) {
         if (error_.isEmpty())
@@ -57,26 +57,27 @@ void RunHistory::compareLinks(QList<PartnerVerdict>& verdicts)
 void RunHistory::note(QList<PartnerVerdict>& verdicts)
 {
     batchFailed_ = false;
-    if (open())
-        compareLinks(verdicts);
-    QList<HistoryEntry> entries;
     QList<PartnerVerdict*> kept;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (PartnerVerdict& verdict : verdicts) {
         if (!outcome(verdict))
             ++failed_;
         // A record that could not even be read has no name to keep its check under.
-        if (verdict.name.isEmpty())
-            continue;
-        entries.append(entryOf(verdict, now));
-        kept.append(&verdict);
+        if (!verdict.name.isEmpty())
+            kept.append(&verdict);
     }
-    if (entries.isEmpty())
+    // Nothing to keep opens nothing: a batch that failed is handed over again empty, and a
+    // history opened then, outside its transaction, would only wait for the full disk.
+    if (kept.isEmpty())
         return;
     if (!open()) {
         batchFailed_ = true;
         return;
     }
+    compareLinks(kept);
+    QList<HistoryEntry> entries;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (const PartnerVerdict* verdict : kept)
+        entries.append(entryOf(*verdict, now));
     QList<CheckHistory::Step> steps;
     try {
         steps = history_->record(entries);

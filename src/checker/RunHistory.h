@@ -51,7 +51,7 @@ public:
 
 private:
     bool open();
-    void compareLinks(QList<PartnerVerdict>& verdicts);
+    void compareLinks(const QList<PartnerVerdict*>& verdicts);
 
     PartnerTable& table_;
     std::unique_ptr<CheckHistory> history_;                    // open once a batch could open it
