@@ -39,6 +39,7 @@ void CheckRun::execute()
         steps_.begin(selectedOnly_);
         ConcurrentFetcher fetcher(jobs_, limits_);
         fetcher_ = &fetcher;
+        askForMyPages(fetcher);
         JudgePool pool(judgeThreads_);
         checkPartners(fetcher, pool);
         // The partners taken up are all judged before the run ends, unless an abort has waited
@@ -199,6 +200,8 @@ void CheckRun::askAboutLink(const PartnerVerdict& verdict)
 // early, and the verdict goes on without it).
 bool CheckRun::linkFactsKnown(const PartnerVerdict& verdict)
 {
+    if (!myPagesKnown())
+        return false;
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return true;
     const auto robots = robots_.find(robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress))));
@@ -250,6 +253,53 @@ void CheckRun::noteTarget(PartnerVerdict& verdict)
     verdict.link.targetUnknown = found->second.unknown;
 }
 
+// The user's own links pages are fetched once, at the start of the run, beside the partners'.
+void CheckRun::askForMyPages(ConcurrentFetcher& fetcher)
+{
+    for (const QString& page : limits_.myPages) {
+        const QByteArray address = page.toUtf8();
+        myPages_.emplace_back(address, fetcher.start(address));
+    }
+}
+
+// Whether what the user's pages link to is known (or will never be: the run ended early).
+bool CheckRun::myPagesKnown()
+{
+    if (myPages_.empty() || mySide_ || fetcher_ == nullptr)
+        return true;
+    for (const auto& [address, ticket] : myPages_) {
+        if (!fetcher_->ended(ticket))
+            return false;
+    }
+    MySide side;
+    for (const auto& [address, ticket] : myPages_)
+        side.take(address, fetcher_->wait(ticket));
+    mySide_ = std::move(side);
+    return true;
+}
+
+namespace {
+// Whether the partner's page links back: its link report, else the texts looked for; empty when
+// the page could not be judged.
+std::optional<bool> linksBack(const PartnerVerdict& verdict)
+{
+    if (verdict.unreadable || !verdict.error.isEmpty() || verdict.code == StatusCode::BadUrl)
+        return std::nullopt;
+    if (verdict.link.made)
+        return verdict.link.count > 0;
+    return verdict.shortFound || verdict.longFound;
+}
+} // namespace
+
+void CheckRun::noteMySide(PartnerVerdict& verdict) const
+{
+    if (limits_.myPages.isEmpty())
+        return;
+    const QString site = PageLinks::site(QString::fromUtf8(verdict.address));
+    verdict.myLink = mySide_ && !site.isEmpty() ? mySide_->myLink(site) : u"unknown"_s;
+    verdict.balance = MySide::balance(verdict.myLink, linksBack(verdict));
+}
+
 // Hands the judged verdicts over in table order as their robots.txt and link target are known.
 void CheckRun::releaseJudged()
 {
@@ -260,6 +310,7 @@ void CheckRun::releaseJudged()
         awaitingLinkFacts_.pop_front();
         noteRobots(verdict);
         noteTarget(verdict);
+        noteMySide(verdict);
         queue(std::move(verdict));
     }
 }

@@ -2,6 +2,7 @@
 
 #include "checker/ConcurrentFetcher.h"
 #include "checker/JudgePool.h"
+#include "checker/MySide.h"
 #include "checker/RobotsTxt.h"
 #include "checker/RunSteps.h"
 
@@ -121,6 +122,9 @@ private:
     bool linkFactsKnown(const PartnerVerdict& verdict);
     void noteRobots(PartnerVerdict& verdict);
     void noteTarget(PartnerVerdict& verdict);
+    void askForMyPages(ConcurrentFetcher& fetcher);
+    bool myPagesKnown();
+    void noteMySide(PartnerVerdict& verdict) const;
     void releaseJudged();
 
     std::deque<Judging> judging_; // judgements under way, in table order
@@ -129,8 +133,11 @@ private:
     std::deque<PartnerVerdict> awaitingLinkFacts_;
     std::map<QByteArray, HostRobots> robots_; // by scheme, host and port
     std::map<QString, LinkTarget> targets_;   // by address
-    std::deque<Ahead> ahead_;                 // the records after the current one, in order
-    bool aheadComplete_ = false;              // ahead_ reaches the end of the table
+    // The user's own links pages under way, then what they link to.
+    std::vector<std::pair<QByteArray, ConcurrentFetcher::Ticket>> myPages_;
+    std::optional<MySide> mySide_;
+    std::deque<Ahead> ahead_;    // the records after the current one, in order
+    bool aheadComplete_ = false; // ahead_ reaches the end of the table
     bool aheadDisabled_ = false; // reading ahead failed once: every page is fetched in its turn
     ConcurrentFetcher* fetcher_ = nullptr; // during execute(), for confirmations
     QList<PartnerVerdict> pending_;        // judged, not yet stamped and handed over

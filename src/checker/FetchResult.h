@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 #include <chrono>
 #include <utility>
@@ -71,6 +72,9 @@ struct FetchLimits {
     // Redirects are followed by libcurl; a caller that must see each step itself (to keep to
     // one host, say) turns this off and gets the redirect as a failed result with its location.
     bool followRedirects = true;
+    // The user's own links pages: a check run fetches each once, with the same client, and
+    // tells per partner whether one of them links to the partner's site.
+    QStringList myPages;
 };
 
 } // namespace Quorvane

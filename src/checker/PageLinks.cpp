@@ -269,6 +269,28 @@ QList<QUrl> PageLinks::webLinks(const QByteArray& page, const QUrl& address)
     return links;
 }
 
+QHash<QString, bool> PageLinks::linkedSites(const QByteArray& page, const QUrl& address,
+                                            const QByteArray& robotsHeader)
+{
+    const GumboDocument document(page);
+    const PageFacts facts = factsOf(document.root());
+    LinkReport robots;
+    applyRobots(headerDirectives(robotsHeader), robots);
+    for (const QString& content : facts.robots)
+        applyRobots(tokens(content), robots);
+    const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
+    QHash<QString, bool> sites;
+    for (const RawLink& link : facts.links) {
+        const QUrl target = base.resolved(QUrl(link.href.trimmed()));
+        if (!isWeb(target))
+            continue;
+        const bool followed = !robots.nofollow && relTokens(link.rel).isEmpty();
+        bool& known = sites[site(target.host())];
+        known = known || followed;
+    }
+    return sites;
+}
+
 QStringList PageLinks::sitesIn(const QString& html)
 {
     const GumboDocument document(html.toUtf8());

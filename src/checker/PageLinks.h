@@ -3,6 +3,7 @@
 #include "checker/LinkReport.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QStringList>
 #include <QUrl>
 
@@ -28,6 +29,11 @@ public:
     // The http and https addresses the page's <a href> links point to, resolved against the
     // address and the page's <base href>, each once, in order.
     static QList<QUrl> webLinks(const QByteArray& page, const QUrl& address);
+    // The sites (as site() gives them) the page's http and https links point to, each with
+    // whether at least one of its links there is followed (no nofollow, sponsored or ugc rel,
+    // no nofollow for the page in its robots metas or robotsHeader).
+    static QHash<QString, bool> linkedSites(const QByteArray& page, const QUrl& address,
+                                            const QByteArray& robotsHeader);
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
     // them, each once, in order.
     static QStringList sitesIn(const QString& html);

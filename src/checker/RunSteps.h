@@ -48,6 +48,10 @@ struct PartnerVerdict {
     bool stamp = false;     // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;        // made when the page was judged and there were sites to look for
     QByteArray pageAddress; // where the judged page came from, after redirects
+    // When the user names links pages of their own: whether one links to the partner's site
+    // ("followed", "nofollow", "none", "unknown") and how the trade stands (see MySide).
+    QString myLink;
+    QString balance;
     // What the check history adds once the verdict is kept there.
     std::optional<StatusCode> previousStatus; // the code of the partner's previous check
     QDateTime lostSince;                      // the link is missing since then; invalid otherwise

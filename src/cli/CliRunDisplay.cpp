@@ -106,6 +106,10 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
         QJsonObject withLink = object;
         if (verdict.link.made)
             withLink.insert(u"link"_s, verdict.link.toJson());
+        if (!verdict.balance.isEmpty()) {
+            withLink.insert(u"my_link"_s, verdict.myLink);
+            withLink.insert(u"balance"_s, verdict.balance);
+        }
         line = QJsonDocument(withLink).toJson(QJsonDocument::Compact);
     } else {
         // Text goes to a terminal: names and reasons are shown with their control characters
@@ -117,6 +121,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += ": " + visibleText(verdict.error).toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
+        if (!verdict.balance.isEmpty())
+            line += "\tbalance: " + verdict.balance.toUtf8();
     }
     line += '\n';
     // A verdict that cannot be written ends the run: the rest could not be written either.

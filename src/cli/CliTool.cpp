@@ -64,6 +64,8 @@ const QList<OptionHelp> kOptionHelp = {
          u"download up to N pages at once, 1 to 64 (default %1)"_s.arg(CheckRun::kDefaultJobs)},
         {u"site"_s, u"--site HOST"_s,
          u"look for links to HOST too in the link report (repeatable)"_s},
+        {u"my-page"_s, u"--my-page URL"_s,
+         u"your own links page, for the balance of each trade (repeatable)"_s},
         {u"require-followed"_s, u"--require-followed"_s,
          u"count unfollowed or hidden links and noindex pages as not found"_s},
         {u"notify"_s, u"--notify"_s,
@@ -135,9 +137,9 @@ const QList<CliTool::Command> kCommands = {
          u"apostrophe in front, which import drops again."_s},
         {u"check"_s,
          {},
-         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"require-followed"_s,
-          u"notify"_s, u"no-history"_s, u"read-only"_s, u"user-agent"_s, u"proxy"_s, u"header"_s,
-          u"per-host"_s, u"host-pause"_s},
+         {u"no-crunch"_s, u"name"_s, u"format"_s, u"jobs"_s, u"site"_s, u"my-page"_s,
+          u"require-followed"_s, u"notify"_s, u"no-history"_s, u"read-only"_s, u"user-agent"_s,
+          u"proxy"_s, u"header"_s, u"per-host"_s, u"host-pause"_s},
          u"check the partners' pages for your link"_s,
          u"Download every partner's page (or, with --name, one partner's) and look for the\n"
          u"minimum required text and the preferred HTML code, as the window's \"Check All\"\n"
@@ -258,6 +260,8 @@ QString synopsis(const CliTool::Command& command)
             line += u" [--jobs N]"_s;
         else if (option == u"site"_s)
             line += u" [--site HOST]..."_s;
+        else if (option == u"my-page"_s)
+            line += u" [--my-page URL]..."_s;
         else if (option == u"since"_s)
             line += u" [--since DATE]"_s;
         else if (option == u"user-agent"_s)
@@ -408,6 +412,7 @@ int CliTool::runArguments(const QStringList& arguments)
     const QCommandLineOption jobs(u"jobs"_s, u"Fetches in flight at once."_s, u"N"_s,
                                   QString::number(CheckRun::kDefaultJobs));
     const QCommandLineOption site(u"site"_s, u"Counterpart host to look for."_s, u"HOST"_s);
+    const QCommandLineOption myPage(u"my-page"_s, u"Your own links page."_s, u"URL"_s);
     const QCommandLineOption requireFollowed(u"require-followed"_s,
                                              u"Count an unfollowed link as not found."_s);
     const QCommandLineOption notify(u"notify"_s, u"Notify the desktop of lost links."_s);
@@ -429,7 +434,7 @@ int CliTool::runArguments(const QStringList& arguments)
     parser.addOptions({dir,     format,          help,   versionOption, noCrunch,  name,  jobs,
                        site,    requireFollowed, notify, noHistory,     readOnly,  since, update,
                        prune,   dryRun,          strict, cutLong,       userAgent, proxy, header,
-                       perHost, hostPause,       all,    pages});
+                       perHost, hostPause,       all,    pages,         myPage});
     const bool parsed = parser.parse(arguments);
     const QStringList args = parser.positionalArguments();
     const Command* command = args.isEmpty() ? nullptr : commandNamed(args.first());
@@ -509,6 +514,12 @@ int CliTool::runArguments(const QStringList& arguments)
         if (counterpart.isEmpty())
             return usageError(command, u"--site takes a host name, not '%1'"_s.arg(host));
         sites_.append(counterpart);
+    }
+    for (const QString& page : parser.values(myPage)) {
+        if (const QString fault = Settings::myPageFault(page); !fault.isEmpty())
+            return usageError(command, u"--my-page: "_s + fault);
+        if (!myPages_.contains(page))
+            myPages_.append(page);
     }
     return runCommand(*command, operands, parser.value(format),
                       parser.isSet(name) ? std::optional(parser.value(name)) : std::nullopt,
@@ -700,6 +711,8 @@ int CliTool::check(bool crunch, const std::optional<QString>& name, const QStrin
                           u"unknown format '%1': use text or json"_s.arg(format));
     FetchLimits limits;
     limits.client = Settings::load(folder_);
+    // Pages given on the command line stand for the settings' list.
+    limits.myPages = myPages_.isEmpty() ? Settings::loadMyPages(folder_) : myPages_;
     if (const QString fault = client_.applyTo(limits.client); !fault.isEmpty())
         return usageError(commandNamed(u"check"_s), fault);
     PartnerTable table(folder_);

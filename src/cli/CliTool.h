@@ -61,6 +61,7 @@ private:
     FILE* err_;
     QString folder_ = QStringLiteral(".");
     QStringList sites_;            // --site, as compared
+    QStringList myPages_;          // --my-page
     bool requireFollowed_ = false; // --require-followed
     bool notify_ = false;          // --notify
     bool readOnly_ = false;        // --read-only: the check writes nothing

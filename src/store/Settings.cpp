@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QUrl>
 #include <cmath>
 
 namespace Quorvane {
@@ -111,6 +112,24 @@ void readClient(QSettings& file, Settings::Read& read)
         read.problems.append(u"http_version: '%1' is neither 1.0 nor newest"_s.arg(version));
 }
 
+void readMine(QSettings& file, Settings::Read& read)
+{
+    file.beginGroup(u"mine"_s);
+    const int count = file.beginReadArray(u"pages"_s);
+    for (int i = 0; i < count; ++i) {
+        file.setArrayIndex(i);
+        const QString address = text(file, u"url"_s).trimmed();
+        if (address.isEmpty())
+            continue;
+        if (const QString fault = Settings::myPageFault(address); !fault.isEmpty())
+            read.problems.append(u"mine pages %1: %2"_s.arg(i + 1).arg(fault));
+        else if (!read.myPages.contains(address))
+            read.myPages.append(address);
+    }
+    file.endArray();
+    file.endGroup();
+}
+
 void readFind(const QSettings& file, Settings::Read& read)
 {
     FindSettings& find = read.find;
@@ -195,9 +214,28 @@ Settings::Read Settings::read(const QString& folder)
         return read;
     }
     readClient(settings, read);
+    readMine(settings, read);
     readFind(settings, read);
     keepPrivate(file, read);
     return read;
+}
+
+QString Settings::myPageFault(const QString& address)
+{
+    const QUrl url(address, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != u"http"_s && url.scheme() != u"https"_s)
+        || url.host().isEmpty())
+        return u"'%1' is not an http or https address"_s.arg(address);
+    return {};
+}
+
+QStringList Settings::loadMyPages(const QString& folder)
+{
+    const Read read = Settings::read(folder);
+    if (!read.problems.isEmpty())
+        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(path(folder)),
+                                      read.problems.join(u"; "_s)));
+    return read.myPages;
 }
 
 ClientSettings Settings::load(const QString& folder)

@@ -27,6 +27,11 @@ namespace Quorvane {
 //   pages=300                  (requests a search of a partner's site makes at most, 1 to 10000)
 //   pause=1                    (seconds between two of its requests to the host, 0 to 60)
 //
+//   [mine]
+//   pages\1\url=https://example.com/partners.html   (the user's own links pages: each run
+//   pages\size=1                                     reads them once and tells, per partner,
+//                                                    whether one of them links to its site)
+//
 //   [reminder]
 //   subject=...                (the mail asking a partner for the link back; placeholders
 //   body=...                    {contact} {site} {page} {missing_since} {my_page} {link_html})
@@ -41,6 +46,7 @@ public:
     struct Read {
         ClientSettings client;
         FindSettings find;
+        QStringList myPages; // [mine] pages: http and https addresses
         QStringList problems;
         QStringList findProblems; // of the [find] and [reminder] sections, which only the
                 // search and the reminder need // one line per value that could not be used (its default stays)
@@ -51,6 +57,10 @@ public:
     static Read read(const QString& folder);
     // The same, but a value that cannot be used is an error (QvError) that names the file.
     static ClientSettings load(const QString& folder);
+    // The user's own links pages, an address that cannot be used an error likewise.
+    static QStringList loadMyPages(const QString& folder);
+    // Why an address cannot be one of the user's links pages, or empty when it can.
+    static QString myPageFault(const QString& address);
     // The search and reminder settings, a value that cannot be used an error likewise.
     static FindSettings loadFind(const QString& folder);
     // Writes every setting. Throws QvError when the settings have a fault or the file cannot be

@@ -747,6 +747,7 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     // Read as the run starts: a file that cannot be used stops it with the error box.
     FetchLimits limits;
     limits.client = Settings::load(PelloraTable->folder());
+    limits.myPages = Settings::loadMyPages(PelloraTable->folder());
     runPending = true;
     HTMLButton18->setEnabled(false);
     HTMLButton2->setEnabled(false);

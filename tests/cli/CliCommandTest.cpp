@@ -401,6 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
                 CommandHelpCase{"check",
                                 "quorvane-cli [--dir DIR] check [--no-crunch] [--name NAME] "
                                 "[--format text|json] [--jobs N] [--site HOST]... "
+                                "[--my-page URL]... "
                                 "[--require-followed] [--notify] [--no-history] [--read-only] "
                                 "[--user-agent UA] "
                                 "[--proxy PROXY] [--header LINE]... [--per-host N] "

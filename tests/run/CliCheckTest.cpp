@@ -547,3 +547,85 @@ TEST_F(CliCheck, ATargetThatCannotBeReadIsNamedWithoutFailingTheLink)
     EXPECT_EQ(link[u"target_unknown"_s].toString(),
               u"HTTP 500 Internal Server Error after 3 tries"_s);
 }
+
+// My side of the trades: my links pages are read once a run, and every partner gets whether I
+// link to its site and how the trade stands, in the text and the JSON.
+TEST_F(CliCheck, MyLinksPageGivesEachPartnerTheBalanceOfItsTrade)
+{
+    const QByteArray port = QByteArray::number(server.port());
+    const QByteArray me = "http://me.localhost:" + port;
+    const QString myCode = u"<a href=\"%1/\">Me Example</a>"_s.arg(QString::fromUtf8(me));
+    const auto partnerPage = [&](bool linksToMe) {
+        return LoopbackHttpServer::page(
+                "<html><body>Partner page. "
+                + (linksToMe ? "<a href=\"" + me + "/\">Me Example</a>" : QByteArray("No link."))
+                + "</body></html>");
+    };
+    server.serve("/", LoopbackHttpServer::page("<html><body>My home</body></html>"));
+    server.serve(
+            "/mine",
+            LoopbackHttpServer::page("<html><body><a href=\"http://pa.localhost:" + port
+                                     + "/\">A</a> <a rel=\"nofollow ugc\" "
+                                       "href=\"https://www.PB.localhost/x\">B</a> "
+                                       "<a href=\"http://pd.localhost/\">D</a></body></html>"));
+    server.serve("/a", partnerPage(true));
+    server.serve("/b", partnerPage(false));
+    server.serve("/c", partnerPage(true));
+    server.serve("/e", partnerPage(false));
+    const auto addOn = [&](const QString& name, const char* host, const QByteArray& path) {
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(host + (":" + port) + path),
+                             u"Partner page"_s, myCode);
+    };
+    addOn(u"a both"_s, "pa.localhost", "/a");
+    addOn(u"b only mine"_s, "pb.localhost", "/b");
+    addOn(u"c only theirs"_s, "pc.localhost", "/c");
+    addOn(u"d unknown"_s, "pd.localhost", "/gone");
+    addOn(u"e neither"_s, "pe.localhost", "/e");
+
+    const QStringList myPage = {u"--my-page"_s, QString::fromUtf8(me + "/mine")};
+    EXPECT_EQ(run(QStringList{u"check"_s, u"--format"_s, u"json"_s} + myPage), 1)
+            << errors.toStdString();
+    const QList<QJsonObject> lines = jsonLines();
+    ASSERT_EQ(lines.size(), 5) << output.constData();
+    const QList<std::pair<QString, QString>> expected = {{u"followed"_s, u"both"_s},
+                                                         {u"nofollow"_s, u"only_mine"_s},
+                                                         {u"none"_s, u"only_theirs"_s},
+                                                         {u"followed"_s, u"unknown"_s},
+                                                         {u"none"_s, u"neither"_s}};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(lines[i][u"name"_s].toString().toStdString());
+        EXPECT_EQ(lines[i][u"my_link"_s].toString(), expected[i].first);
+        EXPECT_EQ(lines[i][u"balance"_s].toString(), expected[i].second);
+    }
+    const QList<QByteArray> requests = server.requests();
+    EXPECT_EQ(std::count_if(
+                      requests.begin(), requests.end(),
+                      [](const QByteArray& request) { return request.startsWith("GET /mine "); }),
+              1);
+
+    // The settings' list serves when no page is given; the text gives the balance last.
+    folder.writeFile(u"quorvane.ini"_s, "[mine]\npages\\1\\url=" + me + "/mine\npages\\size=1\n");
+    EXPECT_EQ(run({u"check"_s}), 1) << errors.toStdString();
+    EXPECT_TRUE(output.contains("a both\t2\tboth found\tlink: followed\tbalance: both\n"))
+            << output.constData();
+    EXPECT_TRUE(output.contains(
+            "e neither\t4\tonly the minimum text found\tlink: none\tbalance: neither\n"))
+            << output.constData();
+
+    // A page of mine that cannot be read leaves unknown what it would have said.
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s, u"--my-page"_s,
+                   QString::fromUtf8(me + "/gone")}),
+              1);
+    ASSERT_EQ(jsonLines().size(), 5);
+    EXPECT_EQ(jsonLines()[0][u"my_link"_s].toString(), u"unknown"_s);
+    EXPECT_EQ(jsonLines()[0][u"balance"_s].toString(), u"unknown"_s);
+
+    // Without pages of mine there is no balance; an address that is not http is refused.
+    QFile::remove(folder.filePath(u"quorvane.ini"_s));
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 1);
+    ASSERT_EQ(jsonLines().size(), 5);
+    EXPECT_FALSE(jsonLines()[0].contains(u"balance"_s));
+    EXPECT_EQ(run({u"check"_s, u"--my-page"_s, u"ftp://me.example/"_s}), 2);
+    EXPECT_TRUE(errors.contains("--my-page: 'ftp://me.example/' is not an http or https address"))
+            << errors.constData();
+}

@@ -168,8 +168,14 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
 
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     QStringList logged = proxy.loggedRequests();
+    const qsizetype firstRun = logged.size();
+    // robots.txt, read once for the host, and the page the partners' link points to (which the
+    // proxy cannot reach, so it answers with a server error and the fetch tries again) go
+    // through the proxy like the pages.
+    const QString target = u"GET http://me.example/ HTTP/1.0"_s;
+    EXPECT_TRUE(logged.contains(target)) << logged.join(u'\n').toStdString();
+    logged.removeAll(target);
     logged.sort();
-    // robots.txt, read once for the host, goes through the proxy like the pages.
     EXPECT_EQ(logged,
               (QStringList{u"GET "_s + QString::fromUtf8(server.url("/a")) + u" HTTP/1.0"_s,
                            u"GET "_s + QString::fromUtf8(server.url("/b")) + u" HTTP/1.0"_s,
@@ -187,7 +193,7 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
     });
     const CliRun fromFile = check();
     ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err.toStdString();
-    EXPECT_EQ(proxy.loggedRequests().size(), 6);
+    EXPECT_EQ(proxy.loggedRequests().size(), 2 * firstRun);
     const CliRun wrong
             = check({u"--proxy"_s, u"http://alice:Wrong-Secret@127.0.0.1:%1"_s.arg(proxy.port())});
     EXPECT_EQ(wrong.exitCode, 1);

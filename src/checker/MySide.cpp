@@ -1,0 +1,48 @@
+#include "checker/MySide.h"
+
+#include "checker/PageCharset.h"
+#include "checker/PageLinks.h"
+
+#include <QUrl>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+void MySide::take(const QByteArray& address, const FetchResult& page)
+{
+    if (!page.ok) {
+        unreadable_.append(u"%1: %2"_s.arg(QString::fromUtf8(address), page.error));
+        return;
+    }
+    const QByteArray where = page.address.isEmpty() ? address : page.address;
+    const QHash<QString, bool> linked
+            = PageLinks::linkedSites(PageCharset::toUtf8(page.body, page.contentType),
+                                     QUrl(QString::fromUtf8(where)), page.robotsTag);
+    for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
+        bool& followed = sites_[it.key()];
+        followed = followed || it.value();
+    }
+}
+
+QString MySide::myLink(const QString& site) const
+{
+    const auto found = sites_.constFind(site);
+    if (found != sites_.cend())
+        return *found ? u"followed"_s : u"nofollow"_s;
+    return unreadable_.isEmpty() ? u"none"_s : u"unknown"_s;
+}
+
+QString MySide::balance(const QString& myLink, std::optional<bool> theirs)
+{
+    if (!theirs || myLink == u"unknown"_s)
+        return u"unknown"_s;
+    const bool mine = myLink == u"followed"_s || myLink == u"nofollow"_s;
+    if (mine && *theirs)
+        return u"both"_s;
+    if (mine)
+        return u"only_mine"_s;
+    return *theirs ? u"only_theirs"_s : u"neither"_s;
+}
+
+} // namespace Quorvane
