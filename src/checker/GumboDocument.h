@@ -36,6 +36,7 @@ private:
 
     HtmlPrepass::Result prepared_; // gumbo points into its html
     std::vector<std::unique_ptr<char[]>> blocks_;
+    std::vector<size_t> blockSizes_;
     size_t used_ = 0;     // bytes taken of the last block
     size_t capacity_ = 0; // size of the last block
     size_t arenaBytes_ = 0;
