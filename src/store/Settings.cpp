@@ -47,22 +47,45 @@ void readProxy(const QSettings& file, Settings::Read& read)
     client.proxyPassword = text(file, u"client/proxy_password"_s);
 }
 
-void readHeaders(QSettings& file, Settings::Read& read)
+// The trimmed values of one key of a QSettings array ("client", "headers", "line" reads
+// headers\1\line, headers\2\line, ...), each with its place from 1; blank ones are skipped.
+QList<std::pair<int, QString>> listIn(QSettings& file, const QString& group, const QString& array,
+                                      const QString& key)
 {
-    file.beginGroup(u"client"_s);
-    const int count = file.beginReadArray(u"headers"_s);
+    QList<std::pair<int, QString>> values;
+    file.beginGroup(group);
+    const int count = file.beginReadArray(array);
     for (int i = 0; i < count; ++i) {
         file.setArrayIndex(i);
-        const QString header = text(file, u"line"_s).trimmed();
-        if (header.isEmpty())
-            continue;
+        const QString value = text(file, key).trimmed();
+        if (!value.isEmpty())
+            values.append({i + 1, value});
+    }
+    file.endArray();
+    file.endGroup();
+    return values;
+}
+
+// Writes values as the array listIn reads, replacing the one there.
+void writeList(QSettings& file, const QString& array, const QString& key, const QStringList& values)
+{
+    file.remove(array);
+    file.beginWriteArray(array, int(values.size()));
+    for (int i = 0; i < values.size(); ++i) {
+        file.setArrayIndex(i);
+        file.setValue(key, values.at(i));
+    }
+    file.endArray();
+}
+
+void readHeaders(QSettings& file, Settings::Read& read)
+{
+    for (const auto& [place, header] : listIn(file, u"client"_s, u"headers"_s, u"line"_s)) {
         if (const QString fault = ClientSettings::headerFault(header); !fault.isEmpty())
             read.problems.append(u"headers: "_s + fault);
         else
             read.client.headers.append(header);
     }
-    file.endArray();
-    file.endGroup();
 }
 
 void readPoliteness(const QSettings& file, Settings::Read& read)
@@ -114,20 +137,12 @@ void readClient(QSettings& file, Settings::Read& read)
 
 void readMine(QSettings& file, Settings::Read& read)
 {
-    file.beginGroup(u"mine"_s);
-    const int count = file.beginReadArray(u"pages"_s);
-    for (int i = 0; i < count; ++i) {
-        file.setArrayIndex(i);
-        const QString address = text(file, u"url"_s).trimmed();
-        if (address.isEmpty())
-            continue;
+    for (const auto& [place, address] : listIn(file, u"mine"_s, u"pages"_s, u"url"_s)) {
         if (const QString fault = Settings::myPageFault(address); !fault.isEmpty())
-            read.problems.append(u"mine pages %1: %2"_s.arg(i + 1).arg(fault));
+            read.problems.append(u"mine pages %1: %2"_s.arg(place).arg(fault));
         else if (!read.myPages.contains(address))
             read.myPages.append(address);
     }
-    file.endArray();
-    file.endGroup();
 }
 
 void readFind(const QSettings& file, Settings::Read& read)
@@ -258,7 +273,23 @@ FindSettings Settings::loadFind(const QString& folder)
 
 void Settings::save(const QString& folder, const ClientSettings& client)
 {
-    if (const QStringList faults = client.faults(); !faults.isEmpty())
+    write(folder, client, nullptr);
+}
+
+void Settings::save(const QString& folder, const ClientSettings& client, const QStringList& myPages)
+{
+    write(folder, client, &myPages);
+}
+
+void Settings::write(const QString& folder, const ClientSettings& client,
+                     const QStringList* myPages)
+{
+    QStringList faults = client.faults();
+    for (qsizetype i = 0; myPages && i < myPages->size(); ++i) {
+        if (const QString fault = myPageFault(myPages->at(i)); !fault.isEmpty())
+            faults.append(u"my links page %1: %2"_s.arg(i + 1).arg(fault));
+    }
+    if (!faults.isEmpty())
         throw QvError(faults.join(u"; "_s));
     const QString file = path(folder);
     createPrivately(file);
@@ -268,18 +299,18 @@ void Settings::save(const QString& folder, const ClientSettings& client)
     settings.setValue(u"proxy"_s, proxyText(client));
     settings.setValue(u"proxy_user"_s, client.proxyUser);
     settings.setValue(u"proxy_password"_s, client.proxyPassword);
-    settings.beginWriteArray(u"headers"_s, int(client.headers.size()));
-    for (int i = 0; i < client.headers.size(); ++i) {
-        settings.setArrayIndex(i);
-        settings.setValue(u"line"_s, client.headers.at(i));
-    }
-    settings.endArray();
+    writeList(settings, u"headers"_s, u"line"_s, client.headers);
     settings.setValue(u"per_host"_s, client.connectionsPerHost);
     settings.setValue(u"host_pause"_s, double(client.hostPause.count()) / 1000);
     settings.setValue(u"http_version"_s,
                       client.httpVersion == ClientSettings::HttpVersion::Newest ? u"newest"_s
                                                                                 : u"1.0"_s);
     settings.endGroup();
+    if (myPages) {
+        settings.beginGroup(u"mine"_s);
+        writeList(settings, u"pages"_s, u"url"_s, *myPages);
+        settings.endGroup();
+    }
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw QvError(u"Cannot write file %1"_s.arg(file));

@@ -47,9 +47,11 @@ public:
         ClientSettings client;
         FindSettings find;
         QStringList myPages; // [mine] pages: http and https addresses
+        // One line per value that could not be used (its default stays): of the [client] and
+        // [mine] sections, and apart those of [find] and [reminder], which only the search and
+        // the reminder need.
         QStringList problems;
-        QStringList findProblems; // of the [find] and [reminder] sections, which only the
-                // search and the reminder need // one line per value that could not be used (its default stays)
+        QStringList findProblems;
     };
 
     static QString path(const QString& folder);
@@ -63,9 +65,16 @@ public:
     static QString myPageFault(const QString& address);
     // The search and reminder settings, a value that cannot be used an error likewise.
     static FindSettings loadFind(const QString& folder);
-    // Writes every setting. Throws QvError when the settings have a fault or the file cannot be
-    // written.
+    // Writes every client setting, and, when given, the user's own links pages, leaving the
+    // other sections as they are. Throws QvError when a setting or a page has a fault or the
+    // file cannot be written; nothing is written then.
     static void save(const QString& folder, const ClientSettings& settings);
+    static void save(const QString& folder, const ClientSettings& settings,
+                     const QStringList& myPages);
+
+private:
+    static void write(const QString& folder, const ClientSettings& settings,
+                      const QStringList* myPages);
 };
 
 } // namespace Quorvane

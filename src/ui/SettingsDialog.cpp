@@ -41,6 +41,7 @@ SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
     buildControls();
     const Settings::Read read = Settings::read(folder_);
     showValues(read.client);
+    myPages_->setPlainText(read.myPages.join(u'\n'));
     if (!read.problems.isEmpty())
         problems_->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
                 Settings::kFileName, read.problems.join(u"; "_s)));
@@ -81,6 +82,14 @@ void SettingsDialog::buildControls()
     httpVersion_ = named(new QComboBox(this), u"httpVersion"_s);
     httpVersion_->addItems({u"HTTP/1.0"_s, u"The newest libcurl offers"_s});
 
+    myPages_ = named(new QPlainTextEdit(this), u"myPages"_s);
+    myPages_->setPlaceholderText(
+            u"Your own links pages, one address per line, e.g. https://example.com/partners.html"_s);
+    myPages_->setTabChangesFocus(true);
+    myPages_->setFixedHeight(64);
+    myPages_->setToolTip(u"Each check reads these pages once and tells, per partner, whether you "
+                         u"link to its site and how the trade stands"_s);
+
     problems_ = named(new QLabel(this), u"problems"_s);
     problems_->setWordWrap(true);
     problems_->setStyleSheet(u"color: #b00020"_s);
@@ -98,6 +107,7 @@ void SettingsDialog::buildControls()
     form->addRow(u"&Connections per host:"_s, perHost_);
     form->addRow(u"Pause per h&ost:"_s, hostPause_);
     form->addRow(u"HTTP &version:"_s, httpVersion_);
+    form->addRow(u"My &links pages:"_s, myPages_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(problems_);
@@ -148,15 +158,30 @@ ClientSettings SettingsDialog::shownSettings() const
     return client;
 }
 
+QStringList SettingsDialog::shownMyPages() const
+{
+    QStringList pages;
+    for (const QString& line : myPages_->toPlainText().split(u'\n')) {
+        if (const QString page = line.trimmed(); !page.isEmpty() && !pages.contains(page))
+            pages.append(page);
+    }
+    return pages;
+}
+
 void SettingsDialog::accept()
 {
     const ClientSettings client = shownSettings();
+    const QStringList myPages = shownMyPages();
     QStringList faults = client.faults();
     if (client.proxy == ClientSettings::Proxy::Given && client.proxyUrl.isEmpty())
         faults = QStringList{u"give the proxy's address"_s};
+    for (const QString& page : myPages) {
+        if (const QString fault = Settings::myPageFault(page); !fault.isEmpty())
+            faults.append(u"my links pages: "_s + fault);
+    }
     if (faults.isEmpty()) {
         try {
-            Settings::save(folder_, client);
+            Settings::save(folder_, client, myPages);
             QDialog::accept();
             return;
         } catch (const std::exception& error) {

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QDialogButtonBox;
@@ -16,10 +17,10 @@ class QSpinBox;
 namespace Quorvane {
 
 // The client settings of the data folder's quorvane.ini, the ones the tool and the daily check
-// read too: user agent, proxy, extra headers, connections and pause per host, HTTP version. OK
-// saves them when every value can be used; otherwise the dialog stays, with what was typed, and
-// says what is wrong. The next check run uses what was saved. The proxy password is shown only
-// as dots.
+// read too: user agent, proxy, extra headers, connections and pause per host, HTTP version, and
+// the user's own links pages. OK saves them when every value can be used; otherwise the dialog
+// stays, with what was typed, and says what is wrong. The next check run uses what was saved.
+// The proxy password is shown only as dots.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -29,6 +30,7 @@ public:
 
     // The settings as the controls show them now.
     ClientSettings shownSettings() const;
+    QStringList shownMyPages() const;
 
 private:
     void buildControls();
@@ -46,6 +48,7 @@ private:
     QSpinBox* perHost_ = nullptr;
     QDoubleSpinBox* hostPause_ = nullptr;
     QComboBox* httpVersion_ = nullptr;
+    QPlainTextEdit* myPages_ = nullptr;
     QLabel* problems_ = nullptr; // what could not be read or saved
     QDialogButtonBox* buttons_ = nullptr;
 };
