@@ -4,6 +4,7 @@
 #include "checker/PageCharset.h"
 #include "checker/PageLinks.h"
 #include "checker/PartnerAddress.h"
+#include "store/TradeBalance.h"
 
 #include <QUrl>
 
@@ -297,7 +298,7 @@ void CheckRun::noteMySide(PartnerVerdict& verdict) const
         return;
     const QString site = PageLinks::site(QString::fromUtf8(verdict.address));
     verdict.myLink = mySide_ && !site.isEmpty() ? mySide_->myLink(site) : u"unknown"_s;
-    verdict.balance = MySide::balance(verdict.myLink, linksBack(verdict));
+    verdict.balance = TradeBalance::of(verdict.myLink, linksBack(verdict));
 }
 
 // Hands the judged verdicts over in table order as their robots.txt and link target are known.

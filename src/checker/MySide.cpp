@@ -33,16 +33,4 @@ QString MySide::myLink(const QString& site) const
     return unreadable_.isEmpty() ? u"none"_s : u"unknown"_s;
 }
 
-QString MySide::balance(const QString& myLink, std::optional<bool> theirs)
-{
-    if (!theirs || myLink == u"unknown"_s)
-        return u"unknown"_s;
-    const bool mine = myLink == u"followed"_s || myLink == u"nofollow"_s;
-    if (mine && *theirs)
-        return u"both"_s;
-    if (mine)
-        return u"only_mine"_s;
-    return *theirs ? u"only_theirs"_s : u"neither"_s;
-}
-
 } // namespace Quorvane

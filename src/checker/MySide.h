@@ -5,7 +5,6 @@
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 namespace Quorvane {
 
@@ -24,11 +23,6 @@ public:
     QString myLink(const QString& site) const;
     // Why a page could not be read ("http://me.example/links: HTTP 404 Not Found"), in order.
     QStringList unreadable() const { return unreadable_; }
-
-    // How a trade stands: "both", "only_mine" (the partner dropped its link), "only_theirs"
-    // (the user dropped theirs), "neither", or "unknown" when a side could not be read.
-    // theirs: the partner's page links back (true), does not (false), could not be read (empty).
-    static QString balance(const QString& myLink, std::optional<bool> theirs);
 
 private:
     QHash<QString, bool> sites_; // linked to, and whether followed by at least one link

@@ -3,6 +3,7 @@
 #include "checker/LinkChanges.h"
 #include "store/CheckHistory.h"
 #include "store/PartnerTable.h"
+#include "store/TradeBalance.h"
 
 #include <QJsonDocument>
 
@@ -99,6 +100,19 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
             newlyLost_.append(verdict.name);
         else if (!verdict.link.changes.isEmpty()) // a loss is told as such
             linkChanges_.append(verdict.name + u": "_s + verdict.link.changes.join(u"; "_s));
+        noteBalance(verdict, step);
+    }
+}
+
+void RunHistory::noteBalance(PartnerVerdict& verdict, const CheckHistory::Step& step)
+{
+    if (TradeBalance::isKnown(verdict.balance))
+        verdict.balanceSince = step.after.balanceSince;
+    if (step.balanceChanged()) {
+        verdict.balanceBefore = step.before.balance;
+        tradeChanges_.append(
+                {verdict.name,
+                 TradeBalance::news(verdict.name, step.before.balance, step.after.balance)});
     }
 }
 
@@ -130,6 +144,8 @@ HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime&
     entry.found = outcome(verdict);
     entry.reason = verdict.error;
     entry.confirmed = verdict.confirmed;
+    entry.myLink = verdict.myLink;
+    entry.balance = verdict.balance;
     if (verdict.link.made)
         entry.link = QJsonDocument(verdict.link.toJson()).toJson(QJsonDocument::Compact);
     return entry;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checker/RunSteps.h"
+#include "store/CheckHistory.h"
 #include "store/HistoryEntry.h"
 
 #include <QHash>
@@ -9,7 +10,6 @@
 
 namespace Quorvane {
 
-class CheckHistory;
 class PartnerTable;
 
 // The check history's side of one check run: every verdict is kept as it is handed over, and
@@ -38,6 +38,10 @@ public:
     // The partners whose link changed since their previous check that read the page, in the
     // order they were checked, each "NAME: change; change"; the newly lost are not among them.
     QStringList linkChanges() const { return linkChanges_; }
+    // Each partner whose trade's balance changed in this run, in the order they were checked,
+    // with what a notification says of it ("Acme", "Acme no longer links to you; you still link
+    // to Acme").
+    QList<std::pair<QString, QString>> tradeChanges() const { return tradeChanges_; }
     // How many of the run's partners could not be checked.
     int failed() const { return failed_; }
 
@@ -52,6 +56,7 @@ public:
 private:
     bool open();
     void compareLinks(const QList<PartnerVerdict*>& verdicts);
+    void noteBalance(PartnerVerdict& verdict, const CheckHistory::Step& step);
 
     PartnerTable& table_;
     std::unique_ptr<CheckHistory> history_;                    // open once a batch could open it
@@ -60,6 +65,7 @@ private:
     bool batchFailed_ = false;
     QStringList newlyLost_;
     QStringList linkChanges_;
+    QList<std::pair<QString, QString>> tradeChanges_;
     int failed_ = 0;
 };
 

@@ -49,10 +49,15 @@ struct PartnerVerdict {
     LinkReport link;        // made when the page was judged and there were sites to look for
     QByteArray pageAddress; // where the judged page came from, after redirects
     // When the user names links pages of their own: whether one links to the partner's site
-    // ("followed", "nofollow", "none", "unknown") and how the trade stands (see MySide).
+    // ("followed", "nofollow", "none", "unknown") and how the trade stands (see TradeBalance).
     QString myLink;
     QString balance;
-    // What the check history adds once the verdict is kept there.
+    // What the check history adds once the verdict is kept there: since when the trade has had
+    // its balance (invalid when it is not known), and the balance this check changed (empty
+    // when it changed none).
+    QDateTime balanceSince;
+    QString balanceBefore;
+    // ... and besides:
     std::optional<StatusCode> previousStatus; // the code of the partner's previous check
     QDateTime lostSince;                      // the link is missing since then; invalid otherwise
     bool newlyLost = false;                   // missing now, present at its last check before

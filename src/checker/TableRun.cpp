@@ -205,6 +205,7 @@ void TableRun::finishHistory()
     historyFailure_ = history_->finish();
     newlyLost_ = history_->newlyLost();
     linkChanges_ = history_->linkChanges();
+    tradeChanges_ = history_->tradeChanges();
     failed_ = history_->failed();
     history_.reset();
 }

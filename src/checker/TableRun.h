@@ -37,10 +37,12 @@ public:
 
     // After the run: why (some of) its verdicts were not kept in the history, or empty; the
     // partners whose link was lost in this run, in the order they were checked; those whose link
-    // changed ("NAME: change; change"); and how many partners could not be checked.
+    // changed ("NAME: change; change"); what to tell of those whose trade's balance changed
+    // (see RunHistory::tradeChanges); and how many partners could not be checked.
     QString historyFailure() const { return historyFailure_; }
     QStringList newlyLost() const { return newlyLost_; }
     QStringList linkChanges() const { return linkChanges_; }
+    QList<std::pair<QString, QString>> tradeChanges() const { return tradeChanges_; }
     int failedCount() const { return failed_; }
 
 private:
@@ -58,6 +60,7 @@ private:
     QString historyFailure_;
     QStringList newlyLost_;
     QStringList linkChanges_;
+    QList<std::pair<QString, QString>> tradeChanges_;
     int failed_ = 0;
 };
 

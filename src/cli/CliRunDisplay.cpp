@@ -109,6 +109,10 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
         if (!verdict.balance.isEmpty()) {
             withLink.insert(u"my_link"_s, verdict.myLink);
             withLink.insert(u"balance"_s, verdict.balance);
+            withLink.insert(u"balance_since"_s,
+                            verdict.balanceSince.isValid()
+                                    ? QJsonValue(CheckHistory::timeText(verdict.balanceSince))
+                                    : QJsonValue(QJsonValue::Null));
         }
         line = QJsonDocument(withLink).toJson(QJsonDocument::Compact);
     } else {

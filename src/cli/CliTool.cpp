@@ -699,7 +699,7 @@ int CliTool::report(const QString& file)
 void CliTool::tellDesktop(const TableRun& run)
 {
     const QString why = DesktopNotifier::notify(
-            RunNews{run.newlyLost(), run.failedCount(), run.linkChanges()});
+            RunNews{run.newlyLost(), run.failedCount(), run.linkChanges(), run.tradeChanges()});
     if (!why.isEmpty())
         fail(u"no desktop notification: "_s + why);
 }

@@ -74,6 +74,29 @@ QString whyNotSent(const QDBusError& error)
 }
 } // namespace
 
+namespace {
+// What the news says of a lost partner: how its trade now stands when that changed too.
+QString lostLine(const RunNews& news, const QString& name)
+{
+    for (const auto& [partner, sentence] : news.trades) {
+        if (partner == name)
+            return sentence;
+    }
+    return name;
+}
+
+// The trades that changed for partners that were not lost.
+QStringList otherTrades(const RunNews& news)
+{
+    QStringList sentences;
+    for (const auto& [partner, sentence] : news.trades) {
+        if (!news.newlyLost.contains(partner))
+            sentences.append(sentence);
+    }
+    return sentences;
+}
+} // namespace
+
 QString DesktopNotifier::summary(const RunNews& news)
 {
     if (news.newlyLost.size() == 1)
@@ -85,6 +108,10 @@ QString DesktopNotifier::summary(const RunNews& news)
                 foldedName(news.changed.constFirst().section(u": "_s, 0, 0)));
     if (news.changed.size() > 1)
         return u"%1 links changed"_s.arg(news.changed.size());
+    if (news.trades.size() == 1)
+        return u"Trade changed: %1"_s.arg(foldedName(news.trades.constFirst().first));
+    if (news.trades.size() > 1)
+        return u"%1 trades changed"_s.arg(news.trades.size());
     return u"No links lost"_s;
 }
 
@@ -92,13 +119,18 @@ QString DesktopNotifier::body(const RunNews& news)
 {
     QStringList lines;
     for (const QString& name : news.newlyLost.first(std::min(news.newlyLost.size(), kNamesShown)))
-        lines += escapedForBody(foldedName(name));
+        lines += escapedForBody(foldedName(lostLine(news, name)));
     if (news.newlyLost.size() > kNamesShown)
         lines += u"and %1 more"_s.arg(news.newlyLost.size() - kNamesShown);
     for (const QString& change : news.changed.first(std::min(news.changed.size(), kNamesShown)))
         lines += escapedForBody(foldedName(change));
     if (news.changed.size() > kNamesShown)
         lines += u"and %1 more changed"_s.arg(news.changed.size() - kNamesShown);
+    const QStringList trades = otherTrades(news);
+    for (const QString& sentence : trades.first(std::min(trades.size(), kNamesShown)))
+        lines += escapedForBody(foldedName(sentence));
+    if (trades.size() > kNamesShown)
+        lines += u"and %1 more trades changed"_s.arg(trades.size() - kNamesShown);
     if (news.failed == 1)
         lines += u"1 page could not be checked"_s;
     else if (news.failed > 1)

@@ -2,18 +2,25 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 namespace Quorvane {
 
 // What one check run has to tell the desktop: the partners whose link was found at their
-// previous check and is missing now, how many partners' pages could not be checked, and the
-// partners whose link changed ("NAME: change; change").
+// previous check and is missing now, how many partners' pages could not be checked, the
+// partners whose link changed ("NAME: change; change"), and a sentence per partner whose trade's
+// balance changed, with the partner's name ("Acme", "Acme no longer links to you; you still link
+// to Acme").
 struct RunNews {
     QStringList newlyLost;
     int failed = 0;
     QStringList changed;
+    QList<std::pair<QString, QString>> trades;
     // Nothing is sent otherwise.
-    bool worthTelling() const { return !newlyLost.isEmpty() || !changed.isEmpty(); }
+    bool worthTelling() const
+    {
+        return !newlyLost.isEmpty() || !changed.isEmpty() || !trades.isEmpty();
+    }
 };
 
 // Tells the desktop about a check run through the freedesktop notification service on the

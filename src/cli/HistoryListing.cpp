@@ -7,6 +7,7 @@
 #include "store/PartnerEvents.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
+#include "store/TradeBalance.h"
 #include "text/QvError.h"
 #include "text/VisibleText.h"
 
@@ -66,12 +67,18 @@ QByteArray textLine(const HistoryEntry& entry)
         line += u": "_s + visibleText(entry.reason);
     if (entry.confirmed)
         line += u" (confirmed by a second fetch)"_s;
+    QStringList changes;
     if (!entry.link.isEmpty()) {
         const LinkReport report = LinkReport::fromJson(linkOf(entry));
         line += u"\tlink: "_s + linkWords(report);
-        if (!report.changes.isEmpty())
-            line += u"\tchanged: "_s + visibleText(report.changes.join(u"; "_s));
+        changes = report.changes;
     }
+    if (!entry.balance.isEmpty())
+        line += u"\tbalance: "_s + visibleText(entry.balance);
+    if (!entry.balanceBefore.isEmpty())
+        changes.append(TradeBalance::change(entry.balanceBefore, entry.balance));
+    if (!changes.isEmpty())
+        line += u"\tchanged: "_s + visibleText(changes.join(u"; "_s));
     return line.toUtf8() + '\n';
 }
 
@@ -94,7 +101,8 @@ QByteArray csvLine(const HistoryEntry& entry)
             {entry.name, CheckHistory::timeText(entry.checked),
              QString::number(Status::toInt(entry.status)), Status::meaningOf(entry.status),
              entry.reason,
-             entry.link.isEmpty() ? QString() : LinkReport::fromJson(linkOf(entry)).word()});
+             entry.link.isEmpty() ? QString() : LinkReport::fromJson(linkOf(entry)).word(),
+             entry.balance});
 }
 
 QByteArray jsonLine(const HistoryEntry& entry)
@@ -109,6 +117,10 @@ QByteArray jsonLine(const HistoryEntry& entry)
             {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
             {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},
             {u"confirmed"_s, entry.confirmed},
+            {u"my_link"_s, entry.myLink.isEmpty() ? null : QJsonValue(entry.myLink)},
+            {u"balance"_s, entry.balance.isEmpty() ? null : QJsonValue(entry.balance)},
+            {u"balance_before"_s,
+             entry.balanceBefore.isEmpty() ? null : QJsonValue(entry.balanceBefore)},
     };
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
@@ -125,7 +137,7 @@ void write(const QString& folder, const QString& name, const QDateTime& moment, 
     if (format == Format::Csv)
         StreamWrite::write(out,
                            PartnerCsv::row({u"Name"_s, u"Checked"_s, u"Status"_s, u"Meaning"_s,
-                                            u"Reason"_s, u"Link"_s}));
+                                            u"Reason"_s, u"Link"_s, u"Balance"_s}));
     // The text shows the moves and requests for the link back among the checks, in time order.
     QList<PartnerEvents::Event> events;
     if (format == Format::Text) {

@@ -2,6 +2,7 @@
 
 #include "checker/LinkChanges.h"
 #include "store/CheckTally.h"
+#include "store/TradeBalance.h"
 
 #include <QStringView>
 #include <algorithm>
@@ -73,7 +74,16 @@ td.history { width: 290px; }
 .when { color: #7b8794; font-size: 12px; }
 td.link { color: #3e4c59; font-size: 12.5px; overflow-wrap: anywhere; }
 td.link .placing { color: #7b8794; }
-td.link .changed { color: #9a5b00; }
+td.link .changed, td.trade .changed { color: #9a5b00; }
+td.trade { font-size: 12.5px; }
+td.trade .balance { font-weight: 600; }
+td.trade[data-balance="both"] .balance { color: #2f7d3b; }
+td.trade[data-balance="only_mine"] .balance { color: #a61b12; }
+td.trade[data-balance="only_theirs"] .balance { color: #9a5b00; }
+td.trade .when { display: block; }
+.tile.trade-both { border-top-color: #2f9e44; }
+.tile.trade-only_mine { border-top-color: #d9342b; }
+.tile.trade-only_theirs { border-top-color: #e8a317; }
 .none { color: #9aa5b1; }
 svg { display: block; }
 @media print {
@@ -274,7 +284,29 @@ QString linkCell(const LinkReport& link)
     return html + u"</td>"_s;
 }
 
-QString row(const ReportPartner& partner)
+// How the trade stands: the latest check's balance in words, since when, the last known one when
+// the latest could not tell, and the change the latest check made.
+QString tradeCell(const ReportPartner& partner)
+{
+    if (!partner.checked || partner.balance.isEmpty())
+        return u"<td class=\"trade none\">\u2014</td>"_s;
+    QString html
+            = u"<td class=\"trade\" data-balance=\"%1\"><span class=\"balance\">%2</span>"_s.arg(
+                    escape(partner.balance), escape(TradeBalance::words(partner.balance)));
+    if (TradeBalance::isKnown(partner.balance) && partner.balanceSince.isValid())
+        html += u"<span class=\"when\">since "_s + timeElement(partner.balanceSince) + u"</span>"_s;
+    else if (TradeBalance::isKnown(partner.knownBalance))
+        html += u"<span class=\"when\">last known: "_s
+                + escape(TradeBalance::words(partner.knownBalance)) + u"</span>"_s;
+    if (!partner.balanceBefore.isEmpty())
+        html += u"<div class=\"changed\">"_s
+                + escape(LinkChanges::line(
+                        {TradeBalance::change(partner.balanceBefore, partner.balance)}))
+                + u"</div>"_s;
+    return html + u"</td>"_s;
+}
+
+QString row(const ReportPartner& partner, bool withTrade)
 {
     const Outcome outcome = outcomeOf(partner);
     const QString name = escape(partner.name);
@@ -307,6 +339,8 @@ QString row(const ReportPartner& partner)
         html += linkCell(partner.link);
     else
         html += u"<td class=\"link none\">\u2014</td>"_s;
+    if (withTrade)
+        html += tradeCell(partner);
 
     html += u"<td class=\"history\">"_s + stripSvg(partner.recent) + u"</td></tr>\n"_s;
     return html;
@@ -318,6 +352,27 @@ QString tile(const char* id, QLatin1StringView kind, int count, const QString& l
            "<span class=\"label\">%4</span></div>"_s.arg(kind, QLatin1StringView(id))
                    .arg(count)
                    .arg(label);
+}
+
+// The trades counted by balance, in the order of TradeBalance's words.
+QString tradeTiles(const QList<const ReportPartner*>& partners)
+{
+    const QStringView balances[]
+            = {TradeBalance::kBoth, TradeBalance::kOnlyMine, TradeBalance::kOnlyTheirs,
+               TradeBalance::kNeither, TradeBalance::kUnknown};
+    QString html = u"<section class=\"summary trades\" aria-label=\"Trades\">"_s;
+    for (const QStringView balance : balances) {
+        const auto count = std::count_if(partners.cbegin(), partners.cend(),
+                                         [balance](const ReportPartner* partner) {
+                                             return partner->checked && partner->balance == balance;
+                                         });
+        const QString id = u"balance-%1-count"_s.arg(balance);
+        html += u"<div class=\"tile trade-%1\"><span class=\"num\" id=\"%2\">%3</span>"
+                "<span class=\"label\">%4</span></div>"_s.arg(balance, id)
+                        .arg(count)
+                        .arg(escape(TradeBalance::words(balance)));
+    }
+    return html + u"</section>\n"_s;
 }
 
 QString swatch(QLatin1StringView colour, const QString& label)
@@ -410,6 +465,12 @@ QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated
     html += tile("not-checked-count", "not-checked"_L1, counts[int(Outcome::NotChecked)],
                  u"not checked"_s);
     html += u"</section>\n"_s;
+    const bool withTrade
+            = std::any_of(order.cbegin(), order.cend(), [](const ReportPartner* partner) {
+                  return partner->checked && !partner->balance.isEmpty();
+              });
+    if (withTrade)
+        html += tradeTiles(order);
 
     html += u"<section class=\"lost%1\"><p><span id=\"newly-lost-count\">%2</span> newly lost "
             "since the previous run</p>"_s.arg(lostNames.isEmpty() ? u""_s : u" some"_s)
@@ -430,9 +491,10 @@ QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated
                     kStripChecks);
 
     html += u"<table class=\"partners\">\n<thead><tr><th>Status</th><th>Partner</th>"
-            "<th>Verdict</th><th>Link</th><th>Last checks</th></tr></thead>\n<tbody>\n"_s;
+            "<th>Verdict</th><th>Link</th>%1<th>Last checks</th></tr></thead>\n<tbody>\n"_s.arg(
+                    withTrade ? u"<th>Trade</th>"_s : QString());
     for (const ReportPartner* partner : order)
-        html += row(*partner);
+        html += row(*partner, withTrade);
     if (order.isEmpty())
         html += u"<tr><td colspan=\"5\" class=\"none\">No partners in the table.</td></tr>\n"_s;
     html += u"</tbody>\n</table>\n</main>\n</body>\n</html>\n"_s;

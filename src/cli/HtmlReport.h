@@ -34,6 +34,13 @@ struct ReportPartner {
     bool newlyLost = false;    // missing now, found at its previous check that could be made
     QDateTime lostSince;       // missing since, when missing now
     QString asked; // "asked on DATE, no link for N days since" once the link was asked back
+    // How the trade stood at the latest check (see TradeBalance; empty when no page of the
+    // user's was looked at), the latest known balance and since when, and the balance the
+    // latest check changed (empty when it changed none).
+    QString balance;
+    QString knownBalance;
+    QDateTime balanceSince;
+    QString balanceBefore;
 };
 
 // The report page: one self-contained HTML file (inline CSS and SVG, no script, nothing loaded
@@ -44,7 +51,8 @@ namespace HtmlReport {
 inline constexpr int kStripChecks = 30;
 
 // The whole page, UTF-8: a summary, then one row per partner, newly lost ones first (then the
-// rest in the order given, which is name order).
+// rest in the order given, which is name order). When a partner has a balance, the summary
+// counts the trades by balance and the rows have a column for it.
 QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated);
 
 // Text made safe for HTML element content and quoted attribute values alike, in HTML and in

@@ -66,6 +66,10 @@ ReportPartner partner(const QString& name, const QString& url, const QList<Histo
     partner.newlyLost = newlyLost(recent);
     if (standing.missing())
         partner.lostSince = standing.since;
+    partner.balance = latest.balance;
+    partner.knownBalance = standing.balance;
+    partner.balanceSince = standing.balanceSince;
+    partner.balanceBefore = latest.balanceBefore;
     return partner;
 }
 

@@ -13,22 +13,27 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
-const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin, Confirmed"_s;
+const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin, Confirmed, MyLink, "
+                         u"Balance, BalanceBefore"_s;
 
 const QStringList kSchema = {
         // Previous: the row of the same name's check before this one.
         // Twin: the partner's place among partners of the same name, 0 for the first.
         // Confirmed: 1 for a miss that a second fetch of the page confirmed.
+        // MyLink, Balance: the user's side of the trade and how it stood (NULL when no page of
+        // the user's was looked at); BalanceBefore: the known balance this check changed.
         u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
         u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER, "
-        u"Twin INTEGER NOT NULL DEFAULT 0, Confirmed INTEGER NOT NULL DEFAULT 0)"_s,
+        u"Twin INTEGER NOT NULL DEFAULT 0, Confirmed INTEGER NOT NULL DEFAULT 0, MyLink TEXT, "
+        u"Balance TEXT, BalanceBefore TEXT)"_s,
         // Rows come in time order: the index grows at its end only.
         u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
         // Derived data, read whole at every run and written once per check, so kept small: times
         // in milliseconds since 1970 (UTC), Latest the row of the name's latest check.
+        // Balance, BalanceSince: the latest known balance of the trade and since when.
         u"CREATE TABLE IF NOT EXISTS PartnerStanding (Name TEXT, Twin INTEGER NOT NULL, "
         u"Checked INTEGER, Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER, "
-        u"PRIMARY KEY (Name, Twin)) WITHOUT ROWID"_s,
+        u"Balance TEXT, BalanceSince INTEGER, PRIMARY KEY (Name, Twin)) WITHOUT ROWID"_s,
         // A renamed partner takes its history along, unless a twin still has the old name.
         u"CREATE TRIGGER IF NOT EXISTS PelloraRenameHistory AFTER UPDATE OF Name ON Pellora "
         u"WHEN OLD.Name IS NOT NEW.Name AND NOT EXISTS "
@@ -79,15 +84,18 @@ HistoryStanding standingOf(const QSqlQuery& row, int first)
     standing.known = foundOf(row.value(first + 2));
     standing.since = millisOf(row.value(first + 3));
     standing.latest = row.value(first + 4).toLongLong();
+    standing.balance = row.value(first + 5).toString();
+    standing.balanceSince = millisOf(row.value(first + 6));
     return standing;
 }
 
 // One row of PartnerHistory, selected as kColumns lists its columns.
 HistoryEntry entryOf(const QSqlQuery& row)
 {
-    return {row.value(0).toString(), timeOf(row.value(1)),     StatusCode(row.value(2).toInt()),
-            foundOf(row.value(3)),   row.value(4).toString(),  row.value(5).toString().toUtf8(),
-            row.value(6).toInt(),    row.value(7).toInt() != 0};
+    return {row.value(0).toString(), timeOf(row.value(1)),      StatusCode(row.value(2).toInt()),
+            foundOf(row.value(3)),   row.value(4).toString(),   row.value(5).toString().toUtf8(),
+            row.value(6).toInt(),    row.value(7).toInt() != 0, row.value(8).toString(),
+            row.value(9).toString(), row.value(10).toString()};
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
@@ -117,6 +125,25 @@ bool hasColumn(SqlConnection& connection, const QString& table, const QString& c
                     .isEmpty();
 }
 
+const QString kStoreStanding
+        = u"INSERT OR REPLACE INTO PartnerStanding (Name, Twin, Checked, Status, Known, Since, "
+          u"Latest, Balance, BalanceSince) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+
+// A standing's row for kStoreStanding.
+QVariantList standingValues(const PartnerKey& key, const HistoryStanding& standing)
+{
+    return {key.name,
+            key.twin,
+            millisValue(standing.checked),
+            Status::toInt(standing.status),
+            foundValue(standing.known),
+            millisValue(standing.since),
+            standing.latest,
+            standing.balance.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                       : QVariant(standing.balance),
+            millisValue(standing.balanceSince)};
+}
+
 // A history kept before twins were told apart: its checks all belong to the first of their
 // name, and its standings, keyed by name alone, are derived again.
 void separateTwins(SqlConnection& connection)
@@ -138,22 +165,42 @@ void addConfirmations(SqlConnection& connection)
                 u"ALTER TABLE PartnerHistory ADD COLUMN Confirmed INTEGER NOT NULL DEFAULT 0"_s);
 }
 
+// A history kept before the user's side of a trade was looked at: its checks have no balance,
+// and its standings know none.
+void addBalances(SqlConnection& connection)
+{
+    if (historyTableExists(connection)) {
+        for (const QString& column : {u"MyLink"_s, u"Balance"_s, u"BalanceBefore"_s}) {
+            if (!hasColumn(connection, u"PartnerHistory"_s, column))
+                connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN %1 TEXT"_s.arg(column));
+        }
+    }
+    if (!connection.column(u"SELECT 1 FROM sqlite_master WHERE name = 'PartnerStanding'"_s)
+                 .isEmpty()
+        && !hasColumn(connection, u"PartnerStanding"_s, u"Balance"_s)) {
+        connection.exec(u"ALTER TABLE PartnerStanding ADD COLUMN Balance TEXT"_s);
+        connection.exec(u"ALTER TABLE PartnerStanding ADD COLUMN BalanceSince INTEGER"_s);
+    }
+}
+
 // The standings as the history gives them, written anew: when PartnerStanding was dropped or
 // emptied by hand while the history was kept.
 void deriveStandings(SqlConnection& connection)
 {
     QHash<PartnerKey, HistoryStanding> standings;
     QList<std::pair<qint64, qint64>> links; // rows whose link to the check before is not right
-    QSqlQuery rows = connection.exec(u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin "
-                                     u"FROM PartnerHistory ORDER BY Checked, rowid"_s);
+    QSqlQuery rows = connection.exec(
+            u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin, Balance "
+            u"FROM PartnerHistory ORDER BY Checked, rowid"_s);
     while (rows.next()) {
-        const HistoryEntry entry{rows.value(0).toString(),
-                                 timeOf(rows.value(1)),
-                                 StatusCode(rows.value(2).toInt()),
-                                 foundOf(rows.value(3)),
-                                 {},
-                                 {},
-                                 rows.value(6).toInt()};
+        HistoryEntry entry{rows.value(0).toString(),
+                           timeOf(rows.value(1)),
+                           StatusCode(rows.value(2).toInt()),
+                           foundOf(rows.value(3)),
+                           {},
+                           {},
+                           rows.value(6).toInt()};
+        entry.balance = rows.value(7).toString();
         HistoryStanding& standing = standings[entry.key()];
         const qint64 row = rows.value(4).toLongLong();
         if (rows.value(5).toLongLong() != standing.latest)
@@ -167,13 +214,8 @@ void deriveStandings(SqlConnection& connection)
         connection.exec(
                 u"UPDATE PartnerHistory SET Previous = ? WHERE rowid = ?"_s,
                 {previous ? QVariant(previous) : QVariant(QMetaType(QMetaType::LongLong)), row});
-    for (auto it = standings.cbegin(); it != standings.cend(); ++it) {
-        const HistoryStanding& standing = it.value();
-        connection.exec(u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
-                        {it.key().name, it.key().twin, millisValue(standing.checked),
-                         Status::toInt(standing.status), foundValue(standing.known),
-                         millisValue(standing.since), standing.latest});
-    }
+    for (auto it = standings.cbegin(); it != standings.cend(); ++it)
+        connection.exec(kStoreStanding, standingValues(it.key(), it.value()));
 }
 } // namespace
 
@@ -214,6 +256,7 @@ void CheckHistory::prepare(SqlConnection& connection)
     try {
         separateTwins(connection);
         addConfirmations(connection);
+        addBalances(connection);
         for (const QString& statement : kSchema)
             connection.exec(statement);
         const bool noStandings
@@ -247,7 +290,8 @@ QHash<PartnerKey, HistoryStanding> CheckHistory::standings()
     if (!present())
         return standings;
     QSqlQuery rows = connection_->exec(
-            u"SELECT Name, Twin, Checked, Status, Known, Since, Latest FROM PartnerStanding"_s);
+            u"SELECT Name, Twin, Checked, Status, Known, Since, Latest, Balance, BalanceSince "
+            u"FROM PartnerStanding"_s);
     while (rows.next())
         standings.insert({rows.value(0).toString(), rows.value(1).toInt()}, standingOf(rows, 2));
     SqlConnection::requireNoError(rows);
@@ -303,11 +347,10 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(
                 *insert_,
-                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
+                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
                         .arg(kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*upsert_,
-                       u"INSERT OR REPLACE INTO PartnerStanding VALUES (?, ?, ?, ?, ?, ?, ?)"_s);
+        prepareOrThrow(*upsert_, kStoreStanding);
     }
     // Followed apart: only what is stored counts for the next checks.
     QHash<PartnerKey, HistoryStanding> changed;
@@ -339,7 +382,10 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
                     5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
             insert_->bindValue(6, entry.twin);
             insert_->bindValue(7, int(entry.confirmed));
-            insert_->bindValue(8, step.before.latest ? QVariant(step.before.latest) : noRow);
+            insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
+            insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
+            insert_->bindValue(10, step.balanceChanged() ? QVariant(step.before.balance) : noText);
+            insert_->bindValue(11, step.before.latest ? QVariant(step.before.latest) : noRow);
             execOrThrow(*insert_);
             step.after.latest = insert_->lastInsertId().toLongLong();
             storeStanding(entry.key(), step.after);
@@ -358,13 +404,9 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
 
 void CheckHistory::storeStanding(const PartnerKey& key, const HistoryStanding& standing)
 {
-    upsert_->bindValue(0, key.name);
-    upsert_->bindValue(1, key.twin);
-    upsert_->bindValue(2, millisValue(standing.checked));
-    upsert_->bindValue(3, Status::toInt(standing.status));
-    upsert_->bindValue(4, foundValue(standing.known));
-    upsert_->bindValue(5, millisValue(standing.since));
-    upsert_->bindValue(6, standing.latest);
+    const QVariantList values = standingValues(key, standing);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        upsert_->bindValue(int(i), values.at(i));
     execOrThrow(*upsert_);
 }
 
@@ -372,8 +414,9 @@ HistoryStanding CheckHistory::standing(const QString& name, int twin)
 {
     if (!present())
         return {};
-    QSqlQuery row = connection_->exec(u"SELECT Checked, Status, Known, Since, Latest FROM "
-                                      u"PartnerStanding WHERE Name = ? AND Twin = ?"_s,
+    QSqlQuery row = connection_->exec(u"SELECT Checked, Status, Known, Since, Latest, Balance, "
+                                      u"BalanceSince FROM PartnerStanding WHERE Name = ? AND "
+                                      u"Twin = ?"_s,
                                       {name, twin});
     if (!row.next()) {
         SqlConnection::requireNoError(row);

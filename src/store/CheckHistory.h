@@ -36,6 +36,11 @@ public:
         HistoryStanding after;  // ... and after it
         // Missing now, and present at the partner's previous check that could be made.
         bool newlyLost() const { return after.missing() && before.present(); }
+        // The check changed the balance the partner's trade was known to have.
+        bool balanceChanged() const
+        {
+            return !before.balance.isEmpty() && after.balance != before.balance;
+        }
     };
 
     CheckHistory(const QString& folder, Mode mode);

@@ -1,11 +1,17 @@
 #include "store/HistoryEntry.h"
 
+#include "store/TradeBalance.h"
+
 namespace Quorvane {
 
 void HistoryStanding::follow(const HistoryEntry& entry)
 {
     checked = entry.checked;
     status = entry.status;
+    if (TradeBalance::isKnown(entry.balance) && entry.balance != balance) {
+        balance = entry.balance;
+        balanceSince = entry.checked;
+    }
     if (!entry.found)
         return;
     if (known != entry.found)

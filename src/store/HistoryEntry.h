@@ -35,6 +35,14 @@ struct HistoryEntry {
     QByteArray link;           // the link report as compact JSON; empty when none was made
     int twin = 0;              // the partner's place among partners of the same name
     bool confirmed = false;    // a miss that a second fetch of the page confirmed
+    // When the user's own links pages were looked at: whether one links to the partner's site
+    // ("followed", "nofollow", "none", "unknown") and how the trade stands (see TradeBalance);
+    // both empty otherwise.
+    QString myLink;
+    QString balance;
+    // The known balance before this check, when this check changed it; empty otherwise. Set
+    // when the check is kept.
+    QString balanceBefore;
 
     PartnerKey key() const { return {name, twin}; }
 };
@@ -47,11 +55,16 @@ struct HistoryStanding {
     std::optional<bool> known;                  // the latest outcome of a check that could be made
     QDateTime since;   // the first check of the run of checks that gave `known`
     qint64 latest = 0; // the row of its latest check, which links to the one before
+    // The latest known balance of the partner's trade (never "unknown"; empty when none was
+    // known yet) and the first check of the run of checks that gave it.
+    QString balance;
+    QDateTime balanceSince;
 
     bool everChecked() const { return checked.isValid(); }
     bool missing() const { return known == false; }
     bool present() const { return known == true; }
-    // Takes in the next check. A check that could not be made leaves what is known as it was.
+    // Takes in the next check. A check that could not be made leaves what is known as it was,
+    // and so does one whose balance is not known.
     void follow(const HistoryEntry& entry);
 };
 

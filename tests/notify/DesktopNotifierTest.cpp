@@ -109,6 +109,7 @@ struct SentCase {
     QString summary;
     QString body;
     QStringList changed = {};
+    QList<std::pair<QString, QString>> trades = {};
 };
 
 void PrintTo(const SentCase& row, std::ostream* out)
@@ -173,6 +174,31 @@ const SentCase kSentCases[] = {
                  u"<div>"_s, u"&lt;div&gt;"_s)
                  + u"\n1 page could not be checked"_s,
          {u"Acme: rel none \u2192 nofollow"_s, u"Beta: hidden no \u2192 display:none on <div>"_s}},
+        // A trade that changed is told in its own words; a lost partner's line is its trade's
+        // when that changed too.
+        {"OneTrade",
+         {},
+         0,
+         u"Trade changed: B&B"_s,
+         u"You no longer link to B&amp;B; B&amp;B still links to you"_s,
+         {},
+         {{u"B&B"_s, u"You no longer link to B&B; B&B still links to you"_s}}},
+        {"LostWithItsTrade",
+         {u"Acme"_s, u"Gone Ltd"_s},
+         0,
+         u"2 links lost"_s,
+         u"Acme no longer links to you; you still link to Acme\nGone Ltd\nYou now link to Beta"_s,
+         {},
+         {{u"Acme"_s, u"Acme no longer links to you; you still link to Acme"_s},
+          {u"Beta"_s, u"You now link to Beta"_s}}},
+        {"TwoTrades",
+         {},
+         0,
+         u"2 trades changed"_s,
+         u"Acme now links to you; you still link to Acme\nYou now link to Beta"_s,
+         {},
+         {{u"Acme"_s, u"Acme now links to you; you still link to Acme"_s},
+          {u"Beta"_s, u"You now link to Beta"_s}}},
 };
 
 TEST_P(DesktopNotifierSent, ReachesTheServiceAsOneNotify)
@@ -181,7 +207,7 @@ TEST_P(DesktopNotifierSent, ReachesTheServiceAsOneNotify)
     const NotificationRecorder recorder(busAddress());
     ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
 
-    const RunNews news{c.newlyLost, c.failed, c.changed};
+    const RunNews news{c.newlyLost, c.failed, c.changed, c.trades};
     EXPECT_EQ(DesktopNotifier::summary(news), c.summary);
     EXPECT_EQ(DesktopNotifier::body(news), c.body);
     EXPECT_EQ(DesktopNotifier::notify(news), QString());

@@ -230,3 +230,73 @@ TEST_F(BrowserReport, DrawsTheLights)
     EXPECT_GT(pixelsNear(image, QColor(0xd9, 0x34, 0x2b)), 100);
     EXPECT_GT(pixelsNear(image, QColor(0xe8, 0xa3, 0x17)), 20);
 }
+
+// A report of trades, as chromium builds it from the file: the summary counts the partners by
+// balance, and each row's Trade cell says how its trade stands, since when and what changed,
+// with a hostile name kept as text.
+TEST_F(BrowserReport, ShowsHowEveryTradeStands)
+{
+    const auto trading = [](const QString& name, const QString& balance, int sinceHours) {
+        ReportPartner partner;
+        partner.name = name;
+        partner.url = name.toLower().remove(u' ') + u".example/links"_s;
+        partner.checked = true;
+        partner.code = StatusCode::BothFound;
+        partner.found = true;
+        partner.recent = {sampleCheck(0, true), sampleCheck(24, true)};
+        partner.balance = balance;
+        partner.knownBalance = balance == u"unknown"_s ? u"both"_s : balance;
+        partner.balanceSince = sampleTime(sinceHours);
+        return partner;
+    };
+    QList<ReportPartner> partners
+            = {trading(u"Acme"_s, u"only_mine"_s, 24), trading(u"Bolt <b>&"_s, u"both"_s, 0),
+               trading(u"Cogs"_s, u"only_theirs"_s, 24), trading(u"Dials"_s, u"unknown"_s, 0),
+               trading(u"Edges"_s, u"both"_s, 24)};
+    partners[0].balanceBefore = u"both"_s;
+    ReportPartner untraded;
+    untraded.name = u"Never Checked"_s;
+    partners.append(untraded);
+    const QString file = browser_.path(u"trades.html"_s);
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(HtmlReport::page(partners, sampleTime(48)));
+    out.close();
+
+    const DomNode page = parseHtml(browser_.run(file, {u"--dump-dom"_s}));
+    const QList<std::pair<QString, QString>> counts = {{u"both"_s, u"2"_s},
+                                                       {u"only_mine"_s, u"1"_s},
+                                                       {u"only_theirs"_s, u"1"_s},
+                                                       {u"neither"_s, u"0"_s},
+                                                       {u"unknown"_s, u"1"_s}};
+    for (const auto& [balance, count] : counts) {
+        const DomNode* tile = page.byId(u"balance-%1-count"_s.arg(balance));
+        ASSERT_NE(tile, nullptr) << balance.toStdString();
+        EXPECT_EQ(tile->textContent(), count) << balance.toStdString();
+    }
+    const QList<const DomNode*> headings = page.findAll(u"th"_s);
+    QStringList said;
+    for (const DomNode* heading : headings)
+        said.append(heading->textContent());
+    EXPECT_EQ(said,
+              (QStringList{u"Status"_s, u"Partner"_s, u"Verdict"_s, u"Link"_s, u"Trade"_s,
+                           u"Last checks"_s}));
+
+    const QList<const DomNode*> rows = page.findAll(u"tr"_s, u"partner"_s);
+    ASSERT_EQ(rows.size(), partners.size());
+    const QStringList words
+            = {u"only you link to them"_s, u"you link to each other"_s, u"only they link to you"_s,
+               u"not known: a page could not be read"_s, u"you link to each other"_s};
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        SCOPED_TRACE(partners[i].name.toStdString());
+        EXPECT_EQ(rows[i]->attribute(u"data-name"_s), partners[i].name);
+        const QList<const DomNode*> cells = rows[i]->findAll(u"td"_s, u"trade"_s);
+        ASSERT_EQ(cells.size(), 1);
+        EXPECT_EQ(cells[0]->attribute(u"data-balance"_s), partners[i].balance);
+        EXPECT_EQ(cells[0]->findAll(u"span"_s, u"balance"_s).value(0)->textContent(), words[i]);
+    }
+    EXPECT_TRUE(rows[0]->textContent().contains(u"Changed: balance both \u2192 only_mine"_s));
+    EXPECT_TRUE(rows[3]->textContent().contains(u"last known: you link to each other"_s));
+    EXPECT_EQ(rows[5]->findAll(u"td"_s, u"trade"_s).value(0)->textContent(), u"\u2014"_s);
+    EXPECT_TRUE(page.findAll(u"b"_s).isEmpty());
+}

@@ -117,7 +117,7 @@ TEST_F(CliHistory, HistoryShowsEveryKeptVerdictAsTextCsvAndJson)
     const CliRun csv = history({u"--format"_s, u"csv"_s, u"--name"_s, u"c <gone> & \"quoted\""_s});
     // Every field in quotes, as the export writes them.
     EXPECT_EQ(csv.out.left(csv.out.indexOf("\r\n")),
-              QByteArray(R"("Name","Checked","Status","Meaning","Reason","Link")"));
+              QByteArray(R"("Name","Checked","Status","Meaning","Reason","Link","Balance")"));
     EXPECT_TRUE(csv.out.contains("\"c <gone> & \"\"quoted\"\"\",")) << csv.out.toStdString();
     EXPECT_EQ(csv.out.count("\r\n"), 2);
 
@@ -445,4 +445,107 @@ TEST_F(CliHistory, AChangedLinkIsKeptListedReportedAndToldForThatPartnerOnly)
     EXPECT_EQ(sent[0].body,
               u"a partner: anchor 'Me Example' \u2192 'click here'; rel none \u2192 "
               u"nofollow\n1 page could not be checked"_s);
+}
+
+// Both sides of two trades over four runs. Between the first two, Bolt is dropped from my links
+// page and Acme drops its link to me: each balance changes with its date, the history lists the
+// change, the report counts and shows the balances, and the notification tells each partner's
+// side. A run whose page of mine cannot be read leaves both balances as they were known, so the
+// fourth run compares with the second.
+TEST_F(CliHistory, APartnerDroppedFromMyPageIsOnlyTheirsSinceThatRunAndTold)
+{
+    PrivateSessionBus bus;
+    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
+    NotificationRecorder recorder(bus.address());
+    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+
+    TableSql::exec(folder.path(), u"DELETE FROM Pellora"_s);
+    const QByteArray port = QByteArray::number(server.port());
+    const auto myPage = [&](bool withBolt) {
+        return LoopbackHttpServer::page(
+                "<html><body><a href=\"http://acme.localhost:" + port + "/\">Acme</a>"
+                + (withBolt ? " <a href=\"http://bolt.localhost:" + port + "/\">Bolt</a>"
+                            : QByteArray())
+                + "</body></html>");
+    };
+    server.serve("/mine", myPage(true));
+    for (const auto& [name, host] :
+         {std::pair{u"Acme"_s, "acme.localhost:"}, std::pair{u"Bolt"_s, "bolt.localhost:"}})
+        TableSql::addPartner(folder.path(), name,
+                             QString::fromUtf8(host + port + "/" + name.toLower().toUtf8()),
+                             u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+    server.serve("/acme", LoopbackHttpServer::page(kFoundPage));
+    server.serve("/bolt", LoopbackHttpServer::page(kFoundPage));
+    const QStringList mine
+            = {u"--notify"_s, u"--my-page"_s, u"http://localhost:%1/mine"_s.arg(server.port())};
+    const auto balances = [](const CliRun& run) {
+        QStringList said;
+        for (const QJsonObject& line : run.jsonLines())
+            said.append(line[u"balance"_s].toString());
+        return said;
+    };
+
+    const CliRun first = check(mine);
+    EXPECT_EQ(balances(first), (QStringList{u"both"_s, u"both"_s})) << first.err.toStdString();
+    const QString firstSince = first.jsonLines()[1][u"balance_since"_s].toString();
+    EXPECT_TRUE(QDateTime::fromString(firstSince, Qt::ISODateWithMs).isValid())
+            << firstSince.toStdString();
+
+    server.serve("/mine", myPage(false));
+    server.serve("/acme", LoopbackHttpServer::page(kMissingPage));
+    const CliRun second = check(mine);
+    EXPECT_EQ(balances(second), (QStringList{u"only_mine"_s, u"only_theirs"_s}));
+    const QString secondSince = second.jsonLines()[1][u"balance_since"_s].toString();
+    EXPECT_GT(secondSince, firstSince);
+
+    // My page cannot be read: nothing is known of my side, and nothing changes.
+    server.serve("/mine", LoopbackHttpServer::status("404 Not Found"));
+    const CliRun third = check(mine);
+    EXPECT_EQ(balances(third), (QStringList{u"unknown"_s, u"unknown"_s}));
+    EXPECT_TRUE(third.jsonLines()[1][u"balance_since"_s].isNull());
+
+    server.serve("/mine", myPage(true));
+    const CliRun fourth = check(mine);
+    EXPECT_EQ(balances(fourth), (QStringList{u"only_mine"_s, u"both"_s}));
+    EXPECT_EQ(fourth.jsonLines()[0][u"balance_since"_s].toString(),
+              second.jsonLines()[0][u"balance_since"_s].toString());
+
+    const CliRun listed = history({u"--name"_s, u"Bolt"_s});
+    const QList<QByteArray> checks = listed.out.trimmed().split('\n');
+    ASSERT_EQ(checks.size(), 4) << listed.out.toStdString();
+    EXPECT_TRUE(checks[0].endsWith("\tbalance: both")) << checks[0].toStdString();
+    EXPECT_TRUE(checks[1].endsWith("\tbalance: only_theirs\tchanged: balance both \u2192 "
+                                   "only_theirs"))
+            << checks[1].toStdString();
+    EXPECT_TRUE(checks[2].endsWith("\tbalance: unknown")) << checks[2].toStdString();
+    EXPECT_TRUE(checks[3].endsWith("\tbalance: both\tchanged: balance only_theirs \u2192 both"))
+            << checks[3].toStdString();
+    const QList<QJsonObject> kept
+            = history({u"--name"_s, u"Bolt"_s, u"--format"_s, u"json"_s}).jsonLines();
+    ASSERT_EQ(kept.size(), 4);
+    EXPECT_EQ(kept[1][u"balance_before"_s].toString(), u"both"_s);
+    EXPECT_EQ(kept[1][u"my_link"_s].toString(), u"none"_s);
+    EXPECT_TRUE(kept[2][u"balance_before"_s].isNull());
+
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, folder.filePath(u"links.html"_s)}).exitCode,
+              0);
+    const QByteArray report = folder.readFile(u"links.html"_s);
+    EXPECT_TRUE(report.contains("<th>Trade</th>"));
+    EXPECT_TRUE(report.contains("id=\"balance-only_mine-count\">1<"));
+    EXPECT_TRUE(report.contains("id=\"balance-both-count\">1<"));
+    EXPECT_TRUE(report.contains("<td class=\"trade\" data-balance=\"both\"><span "
+                                "class=\"balance\">you link to each other</span>"));
+    EXPECT_TRUE(report.contains("Changed: balance only_theirs \u2192 both"));
+
+    // The first run had nothing to tell; the third's failed page of mine changed nothing.
+    ASSERT_TRUE(recorder.waitForNotifications(2, 30000));
+    const QList<RecordedNotification> sent = recorder.notifications();
+    ASSERT_EQ(sent.size(), 2);
+    EXPECT_EQ(sent[0].summary, u"Link lost: Acme"_s);
+    EXPECT_EQ(sent[0].body,
+              u"Acme no longer links to you; you still link to Acme\n"
+              u"You no longer link to Bolt; Bolt still links to you"_s);
+    EXPECT_EQ(sent[1].summary, u"Trade changed: Bolt"_s);
+    EXPECT_EQ(sent[1].body, u"You now link to Bolt; Bolt still links to you"_s);
 }

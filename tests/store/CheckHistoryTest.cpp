@@ -395,3 +395,85 @@ TEST(CheckHistory, AHistoryKeptBeforeTwinsWereToldApartIsTakenOver)
     ASSERT_EQ(steps.size(), 1);
     EXPECT_TRUE(steps.first().before.missing());
 }
+
+// A trade's balance over the checks: a check whose balance is not known (or that looked at no
+// page of the user's) leaves the balance and its date as they were; a change is kept with the
+// check that made it, against the last known balance, and the standing is what a history
+// derived anew gives as well.
+TEST(CheckHistory, KeepsTheBalanceSinceItsLastChangeAcrossChecksThatCannotTell)
+{
+    TestFolder folder;
+    folder.createTable();
+    const QStringList balances = {u"both"_s,      u"both"_s,    u"unknown"_s,   u""_s,
+                                  u"only_mine"_s, u"unknown"_s, u"only_mine"_s, u"both"_s};
+    const QStringList changed
+            = {u""_s, u""_s, u""_s, u""_s, u"both"_s, u""_s, u""_s, u"only_mine"_s};
+    const QList<int> sinceDay = {0, 0, 0, 0, 4, 4, 4, 7};
+    const QStringList standing = {u"both"_s,      u"both"_s,      u"both"_s,      u"both"_s,
+                                  u"only_mine"_s, u"only_mine"_s, u"only_mine"_s, u"both"_s};
+    {
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        for (qsizetype day = 0; day < balances.size(); ++day) {
+            SCOPED_TRACE(day);
+            HistoryEntry entry = check(u"p"_s, int(day), 1);
+            entry.balance = balances[day];
+            entry.myLink = balances[day].isEmpty() ? QString() : u"followed"_s;
+            const CheckHistory::Step step = history.record({entry}).first();
+            EXPECT_EQ(step.balanceChanged(), !changed[day].isEmpty());
+            EXPECT_EQ(step.after.balance, standing[day]);
+            EXPECT_EQ(step.after.balanceSince, kStart.addDays(sinceDay[day]));
+        }
+        const QList<HistoryEntry> kept = history.recent(u"p"_s, 30);
+        ASSERT_EQ(kept.size(), balances.size());
+        for (qsizetype day = 0; day < kept.size(); ++day) {
+            SCOPED_TRACE(day);
+            EXPECT_EQ(kept[day].balance, balances[day]);
+            EXPECT_EQ(kept[day].balanceBefore, changed[day]);
+        }
+    }
+    // Standings are derived data: made again from the history, they say the same.
+    TableSql::exec(folder.path(), u"DELETE FROM PartnerStanding"_s);
+    CheckHistory again(folder.path(), CheckHistory::Mode::Write);
+    EXPECT_EQ(again.standing(u"p"_s).balance, u"both"_s);
+    EXPECT_EQ(again.standing(u"p"_s).balanceSince, kStart.addDays(7));
+}
+
+// A history kept before trades were looked at gains the columns for them; its checks and
+// standings stay, without a balance, and the next check with one starts it.
+TEST(CheckHistory, AHistoryKeptBeforeTradesGainsTheirColumns)
+{
+    TestFolder folder;
+    folder.createTable();
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerHistory"_s);
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerStanding"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TABLE PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
+                   u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, "
+                   u"Previous INTEGER, Twin INTEGER NOT NULL DEFAULT 0, "
+                   u"Confirmed INTEGER NOT NULL DEFAULT 0)"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TABLE PartnerStanding (Name TEXT, Twin INTEGER NOT NULL, "
+                   u"Checked INTEGER, Status INTEGER, Known INTEGER, Since INTEGER, "
+                   u"Latest INTEGER, PRIMARY KEY (Name, Twin)) WITHOUT ROWID"_s);
+    TableSql::exec(folder.path(),
+                   u"INSERT INTO PartnerHistory VALUES ('p', '2026-12-01T06:00:00.000Z', 7, 1, "
+                   u"NULL, NULL, NULL, 0, 0)"_s);
+    TableSql::exec(folder.path(),
+                   u"INSERT INTO PartnerStanding VALUES ('p', 0, %1, 7, 1, %1, 1)"_s.arg(
+                           kStart.toMSecsSinceEpoch()));
+
+    CheckHistory writer(folder.path(), CheckHistory::Mode::Write);
+    EXPECT_TRUE(writer.standing(u"p"_s).present());
+    EXPECT_TRUE(writer.standing(u"p"_s).balance.isEmpty());
+    HistoryEntry entry = check(u"p"_s, 1, 1);
+    entry.balance = u"only_theirs"_s;
+    const CheckHistory::Step step = writer.record({entry}).first();
+    EXPECT_FALSE(step.balanceChanged());
+    EXPECT_EQ(step.before.since, kStart);
+    EXPECT_EQ(writer.standing(u"p"_s).balance, u"only_theirs"_s);
+    EXPECT_EQ(writer.standing(u"p"_s).balanceSince, kStart.addDays(1));
+    const QList<HistoryEntry> kept = writer.recent(u"p"_s, 30);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_TRUE(kept[0].balance.isEmpty());
+    EXPECT_EQ(kept[1].balance, u"only_theirs"_s);
+}
