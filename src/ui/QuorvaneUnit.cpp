@@ -10,6 +10,7 @@
 #include "store/PartnerTable.h"
 #include "store/Settings.h"
 #include "store/TableFile.h"
+#include "store/TradeBalance.h"
 #include "text/QvError.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
@@ -61,20 +62,26 @@ const QColor kGreen(0x00, 0x80, 0x00);
 const QString kInitialFooter
         = u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
 
-// A row's tooltip: why the page could not be checked, the link report's line, and what changed in
-// the link since the previous check that read the page.
+// A row's tooltip: why the page could not be checked, the link report's line, how the trade
+// stands, and what changed in the link and the trade since the previous check that read the page.
 QString rowToolTip(const PartnerVerdict& verdict)
 {
-    if (!verdict.link.made)
+    if (!verdict.link.made && verdict.balance.isEmpty())
         return verdict.error;
     // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
     // ever renders.
     QStringList lines;
     if (!verdict.error.isEmpty())
         lines.append(verdict.error.toHtmlEscaped());
-    lines.append(verdict.link.line().toHtmlEscaped());
-    if (!verdict.link.changes.isEmpty())
-        lines.append(LinkChanges::line(verdict.link.changes).toHtmlEscaped());
+    if (verdict.link.made)
+        lines.append(verdict.link.line().toHtmlEscaped());
+    if (!verdict.balance.isEmpty())
+        lines.append(TradeBalance::line(verdict.balance, verdict.balanceSince).toHtmlEscaped());
+    QStringList changes = verdict.link.changes;
+    if (!verdict.balanceBefore.isEmpty())
+        changes.append(TradeBalance::change(verdict.balanceBefore, verdict.balance));
+    if (!changes.isEmpty())
+        lines.append(LinkChanges::line(changes).toHtmlEscaped());
     return u"<html>"_s + lines.join(u"<br>"_s);
 }
 
@@ -170,6 +177,7 @@ void TQuorvaneForm::buildLeftHalf()
                                          {1, 18, 243, 430});
     ColumnListBox1->setImages(ImageList1);
     ColumnListBox1->setImageTexts(StatusImages::statusTexts());
+    ColumnListBox1->setMarks(StatusImages::tradeMarks(), StatusImages::tradeMarkTexts());
     ColumnListBox1->setAccessibleName(u"Partners"_s);
     ColumnListBox1->setImageColumnWidth(60);
     connect(ColumnListBox1, &ColumnListBox::listClicked, this,
@@ -540,12 +548,14 @@ void TQuorvaneForm::refillPartnerList(const QStringList& names)
     // A row's light and reason go with its partner, found by its name and place among twins.
     struct Shown {
         int image;
+        int mark;
         QString toolTip;
     };
     QHash<QString, QList<Shown>> shownBefore;
     for (int row = 0; row < ColumnListBox1->count(); ++row)
-        shownBefore[ColumnListBox1->rowText(row)].append(
-                {ColumnListBox1->imageIndex(row), ColumnListBox1->item(row)->toolTip()});
+        shownBefore[ColumnListBox1->rowText(row)].append({ColumnListBox1->imageIndex(row),
+                                                          ColumnListBox1->markIndex(row),
+                                                          ColumnListBox1->item(row)->toolTip()});
     {
         ColumnListBox1->beginUpdate();
         const auto endUpdate = qScopeGuard([this] { ColumnListBox1->endUpdate(); });
@@ -557,6 +567,7 @@ void TQuorvaneForm::refillPartnerList(const QStringList& names)
             if (twin >= before.size())
                 continue;
             ColumnListBox1->setImageIndex(row, before.at(twin).image);
+            ColumnListBox1->setMarkIndex(row, before.at(twin).mark);
             ColumnListBox1->item(row)->setToolTip(before.at(twin).toolTip);
         }
     }
@@ -835,6 +846,7 @@ void TQuorvaneForm::showVerdicts(const QList<PartnerVerdict>& verdicts)
     ColumnListBox1->beginUpdate();
     for (const PartnerVerdict& verdict : verdicts) {
         handOverStatus(verdict.row, verdict.code);
+        ColumnListBox1->setMarkIndex(verdict.row, StatusImages::tradeMarkIndex(verdict.balance));
         if (QListWidgetItem* row = ColumnListBox1->item(verdict.row))
             row->setToolTip(rowToolTip(verdict));
     }

@@ -1,5 +1,6 @@
 #include "ui/StatusImages.h"
 
+#include "store/TradeBalance.h"
 #include "widgets/PixelArt.h"
 
 #include <QColor>
@@ -37,6 +38,33 @@ QStringList StatusImages::statusTexts()
     for (const StatusInfo& status : Status::kTable)
         texts.append(QString(status.meaning));
     return texts;
+}
+
+QList<QStringView> StatusImages::balances()
+{
+    return {TradeBalance::kBoth, TradeBalance::kOnlyMine, TradeBalance::kOnlyTheirs,
+            TradeBalance::kNeither, TradeBalance::kUnknown};
+}
+
+QVector<QPixmap> StatusImages::tradeMarks()
+{
+    QVector<QPixmap> marks;
+    for (const QStringView balance : balances())
+        marks.append(load(u"trade_%1.xpm"_s.arg(balance)));
+    return marks;
+}
+
+QStringList StatusImages::tradeMarkTexts()
+{
+    QStringList texts;
+    for (const QStringView balance : balances())
+        texts.append(u"trade: "_s + TradeBalance::words(balance));
+    return texts;
+}
+
+int StatusImages::tradeMarkIndex(QStringView balance)
+{
+    return int(balances().indexOf(balance));
 }
 
 QPixmap StatusImages::picture(const QString& name)

@@ -9,11 +9,14 @@
 #include <QPixmap>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVector>
 
 namespace Quorvane {
 
 // The program's built-in pictures: the eight 40 x 16 status images of the partner list (index =
-// status code), the 16 x 16 named pictures used in button captions, and the program icon.
+// status code), the marks of a trade's balance beside them, the 16 x 16 named pictures used in
+// button captions, and the program icon.
 class StatusImages
 {
 public:
@@ -21,6 +24,13 @@ public:
     static QPixmap statusImage(StatusCode code);
     // What each status image says, by code, in the status table's words.
     static QStringList statusTexts();
+
+    // The 12 x 12 marks of a trade's balance, in the order of balances(), with what each says.
+    static QList<QStringView> balances();
+    static QVector<QPixmap> tradeMarks();
+    static QStringList tradeMarkTexts();
+    // The mark of a balance (see TradeBalance), or -1 when it has none (no balance).
+    static int tradeMarkIndex(QStringView balance);
 
     // The named picture "QMark", "Abort", "Cancel" or "GCheck"; a null pixmap for any other name.
     static QPixmap picture(const QString& name);

@@ -14,6 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kImageRole = Qt::UserRole + 1;
+constexpr int kMarkRole = Qt::UserRole + 2; // the row's mark; none without the role
+// A mark stands 2 pixels right of the 40-pixel status image, centred on the row.
+constexpr int kMarkLeft = 2 + 40 + 2;
+constexpr int kMarkTop = 2;
 constexpr int kRowHeight = 16;
 
 class RowDelegate : public QStyledItemDelegate
@@ -40,6 +44,13 @@ public:
                                               painter->device()->devicePixelRatio());
         if (!image.isNull())
             painter->drawPixmap(option.rect.left() + 2, option.rect.top() + 1, image);
+        if (const QVariant mark = index.data(kMarkRole); mark.isValid()) {
+            const QPixmap picture
+                    = list_->markFor(mark.toInt(), painter->device()->devicePixelRatio());
+            if (!picture.isNull())
+                painter->drawPixmap(option.rect.left() + kMarkLeft, option.rect.top() + kMarkTop,
+                                    picture);
+        }
         const QRect textRect = option.rect.adjusted(list_->imageColumnWidth() + 2, 0, -2, 0);
         const QString text = option.fontMetrics.elidedText(index.data(Qt::DisplayRole).toString(),
                                                            Qt::ElideRight, textRect.width());
@@ -72,9 +83,16 @@ public:
         if (role != Qt::AccessibleTextRole)
             return QListWidgetItem::data(role);
         const auto* list = static_cast<const ColumnListBox*>(listWidget());
-        const QString said
-                = list ? list->imageText(QListWidgetItem::data(kImageRole).toInt()) : QString();
-        return said.isEmpty() ? text() : text() + u", "_s + said;
+        QString said = text();
+        if (!list)
+            return said;
+        if (const QString image = list->imageText(QListWidgetItem::data(kImageRole).toInt());
+            !image.isEmpty())
+            said += u", "_s + image;
+        if (const QVariant mark = QListWidgetItem::data(kMarkRole); mark.isValid())
+            if (const QString marked = list->markText(mark.toInt()); !marked.isEmpty())
+                said += u", "_s + marked;
+        return said;
     }
 };
 } // namespace
@@ -98,28 +116,68 @@ ColumnListBox::~ColumnListBox()
     disconnect(this, nullptr, this, nullptr);
 }
 
+void ColumnListBox::Pictures::set(const QVector<QPixmap>& pictures)
+{
+    originals = pictures;
+    scaled = pictures;
+    ratio = 1;
+}
+
+QPixmap ColumnListBox::Pictures::at(int index, qreal forRatio) const
+{
+    if (!qFuzzyCompare(forRatio, ratio)) {
+        scaled.clear();
+        for (const QPixmap& picture : originals)
+            scaled.append(PixelArt::forRatio(picture, forRatio));
+        ratio = forRatio;
+    }
+    return scaled.value(index);
+}
+
 void ColumnListBox::setImages(const QVector<QPixmap>& images)
 {
-    images_ = images;
-    scaledImages_ = images;
-    scaledRatio_ = 1;
+    images_.set(images);
     viewport()->update();
 }
 
 QPixmap ColumnListBox::imageFor(int index, qreal ratio) const
 {
-    if (!qFuzzyCompare(ratio, scaledRatio_)) {
-        scaledImages_.clear();
-        for (const QPixmap& image : images_)
-            scaledImages_.append(PixelArt::forRatio(image, ratio));
-        scaledRatio_ = ratio;
-    }
-    return scaledImages_.value(index);
+    return images_.at(index, ratio);
 }
 
 QPixmap ColumnListBox::image(int index) const
 {
-    return images_.value(index);
+    return images_.originals.value(index);
+}
+
+void ColumnListBox::setMarks(const QVector<QPixmap>& marks, const QStringList& texts)
+{
+    marks_.set(marks);
+    markTexts_ = texts;
+    viewport()->update();
+}
+
+QPixmap ColumnListBox::markFor(int index, qreal ratio) const
+{
+    return marks_.at(index, ratio);
+}
+
+QString ColumnListBox::markText(int index) const
+{
+    return markTexts_.value(index);
+}
+
+int ColumnListBox::markIndex(int row) const
+{
+    const QListWidgetItem* entry = item(row);
+    const QVariant mark = entry ? entry->data(kMarkRole) : QVariant();
+    return mark.isValid() ? mark.toInt() : -1;
+}
+
+void ColumnListBox::setMarkIndex(int row, int markIndex)
+{
+    if (QListWidgetItem* entry = item(row))
+        entry->setData(kMarkRole, markIndex >= 0 ? QVariant(markIndex) : QVariant());
 }
 
 void ColumnListBox::setImageTexts(const QStringList& texts)
@@ -167,6 +225,8 @@ void ColumnListBox::resetRows()
         QListWidgetItem* entry = item(row);
         if (entry->data(kImageRole).toInt() != 0)
             entry->setData(kImageRole, 0);
+        if (entry->data(kMarkRole).isValid())
+            entry->setData(kMarkRole, QVariant());
         if (!entry->toolTip().isEmpty())
             entry->setToolTip({});
     }

@@ -8,8 +8,8 @@
 namespace Quorvane {
 
 // The partner list: one row per partner with a status image in the first column (drawn 2 pixels
-// right of the column's edge and 1 below the row's top) and the name, cut with an ellipsis, in
-// the second. Rows are 16 pixels high. listClicked() is raised when the user selects a row with
+// right of the column's edge and 1 below the row's top), optionally a small mark beside it (see
+// setMarks), and the name, cut with an ellipsis, in the second. Rows are 16 pixels high. listClicked() is raised when the user selects a row with
 // the mouse or the keyboard, never when the program selects one. Typing letters does not search
 // the rows. A screen reader reads a row as its text and the words its image stands for.
 class ColumnListBox : public QListWidget
@@ -29,13 +29,20 @@ public:
     QString imageText(int index) const;
     // A row as a screen reader reads it: "name, what its image says".
     QString accessibleRowText(int row) const;
+    // Small pictures a row may show right of its image, 2 pixels from the image's right edge, with
+    // what each says; a row shows none until it is given one.
+    void setMarks(const QVector<QPixmap>& marks, const QStringList& texts);
+    QPixmap markFor(int index, qreal ratio) const;
+    QString markText(int index) const;
+    int markIndex(int row) const; // -1 for none
+    void setMarkIndex(int row, int markIndex);
     void setImageColumnWidth(int width);
     int imageColumnWidth() const { return imageColumnWidth_; }
 
     void appendRow(int imageIndex, const QString& text);
     // Replaces every row by one per text, in one insertion, each showing image 0.
     void setRows(const QStringList& texts);
-    // Every row back to image 0 without a tooltip.
+    // Every row back to image 0 without a mark or a tooltip.
     void resetRows();
     int imageIndex(int row) const;
     void setImageIndex(int row, int imageIndex);
@@ -71,10 +78,18 @@ private:
     template <typename Handle>
     void handleAsUser(Handle&& handle);
 
-    QVector<QPixmap> images_;
-    mutable QVector<QPixmap> scaledImages_; // images_ at scaledRatio_
-    mutable qreal scaledRatio_ = 1;
+    // Pictures kept with their copies for the latest pixel ratio drawn at.
+    struct Pictures {
+        QVector<QPixmap> originals;
+        mutable QVector<QPixmap> scaled;
+        mutable qreal ratio = 1;
+        void set(const QVector<QPixmap>& pictures);
+        QPixmap at(int index, qreal forRatio) const;
+    };
+    Pictures images_;
+    Pictures marks_;
     QStringList imageTexts_;
+    QStringList markTexts_;
     int imageColumnWidth_ = 60;
     int updateDepth_ = 0;
     bool userSelecting_ = false;  // inside a key or mouse event of the user

@@ -5,10 +5,12 @@
 #include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"
 #include "ui/SettingsDialog.h"
+#include "ui/StatusImages.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
 
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextDocument>
 #include <sys/stat.h>
 
 using namespace Quorvane;
@@ -194,4 +197,77 @@ TEST_F(WindowSettings, ASettingsFileThatCannotBeUsedStopsTheRunWithTheErrorBox)
     EXPECT_FALSE(form->isRunPending());
     EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// My links pages typed into the dialog: an address that is not http stays with its error; once
+// saved, Check All reads the page and every row shows how its trade stands beside its lights,
+// as a mark drawn in the row, a line of its tooltip and words a screen reader reads.
+TEST_F(WindowSettings, MyLinksPagesTypedInTheDialogGiveEveryRowItsTradeMark)
+{
+    const QByteArray port = QByteArray::number(server.port());
+    server.serve("/mine",
+                 LoopbackHttpServer::page("<html><body><a href=\"http://acme.localhost:" + port
+                                          + "/\">Acme</a> <a href=\"https://bolt.localhost/\">Bolt"
+                                            "</a></body></html>"));
+    server.serve("/acme", LoopbackHttpServer::page(kLinkPage));
+    server.serve("/bolt", LoopbackHttpServer::page("<html><body>No link here</body></html>"));
+    TableSql::addPartner(folder.path(), u"acme"_s,
+                         QString::fromUtf8("acme.localhost:" + port + "/acme"), u"Me Example"_s);
+    TableSql::addPartner(folder.path(), u"bolt"_s,
+                         QString::fromUtf8("bolt.localhost:" + port + "/bolt"), u"Me Example"_s);
+    start();
+
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* pages = in<QPlainTextEdit>(dialog, u"myPages"_s);
+    pages->setFocus();
+    QTest::keyClicks(pages, u"ftp://me.example/partners"_s);
+    clickOk(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(in<QLabel>(dialog, u"problems"_s)
+                        ->text()
+                        .contains(u"my links pages: 'ftp://me.example/partners' is not an http "
+                                  u"or https address"_s));
+    const QString mine = u"http://localhost:%1/mine"_s.arg(server.port());
+    replaceText(pages, mine);
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+    EXPECT_EQ(Settings::read(folder.path()).myPages, QStringList{mine});
+
+    checkAll();
+    ASSERT_EQ(rows(), (QStringList{u"acme"_s, u"bolt"_s, u"walled"_s}));
+    EXPECT_EQ(list()->markIndex(0), StatusImages::tradeMarkIndex(u"both"));
+    EXPECT_EQ(list()->markIndex(1), StatusImages::tradeMarkIndex(u"only_mine"));
+    EXPECT_EQ(list()->markIndex(2), StatusImages::tradeMarkIndex(u"unknown"));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const auto tooltipText = [this](int row) {
+        QTextDocument document;
+        document.setHtml(list()->item(row)->toolTip());
+        return document.toPlainText();
+    };
+    EXPECT_EQ(tooltipText(0), u"Trade: you link to each other, since "_s + today);
+    EXPECT_EQ(tooltipText(1), u"Trade: only you link to them, since "_s + today);
+    EXPECT_TRUE(tooltipText(2).endsWith(u"\nTrade: not known: a page could not be read"_s))
+            << tooltipText(2).toStdString();
+    EXPECT_EQ(list()->accessibleRowText(1),
+              u"bolt, minimum text not found, trade: only you link to them"_s);
+
+    // The marks are drawn where the row shows them: right of the lights, in their colours.
+    const QImage drawn = list()->viewport()->grab().toImage();
+    const QRect firstRow = list()->visualItemRect(list()->item(0));
+    const QRect secondRow = list()->visualItemRect(list()->item(1));
+    const auto pixelsOf = [&](const QRect& row, QColor colour) {
+        int count = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left() + 44; x < row.left() + 56; ++x)
+                count += drawn.pixelColor(x, y) == colour ? 1 : 0;
+        return count;
+    };
+    EXPECT_GT(pixelsOf(firstRow, QColor(0x00, 0x80, 0x00)), 20);
+    EXPECT_GT(pixelsOf(secondRow, QColor(0xC0, 0x00, 0x00)), 20);
+    EXPECT_EQ(pixelsOf(firstRow, QColor(0xC0, 0x00, 0x00)), 0);
+
+    // The next run begins with every row cleared, marks too.
+    server.serve("/mine", LoopbackHttpServer::status("404 Not Found"));
+    checkAll();
+    EXPECT_EQ(list()->markIndex(0), StatusImages::tradeMarkIndex(u"unknown"));
 }
