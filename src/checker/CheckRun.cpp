@@ -109,11 +109,14 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
         judged(std::move(verdict));
         return;
     }
+    askForOwnPage(fetcher, partner.myPage);
     FetchResult page = fetch(fetcher, partner);
     const qint64 pageBytes = page.body.size();
     waitForJudgementRoom(fetcher, pageBytes);
     judging_.push_back({pool.submit([judge = judge_, partner, page = std::move(page)] {
-                            return judge(partner, page);
+                            PartnerVerdict verdict = judge(partner, page);
+                            verdict.myPage = partner.myPage;
+                            return verdict;
                         }),
                         partner.foundBefore ? std::optional(partner) : std::nullopt, pageBytes});
     collectJudged();
@@ -201,7 +204,7 @@ void CheckRun::askAboutLink(const PartnerVerdict& verdict)
 // early, and the verdict goes on without it).
 bool CheckRun::linkFactsKnown(const PartnerVerdict& verdict)
 {
-    if (!myPagesKnown())
+    if (!myPagesKnown() || !ownPageKnown(verdict))
         return false;
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return true;
@@ -279,6 +282,31 @@ bool CheckRun::myPagesKnown()
     return true;
 }
 
+// A partner's own page of the user's is fetched once a run, as the first partner that names it
+// comes up; one of the settings' pages is fetched at the start anyway.
+void CheckRun::askForOwnPage(ConcurrentFetcher& fetcher, const QString& page)
+{
+    if (page.isEmpty() || limits_.myPages.contains(page))
+        return;
+    const QByteArray address = page.toUtf8();
+    if (!ownPages_.count(address))
+        ownPages_[address].ticket = fetcher.start(address);
+}
+
+// Whether what the verdict's own page of the user's links to is known (or will never be).
+bool CheckRun::ownPageKnown(const PartnerVerdict& verdict)
+{
+    const auto page = ownPages_.find(verdict.myPage.toUtf8());
+    if (page == ownPages_.end() || page->second.side || fetcher_ == nullptr)
+        return true;
+    if (!fetcher_->ended(page->second.ticket))
+        return false;
+    MySide side;
+    side.take(page->first, fetcher_->wait(page->second.ticket));
+    page->second.side = std::move(side);
+    return true;
+}
+
 namespace {
 // Whether the partner's page links back: its link report, else the texts looked for; empty when
 // the page could not be judged.
@@ -292,12 +320,23 @@ std::optional<bool> linksBack(const PartnerVerdict& verdict)
 }
 } // namespace
 
+// The settings' pages and the partner's own page of the user's, when it has one, together.
 void CheckRun::noteMySide(PartnerVerdict& verdict) const
 {
-    if (limits_.myPages.isEmpty())
+    const auto own = ownPages_.find(verdict.myPage.toUtf8());
+    const bool ownPage = own != ownPages_.end();
+    if (limits_.myPages.isEmpty() && !ownPage)
         return;
     const QString site = PageLinks::site(QString::fromUtf8(verdict.address));
-    verdict.myLink = mySide_ && !site.isEmpty() ? mySide_->myLink(site) : u"unknown"_s;
+    const auto linkOn = [&site](const std::optional<MySide>& side) {
+        return side && !site.isEmpty() ? side->myLink(site) : u"unknown"_s;
+    };
+    QStringList sides;
+    if (!limits_.myPages.isEmpty())
+        sides.append(linkOn(mySide_));
+    if (ownPage)
+        sides.append(linkOn(own->second.side));
+    verdict.myLink = MySide::strongest(sides);
     verdict.balance = TradeBalance::of(verdict.myLink, linksBack(verdict));
 }
 
@@ -333,6 +372,7 @@ PartnerVerdict CheckRun::confirmed(const PartnerToCheck& partner, PartnerVerdict
             throw RunStopped();
     });
     PartnerVerdict second = judge_(partner, again);
+    second.myPage = partner.myPage;
     second.confirmed = Status::outcome(second.code, !second.error.isEmpty()) == false;
     return second;
 }

@@ -124,6 +124,8 @@ private:
     void noteTarget(PartnerVerdict& verdict);
     void askForMyPages(ConcurrentFetcher& fetcher);
     bool myPagesKnown();
+    void askForOwnPage(ConcurrentFetcher& fetcher, const QString& page);
+    bool ownPageKnown(const PartnerVerdict& verdict);
     void noteMySide(PartnerVerdict& verdict) const;
     void releaseJudged();
 
@@ -136,6 +138,13 @@ private:
     // The user's own links pages under way, then what they link to.
     std::vector<std::pair<QByteArray, ConcurrentFetcher::Ticket>> myPages_;
     std::optional<MySide> mySide_;
+    // The partners' own pages of the user's (beyond those of the settings), each fetched once a
+    // run when the first partner that names it comes up, then what it links to.
+    struct OwnPage {
+        ConcurrentFetcher::Ticket ticket = 0;
+        std::optional<MySide> side;
+    };
+    std::map<QByteArray, OwnPage> ownPages_;
     std::deque<Ahead> ahead_;    // the records after the current one, in order
     bool aheadComplete_ = false; // ahead_ reaches the end of the table
     bool aheadDisabled_ = false; // reading ahead failed once: every page is fetched in its turn

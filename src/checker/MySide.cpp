@@ -33,4 +33,13 @@ QString MySide::myLink(const QString& site) const
     return unreadable_.isEmpty() ? u"none"_s : u"unknown"_s;
 }
 
+QString MySide::strongest(const QStringList& myLinks)
+{
+    for (const QString& word : {u"followed"_s, u"nofollow"_s, u"unknown"_s}) {
+        if (myLinks.contains(word))
+            return word;
+    }
+    return u"none"_s;
+}
+
 } // namespace Quorvane

@@ -21,6 +21,9 @@ public:
     // "nofollow" (only links search engines are told not to follow), "none", or "unknown" when
     // it does not and a page could not be read.
     QString myLink(const QString& site) const;
+    // What several sides say together: a followed link anywhere is followed, else one told not
+    // to be followed, else unknown when one could not tell, else none.
+    static QString strongest(const QStringList& myLinks);
     // Why a page could not be read ("http://me.example/links: HTTP 404 Not Found"), in order.
     QStringList unreadable() const { return unreadable_; }
 

@@ -30,6 +30,9 @@ struct PartnerToCheck {
     // The partner's last check that could read its page found a text: a miss now is looked at
     // once more before it counts.
     bool foundBefore = false;
+    // The page of the user's own site that links to this partner, when the user named one for
+    // it; read beside the links pages of the settings.
+    QString myPage;
 };
 
 // The verdict on one partner, handed over to whoever shows it.
@@ -52,6 +55,7 @@ struct PartnerVerdict {
     // ("followed", "nofollow", "none", "unknown") and how the trade stands (see TradeBalance).
     QString myLink;
     QString balance;
+    QString myPage; // the partner's own page of the user's, when it has one
     // What the check history adds once the verdict is kept there: since when the trade has had
     // its balance (invalid when it is not known), and the balance this check changed (empty
     // when it changed none).

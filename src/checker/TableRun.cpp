@@ -4,6 +4,7 @@
 #include "checker/RunHistory.h"
 #include "store/DateStamps.h"
 #include "store/FieldNames.h"
+#include "store/PartnerMyPages.h"
 #include "store/PartnerRules.h"
 #include "store/PartnerTable.h"
 #include "text/QvError.h"
@@ -37,6 +38,7 @@ void TableRun::begin(bool selectedOnly)
     defaultLongCheck_ = PartnerRules::defaultLongCheck(table_.folder(), &unreadable);
     if (!unreadable.isEmpty())
         display_.defaultsUnreadable(unreadable);
+    myPages_ = PartnerMyPages(table_.connection()).all();
     if (options_.keepHistory)
         history_ = std::make_unique<RunHistory>(table_);
     if (!selectedOnly)
@@ -60,6 +62,7 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     partner.crunch = display_.crunch();
     partner.defaultLongCheck = defaultLongCheck_;
     partner.extraSites = options_.extraSites;
+    partner.myPage = myPages_.value({partner.name, partner.record.twin});
     if (history_ && partner.readError.isEmpty())
         partner.foundBefore = history_->foundBefore({partner.name, partner.record.twin});
     return partner;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "checker/RunSteps.h"
+#include "store/HistoryEntry.h"
 
+#include <QHash>
 #include <memory>
 
 namespace Quorvane {
@@ -56,6 +58,7 @@ private:
     RunDisplay& display_;
     TableRunOptions options_;
     QString defaultLongCheck_;            // long.txt as the run began, for the link report
+    QHash<PartnerKey, QString> myPages_;  // the partners' own pages of the user's, as it began
     std::unique_ptr<RunHistory> history_; // during the run, when it is kept
     QString historyFailure_;
     QStringList newlyLost_;

@@ -2,7 +2,9 @@
 
 #include "store/CsvCell.h"
 #include "store/CsvReader.h"
+#include "store/FieldNames.h"
 #include "store/FieldSchema.h"
+#include "store/PartnerMyPages.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
@@ -60,13 +62,21 @@ void PartnerCsv::exportTo(const QString& folder,
 {
     SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
+    const QHash<PartnerKey, QString> myPages = PartnerMyPages(connection).all();
     QStringList names;
     QStringList header;
     for (const FieldSchema& field : schema) {
         names.append(quoted(field.name));
         header.append(field.name);
     }
+    if (!myPages.isEmpty())
+        header.append(kMyPageColumn.toString());
     write(row(header));
+    const int nameField = int(
+            std::find_if(schema.begin(), schema.end(),
+                         [](const FieldSchema& field) { return field.name == FieldName::Name; })
+            - schema.begin());
+    PartnerKey previous{{}, -1};
     QSqlQuery query = connection.exec(
             u"SELECT %1 FROM Pellora ORDER BY Name, rowid"_s.arg(names.join(u", "_s)));
     QStringList values;
@@ -77,6 +87,12 @@ void PartnerCsv::exportTo(const QString& folder,
             if (schema.at(i).kind == FieldSchema::Kind::Date && !value.isEmpty())
                 value = value.left(10);
             values.append(value);
+        }
+        if (!myPages.isEmpty()) {
+            // Partners of one name follow each other in name order, each its own twin.
+            const QString name = values.value(nameField);
+            previous = {name, name == previous.name ? previous.twin + 1 : 0};
+            values.append(myPages.value(previous));
         }
         write(row(values));
     }

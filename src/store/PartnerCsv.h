@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 #include <QVector>
 #include <functional>
 
@@ -26,6 +27,11 @@ public:
     // One line of CSV: the values quoted where RFC 4180 asks for it, ending in CR LF. A value
     // that a spreadsheet would run as a formula is protected (see CsvCell::protect).
     static QByteArray row(const QStringList& values);
+
+    // The column beside the table's fields for the page of the user's own site that links to
+    // the partner (see PartnerMyPages): an import may have it or not, and an export has it when
+    // a partner has such a page.
+    static constexpr QStringView kMyPageColumn = u"MyPage";
 
     // Every partner of the table in folder, in name order, with a header row, handed to write
     // a line at a time as it is read.

@@ -6,6 +6,9 @@
 #include "store/CsvReader.h"
 #include "store/FieldNames.h"
 #include "store/FieldSchema.h"
+#include "store/PartnerCsv.h"
+#include "store/PartnerMyPages.h"
+#include "store/Settings.h"
 #include "store/SqlConnection.h"
 #include "store/TableFile.h"
 #include "text/QvError.h"
@@ -101,12 +104,19 @@ bool sameValue(const FieldSchema& field, const QVariant& stored, const QVariant&
     return before == (read.isNull() ? QString() : read.toString());
 }
 
-// One row of the file: the values of the fields its header names, in that order.
+// One row of the file: the values of the table's fields its header names, in that order, and
+// the partner's page of the user's own, when the header names that column.
 struct Row {
     int line = 0;
     QVariantList values;
     QString name;
+    std::optional<QString> myPage;
 };
+
+bool isMyPage(const FieldSchema& field)
+{
+    return field.name == PartnerCsv::kMyPageColumn;
+}
 
 // The import of one file into an open table, row by row.
 class ImportRun
@@ -121,10 +131,14 @@ public:
         , step_(step)
         , warning_(warning)
         , result_(result)
+        , myPages_(connection)
     {
         QStringList names;
         QStringList marks;
         for (const FieldSchema& field : columns_.fields()) {
+            if (isMyPage(field))
+                continue;
+            tableFields_.append(field);
             names.append(quoted(field.name));
             marks.append(u"?"_s);
         }
@@ -239,7 +253,18 @@ private:
             insert_->addBindValue(value);
         if (!insert_->exec())
             throw QvError(SqlConnection::errorText(*insert_));
-        matched_.insert(insert_->lastInsertId().toLongLong());
+        const qint64 rowid = insert_->lastInsertId().toLongLong();
+        matched_.insert(rowid);
+        if (row.myPage && !row.myPage->isEmpty()) {
+            // The new partner's place among the partners of its name, which walk in row order.
+            const int place = connection_
+                                      .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ? AND "
+                                              u"rowid < ?"_s,
+                                              {row.name, rowid})
+                                      .value(0)
+                                      .toInt();
+            myPages_.set({row.name, place}, *row.myPage);
+        }
     }
 
     void change(qint64 rowid, const Row& row, int twin)
@@ -250,7 +275,7 @@ private:
         QStringList changed;
         QStringList assignments;
         QVariantList values;
-        const QVector<FieldSchema>& fields = columns_.fields();
+        const QVector<FieldSchema>& fields = tableFields_;
         for (int f = 0; f < fields.size(); ++f) {
             if (sameValue(fields.at(f), select_->value(f), row.values.at(f)))
                 continue;
@@ -259,6 +284,10 @@ private:
             values.append(row.values.at(f));
         }
         select_->finish();
+        const PartnerKey partner{row.name, twin};
+        const bool pageChanged = row.myPage && *row.myPage != myPages_.of(partner);
+        if (pageChanged)
+            changed.append(PartnerCsv::kMyPageColumn.toString());
         if (changed.isEmpty()) {
             ++result_.unchanged;
             return;
@@ -266,6 +295,10 @@ private:
         tell(u"change: "_s + partnerNamed(row.name, twin) + u": "_s + changed.join(u", "_s));
         ++result_.changed;
         if (options_.dryRun)
+            return;
+        if (pageChanged)
+            myPages_.set(partner, *row.myPage);
+        if (assignments.isEmpty())
             return;
         values.append(rowid);
         connection_.exec(u"UPDATE Pellora SET %1 WHERE rowid = ?"_s.arg(assignments.join(u", "_s)),
@@ -285,6 +318,10 @@ private:
             const FieldSchema* field = columns_.field(c);
             if (!field) {
                 ignore(record.line, c, text);
+                continue;
+            }
+            if (isMyPage(*field)) {
+                row.myPage = myPageOf(text.trimmed(), record.line, c);
                 continue;
             }
             row.values.append(valueOf(*field, text, record.line, c));
@@ -326,6 +363,17 @@ private:
         warn(u"line %1: ignored the text in column %2 and below, which has no name in the header "
              u"row"_s.arg(line)
                      .arg(column + 1));
+    }
+
+    // An empty cell says the partner has no page of the user's own.
+    static QString myPageOf(const QString& page, int line, qsizetype column)
+    {
+        if (const QString fault = page.isEmpty() ? QString() : Settings::myPageFault(page);
+            !fault.isEmpty())
+            throw QvError(u"line %1: column %2 (%3): %4"_s.arg(line)
+                                  .arg(column + 1)
+                                  .arg(PartnerCsv::kMyPageColumn, fault));
+        return page;
     }
 
     QVariant valueOf(const FieldSchema& field, const QString& text, int line, qsizetype column)
@@ -373,7 +421,9 @@ private:
     const PartnerImport::Step& step_;
     const PartnerImport::Warning& warning_;
     PartnerImport::Result& result_;
-    int garbled_ = 0; // cells warned of as garbled
+    int garbled_ = 0;                  // cells warned of as garbled
+    QVector<FieldSchema> tableFields_; // the fields of the table the header names, in its order
+    PartnerMyPages myPages_;
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> select_;
     QHash<QString, QList<qint64>> partners_; // with update: every name's rows, twins in order
@@ -395,7 +445,9 @@ PartnerImport::PartnerImport(const QString& folder, const Options& options, Step
 PartnerImport::Result PartnerImport::read(QIODevice& input)
 {
     SqlConnection connection(TableFile::existingPath(folder_));
-    const QVector<FieldSchema> schema = FieldSchema::read(connection);
+    // The table's fields and, beside them, the partner's page of the user's own.
+    QVector<FieldSchema> schema = FieldSchema::read(connection);
+    schema.append({PartnerCsv::kMyPageColumn.toString(), FieldSchema::Kind::String, 0});
     CsvReader reader(input);
     Result result;
     result.separator = separatorOf(reader.firstLine(), schema);

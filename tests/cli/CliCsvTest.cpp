@@ -156,7 +156,7 @@ struct BadFile {
 
 const QByteArray kHeader = "Name,URL,ShortCheck,LongCheck,Added\r\n";
 const QByteArray kFieldList = "Name, URL, ShortCheck, LongCheck, ContactName, ContactCompany, "
-                              "Contactemail, ContactPhone, Added, LastFound";
+                              "Contactemail, ContactPhone, Added, LastFound, MyPage";
 const QByteArray kGood = "good,good.example,g,,2024-01-01\r\n";
 
 class CliImportBadFile : public ::testing::TestWithParam<BadFile>
