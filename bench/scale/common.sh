@@ -145,6 +145,7 @@ http {
     $listen6
     server_name _;
     root $root;
+    ${nginx_locations:-}
   }
 }
 EOF
