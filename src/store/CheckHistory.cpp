@@ -112,10 +112,7 @@ void execOrThrow(QSqlQuery& query)
 
 bool historyTableExists(SqlConnection& connection)
 {
-    return !connection
-                    .column(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                            u"name = 'PartnerHistory'"_s)
-                    .isEmpty();
+    return connection.hasTable(u"PartnerHistory"_s);
 }
 
 bool hasColumn(SqlConnection& connection, const QString& table, const QString& column)
@@ -150,8 +147,7 @@ void separateTwins(SqlConnection& connection)
 {
     if (historyTableExists(connection) && !hasColumn(connection, u"PartnerHistory"_s, u"Twin"_s))
         connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN Twin INTEGER NOT NULL DEFAULT 0"_s);
-    if (!connection.column(u"SELECT 1 FROM sqlite_master WHERE name = 'PartnerStanding'"_s)
-                 .isEmpty()
+    if (connection.hasTable(u"PartnerStanding"_s)
         && !hasColumn(connection, u"PartnerStanding"_s, u"Twin"_s))
         connection.exec(u"DROP TABLE PartnerStanding"_s);
 }
@@ -175,8 +171,7 @@ void addBalances(SqlConnection& connection)
                 connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN %1 TEXT"_s.arg(column));
         }
     }
-    if (!connection.column(u"SELECT 1 FROM sqlite_master WHERE name = 'PartnerStanding'"_s)
-                 .isEmpty()
+    if (connection.hasTable(u"PartnerStanding"_s)
         && !hasColumn(connection, u"PartnerStanding"_s, u"Balance"_s)) {
         connection.exec(u"ALTER TABLE PartnerStanding ADD COLUMN Balance TEXT"_s);
         connection.exec(u"ALTER TABLE PartnerStanding ADD COLUMN BalanceSince INTEGER"_s);

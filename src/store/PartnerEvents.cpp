@@ -24,10 +24,7 @@ PartnerEvents::PartnerEvents(SqlConnection& connection)
 
 bool PartnerEvents::exists()
 {
-    return !connection_
-                    .column(u"SELECT name FROM sqlite_master WHERE type = 'table' AND name = "
-                            u"'PartnerEvent'"_s)
-                    .isEmpty();
+    return connection_.hasTable(u"PartnerEvent"_s);
 }
 
 void PartnerEvents::record(const Event& event)

@@ -30,10 +30,7 @@ PartnerMyPages::PartnerMyPages(SqlConnection& connection)
 
 bool PartnerMyPages::exists()
 {
-    return !connection_
-                    .column(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                            u"name = 'PartnerMyPage'"_s)
-                    .isEmpty();
+    return connection_.hasTable(u"PartnerMyPage"_s);
 }
 
 void PartnerMyPages::make()

@@ -70,6 +70,12 @@ QVariantList SqlConnection::column(const QString& sql, const QVariantList& value
     return result;
 }
 
+bool SqlConnection::hasTable(const QString& name)
+{
+    return !column(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name})
+                    .isEmpty();
+}
+
 void SqlConnection::transaction()
 {
     // Inside a transaction, a savepoint: what is done within it commits with the outer one and

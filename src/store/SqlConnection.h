@@ -32,6 +32,8 @@ public:
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
     // Runs a query and returns its first column; the statement is finished on return.
     QVariantList column(const QString& sql, const QVariantList& values = {});
+    // Whether the file has a table of that name.
+    bool hasTable(const QString& name);
     // Transactions nest: one begun inside another is a savepoint of it. A commit or rollback ends
     // the innermost one; a rollback after a failed commit ends the one that failed.
     void transaction();

@@ -44,12 +44,7 @@ QStringList schemaStatements()
 
 bool hasTable(SqlConnection& connection)
 {
-    return connection
-                   .column(u"SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?"_s,
-                           {tableName})
-                   .value(0)
-                   .toInt()
-            > 0;
+    return connection.hasTable(tableName);
 }
 
 struct Trigger {

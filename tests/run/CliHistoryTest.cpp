@@ -11,6 +11,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 using namespace Quorvane;
@@ -55,8 +56,21 @@ protected:
         return CliRun::in(folder.path(), QStringList{u"history"_s} + options);
     }
 
+    // A private session bus with a notification service on it, which the tool, run in this
+    // process, tells from then on.
+    void listenForNotifications()
+    {
+        bus_.emplace();
+        ASSERT_TRUE(bus_->start()) << bus_->error().toStdString();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", bus_->address().toUtf8());
+        recorder_.emplace(bus_->address());
+        ASSERT_TRUE(recorder_->isServing()) << recorder_->error().toStdString();
+    }
+
     TestFolder folder;
     LoopbackHttpServer server;
+    std::optional<PrivateSessionBus> bus_;
+    std::optional<NotificationRecorder> recorder_;
 };
 } // namespace
 
@@ -273,11 +287,8 @@ TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidAndTheCheckGoesOnAsBefore)
 // keeps its date from run to run.
 TEST_F(CliHistory, TwinsKeepAHistoryEachOverThreeRuns)
 {
-    PrivateSessionBus bus;
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    NotificationRecorder recorder(bus.address());
-    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(listenForNotifications());
+    NotificationRecorder& recorder = *recorder_;
     TableSql::exec(folder.path(), u"DELETE FROM Pellora"_s);
     server.serve("/twin-missing", LoopbackHttpServer::page(kMissingPage));
     // In name order the first twin is the one added first (the lower row id).
@@ -397,11 +408,8 @@ TEST_F(CliHistory, ALockHeldAsTheRunStartsIsWaitedForAndTheHistoryIsKept)
 // only the partner that changed.
 TEST_F(CliHistory, AChangedLinkIsKeptListedReportedAndToldForThatPartnerOnly)
 {
-    PrivateSessionBus bus;
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    NotificationRecorder recorder(bus.address());
-    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(listenForNotifications());
+    NotificationRecorder& recorder = *recorder_;
 
     ASSERT_EQ(check({u"--notify"_s}).exitCode, 1);
     // A failed fetch between the two reads compares nothing: the change is against the last read.
@@ -454,11 +462,8 @@ TEST_F(CliHistory, AChangedLinkIsKeptListedReportedAndToldForThatPartnerOnly)
 // fourth run compares with the second.
 TEST_F(CliHistory, APartnerDroppedFromMyPageIsOnlyTheirsSinceThatRunAndTold)
 {
-    PrivateSessionBus bus;
-    ASSERT_TRUE(bus.start()) << bus.error().toStdString();
-    qputenv("DBUS_SESSION_BUS_ADDRESS", bus.address().toUtf8());
-    NotificationRecorder recorder(bus.address());
-    ASSERT_TRUE(recorder.isServing()) << recorder.error().toStdString();
+    ASSERT_NO_FATAL_FAILURE(listenForNotifications());
+    NotificationRecorder& recorder = *recorder_;
 
     TableSql::exec(folder.path(), u"DELETE FROM Pellora"_s);
     const QByteArray port = QByteArray::number(server.port());
