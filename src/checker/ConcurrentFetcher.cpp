@@ -7,7 +7,11 @@
 
 #include <QHash>
 #include <QUrl>
+#include <condition_variable>
+#include <exception>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace Quorvane {
 
@@ -88,10 +92,13 @@ struct ConcurrentFetcher::Private {
                               long(limits.client.connectionsPerHost));
     }
 
+    void run();
+    void wake();
+    void rethrowFailure();
     void startDueTries();
     bool hostFree(const QByteArray& host, Clock::time_point now) const;
     void beginTry(Ticket ticket, Fetch& fetch, Clock::time_point now);
-    void perform();
+    void perform(std::unique_lock<std::mutex>& lock);
     void shareBudget();
     FetchResult handOut(std::map<Ticket, FetchResult>::iterator entry);
     void collectFinished();
@@ -118,64 +125,130 @@ struct ConcurrentFetcher::Private {
     // With a pause per host: when the next request to a host may go.
     QHash<QByteArray, Clock::time_point> hostFreeAt;
     Ticket waitedFor = 0; // the fetch the caller waits for, which always goes on
+    // Fetches dropped while their try was under way: their handles leave the multi handle on the
+    // transfers' thread, the only one that may touch it.
+    std::vector<std::unique_ptr<Fetch>> dropped;
+
+    // The transfers run on a thread of their own, so that the caller's work between two waits
+    // (reading the table, stamping, judging) never holds them up. Every member above is guarded
+    // by the mutex, which that thread lets go only while it sleeps in curl_multi_poll; the
+    // condition tells the callers that a fetch has ended (or the thread failed).
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::exception_ptr failure; // what stopped the transfers' thread
+    bool stopping = false;
+    std::thread transfers; // started last, stopped first
 };
 
 ConcurrentFetcher::ConcurrentFetcher(int maxInFlight, const FetchLimits& limits)
     : d_(std::make_unique<Private>(maxInFlight, limits))
 {
+    d_->transfers = std::thread([d = d_.get()] { d->run(); });
 }
 
-ConcurrentFetcher::~ConcurrentFetcher() = default;
+ConcurrentFetcher::~ConcurrentFetcher()
+{
+    {
+        const std::lock_guard lock(d_->mutex);
+        d_->stopping = true;
+    }
+    d_->wake();
+    d_->transfers.join();
+    // The fetches still under way leave the multi handle here, with no other thread on it.
+}
+
+// The transfers' thread: starts the tries that are due, moves every transfer on, hands the
+// ended fetches over, and sleeps until a socket moves, a try falls due, or a caller wakes it.
+void ConcurrentFetcher::Private::run()
+{
+    std::unique_lock lock(mutex);
+    while (!stopping) {
+        try {
+            dropped.clear();
+            startDueTries();
+            perform(lock);
+        } catch (...) {
+            failure = std::current_exception();
+            ended.notify_all();
+            return;
+        }
+        const milliseconds sleep = pollTime();
+        lock.unlock();
+        curl_multi_poll(multi.get(), nullptr, 0, int(sleep.count()), nullptr);
+        lock.lock();
+    }
+}
+
+void ConcurrentFetcher::Private::wake()
+{
+    curl_multi_wakeup(multi.get());
+}
+
+void ConcurrentFetcher::Private::rethrowFailure()
+{
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 bool ConcurrentFetcher::canStart(const QByteArray& address) const
 {
     const QByteArray host = hostOf(address);
-    return inFlight() < d_->maxInFlight
+    const std::lock_guard lock(d_->mutex);
+    return int(d_->running.size()) < d_->maxInFlight
             && d_->perHost.value(host) < d_->limits.client.connectionsPerHost
             && d_->hostFree(host, Clock::now());
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection)
 {
+    const QString fault = addressFault(address);
+    const QByteArray host = fault.isEmpty() ? hostOf(address) : QByteArray();
+    std::unique_lock lock(d_->mutex);
+    d_->rethrowFailure();
     const Ticket ticket = d_->nextTicket++;
-    if (const QString fault = addressFault(address); !fault.isEmpty()) {
+    if (!fault.isEmpty()) {
         d_->finished[ticket] = FetchResult::failed(fault);
         return ticket;
     }
     auto fetch = std::make_unique<Private::Fetch>();
     fetch->address = address;
-    fetch->host = hostOf(address);
+    fetch->host = host;
     fetch->fresh = connection == Connection::Fresh;
     fetch->due = Clock::now();
     fetch->deadline = fetch->due + d_->limits.totalTimeout;
     ++d_->perHost[fetch->host];
     d_->running[ticket] = std::move(fetch);
-    // Send the request now rather than at the next wait: the caller may have table work to do
+    lock.unlock();
+    // The request goes now rather than at the next wait: the caller may have table work to do
     // first, and the server can be preparing the page meanwhile.
-    d_->startDueTries();
-    d_->perform();
+    d_->wake();
     return ticket;
 }
 
 FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& whileWaiting)
 {
-    while (!d_->finished.count(ticket)) {
-        if (whileWaiting)
-            whileWaiting();
-        // Set again at every turn: what the caller did meanwhile may have waited for another.
-        d_->waitedFor = ticket;
-        // What the caller did meanwhile may have run the transfers (waiting for another fetch)
-        // and finished this one.
+    std::unique_lock lock(d_->mutex);
+    for (;;) {
+        d_->rethrowFailure();
         if (d_->finished.count(ticket))
             break;
         if (!d_->running.count(ticket)) {
             d_->waitedFor = 0;
             return FetchResult::failed(u"the fetch was dropped"_s);
         }
-        d_->startDueTries();
-        d_->perform();
-        if (!d_->finished.count(ticket))
-            curl_multi_poll(d_->multi.get(), nullptr, 0, int(d_->pollTime().count()), nullptr);
+        // Set again at every turn: what the caller did meanwhile may have waited for another.
+        // The fetch waited for may pass the budget, which the transfers' thread must hear of.
+        if (d_->waitedFor != ticket) {
+            d_->waitedFor = ticket;
+            d_->wake();
+        }
+        d_->ended.wait_for(lock, kLongestPoll);
+        if (whileWaiting && !d_->finished.count(ticket)) {
+            // What it does may use the fetcher, and a wait of its own may end this fetch.
+            lock.unlock();
+            whileWaiting();
+            lock.lock();
+        }
     }
     d_->waitedFor = 0;
     return d_->handOut(d_->finished.find(ticket));
@@ -183,16 +256,15 @@ FetchResult ConcurrentFetcher::wait(Ticket ticket, const std::function<void()>& 
 
 void ConcurrentFetcher::pump(std::chrono::milliseconds wait)
 {
-    // A try held back by its host's connections or a pause starts here too: the caller may
-    // wait for nothing else.
-    d_->startDueTries();
-    d_->perform();
+    std::unique_lock lock(d_->mutex);
+    d_->rethrowFailure();
     if (!d_->running.empty())
-        curl_multi_poll(d_->multi.get(), nullptr, 0, int(wait.count()), nullptr);
+        d_->ended.wait_for(lock, wait);
 }
 
 void ConcurrentFetcher::drop(Ticket ticket)
 {
+    const std::lock_guard lock(d_->mutex);
     if (const auto ended = d_->finished.find(ticket); ended != d_->finished.end())
         d_->handOut(ended);
     const auto found = d_->running.find(ticket);
@@ -202,29 +274,41 @@ void ConcurrentFetcher::drop(Ticket ticket)
     if (fetch.request && --d_->triesPerHost[fetch.host] <= 0)
         d_->triesPerHost.remove(fetch.host);
     d_->releaseHost(fetch.host);
+    // Its handle leaves the multi handle on the transfers' thread.
+    d_->dropped.push_back(std::move(found->second));
     d_->running.erase(found);
 }
 
 bool ConcurrentFetcher::ended(Ticket ticket) const
 {
+    const std::lock_guard lock(d_->mutex);
     return d_->finished.count(ticket) > 0;
 }
 
 qint64 ConcurrentFetcher::bodyBytesHeld() const
 {
+    const std::lock_guard lock(d_->mutex);
     return d_->budget.held;
 }
 
 int ConcurrentFetcher::inFlight() const
 {
+    const std::lock_guard lock(d_->mutex);
     return int(d_->running.size());
 }
 
-void ConcurrentFetcher::Private::perform()
+// The transfers move with the mutex let go: meanwhile the callers may start, drop and take
+// fetches, which change the bookkeeping but leave every transfer's request where it is (a
+// dropped one leaves the multi handle at the next turn). Only the budget is shared with the
+// transfers' callbacks, and it is atomic.
+void ConcurrentFetcher::Private::perform(std::unique_lock<std::mutex>& lock)
 {
     shareBudget();
     int active = 0;
-    if (curl_multi_perform(multi.get(), &active) != CURLM_OK)
+    lock.unlock();
+    const CURLMcode code = curl_multi_perform(multi.get(), &active);
+    lock.lock();
+    if (code != CURLM_OK)
         throw QvError(u"libcurl failed while fetching"_s);
     collectFinished();
 }
@@ -359,6 +443,7 @@ void ConcurrentFetcher::Private::end(std::map<Ticket, std::unique_ptr<Fetch>>::i
     finished[entry->first] = std::move(result);
     releaseHost(entry->second->host);
     running.erase(entry);
+    ended.notify_all();
 }
 
 // A host without fetches in flight is forgotten, so a run over many hosts keeps no list of them.

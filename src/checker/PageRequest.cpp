@@ -409,7 +409,7 @@ void PageRequest::setOptions(const Options& options)
     setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_FOLLOWLOCATION, transfer_.limits.followRedirects ? 1L : 0L);
     setOption(handle, CURLOPT_MAXREDIRS, 15L);
-    setOption(handle, CURLOPT_BUFFERSIZE, 1024L);
+    setOption(handle, CURLOPT_BUFFERSIZE, 16384L);
     setOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 32768L);
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
     // Error answers are told by their status after the transfer, once enough of the body was

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
 #include <chrono>
 #include <optional>
 
@@ -18,10 +19,12 @@ namespace Quorvane {
 class PageRequest
 {
 public:
-    // The bytes the bodies of a fetcher's transfers hold together, and how many they may.
+    // The bytes the bodies of a fetcher's transfers hold together, and how many they may. The
+    // transfers add to it while they run, and their results give back when they are taken,
+    // perhaps on another thread.
     struct BodyBudget {
         qint64 limit = 0;
-        qint64 held = 0;
+        std::atomic<qint64> held = 0;
         bool hasRoomFor(qint64 bytes) const { return held + bytes <= limit; }
     };
 
