@@ -21,7 +21,8 @@ public:
 };
 
 // The program's one way to fetch pages. Keeps several page fetches in flight at once on libcurl's
-// multi interface, on the calling thread, each try set up by PageRequest: at most maxInFlight at
+// multi interface, moved on by a thread of the fetcher's own so that what the caller does
+// between two waits never holds the transfers up, each try set up by PageRequest: at most maxInFlight at
 // a time (one is a valid choice), at most the client settings' connections to one host, and,
 // when the settings ask for it, a pause between two requests to one host. A fetch that fails in
 // a way that comes and goes is tried again within its total time (see FetchLimits); its ticket's
@@ -52,12 +53,12 @@ public:
     bool canStart(const QByteArray& address) const;
     // Starts a fetch of the address; one that would pass a host's limit starts as soon as it may.
     Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse);
-    // Runs the transfers until this ticket's fetch has ended, and gives its result. While it
-    // waits, whileWaiting is called about ten times a second; what it raises (RunStopped, say)
-    // ends the wait.
+    // Waits until this ticket's fetch has ended, and gives its result. While it waits,
+    // whileWaiting is called whenever a fetch ends, and at least ten times a second; what it
+    // raises (RunStopped, say) ends the wait. The caller is one thread at a time.
     FetchResult wait(Ticket ticket, const std::function<void()>& whileWaiting = {});
-    // Runs the transfers for a moment, waiting at most that long for one of them to move; for
-    // a caller that waits for something else meanwhile.
+    // Waits at most that long for a fetch to end; for a caller that waits for something else
+    // meanwhile.
     void pump(std::chrono::milliseconds wait);
     // Whether the fetch has ended and its result waits to be taken.
     bool ended(Ticket ticket) const;

@@ -409,6 +409,8 @@ void PageRequest::setOptions(const Options& options)
     setOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, kAllowedProtocols);
     setOption(handle, CURLOPT_FOLLOWLOCATION, transfer_.limits.followRedirects ? 1L : 0L);
     setOption(handle, CURLOPT_MAXREDIRS, 15L);
+    // Read as curl itself does, 16 KiB at a time: 1 KiB reads cost a page of tens of KB as many
+    // system calls and wake-ups, which on a fast network was most of a run's time.
     setOption(handle, CURLOPT_BUFFERSIZE, 16384L);
     setOption(handle, CURLOPT_UPLOAD_BUFFERSIZE, 32768L);
     setOption(handle, CURLOPT_NOSIGNAL, 1L);
