@@ -6,7 +6,9 @@
 #include "checker/PartnerAddress.h"
 #include "store/TradeBalance.h"
 
+#include <QScopeGuard>
 #include <QUrl>
+#include <algorithm>
 
 namespace Quorvane {
 
@@ -113,12 +115,21 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
     FetchResult page = fetch(fetcher, partner);
     const qint64 pageBytes = page.body.size();
     waitForJudgementRoom(fetcher, pageBytes);
-    judging_.push_back({pool.submit([judge = judge_, partner, page = std::move(page)] {
+    // Counted until the judgement ends, on whichever thread, and whether or not the run still
+    // waits for it.
+    ++judgingNow_->judgements;
+    judgingNow_->bytes += pageBytes;
+    judging_.push_back({pool.submit([judge = judge_, partner, page = std::move(page),
+                                     now = judgingNow_, pageBytes] {
+                            const auto ended = qScopeGuard([&] {
+                                --now->judgements;
+                                now->bytes -= pageBytes;
+                            });
                             PartnerVerdict verdict = judge(partner, page);
                             verdict.myPage = partner.myPage;
                             return verdict;
                         }),
-                        partner.foundBefore ? std::optional(partner) : std::nullopt, pageBytes});
+                        partner.foundBefore ? std::optional(partner) : std::nullopt});
     collectJudged();
     // A few judgements may wait for a free thread; beyond that, the next page waits for them.
     waitForJudgements(fetcher, std::size_t(2 * judgeThreads_));
@@ -380,16 +391,12 @@ PartnerVerdict CheckRun::confirmed(const PartnerToCheck& partner, PartnerVerdict
 // The bytes of the pages whose judgement has not ended; an ended judgement has let its go.
 qint64 CheckRun::unjudgedBytes() const
 {
-    qint64 bytes = 0;
-    for (const Judging& judging : judging_) {
-        if (judging.pageBytes > 0
-            && judging.verdict.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-            bytes += judging.pageBytes;
-    }
-    return bytes;
+    return judgingNow_->bytes.load();
 }
 
-// Keeps the transfers going until at most atMost judgements are under way.
+// Keeps the transfers going until at most atMost judgements are under way, and as few verdicts
+// wait behind a slow one as kVerdictsBehind allows; with atMost 0, until every judgement is done
+// and its verdict handed on.
 void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
 {
     for (;;) {
@@ -397,11 +404,29 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
         stopIfAbortDue();
         // Verdicts waiting only for robots.txt hold no page; as many wait as pages may be in
         // flight.
-        if (judging_.size() <= atMost
-            && awaitingLinkFacts_.size() <= (atMost == 0 ? 0 : std::size_t(jobs_)))
+        if (atMost == 0 ? judging_.empty() && awaitingLinkFacts_.empty()
+                        : judgementsUnderWay() <= atMost && judging_.size() <= verdictsBehind()
+                            && awaitingLinkFacts_.size() <= std::size_t(jobs_))
             return;
         keepFetching(fetcher);
     }
+}
+
+// The judgements that have not ended: those still holding their pages.
+std::size_t CheckRun::judgementsUnderWay() const
+{
+    return std::size_t(
+            std::count_if(judging_.cbegin(), judging_.cend(), [](const Judging& judging) {
+                return judging.verdict.wait_for(std::chrono::seconds(0))
+                        != std::future_status::ready;
+            }));
+}
+
+// Verdicts judged already may wait, in table order, behind one whose page takes long to judge:
+// they hold no page, only what they say, so a few times the pages in flight may.
+std::size_t CheckRun::verdictsBehind() const
+{
+    return std::size_t(4 * jobs_ + 2 * judgeThreads_);
 }
 
 // Keeps the transfers going until a page of this many bytes may join the pages being judged:
@@ -432,7 +457,8 @@ void CheckRun::keepFetching(ConcurrentFetcher& fetcher)
 // How many records ahead may be fetched while the judgements under way hold their pages.
 int CheckRun::aheadRoom(int count) const
 {
-    return qMax(0, count - int(judging_.size()));
+    // A page judged already holds no room: only the pages in transfer or judgement count.
+    return qMax(0, count - int(judgementsUnderWay()));
 }
 
 FetchResult CheckRun::fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner)

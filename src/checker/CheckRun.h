@@ -6,11 +6,13 @@
 #include "checker/RobotsTxt.h"
 #include "checker/RunSteps.h"
 
+#include <atomic>
 #include <chrono>
 #include <deque>
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <optional>
 
 namespace Quorvane {
@@ -72,6 +74,8 @@ private:
     void collectJudged();
     PartnerVerdict confirmed(const PartnerToCheck& partner, PartnerVerdict verdict);
     void waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost);
+    std::size_t judgementsUnderWay() const;
+    std::size_t verdictsBehind() const;
     int aheadRoom(int count) const;
     FetchResult fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
     ConcurrentFetcher::Ticket ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
@@ -95,7 +99,6 @@ private:
     struct Judging {
         std::future<PartnerVerdict> verdict;
         std::optional<PartnerToCheck> partner; // kept only when a miss would be confirmed
-        qint64 pageBytes = 0;                  // the page it holds until it is judged
     };
     // What the pages being judged may hold together; one page alone always may.
     static constexpr qint64 kJudgedBytesAtOnce = 64 * 1024 * 1024;
@@ -130,6 +133,13 @@ private:
     void releaseJudged();
 
     std::deque<Judging> judging_; // judgements under way, in table order
+    // The judgements of judging_ that have not ended, and the bytes of their pages; shared with
+    // the judgements, which may end after the run has let them go.
+    struct JudgingNow {
+        std::atomic<int> judgements = 0;
+        std::atomic<qint64> bytes = 0;
+    };
+    std::shared_ptr<JudgingNow> judgingNow_ = std::make_shared<JudgingNow>();
     // Judged, in table order, waiting for their host's robots.txt or their link's target (or
     // behind one that waits).
     std::deque<PartnerVerdict> awaitingLinkFacts_;

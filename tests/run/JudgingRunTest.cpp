@@ -152,7 +152,8 @@ TEST_F(JudgingRun, PagesAreJudgedSideBySideAndVerdictsKeepTableOrder)
 }
 
 // While the first page's judgement is held, the run fetches only as many pages as the jobs and
-// the judging threads hold between them, not the rest of the table.
+// the judging threads hold between them, and as many verdicts as may wait judged behind the held
+// one (holding no page), not the rest of the table.
 TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
 {
     server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
@@ -174,9 +175,11 @@ TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
                   return CheckRun::judge(partner, page);
               });
     EXPECT_EQ(names, partners);
-    // The held page, the pages judged behind it and waiting for it, and the fetches ahead.
+    // The held page, the verdicts judged behind it and waiting for it (four for each job, two
+    // for each thread), and the fetches ahead.
     EXPECT_GE(fetchedMeanwhile, 1);
-    EXPECT_LE(fetchedMeanwhile, 1 + 2 * threads + jobs);
+    EXPECT_LE(fetchedMeanwhile, 1 + (4 * jobs + 2 * threads) + jobs);
+    EXPECT_LT(fetchedMeanwhile, qsizetype(partners.size()));
 }
 
 // After an abort the judgements under way get a moment to end: a page whose judgement ends at
