@@ -10,7 +10,9 @@
 //                                    the same from the *.html files under FOLDER (in name order,
 //                                    cycled), each with the partner's link and minimum text put
 //                                    in; prints how many files and their sizes
-//   scale_data urls FILE COUNT PORT  writes a curl config fetching the same COUNT pages
+//   scale_data urls FILE COUNT PORT [robots]
+//                                    writes a curl config fetching the same COUNT pages (with
+//                                    robots, each followed by its host's robots.txt)
 //   scale_data stamped DIR           prints how many of DIR's partners have a LastFound date, and of
 //                                    how many
 //   scale_data fsync DIR             prints the median time in ms of a small write and fsync in DIR,
@@ -46,7 +48,7 @@ namespace {
     std::fprintf(
             stderr,
             "usage: scale_data table DIR COUNT PORT [linked] | pages DIR COUNT | real-pages DIR "
-            "COUNT FOLDER | urls FILE COUNT PORT | stamped DIR | fsync DIR | default-jobs\n");
+            "COUNT FOLDER | urls FILE COUNT PORT [robots] | stamped DIR | fsync DIR | default-jobs\n");
     std::exit(2);
 }
 
@@ -205,11 +207,17 @@ void writeRealPages(const std::string& folder, long count, const std::string& so
                 sizes.back(), sizes[sizes.size() / 2], total / double(pages.size()));
 }
 
-void writeUrls(const std::string& file, long count, unsigned port)
+// With robots, each page is followed by its host's robots.txt, which a check with the link
+// report reads once per host.
+void writeUrls(const std::string& file, long count, unsigned port, bool robots)
 {
     std::string config;
-    for (long i = 0; i < count; ++i)
+    for (long i = 0; i < count; ++i) {
         config += "url = \"" + PartnerPage::url(i, port) + "\"\noutput = \"/dev/null\"\n";
+        if (robots)
+            config += "url = \"http://" + PartnerPage::label(i) + ".localhost:"
+                    + std::to_string(port) + "/robots.txt\"\noutput = \"/dev/null\"\n";
+    }
     writeFile(file, config);
 }
 
@@ -248,8 +256,9 @@ int main(int argc, char** argv)
         writePages(argv[2], number(argv[3], 0, kMostPartners));
     else if (command == "real-pages" && argc == 5)
         writeRealPages(argv[2], number(argv[3], 0, kMostPartners), argv[4]);
-    else if (command == "urls" && argc == 5)
-        writeUrls(argv[2], number(argv[3], 0, kMostPartners), unsigned(number(argv[4], 1, 65535)));
+    else if (command == "urls" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "robots") == 0)))
+        writeUrls(argv[2], number(argv[3], 0, kMostPartners), unsigned(number(argv[4], 1, 65535)),
+                  argc == 6);
     else if (command == "stamped" && argc == 3)
         countStamped(argv[2]);
     else if (command == "fsync" && argc == 3)

@@ -228,12 +228,14 @@ run_check() {
 # addresses grows (7.88: 20,000 addresses in one list take twice as long per page as 1,000), so the
 # list is cut into parts of 1,000 fetched one after the other: the floor stays flat per page and
 # is, if anything, lower than one curl over the whole list.
+# With a fourth argument robots, each page is followed by its host's robots.txt (which the site
+# does not have: nginx answers 404), as a check with the link report reads them.
 floor_seconds=""; floor_ok=""
 curl_floor() {
-  local count=$1 port=$2 jobs=$3 parts=$tmp_dir/curl-$1-$2 report=$tmp_dir/curl.report
+  local count=$1 port=$2 jobs=$3 robots=${4:-} parts=$tmp_dir/curl-$1-$2${4:+-$4} report=$tmp_dir/curl.report
   if [ ! -d "$parts" ]; then
     mkdir "$parts"
-    "$data_bin" urls "$parts/all" "$count" "$port" || die "could not write the curl config"
+    "$data_bin" urls "$parts/all" "$count" "$port" ${robots:+"$robots"} || die "could not write the curl config"
     # Two lines per address.
     split -a 4 -d -l 2000 "$parts/all" "$parts/part."
     rm "$parts/all"
