@@ -48,7 +48,8 @@ namespace {
     std::fprintf(
             stderr,
             "usage: scale_data table DIR COUNT PORT [linked] | pages DIR COUNT | real-pages DIR "
-            "COUNT FOLDER | urls FILE COUNT PORT [robots] | stamped DIR | fsync DIR | default-jobs\n");
+            "COUNT FOLDER | urls FILE COUNT PORT [robots] | stamped DIR | fsync DIR | "
+            "default-jobs\n");
     std::exit(2);
 }
 

@@ -40,6 +40,17 @@ QStringList historyNames(const QString& folder)
     return names;
 }
 
+// A file whose history an earlier version kept: its two tables as that version made them.
+void keepOldHistory(const TestFolder& folder, const QString& historyColumns,
+                    const QString& standingColumns)
+{
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerHistory"_s);
+    TableSql::exec(folder.path(), u"DROP TABLE PartnerStanding"_s);
+    TableSql::exec(folder.path(), u"CREATE TABLE PartnerHistory (%1)"_s.arg(historyColumns));
+    TableSql::exec(folder.path(),
+                   u"CREATE TABLE PartnerStanding (%1) WITHOUT ROWID"_s.arg(standingColumns));
+}
+
 // A file as made before the history existed: no history tables, no trigger.
 void dropHistory(const QString& folder)
 {
@@ -369,16 +380,11 @@ TEST(CheckHistory, AHistoryKeptBeforeTwinsWereToldApartIsTakenOver)
 {
     TestFolder folder;
     folder.createTable();
-    TableSql::exec(folder.path(), u"DROP TABLE PartnerHistory"_s);
-    TableSql::exec(folder.path(), u"DROP TABLE PartnerStanding"_s);
-    TableSql::exec(folder.path(),
-                   u"CREATE TABLE PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
-                   u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, "
-                   u"Previous INTEGER)"_s);
-    TableSql::exec(
-            folder.path(),
-            u"CREATE TABLE PartnerStanding (Name TEXT PRIMARY KEY, Checked INTEGER, "
-            u"Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER) WITHOUT ROWID"_s);
+    keepOldHistory(folder,
+                   u"Name TEXT, Checked TEXT NOT NULL, Status INTEGER NOT NULL, Found INTEGER, "
+                   u"Reason TEXT, Link TEXT, Previous INTEGER"_s,
+                   u"Name TEXT PRIMARY KEY, Checked INTEGER, Status INTEGER, Known INTEGER, "
+                   u"Since INTEGER, Latest INTEGER"_s);
     TableSql::exec(folder.path(),
                    u"INSERT INTO PartnerHistory VALUES ('p', '2026-12-01T08:00:00.000Z', 7, 1, "
                    u"NULL, NULL, NULL), ('p', '2026-12-02T08:00:00.000Z', 6, 0, NULL, NULL, 1)"_s);
@@ -444,17 +450,12 @@ TEST(CheckHistory, AHistoryKeptBeforeTradesGainsTheirColumns)
 {
     TestFolder folder;
     folder.createTable();
-    TableSql::exec(folder.path(), u"DROP TABLE PartnerHistory"_s);
-    TableSql::exec(folder.path(), u"DROP TABLE PartnerStanding"_s);
-    TableSql::exec(folder.path(),
-                   u"CREATE TABLE PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
-                   u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, "
-                   u"Previous INTEGER, Twin INTEGER NOT NULL DEFAULT 0, "
-                   u"Confirmed INTEGER NOT NULL DEFAULT 0)"_s);
-    TableSql::exec(folder.path(),
-                   u"CREATE TABLE PartnerStanding (Name TEXT, Twin INTEGER NOT NULL, "
-                   u"Checked INTEGER, Status INTEGER, Known INTEGER, Since INTEGER, "
-                   u"Latest INTEGER, PRIMARY KEY (Name, Twin)) WITHOUT ROWID"_s);
+    keepOldHistory(folder,
+                   u"Name TEXT, Checked TEXT NOT NULL, Status INTEGER NOT NULL, Found INTEGER, "
+                   u"Reason TEXT, Link TEXT, Previous INTEGER, Twin INTEGER NOT NULL DEFAULT 0, "
+                   u"Confirmed INTEGER NOT NULL DEFAULT 0"_s,
+                   u"Name TEXT, Twin INTEGER NOT NULL, Checked INTEGER, Status INTEGER, "
+                   u"Known INTEGER, Since INTEGER, Latest INTEGER, PRIMARY KEY (Name, Twin)"_s);
     TableSql::exec(folder.path(),
                    u"INSERT INTO PartnerHistory VALUES ('p', '2026-12-01T06:00:00.000Z', 7, 1, "
                    u"NULL, NULL, NULL, 0, 0)"_s);
