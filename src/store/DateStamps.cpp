@@ -26,10 +26,15 @@ void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, 
     found.clear();
     SqlConnection& connection = table_.connection();
     const QVariant value = date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
+    // Prepared once for the whole batch: the engine then parses the statement once, not once a
+    // record.
+    QSqlQuery update(connection.database());
+    if (!update.prepare(update_))
+        throw QvError(SqlConnection::errorText(update));
     connection.transaction();
     try {
         for (const RecordIdentity& record : records)
-            found.append(stampOne(value, record));
+            found.append(stampOne(update, value, record));
         if (alongside)
             alongside();
     } catch (...) {
@@ -52,13 +57,18 @@ void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, 
     }
 }
 
-bool DateStamps::stampOne(const QVariant& value, RecordIdentity identity)
+bool DateStamps::stampOne(QSqlQuery& update, const QVariant& value, RecordIdentity identity)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (identity.isValid()) {
-            const QSqlQuery query
-                    = table_.connection().exec(update_, {value, identity.rowid, identity.name});
-            if (query.numRowsAffected() == 1) {
+            update.bindValue(0, value);
+            update.bindValue(1, identity.rowid);
+            update.bindValue(2, identity.name);
+            if (!update.exec())
+                throw QvError(SqlConnection::errorText(update));
+            const bool written = update.numRowsAffected() == 1;
+            update.finish();
+            if (written) {
                 table_.followWrite(fieldName_, value, identity.rowid);
                 return true;
             }

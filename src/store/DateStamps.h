@@ -7,6 +7,8 @@
 #include <QString>
 #include <functional>
 
+class QSqlQuery;
+
 namespace Quorvane {
 
 class PartnerTable;
@@ -29,7 +31,7 @@ public:
                const std::function<void()>& alongside = {});
 
 private:
-    bool stampOne(const QVariant& value, RecordIdentity identity);
+    bool stampOne(QSqlQuery& update, const QVariant& value, RecordIdentity identity);
 
     PartnerTable& table_;
     QString fieldName_;
