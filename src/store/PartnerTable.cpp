@@ -81,6 +81,8 @@ void PartnerTable::close()
     dataVersion_.reset();
     connection_.reset();
     order_.clear();
+    ahead_.clear();
+    lastLoaded_ = -2;
     pos_ = -1;
     eof_ = true;
     modified_ = false;
@@ -221,6 +223,8 @@ RecordIdentity PartnerTable::findAgain(const RecordIdentity& record)
 void PartnerTable::followWrite(const QString& fieldName, const QVariant& value, qint64 rowid)
 {
     const int index = fieldIndex(fieldName);
+    if (const auto ahead = ahead_.find(rowid); index >= 0 && ahead != ahead_.end())
+        (*ahead)[index] = value;
     if (index < 0 || pos_ < 0 || pos_ >= order_.size() || order_.rowidAt(pos_) != rowid || stale_)
         return;
     if (!isEditing() || !modified_)
@@ -271,6 +275,7 @@ void PartnerTable::post()
 
     const bool inserting = state_ == State::Insert;
     const int oldPos = inserting ? -1 : pos_;
+    ahead_.clear();
     const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
     modified_ = false;
     // Another program's commit in the meantime, or an order SQLite keeps differently, means
@@ -373,6 +378,7 @@ void PartnerTable::deleteRecord()
         loadCurrent();
     QVariantList values;
     const QString where = sameRecordCondition(values);
+    ahead_.clear();
     requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
     const int oldPos = pos_;
     modified_ = false;
@@ -478,6 +484,7 @@ void PartnerTable::readFields()
 
 void PartnerTable::loadOrder()
 {
+    ahead_.clear();
     // Read before the order, so a commit in between costs at most one more reading later.
     version_ = fileVersion();
     QSqlQuery query(connection_->database());
@@ -541,6 +548,22 @@ void PartnerTable::loadCurrent()
         clearBuffer();
         return;
     }
+    const qint64 rowid = order_.rowidAt(pos_);
+    if (!isEditing()) {
+        // The record after the one read last: the walk goes on, and the next ones come along.
+        if (pos_ == lastLoaded_ + 1 && !ahead_.contains(rowid)) {
+            try {
+                readAhead(pos_);
+            } catch (const std::exception&) {
+                // Reading ahead only saves time: the record is read alone, and says why it cannot
+                // be read, as any other.
+                ahead_.clear();
+            }
+        }
+        if (takeAhead(rowid))
+            return;
+    }
+    lastLoaded_ = pos_;
     QSqlQuery& query = *selectCurrent_;
     query.bindValue(0, order_.rowidAt(pos_));
     if (!query.exec()) {
@@ -572,6 +595,45 @@ void PartnerTable::loadCurrent()
         // The record under that row id changed between reading the order and reading it.
         loadCurrent();
     }
+}
+
+// The record of the row id from the records read ahead, checked as a record read alone is.
+bool PartnerTable::takeAhead(qint64 rowid)
+{
+    const auto found = ahead_.find(rowid);
+    if (found == ahead_.end())
+        return false;
+    values_ = std::move(*found);
+    ahead_.erase(found);
+    original_ = values_;
+    lastLoaded_ = pos_;
+    if (!order_.hasNameAt(pos_, values_.at(nameIndex_)) && syncWithFile())
+        loadCurrent();
+    return true;
+}
+
+// Reads the records at positions from on, kReadAhead of them at most, in one query. A record
+// missing from the answer (removed by another program) is read alone when its turn comes.
+void PartnerTable::readAhead(int from)
+{
+    ahead_.clear();
+    const int to = qMin(order_.size(), from + kReadAhead);
+    QStringList marks;
+    QVariantList rowids;
+    for (int pos = from; pos < to; ++pos) {
+        marks.append(u"?"_s);
+        rowids.append(order_.rowidAt(pos));
+    }
+    QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
+                                                columnList(), marks.join(u',')),
+                                        rowids);
+    while (query.next()) {
+        QVector<QVariant> values(fields_.size());
+        for (int i = 0; i < fields_.size(); ++i)
+            values[i] = query.value(i + 1);
+        ahead_.insert(query.value(0).toLongLong(), std::move(values));
+    }
+    SqlConnection::requireNoError(query);
 }
 
 void PartnerTable::clearBuffer()

@@ -131,6 +131,8 @@ private:
     qint64 updateBuffer();
     QVariantList bufferValues() const;
     void loadCurrent();
+    bool takeAhead(qint64 rowid);
+    void readAhead(int from);
     void clearBuffer();
     void checkBrowseMode();
     void moveTo(int pos);
@@ -152,9 +154,15 @@ private:
     RecordOrder order_;          // the records in name order, as last read
     QVector<QVariant> values_;   // the current record's buffer
     QVector<QVariant> original_; // the current record as it was read
-    qint64 version_ = -1;        // the file's data version when the order was read
-    bool stale_ = false;         // values_ not yet read for the record at pos_
-    bool readOnly_ = false;      // opened for reading only
+    // A walk record after record (a check run's) reads the records ahead in one query: their
+    // values by row id, as the file has them at the order's version. Forgotten whenever the order
+    // is read again or this table writes; a stamp written beside it is followed into it.
+    static constexpr int kReadAhead = 64;
+    QHash<qint64, QVector<QVariant>> ahead_;
+    int lastLoaded_ = -2;   // the position whose record was read last
+    qint64 version_ = -1;   // the file's data version when the order was read
+    bool stale_ = false;    // values_ not yet read for the record at pos_
+    bool readOnly_ = false; // opened for reading only
     int nameIndex_ = -1;
     int pos_ = -1;
     int posBeforeInsert_ = -1;

@@ -247,3 +247,55 @@ TEST_F(SharedTable, TheNameOrderFollowsEveryChangeExactly)
         }
     }
 }
+
+// A walk record after record reads the records ahead in one query, and never shows one of them as
+// it was when another program has changed or removed it since, nor one this table stamped as it
+// was before the stamp.
+TEST_F(SharedTable, AWalkShowsEveryRecordAsTheFileHasItWhenItsTurnComes)
+{
+    QStringList names;
+    for (int n = 0; n < 100; ++n)
+        names.append(u"p%1"_s.arg(n, 3, 10, QChar(u'0')));
+    addPartners(names);
+    const auto rowidOf = [&](const QString& name) {
+        return TableSql::column(folder.path(), u"SELECT rowid FROM Pellora WHERE Name = ?"_s,
+                                {name})
+                .value(0)
+                .toLongLong();
+    };
+    table.open();
+    QStringList walked;
+    const auto walkTo = [&](const QString& last) {
+        while (!table.eof() && (walked.isEmpty() || walked.last() != last)) {
+            if (!walked.isEmpty())
+                table.next();
+            table.readCurrent();
+            walked.append(field(u"Name"_s));
+        }
+    };
+    table.first();
+    walkTo(u"p002"_s); // the walk goes on: p002 and the records after it are read ahead
+
+    // This table stamps a record read ahead, as a run stamps one partner while the next ones
+    // wait: the stamp shows when the walk reaches it.
+    QList<bool> found;
+    DateStamps(table, u"LastFound"_s)
+            .stamp(QDate(2027, 1, 3), {RecordIdentity{rowidOf(u"p009"_s), u"p009"_s}}, found);
+    ASSERT_EQ(found, QList<bool>{true});
+    walkTo(u"p009"_s);
+    EXPECT_EQ(table.fieldByName(u"LastFound"_s).asDate(), QDate(2027, 1, 3));
+
+    // Another program changes one record ahead and removes another.
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET URL = 'moved.example' WHERE Name = 'p015'"_s);
+    TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE Name = 'p017'"_s);
+    for (table.next(); !table.eof(); table.next()) {
+        table.readCurrent();
+        walked.append(field(u"Name"_s));
+        EXPECT_EQ(field(u"URL"_s),
+                  walked.last() == u"p015"_s ? u"moved.example"_s : addressOf(walked.last()));
+    }
+    QStringList expected = names;
+    expected.removeOne(u"p017"_s);
+    EXPECT_EQ(walked, expected);
+}
