@@ -119,9 +119,13 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
     // waits for it.
     ++judgingNow_->judgements;
     judgingNow_->bytes += pageBytes;
-    judging_.push_back({pool.submit([judge = judge_, partner, page = std::move(page),
-                                     now = judgingNow_, pageBytes] {
+    // The judgement lets its page and partner go as it ends, on its own thread: the task that
+    // holds them lives on until the run takes the verdict, perhaps long after.
+    judging_.push_back({pool.submit([judge = judge_, partner = partner, page = std::move(page),
+                                     now = judgingNow_, pageBytes]() mutable {
                             const auto ended = qScopeGuard([&] {
+                                page = FetchResult();
+                                partner = PartnerToCheck();
                                 --now->judgements;
                                 now->bytes -= pageBytes;
                             });
