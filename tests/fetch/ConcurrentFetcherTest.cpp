@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Quorvane;
 
@@ -144,4 +145,40 @@ TEST(ConcurrentFetcherTest, ATransferPausedForTheBudgetIsNotTimedOutAsSilent)
         EXPECT_TRUE(result.ok) << result.error.toStdString();
         EXPECT_EQ(result.body.size(), largePageSize(1024));
     }
+}
+
+// The transfers go on while the caller does other work and asks the fetcher nothing: pages a
+// caller started end without a wait or a pump, and a fetch dropped meanwhile is let go on the
+// transfers' thread. (A fetcher moved on only by its caller's waits would leave them unsent.)
+TEST(ConcurrentFetcherTest, TransfersGoOnWhileTheCallerDoesOtherWork)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page("<html>fetched meanwhile</html>"));
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serve("/held", LoopbackHttpServer::gated("<html>held back</html>", gate));
+
+    ConcurrentFetcher fetcher(8);
+    QList<ConcurrentFetcher::Ticket> tickets;
+    for (int n = 0; n < 6; ++n)
+        tickets.append(fetcher.start(partnerHost(n, server, "/page")));
+    const ConcurrentFetcher::Ticket held = fetcher.start(partnerHost(9, server, "/held"));
+    fetcher.drop(held);
+
+    // Only ended() is asked, which moves nothing.
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    const auto allEnded = [&] {
+        return std::all_of(tickets.begin(), tickets.end(),
+                           [&](ConcurrentFetcher::Ticket ticket) { return fetcher.ended(ticket); });
+    };
+    while (!allEnded() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    ASSERT_TRUE(allEnded());
+    EXPECT_EQ(fetcher.inFlight(), 0);
+    for (const ConcurrentFetcher::Ticket ticket : tickets) {
+        const FetchResult result = fetcher.wait(ticket);
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.body, "<html>fetched meanwhile</html>");
+    }
+    EXPECT_EQ(fetcher.wait(held).error, QStringLiteral("the fetch was dropped"));
+    gate->open();
 }
