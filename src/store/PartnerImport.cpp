@@ -382,6 +382,13 @@ private:
                 = u"line %1: column %2 (%3)"_s.arg(line).arg(column + 1).arg(field.name);
         if (kRequired.contains(field.name) && text.isEmpty())
             throw QvError(u"line %1: %2 is empty"_s.arg(line).arg(field.name));
+        // The engine drops U+FEFF at the start of a text it is given, so the value would not be
+        // kept as written; such a cell comes from two files joined into one, the second one's
+        // byte-order mark now in the middle.
+        if (text.startsWith(QChar(0xFEFF)))
+            throw QvError(
+                    u"%1 begins with a byte-order mark (U+FEFF), as when two files are "
+                    u"joined into one; remove it, or import the files one by one"_s.arg(where));
         if (field.kind == FieldSchema::Kind::Date) {
             const QDate date = CsvDate::parse(text, line, field.name);
             return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();

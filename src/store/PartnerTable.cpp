@@ -628,10 +628,10 @@ void PartnerTable::readAhead(int from)
                                                 columnList(), marks.join(u',')),
                                         rowids);
     while (query.next()) {
-        QVector<QVariant> values(fields_.size());
+        QVector<QVariant>& values = ahead_[query.value(0).toLongLong()];
+        values.resize(fields_.size());
         for (int i = 0; i < fields_.size(); ++i)
             values[i] = query.value(i + 1);
-        ahead_.insert(query.value(0).toLongLong(), std::move(values));
     }
     SqlConnection::requireNoError(query);
 }

@@ -228,6 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "two columns stand for the field Name; the columns are " + kFieldList},
                 BadFile{"ImpossibleDate", kHeader + kGood + "b,b.example,b,,2023-02-29\r\n", 3,
                         "2023-02-29"},
+                // Two files joined into one: the second one's byte-order mark opens a line. The
+                // table would keep the value without it, so it is refused.
+                BadFile{"AByteOrderMarkOpensACell",
+                        kHeader + kGood + "\xEF\xBB\xBFName,URL,ShortCheck,LongCheck,Added\r\n", 3,
+                        "column 1 (Name) begins with a byte-order mark (U+FEFF), as when two files "
+                        "are joined into one"},
+                BadFile{"AByteOrderMarkAloneInACell", kHeader + "a,\xEF\xBB\xBF,a,,\r\n", 2,
+                        "column 2 (URL) begins with a byte-order mark"},
                 // Dates that say more than a day, or a day that depends on where they were
                 // written, are refused; the reason says how to write them.
                 BadFile{"DateWithWordsAfterIt", kHeader + "a,a.example,a,,2026-12-14 garbage\r\n",
