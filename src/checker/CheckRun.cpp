@@ -8,7 +8,6 @@
 
 #include <QScopeGuard>
 #include <QUrl>
-#include <algorithm>
 
 namespace Quorvane {
 
@@ -398,9 +397,9 @@ qint64 CheckRun::unjudgedBytes() const
     return judgingNow_->bytes.load();
 }
 
-// Keeps the transfers going until at most atMost judgements are under way, and as few verdicts
-// wait behind a slow one as kVerdictsBehind allows; with atMost 0, until every judgement is done
-// and its verdict handed on.
+// Keeps the transfers going until at most atMost judgements are under way, and no more verdicts
+// wait behind a slow one than verdictsBehind() allows; with atMost 0, until every judgement is
+// done and its verdict handed on.
 void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
 {
     for (;;) {
@@ -419,11 +418,7 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
 // The judgements that have not ended: those still holding their pages.
 std::size_t CheckRun::judgementsUnderWay() const
 {
-    return std::size_t(
-            std::count_if(judging_.cbegin(), judging_.cend(), [](const Judging& judging) {
-                return judging.verdict.wait_for(std::chrono::seconds(0))
-                        != std::future_status::ready;
-            }));
+    return std::size_t(qMax(0, judgingNow_->judgements.load()));
 }
 
 // Verdicts judged already may wait, in table order, behind one whose page takes long to judge:
