@@ -175,15 +175,7 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
 QStringList PartnerTable::textsOf(int index, int from, int to)
 {
     // The row ids come back in any order.
-    QStringList marks;
-    QVariantList rowids;
-    for (int pos = from; pos < to; ++pos) {
-        marks.append(u"?"_s);
-        rowids.append(order_.rowidAt(pos));
-    }
-    QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
-                                                quoted(fields_.at(index).name), marks.join(u',')),
-                                        rowids);
+    QSqlQuery query = selectAt(quoted(fields_.at(index).name), from, to);
     QHash<qint64, QString> byRowid;
     while (query.next())
         byRowid.insert(query.value(0).toLongLong(), query.value(1).toString());
@@ -192,6 +184,21 @@ QStringList PartnerTable::textsOf(int index, int from, int to)
     for (int pos = from; pos < to; ++pos)
         texts.append(byRowid.value(order_.rowidAt(pos)));
     return texts;
+}
+
+// The row id and the columns of each record at positions from up to (not including) to, in one
+// query.
+QSqlQuery PartnerTable::selectAt(const QString& columns, int from, int to)
+{
+    QStringList marks;
+    QVariantList rowids;
+    for (int pos = from; pos < to; ++pos) {
+        marks.append(u"?"_s);
+        rowids.append(order_.rowidAt(pos));
+    }
+    return connection_->exec(
+            u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(columns, marks.join(u',')),
+            rowids);
 }
 
 QStringList PartnerTable::names()
@@ -617,16 +624,7 @@ bool PartnerTable::takeAhead(qint64 rowid)
 void PartnerTable::readAhead(int from)
 {
     ahead_.clear();
-    const int to = qMin(order_.size(), from + kReadAhead);
-    QStringList marks;
-    QVariantList rowids;
-    for (int pos = from; pos < to; ++pos) {
-        marks.append(u"?"_s);
-        rowids.append(order_.rowidAt(pos));
-    }
-    QSqlQuery query = connection_->exec(u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(
-                                                columnList(), marks.join(u',')),
-                                        rowids);
+    QSqlQuery query = selectAt(columnList(), from, qMin(order_.size(), from + kReadAhead));
     while (query.next()) {
         QVector<QVariant>& values = ahead_[query.value(0).toLongLong()];
         values.resize(fields_.size());

@@ -131,6 +131,7 @@ private:
     qint64 updateBuffer();
     QVariantList bufferValues() const;
     void loadCurrent();
+    QSqlQuery selectAt(const QString& columns, int from, int to);
     bool takeAhead(qint64 rowid);
     void readAhead(int from);
     void clearBuffer();
