@@ -357,11 +357,8 @@ QString tile(const char* id, QLatin1StringView kind, int count, const QString& l
 // The trades counted by balance, in the order of TradeBalance's words.
 QString tradeTiles(const QList<const ReportPartner*>& partners)
 {
-    const QStringView balances[]
-            = {TradeBalance::kBoth, TradeBalance::kOnlyMine, TradeBalance::kOnlyTheirs,
-               TradeBalance::kNeither, TradeBalance::kUnknown};
     QString html = u"<section class=\"summary trades\" aria-label=\"Trades\">"_s;
-    for (const QStringView balance : balances) {
+    for (const QStringView balance : TradeBalance::kAll) {
         const auto count = std::count_if(partners.cbegin(), partners.cend(),
                                          [balance](const ReportPartner* partner) {
                                              return partner->checked && partner->balance == balance;

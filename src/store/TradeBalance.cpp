@@ -39,11 +39,6 @@ bool isKnown(QStringView balance)
             || balance == kNeither;
 }
 
-bool isBalance(QStringView balance)
-{
-    return isKnown(balance) || balance == kUnknown;
-}
-
 QString words(QStringView balance)
 {
     if (balance == kBoth)

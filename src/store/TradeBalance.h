@@ -19,14 +19,15 @@ inline constexpr QStringView kOnlyMine = u"only_mine";
 inline constexpr QStringView kOnlyTheirs = u"only_theirs";
 inline constexpr QStringView kNeither = u"neither";
 inline constexpr QStringView kUnknown = u"unknown";
+// The five in the order they are shown and counted.
+inline constexpr QStringView kAll[] = {kBoth, kOnlyMine, kOnlyTheirs, kNeither, kUnknown};
 
 // The balance from the user's side (myLink: "followed", "nofollow", "none" or "unknown") and
 // the partner's (its page links back, does not, or could not be read: empty).
 QString of(const QString& myLink, std::optional<bool> theirs);
 
-// One of the five words above, and one that says how the trade stands (not "unknown", nor an
-// empty text, which means no page of the user's was looked at).
-bool isBalance(QStringView balance);
+// A balance that says how the trade stands: not "unknown", nor an empty text, which means no page
+// of the user's was looked at.
 bool isKnown(QStringView balance);
 
 // For people: "you link to each other", "only you link to them", "only they link to you",

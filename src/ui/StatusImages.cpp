@@ -4,6 +4,8 @@
 #include "widgets/PixelArt.h"
 
 #include <QColor>
+#include <algorithm>
+#include <iterator>
 
 // The resources live in a static library, so they must be registered explicitly, once.
 // Q_INIT_RESOURCE declares the registration function where it is used, so this function stays
@@ -40,16 +42,10 @@ QStringList StatusImages::statusTexts()
     return texts;
 }
 
-QList<QStringView> StatusImages::balances()
-{
-    return {TradeBalance::kBoth, TradeBalance::kOnlyMine, TradeBalance::kOnlyTheirs,
-            TradeBalance::kNeither, TradeBalance::kUnknown};
-}
-
 QVector<QPixmap> StatusImages::tradeMarks()
 {
     QVector<QPixmap> marks;
-    for (const QStringView balance : balances())
+    for (const QStringView balance : TradeBalance::kAll)
         marks.append(load(u"trade_%1.xpm"_s.arg(balance)));
     return marks;
 }
@@ -57,14 +53,16 @@ QVector<QPixmap> StatusImages::tradeMarks()
 QStringList StatusImages::tradeMarkTexts()
 {
     QStringList texts;
-    for (const QStringView balance : balances())
+    for (const QStringView balance : TradeBalance::kAll)
         texts.append(u"trade: "_s + TradeBalance::words(balance));
     return texts;
 }
 
 int StatusImages::tradeMarkIndex(QStringView balance)
 {
-    return int(balances().indexOf(balance));
+    const auto found
+            = std::find(std::begin(TradeBalance::kAll), std::end(TradeBalance::kAll), balance);
+    return found == std::end(TradeBalance::kAll) ? -1 : int(found - std::begin(TradeBalance::kAll));
 }
 
 QPixmap StatusImages::picture(const QString& name)

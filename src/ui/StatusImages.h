@@ -25,8 +25,8 @@ public:
     // What each status image says, by code, in the status table's words.
     static QStringList statusTexts();
 
-    // The 12 x 12 marks of a trade's balance, in the order of balances(), with what each says.
-    static QList<QStringView> balances();
+    // The 12 x 12 marks of a trade's balance, in the order of TradeBalance::kAll, with what each
+    // says.
     static QVector<QPixmap> tradeMarks();
     static QStringList tradeMarkTexts();
     // The mark of a balance (see TradeBalance), or -1 when it has none (no balance).
