@@ -16,9 +16,13 @@ void MySide::take(const QByteArray& address, const FetchResult& page)
         return;
     }
     const QByteArray where = page.address.isEmpty() ? address : page.address;
+    QString cut;
     const QHash<QString, bool> linked
             = PageLinks::linkedSites(PageCharset::toUtf8(page.body, page.contentType),
-                                     QUrl(QString::fromUtf8(where)), page.robotsTag);
+                                     QUrl(QString::fromUtf8(where)), page.robotsTag, &cut);
+    // The part after the cut may link to any site: those not linked before it are not known.
+    if (!cut.isEmpty())
+        unreadable_.append(u"%1: %2"_s.arg(QString::fromUtf8(address), cut));
     for (auto it = linked.cbegin(); it != linked.cend(); ++it) {
         bool& followed = sites_[it.key()];
         followed = followed || it.value();

@@ -19,7 +19,7 @@ public:
 
     // Whether one of the pages links to the site (as PageLinks::site gives it): "followed",
     // "nofollow" (only links search engines are told not to follow), "none", or "unknown" when
-    // it does not and a page could not be read.
+    // it does not and a page could not be read whole.
     QString myLink(const QString& site) const;
     // What several sides say together: a followed link anywhere is followed, else one told not
     // to be followed, else unknown when one could not tell, else none.

@@ -270,9 +270,11 @@ QList<QUrl> PageLinks::webLinks(const QByteArray& page, const QUrl& address)
 }
 
 QHash<QString, bool> PageLinks::linkedSites(const QByteArray& page, const QUrl& address,
-                                            const QByteArray& robotsHeader)
+                                            const QByteArray& robotsHeader, QString* cut)
 {
     const GumboDocument document(page);
+    if (cut)
+        *cut = HtmlPrepass::cutText(document.prepared());
     const PageFacts facts = factsOf(document.root());
     LinkReport robots;
     applyRobots(headerDirectives(robotsHeader), robots);

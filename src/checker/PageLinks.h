@@ -31,9 +31,10 @@ public:
     static QList<QUrl> webLinks(const QByteArray& page, const QUrl& address);
     // The sites (as site() gives them) the page's http and https links point to, each with
     // whether at least one of its links there is followed (no nofollow, sponsored or ugc rel,
-    // no nofollow for the page in its robots metas or robotsHeader).
+    // no nofollow for the page in its robots metas or robotsHeader). A page parsed only in part
+    // says where it was cut in cut ("page cut after 8 MiB"), else cut is made empty.
     static QHash<QString, bool> linkedSites(const QByteArray& page, const QUrl& address,
-                                            const QByteArray& robotsHeader);
+                                            const QByteArray& robotsHeader, QString* cut = nullptr);
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
     // them, each once, in order.
     static QStringList sitesIn(const QString& html);
