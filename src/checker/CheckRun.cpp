@@ -405,11 +405,12 @@ void CheckRun::waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost)
     for (;;) {
         whileWaiting(); // collects the judgements that are done
         stopIfAbortDue();
-        // Verdicts waiting only for robots.txt hold no page; as many wait as pages may be in
-        // flight.
+        // Verdicts waiting only for robots.txt hold no page, only what they say: as many wait as
+        // may wait behind a slow judgement. Their robots.txt is asked for in table order, so
+        // fewer would hold the run to one robots.txt's round trip per few pages.
         if (atMost == 0 ? judging_.empty() && awaitingLinkFacts_.empty()
                         : judgementsUnderWay() <= atMost && judging_.size() <= verdictsBehind()
-                            && awaitingLinkFacts_.size() <= std::size_t(jobs_))
+                            && awaitingLinkFacts_.size() <= verdictsBehind())
             return;
         keepFetching(fetcher);
     }
@@ -453,6 +454,14 @@ void CheckRun::keepFetching(ConcurrentFetcher& fetcher)
         judging_.front().verdict.wait_for(kStep);
 }
 
+// How many records ahead have their pages asked for: enough for the transfers to go on at full
+// speed while this thread settles a batch (some 50 ms at ten pages a millisecond), and no more.
+// What the pages asked for hold together stays within the fetcher's body budget besides.
+int CheckRun::recordsAhead() const
+{
+    return 16 * jobs_;
+}
+
 // How many records ahead may be fetched while the judgements under way hold their pages.
 int CheckRun::aheadRoom(int count) const
 {
@@ -465,11 +474,11 @@ FetchResult CheckRun::fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& pa
     const ConcurrentFetcher::Ticket ticket = ticketFor(fetcher, partner);
     const bool ahead = jobs_ > 1 && !selectedOnly_;
     if (ahead)
-        fetchAhead(fetcher, aheadRoom(jobs_ - 1));
+        fetchAhead(fetcher, aheadRoom(recordsAhead() - 1));
     FetchResult page = fetcher.wait(ticket, [this] { whileWaiting(); });
-    // This partner's slot is free again: the next page starts while this one is judged.
+    // This partner's place is free again: the next record's page is asked for.
     if (ahead)
-        fetchAhead(fetcher, aheadRoom(jobs_));
+        fetchAhead(fetcher, aheadRoom(recordsAhead()));
     return page;
 }
 
@@ -492,15 +501,12 @@ void CheckRun::fetchAhead(ConcurrentFetcher& fetcher, int count)
 {
     if (!learnUrlsAhead(fetcher, count))
         return;
-    // In table order: a record whose host has no free connection holds back the ones after it.
+    // Queued in table order: the fetcher starts them as its transfers leave room, by itself, so
+    // they go on while this thread stamps and writes a batch.
     for (std::size_t index = 0; index < ahead_.size() && index < std::size_t(count); ++index) {
         Ahead& entry = ahead_[index];
-        if (entry.ticket)
-            continue;
-        const QByteArray address = partnerAddress(entry.url);
-        if (!fetcher.canStart(address))
-            break;
-        entry.ticket = fetcher.start(address);
+        if (!entry.ticket)
+            entry.ticket = fetcher.queue(partnerAddress(entry.url));
     }
 }
 

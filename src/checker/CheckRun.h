@@ -76,6 +76,7 @@ private:
     void waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost);
     std::size_t judgementsUnderWay() const;
     std::size_t verdictsBehind() const;
+    int recordsAhead() const;
     int aheadRoom(int count) const;
     FetchResult fetch(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);
     ConcurrentFetcher::Ticket ticketFor(ConcurrentFetcher& fetcher, const PartnerToCheck& partner);

@@ -73,8 +73,9 @@ struct ConcurrentFetcher::Private {
         QByteArray address;
         QByteArray host;
         bool fresh = false;
+        bool queued = false;        // starts once the tries under way leave room
         int tries = 0;              // tries started so far
-        Clock::time_point deadline; // the end of the fetch's total time
+        Clock::time_point deadline; // the end of the fetch's total time, set by its first try
         Clock::time_point due;      // no try starts before this (the pause before a retry)
         std::unique_ptr<PageRequest> request; // the try under way, if any
         MultiMembership membership;           // its place on the multi handle
@@ -95,7 +96,10 @@ struct ConcurrentFetcher::Private {
     void run();
     void wake();
     void rethrowFailure();
+    Ticket add(const QByteArray& address, Connection connection, bool queued);
     void startDueTries();
+    bool mayBegin(Ticket ticket, const Fetch& fetch, int triesUnderWay) const;
+    int triesUnderWay() const;
     bool hostFree(const QByteArray& host, Clock::time_point now) const;
     void beginTry(Ticket ticket, Fetch& fetch, Clock::time_point now);
     void perform(std::unique_lock<std::mutex>& lock);
@@ -201,27 +205,38 @@ bool ConcurrentFetcher::canStart(const QByteArray& address) const
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection)
 {
+    return d_->add(address, connection, false);
+}
+
+ConcurrentFetcher::Ticket ConcurrentFetcher::queue(const QByteArray& address)
+{
+    return d_->add(address, Connection::MayReuse, true);
+}
+
+ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& address,
+                                                          Connection connection, bool queued)
+{
     const QString fault = addressFault(address);
     const QByteArray host = fault.isEmpty() ? hostOf(address) : QByteArray();
-    std::unique_lock lock(d_->mutex);
-    d_->rethrowFailure();
-    const Ticket ticket = d_->nextTicket++;
+    std::unique_lock lock(mutex);
+    rethrowFailure();
+    const Ticket ticket = nextTicket++;
     if (!fault.isEmpty()) {
-        d_->finished[ticket] = FetchResult::failed(fault);
+        finished[ticket] = FetchResult::failed(fault);
         return ticket;
     }
-    auto fetch = std::make_unique<Private::Fetch>();
+    auto fetch = std::make_unique<Fetch>();
     fetch->address = address;
     fetch->host = host;
     fetch->fresh = connection == Connection::Fresh;
+    fetch->queued = queued;
     fetch->due = Clock::now();
-    fetch->deadline = fetch->due + d_->limits.totalTimeout;
-    ++d_->perHost[fetch->host];
-    d_->running[ticket] = std::move(fetch);
+    ++perHost[fetch->host];
+    running[ticket] = std::move(fetch);
     lock.unlock();
     // The request goes now rather than at the next wait: the caller may have table work to do
     // first, and the server can be preparing the page meanwhile.
-    d_->wake();
+    wake();
     return ticket;
 }
 
@@ -341,12 +356,34 @@ FetchResult ConcurrentFetcher::Private::handOut(std::map<Ticket, FetchResult>::i
 void ConcurrentFetcher::Private::startDueTries()
 {
     const Clock::time_point now = Clock::now();
+    int tries = triesUnderWay();
     for (auto entry = running.begin(); entry != running.end();) {
         const auto current = entry++; // a try that cannot start ends its fetch
         Fetch& fetch = *current->second;
-        if (!fetch.request && fetch.due <= now && hostFree(fetch.host, now))
+        if (mayBegin(current->first, fetch, tries) && fetch.due <= now
+            && hostFree(fetch.host, now)) {
             beginTry(current->first, fetch, now);
+            ++tries;
+        }
     }
+}
+
+// Whether a fetch that waits for its next try may have it now, as far as the tries under way go:
+// a fetch started at once always may, a queued one while they leave room or when it is waited for.
+bool ConcurrentFetcher::Private::mayBegin(Ticket ticket, const Fetch& fetch,
+                                          int triesUnderWay) const
+{
+    if (fetch.request)
+        return false;
+    return !fetch.queued || triesUnderWay < maxInFlight || ticket == waitedFor;
+}
+
+int ConcurrentFetcher::Private::triesUnderWay() const
+{
+    int tries = 0;
+    for (const int count : triesPerHost)
+        tries += count;
+    return tries;
 }
 
 // Whether another request may go to the host now: fewer tries under way than its connections,
@@ -361,7 +398,8 @@ bool ConcurrentFetcher::Private::hostFree(const QByteArray& host, Clock::time_po
 
 void ConcurrentFetcher::Private::beginTry(Ticket ticket, Fetch& fetch, Clock::time_point now)
 {
-    ++fetch.tries;
+    if (fetch.tries++ == 0)
+        fetch.deadline = now + limits.totalTimeout;
     try {
         const auto left = std::chrono::duration_cast<milliseconds>(fetch.deadline - now);
         fetch.request = std::make_unique<PageRequest>(
@@ -469,8 +507,11 @@ milliseconds ConcurrentFetcher::Private::pollTime() const
 {
     const Clock::time_point now = Clock::now();
     Clock::time_point wake = now + kLongestPoll;
+    const int tries = triesUnderWay();
     for (const auto& [ticket, fetch] : running) {
-        if (fetch->request || triesPerHost.value(fetch->host) >= limits.client.connectionsPerHost)
+        // A queued fetch without room waits, like one held back by its host, for a try to end.
+        if (!mayBegin(ticket, *fetch, tries)
+            || triesPerHost.value(fetch->host) >= limits.client.connectionsPerHost)
             continue;
         Clock::time_point due = fetch->due;
         if (const auto freeAt = hostFreeAt.constFind(fetch->host); freeAt != hostFreeAt.cend())

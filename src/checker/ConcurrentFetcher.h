@@ -53,6 +53,11 @@ public:
     bool canStart(const QByteArray& address) const;
     // Starts a fetch of the address; one that would pass a host's limit starts as soon as it may.
     Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse);
+    // Queues a fetch of the address: its first try starts, in the order queued, once fewer than
+    // maxInFlight tries are under way (or once it is waited for), and its total time counts
+    // from then. The transfers' thread starts the queued fetches by itself, so pages asked for
+    // ahead keep arriving while the caller is busy with something else.
+    Ticket queue(const QByteArray& address);
     // Waits until this ticket's fetch has ended, and gives its result. While it waits,
     // whileWaiting is called whenever a fetch ends, and at least ten times a second; what it
     // raises (RunStopped, say) ends the wait. The caller is one thread at a time.
@@ -64,7 +69,7 @@ public:
     bool ended(Ticket ticket) const;
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
-    // Fetches started and not yet ended, those waiting to be tried (again) included.
+    // Fetches started or queued and not yet ended, those waiting to be tried (again) included.
     int inFlight() const;
     // The bytes of the bodies held: of the fetches under way and of the ended ones not yet
     // handed out. Kept within FetchLimits::bodyBudget, but for the one fetch waited for.

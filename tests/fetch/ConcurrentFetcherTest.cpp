@@ -17,6 +17,19 @@ QByteArray partnerHost(int n, const LoopbackHttpServer& server, const QByteArray
             + path;
 }
 
+// Waits, without moving the fetcher, until the condition holds or 30 s are up; whether it held.
+template <typename Condition>
+bool eventually(Condition condition)
+{
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
 } // namespace
 
 // Three partners redirect to one host that takes 6 s to answer. libcurl lets two connections go
@@ -165,14 +178,10 @@ TEST(ConcurrentFetcherTest, TransfersGoOnWhileTheCallerDoesOtherWork)
     fetcher.drop(held);
 
     // Only ended() is asked, which moves nothing.
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    const auto allEnded = [&] {
+    ASSERT_TRUE(eventually([&] {
         return std::all_of(tickets.begin(), tickets.end(),
                            [&](ConcurrentFetcher::Ticket ticket) { return fetcher.ended(ticket); });
-    };
-    while (!allEnded() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(allEnded());
+    }));
     EXPECT_EQ(fetcher.inFlight(), 0);
     for (const ConcurrentFetcher::Ticket ticket : tickets) {
         const FetchResult result = fetcher.wait(ticket);
@@ -180,5 +189,89 @@ TEST(ConcurrentFetcherTest, TransfersGoOnWhileTheCallerDoesOtherWork)
         EXPECT_EQ(result.body, "<html>fetched meanwhile</html>");
     }
     EXPECT_EQ(fetcher.wait(held).error, QStringLiteral("the fetch was dropped"));
+    gate->open();
+}
+
+// Queued fetches start on the transfers' thread as the tries under way leave room, never more
+// of them at once than the fetcher's limit, and without the caller waiting for any.
+TEST(ConcurrentFetcherTest, QueuedFetchesStartByThemselvesWithinTheLimit)
+{
+    LoopbackHttpServer server;
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated("<html>queued</html>", gate));
+
+    ConcurrentFetcher fetcher(2);
+    QList<ConcurrentFetcher::Ticket> tickets;
+    for (int n = 0; n < 5; ++n)
+        tickets.append(fetcher.queue(partnerHost(n, server, "/page")));
+    ASSERT_TRUE(eventually([&] { return server.requestCount() >= 2; }));
+    // Time enough for the other three to go, were the limit not kept.
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(server.requestCount(), 2);
+    EXPECT_EQ(fetcher.inFlight(), 5);
+
+    gate->open();
+    EXPECT_TRUE(eventually([&] {
+        return std::all_of(tickets.begin(), tickets.end(),
+                           [&](ConcurrentFetcher::Ticket ticket) { return fetcher.ended(ticket); });
+    }));
+    for (const ConcurrentFetcher::Ticket ticket : tickets) {
+        const FetchResult result = fetcher.wait(ticket);
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        EXPECT_EQ(result.body, "<html>queued</html>");
+    }
+    EXPECT_EQ(server.requestCount(), 5);
+    EXPECT_LE(server.mostPendingRequests(), 2);
+}
+
+// The queued fetch waited for does not wait for room: with the one try allowed held by a slow
+// server, it goes at once; the other queued one still waits.
+TEST(ConcurrentFetcherTest, AQueuedFetchWaitedForStartsAtOnce)
+{
+    LoopbackHttpServer server;
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serve("/held", LoopbackHttpServer::gated("<html>held back</html>", gate));
+    server.serve("/page", LoopbackHttpServer::page("<html>needed now</html>"));
+
+    ConcurrentFetcher fetcher(1);
+    const ConcurrentFetcher::Ticket held = fetcher.start(partnerHost(1, server, "/held"));
+    const ConcurrentFetcher::Ticket behind = fetcher.queue(partnerHost(2, server, "/page"));
+    const ConcurrentFetcher::Ticket needed = fetcher.queue(partnerHost(3, server, "/page"));
+    const FetchResult result = fetcher.wait(needed);
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.body, "<html>needed now</html>");
+    EXPECT_FALSE(fetcher.ended(held));
+    EXPECT_FALSE(fetcher.ended(behind));
+    EXPECT_EQ(server.pageRequestCount(), 2); // the held page and the one waited for
+
+    gate->open();
+    EXPECT_TRUE(fetcher.wait(held).ok);
+    EXPECT_TRUE(fetcher.wait(behind).ok);
+}
+
+// A queued fetch's total time counts from its first try, not from the queue: behind a server
+// that holds the only try until that try's own total time is up, the queued page still comes.
+TEST(ConcurrentFetcherTest, TimeInTheQueueIsNotTheFetchsTime)
+{
+    LoopbackHttpServer server;
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serve("/held", LoopbackHttpServer::gated("<html>held back</html>", gate));
+    // Answered after a moment, which a fetch whose time ran out in the queue would not have.
+    LoopbackHttpServer::Reply page = LoopbackHttpServer::page("<html>after the queue</html>");
+    page.delay = 300ms;
+    server.serve("/page", page);
+    FetchLimits limits;
+    limits.totalTimeout = 2s;
+    limits.tries = 1;
+
+    ConcurrentFetcher fetcher(1, limits);
+    const ConcurrentFetcher::Ticket held = fetcher.start(partnerHost(1, server, "/held"));
+    const ConcurrentFetcher::Ticket queued = fetcher.queue(partnerHost(2, server, "/page"));
+    // Only ended() is asked, so the queued fetch is not waited for and keeps its place.
+    ASSERT_TRUE(eventually([&] { return fetcher.ended(held); }));
+    EXPECT_FALSE(fetcher.wait(held).ok);
+    const FetchResult result = fetcher.wait(queued);
+    EXPECT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.body, "<html>after the queue</html>");
     gate->open();
 }

@@ -151,15 +151,15 @@ TEST_F(JudgingRun, PagesAreJudgedSideBySideAndVerdictsKeepTableOrder)
     EXPECT_EQ(names, partners);
 }
 
-// While the first page's judgement is held, the run fetches only as many pages as the jobs and
-// the judging threads hold between them, and as many verdicts as may wait judged behind the held
-// one (holding no page), not the rest of the table.
+// While the first page's judgement is held, the run fetches only the pages of the records it
+// reads ahead (sixteen for each job) and of the verdicts that may wait judged behind the held one
+// (holding no page), not the rest of the table.
 TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
 {
     server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
     QStringList partners;
-    for (int n = 0; n < 40; ++n) {
-        partners.append(u"p%1"_s.arg(n, 2, 10, QChar(u'0')));
+    for (int n = 0; n < 150; ++n) {
+        partners.append(u"p%1"_s.arg(n, 3, 10, QChar(u'0')));
         addPartner(partners.last());
     }
     constexpr int jobs = 4;
@@ -167,7 +167,7 @@ TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
     qsizetype fetchedMeanwhile = -1;
     const QStringList names
             = run(jobs, threads, [&](const PartnerToCheck& partner, const FetchResult& page) {
-                  if (partner.name == u"p00"_s) {
+                  if (partner.name == u"p000"_s) {
                       // Long enough for an unbounded run to fetch the whole table.
                       std::this_thread::sleep_for(1500ms);
                       fetchedMeanwhile = server.requestCount();
@@ -178,7 +178,7 @@ TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
     // The held page, the verdicts judged behind it and waiting for it (four for each job, two
     // for each thread), and the fetches ahead.
     EXPECT_GE(fetchedMeanwhile, 1);
-    EXPECT_LE(fetchedMeanwhile, 1 + (4 * jobs + 2 * threads) + jobs);
+    EXPECT_LE(fetchedMeanwhile, 1 + (4 * jobs + 2 * threads) + 16 * jobs);
     EXPECT_LT(fetchedMeanwhile, qsizetype(partners.size()));
 }
 
