@@ -165,6 +165,61 @@ bool dropped(char32_t c)
             || c == 0xFEFF;
 }
 
+// Whether the page's comparable text is the page itself in lower case: ASCII, with nothing the
+// text decodes (a numeric reference, &period;, &fjlig;, a percent escape) and no named reference
+// that might stand for a letter. The search of the bytes as they are then was the search of that
+// text. One pass over the bytes, with no copy.
+bool comparesAsIs(QByteArrayView page)
+{
+    for (qsizetype i = 0; i < page.size(); ++i) {
+        const char c = page[i];
+        if (uchar(c) >= 0x80)
+            return false;
+        if (c == '%' && i + 2 < page.size() && hexValue(page[i + 1]) >= 0
+            && hexValue(page[i + 2]) >= 0)
+            return false;
+        if (c != '&' || i + 1 >= page.size())
+            continue;
+        const QByteArrayView rest = page.sliced(i + 1);
+        if (rest.front() == '#' || rest.startsWith("period;") || rest.startsWith("fjlig;"))
+            return false;
+        qsizetype end = 0;
+        while (end < rest.size()
+               && (isAsciiLetter(rest[end]) || (rest[end] >= '0' && rest[end] <= '9')))
+            ++end;
+        if (end > 0 && isAsciiLetter(rest.front()) && !harmless(rest.first(end)))
+            return false;
+    }
+    return true;
+}
+
+// The forms a site is looked for in the page's comparable text: its Unicode form, its ASCII
+// (punycode) form and the site as given, each in the case the text has; those that exist.
+QStringList formsOf(const QString& site)
+{
+    QStringList forms{QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist).toCaseFolded(),
+                      QString::fromLatin1(QUrl::toAce(site)).toLower(), site.toCaseFolded()};
+    forms.removeAll(QString());
+    return forms;
+}
+
+// Whether every form a site is looked for in is its ASCII name or holds a character no ASCII text
+// can: an ASCII page whose bytes do not spell the ASCII names then holds none of the forms.
+bool sitesCompareAsIs(const QStringList& sites)
+{
+    for (const QString& site : sites) {
+        const QByteArray ace = QUrl::toAce(site);
+        if (ace.isEmpty())
+            return false;
+        const QString ascii = QString::fromLatin1(ace).toLower();
+        for (const QString& form : formsOf(site)) {
+            if (form != ascii && isAscii(form.toUtf8()))
+                return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 QString LinkPrecheck::comparable(const QByteArray& page, bool* unsure)
@@ -193,23 +248,27 @@ bool LinkPrecheck::mayLink(const QByteArray& page, const QUrl& address, const QS
 {
     if (sites.contains(PageLinks::site(address.host())))
         return true; // relative links lead to a site looked for
+    if (sites.contains(QString()))
+        return true; // a site without a name: nothing to look for, so the parse decides
     // Most pages of a partner spell the host as it is: found in the raw bytes, the page goes to
     // the parse without the page's comparable text being made, which costs more than the search.
     for (const QString& site : sites) {
         if (spelledAsIs(page, QUrl::toAce(site)))
             return true;
     }
+    // Most pages are ASCII with only &amp; and its kind: the search above was then the whole
+    // check, and the page's comparable text need not be made.
+    if (comparesAsIs(page) && sitesCompareAsIs(sites))
+        return false;
     bool unsure = false;
     const QString text = comparable(page, &unsure);
     if (unsure)
         return true;
     for (const QString& site : sites) {
-        const QString unicode
-                = QUrl::fromAce(site.toLatin1(), QUrl::IgnoreIDNWhitelist).toCaseFolded();
-        const QString ascii = QString::fromLatin1(QUrl::toAce(site)).toLower();
-        if ((!unicode.isEmpty() && text.contains(unicode))
-            || (!ascii.isEmpty() && text.contains(ascii)) || text.contains(site.toCaseFolded()))
-            return true;
+        for (const QString& form : formsOf(site)) {
+            if (text.contains(form))
+                return true;
+        }
     }
     return false;
 }
