@@ -20,7 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string rest = input.ConsumeRemainingBytesAsString();
     const QByteArray page(rest.data(), qsizetype(rest.size()));
     const QUrl address(u"http://www.partner.example/links/page.html"_s);
-    const QStringList sites{u"me.example"_s};
+    // A plain host, an IDN one and one with a sign, which the URL parser takes in a host too.
+    static const QStringList sites{u"me.example"_s, PageLinks::site(u"bücher.example"_s),
+                                   PageLinks::site(u"web©site.example"_s)};
 
     const HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
     FuzzCheck::require(prepared.readBytes <= page.size(), "the part read is part of the page");

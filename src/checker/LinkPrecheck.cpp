@@ -78,13 +78,11 @@ bool isAsciiLetter(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-// Named references that stand for nothing a host name can hold, even after NFKC.
+// Named references of characters no host can hold: the URL parser refuses a host with any of
+// them. Signs such as &copy; or &trade; are no such names: a host may hold ©, and ™ folds to "tm".
 bool harmless(QByteArrayView name)
 {
-    static const QByteArrayView names[]
-            = {"amp",   "lt",    "gt",     "quot",  "apos",  "nbsp", "copy",   "reg",   "trade",
-               "mdash", "ndash", "hellip", "laquo", "raquo", "bull", "middot", "times", "lsquo",
-               "rsquo", "ldquo", "rdquo",  "euro",  "sect",  "para", "deg"};
+    static const QByteArrayView names[] = {"amp", "lt", "gt", "quot", "apos", "nbsp"};
     for (const QByteArrayView each : names) {
         if (name == each)
             return true;
@@ -92,8 +90,71 @@ bool harmless(QByteArrayView name)
     return false;
 }
 
-// Decodes numeric references and those named references that become host characters; sets
-// *unsure when another named reference occurs, which might stand for a letter of a host.
+// The letters and digits of a reference's name, after its '&'.
+QByteArrayView referenceName(QByteArrayView rest)
+{
+    qsizetype end = 1;
+    while (end < rest.size()
+           && (isAsciiLetter(rest[end]) || (rest[end] >= '0' && rest[end] <= '9')))
+        ++end;
+    return rest.sliced(1, end - 1);
+}
+
+// The named references of the characters U+00A0 to U+00FF, in their order: the letters with
+// accents of the Latin alphabets, and the signs around them, as pages in those languages write
+// them (&eacute;, &uuml;, &szlig;).
+constexpr const char* kLatin1Names[] = {
+        "nbsp",   "iexcl",  "cent",   "pound",  "curren", "yen",    "brvbar", "sect",   "uml",
+        "copy",   "ordf",   "laquo",  "not",    "shy",    "reg",    "macr",   "deg",    "plusmn",
+        "sup2",   "sup3",   "acute",  "micro",  "para",   "middot", "cedil",  "sup1",   "ordm",
+        "raquo",  "frac14", "frac12", "frac34", "iquest", "Agrave", "Aacute", "Acirc",  "Atilde",
+        "Auml",   "Aring",  "AElig",  "Ccedil", "Egrave", "Eacute", "Ecirc",  "Euml",   "Igrave",
+        "Iacute", "Icirc",  "Iuml",   "ETH",    "Ntilde", "Ograve", "Oacute", "Ocirc",  "Otilde",
+        "Ouml",   "times",  "Oslash", "Ugrave", "Uacute", "Ucirc",  "Uuml",   "Yacute", "THORN",
+        "szlig",  "agrave", "aacute", "acirc",  "atilde", "auml",   "aring",  "aelig",  "ccedil",
+        "egrave", "eacute", "ecirc",  "euml",   "igrave", "iacute", "icirc",  "iuml",   "eth",
+        "ntilde", "ograve", "oacute", "ocirc",  "otilde", "ouml",   "divide", "oslash", "ugrave",
+        "uacute", "ucirc",  "uuml",   "yacute", "thorn",  "yuml",
+};
+
+// Common typographic names beyond U+00FF, and the characters they stand for.
+struct NamedCharacter {
+    const char* name;
+    char32_t code;
+};
+constexpr NamedCharacter kTypographicNames[] = {
+        {"trade", 0x2122}, {"mdash", 0x2014}, {"ndash", 0x2013}, {"hellip", 0x2026},
+        {"bull", 0x2022},  {"lsquo", 0x2018}, {"rsquo", 0x2019}, {"ldquo", 0x201C},
+        {"rdquo", 0x201D}, {"euro", 0x20AC},
+};
+
+// The character a named reference of those above ("&eacute;", with its ';') stands for, and the
+// reference's length; a length of 0 for any other text. With its ';' such a reference means that
+// character in every place of a page, the values of attributes included.
+qsizetype namedReference(QByteArrayView rest, char32_t* code)
+{
+    // The longest name has six letters: only the ';' right after one is looked for.
+    const qsizetype semicolon = rest.first(qMin<qsizetype>(rest.size(), 8)).indexOf(';');
+    if (semicolon < 2)
+        return 0;
+    const QByteArrayView name = rest.sliced(1, semicolon - 1);
+    for (std::size_t index = 0; index < std::size(kLatin1Names); ++index) {
+        if (name == QByteArrayView(kLatin1Names[index])) {
+            *code = char32_t(0xA0 + index);
+            return semicolon + 1;
+        }
+    }
+    for (const NamedCharacter& named : kTypographicNames) {
+        if (name == QByteArrayView(named.name)) {
+            *code = named.code;
+            return semicolon + 1;
+        }
+    }
+    return 0;
+}
+
+// Decodes numeric references and the named ones it knows but the harmless; sets *unsure when
+// another named reference occurs, which might stand for a letter of a host.
 QByteArray withoutReferences(QByteArrayView text, bool* unsure)
 {
     QByteArray out;
@@ -119,13 +180,13 @@ QByteArray withoutReferences(QByteArrayView text, bool* unsure)
             out += "fj";
             i += 6;
             continue;
-        } else if (rest.size() > 1 && isAsciiLetter(rest[1])) {
-            qsizetype end = 1;
-            while (end < rest.size()
-                   && (isAsciiLetter(rest[end]) || (rest[end] >= '0' && rest[end] <= '9')))
-                ++end;
-            if (!harmless(rest.sliced(1, end - 1)))
-                *unsure = true;
+        } else if (rest.size() > 1 && isAsciiLetter(rest[1]) && !harmless(referenceName(rest))) {
+            if (const qsizetype length = namedReference(rest, &code); length > 0) {
+                appendCodePoint(out, code);
+                i += length - 1;
+                continue;
+            }
+            *unsure = true;
         }
         out += '&';
     }
@@ -165,10 +226,10 @@ bool dropped(char32_t c)
             || c == 0xFEFF;
 }
 
-// Whether the page's comparable text is the page itself in lower case: ASCII, with nothing the
-// text decodes (a numeric reference, &period;, &fjlig;, a percent escape) and no named reference
-// that might stand for a letter. The search of the bytes as they are then was the search of that
-// text. One pass over the bytes, with no copy.
+// Whether the page's comparable text is the page itself in lower case: ASCII, with no percent
+// escape and no reference but the harmless named ones (&amp;, &nbsp;), which the text keeps as
+// they are. The search of the bytes as they are then was the search of that text. One pass over
+// the bytes, with no copy.
 bool comparesAsIs(QByteArrayView page)
 {
     for (qsizetype i = 0; i < page.size(); ++i) {
@@ -180,14 +241,8 @@ bool comparesAsIs(QByteArrayView page)
             return false;
         if (c != '&' || i + 1 >= page.size())
             continue;
-        const QByteArrayView rest = page.sliced(i + 1);
-        if (rest.front() == '#' || rest.startsWith("period;") || rest.startsWith("fjlig;"))
-            return false;
-        qsizetype end = 0;
-        while (end < rest.size()
-               && (isAsciiLetter(rest[end]) || (rest[end] >= '0' && rest[end] <= '9')))
-            ++end;
-        if (end > 0 && isAsciiLetter(rest.front()) && !harmless(rest.first(end)))
+        const QByteArrayView rest = page.sliced(i);
+        if (rest[1] == '#' || (isAsciiLetter(rest[1]) && !harmless(referenceName(rest))))
             return false;
     }
     return true;

@@ -10,10 +10,12 @@ namespace Quorvane {
 // link to a site spells the site's host name in the page's bytes, or it is relative and the page
 // (or its <base href>, which then spells the host itself) is on that site. The page's UTF-8 text
 // is brought to the form the URL parser brings a host name to before the names are looked for:
-// - character references decoded (&#109; &#x6D; &#0109 with or without ';', &period;, &fjlig;),
-//   then percent escapes (%6D, %2E), as an href's value is decoded and then its host; a page with
-//   any other named reference than a few common ones that stand for no letter (&amp; &lt; &nbsp;
-//   &copy; &mdash; ...) is always parsed, since &uuml; or &mscr; may spell a letter of a host;
+// - character references decoded (&#109; &#x6D; &#0109 with or without ';', &period;, &fjlig;,
+//   and with their ';' the names of U+00A0 to U+00FF, &eacute; &uuml; &sup2; &copy;, and a few
+//   typographic ones, &trade; &mdash; &euro;), then percent escapes (%6D, %2E), as an href's
+//   value is decoded and then its host; the names of characters no host can hold (&amp; &lt; &gt;
+//   &quot; &apos; &nbsp;) are left as they are, and a page with any other named reference is
+//   always parsed, since &mscr; or &uuml without its ';' may spell a letter of a host;
 // - compatibility forms folded (NFKC: fullwidth letters, ideographic full stops), case folded,
 //   and the characters host-name preparation drops (soft hyphen, zero-width joiners, variation
 //   selectors, byte-order mark) removed;

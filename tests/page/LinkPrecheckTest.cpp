@@ -17,7 +17,9 @@ namespace {
 
 const QUrl kAddress(u"http://www.partner.example/links/page.html"_s);
 // As PageLinks::site() gives them: an IDN host in its ASCII form.
-const QStringList kSites{u"me.example"_s, PageLinks::site(u"bücher.example"_s)};
+// The URL parser also takes signs in a host (web©site.example), and folds ™ to "tm".
+const QStringList kSites{u"me.example"_s, PageLinks::site(u"bücher.example"_s), u"web2.example"_s,
+                         PageLinks::site(u"web©site.example"_s), u"webtmsite.example"_s};
 
 struct Spelling {
     const char* what;
@@ -63,6 +65,14 @@ INSTANTIATE_TEST_SUITE_P(
                 Spelling{"soft_hyphen_by_reference", "<a href=\"http://m&#173;e.example/\">x</a>"},
                 Spelling{"soft_hyphen_by_name", "<a href=\"http://m&shy;e.example/\">x</a>"},
                 Spelling{"letter_by_name", "<a href=\"http://b&uuml;cher.example/\">x</a>"},
+                Spelling{"capital_letter_by_name", "<a href=\"http://B&Uuml;CHER.example/\">x</a>"},
+                Spelling{"name_without_semicolon_before_a_dot",
+                         "<a href=\"http://web&sup2.example/\">x</a>"},
+                Spelling{"superscript_digit_by_name",
+                         "<a href=\"http://web&sup2;.example/\">x</a>"},
+                Spelling{"sign_by_name", "<a href=\"http://web&copy;site.example/\">x</a>"},
+                Spelling{"sign_that_folds_to_letters_by_name",
+                         "<a href=\"http://web&trade;site.example/\">x</a>"},
                 Spelling{"idn_in_unicode", "<a href=\"http://BÜCHER.example/\">x</a>"},
                 Spelling{"idn_in_punycode", "<a href=\"http://xn--bcher-kva.example/\">x</a>"},
                 Spelling{"idn_percent_encoded", "<a href=\"http://b%C3%BCcher.example/\">x</a>"},
@@ -88,6 +98,53 @@ TEST(LinkPrecheck, APageWithoutTheHostIsNotParsedAndSaysNone)
     EXPECT_EQ(report.count, 0);
     EXPECT_EQ(report.word(), u"none"_s);
     EXPECT_TRUE(report.noindex); // the header is still read
+}
+
+// Letters with accents written by name (&eacute;, as French or German pages do) are read as the
+// letters they are, so such a page without any of the hosts needs no parse either.
+TEST(LinkPrecheck, APageWithLettersByNameAndWithoutTheHostIsNotParsed)
+{
+    const QByteArray page = "<p>Caf&eacute; &agrave; Paris, B&uuml;cher &amp; Stra&szlig;e: "
+                            "<a href=\"http://other.example/\">other</a></p>";
+    EXPECT_FALSE(LinkPrecheck::mayLink(page, kAddress, kSites));
+    EXPECT_EQ(PageLinks::parsedReport(page, kAddress, kSites, {}).count, 0);
+    // A name the check does not know might spell a letter of a host: the page is parsed.
+    EXPECT_TRUE(LinkPrecheck::mayLink("<p>&mscr;e.example</p>", kAddress, kSites));
+}
+
+// Every name of U+00A0 to U+00FF, as the HTML standard lists them, in a link's host: wherever the
+// parser reads a host out of it (the letters, the superscript digits, ...), the pre-check finds
+// that host too.
+TEST(LinkPrecheck, EveryLatin1NameInAHostIsFoundWhereTheParseFindsIt)
+{
+    const QByteArrayList names
+            = QByteArray(
+                      "nbsp iexcl cent pound curren yen brvbar sect uml copy ordf laquo not shy "
+                      "reg "
+                      "macr deg plusmn sup2 sup3 acute micro para middot cedil sup1 ordm raquo "
+                      "frac14 "
+                      "frac12 frac34 iquest Agrave Aacute Acirc Atilde Auml Aring AElig Ccedil "
+                      "Egrave "
+                      "Eacute Ecirc Euml Igrave Iacute Icirc Iuml ETH Ntilde Ograve Oacute Ocirc "
+                      "Otilde Ouml times Oslash Ugrave Uacute Ucirc Uuml Yacute THORN szlig agrave "
+                      "aacute acirc atilde auml aring aelig ccedil egrave eacute ecirc euml igrave "
+                      "iacute icirc iuml eth ntilde ograve oacute ocirc otilde ouml divide oslash "
+                      "ugrave uacute ucirc uuml yacute thorn yuml ")
+                      .trimmed()
+                      .split(' ');
+    ASSERT_EQ(names.size(), 96);
+    int hosts = 0;
+    for (const QByteArray& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray page = "<a href=\"http://web&" + name + ";site.example/\">x</a>";
+        const QStringList sites = PageLinks::sitesIn(QString::fromUtf8(page));
+        if (sites.isEmpty())
+            continue; // no host the parser takes: &nbsp;, &copy;, ...
+        ++hosts;
+        EXPECT_TRUE(LinkPrecheck::mayLink(page, kAddress, sites));
+        EXPECT_GE(PageLinks::parsedReport(page, kAddress, sites, {}).count, 1);
+    }
+    EXPECT_GE(hosts, 60); // the letters at least
 }
 
 TEST(LinkPrecheck, NeverSkipsARealPageWhoseParseFindsALink)
