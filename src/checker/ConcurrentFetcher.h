@@ -24,9 +24,9 @@ public:
 // multi interface, moved on by a thread of the fetcher's own so that what the caller does
 // between two waits never holds the transfers up, each try set up by PageRequest: at most
 // maxInFlight at a time (one is a valid choice), at most the client settings' connections to one
-// host, and, when the settings ask for it, a pause between two requests to one host. A fetch that fails in
-// a way that comes and goes is tried again within its total time (see FetchLimits); its ticket's
-// result is the last try's, and says how many tries were made. Results are collected per ticket
+// host, and, when the settings ask for it, a pause between two requests to one host. A fetch
+// that fails in a way that comes and goes is tried again within its total time (see
+// FetchLimits); its ticket's result is the last try's, and says how many tries were made. Results are collected per ticket
 // and handed out in whatever order the caller waits for them; fetches never waited for are
 // dropped with the fetcher. What the bodies hold together is bounded by the limits' body
 // budget: beyond it, every transfer but the one waited for pauses until there is room again (a

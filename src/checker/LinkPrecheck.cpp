@@ -79,7 +79,8 @@ bool isAsciiLetter(char c)
 }
 
 // Named references of characters no host can hold: the URL parser refuses a host with any of
-// them. Signs such as &copy; or &trade; are no such names: a host may hold ©, and ™ folds to "tm".
+// them. Signs such as &copy; or &trade; are no such names: a host may hold ©, and ™ folds to
+// "tm".
 bool harmless(QByteArrayView name)
 {
     static const QByteArrayView names[] = {"amp", "lt", "gt", "quot", "apos", "nbsp"};

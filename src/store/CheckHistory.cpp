@@ -340,10 +340,9 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         throw QvError(u"The check history was opened for reading only"_s);
     if (!insert_) {
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(
-                *insert_,
-                u"INSERT INTO PartnerHistory (%1, Previous) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s
-                        .arg(kColumns));
+        prepareOrThrow(*insert_,
+                       u"INSERT INTO PartnerHistory (%1, Previous) "
+                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*upsert_, kStoreStanding);
     }

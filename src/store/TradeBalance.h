@@ -42,9 +42,9 @@ QString line(QStringView balance, const QDateTime& since);
 QString change(QStringView before, QStringView after);
 
 // What a notification says of a partner whose trade changed, what changed first: "Acme no
-// longer links to you; you still link to Acme", "You no longer link to Acme; Acme still links to you",
-// "Acme now links to you; you still link to Acme". Empty when either balance is not known or
-// nothing changed.
+// longer links to you; you still link to Acme", "You no longer link to Acme; Acme still links to
+// you", "Acme now links to you; you still link to Acme". Empty when either balance is not known
+// or nothing changed.
 QString news(const QString& partner, QStringView before, QStringView after);
 
 } // namespace TradeBalance
