@@ -28,9 +28,11 @@ PartnerMyPages::PartnerMyPages(SqlConnection& connection)
 {
 }
 
+// Once there, the table stays: an import asks for every row it reads.
 bool PartnerMyPages::exists()
 {
-    return connection_.hasTable(u"PartnerMyPage"_s);
+    exists_ = exists_ || connection_.hasTable(u"PartnerMyPage"_s);
+    return exists_;
 }
 
 void PartnerMyPages::make()
@@ -40,6 +42,7 @@ void PartnerMyPages::make()
         for (const QString& statement : kSchema)
             connection_.exec(statement);
         connection_.commit();
+        exists_ = true;
     } catch (...) {
         connection_.rollback();
         throw;

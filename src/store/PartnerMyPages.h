@@ -33,6 +33,7 @@ private:
     void make();
 
     SqlConnection& connection_;
+    bool exists_ = false; // the table was seen, or made
 };
 
 } // namespace Quorvane
