@@ -2,12 +2,13 @@
 // that are not empty, with the values of the text, or throws an error naming a line and leaves
 // every row of the table as it was.
 #include "FuzzCheck.h"
-#include "store/CsvDate.h"
-#include "store/FieldSchema.h"
-#include "store/PartnerCsv.h"
-#include "store/PartnerImport.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/csv/CsvDate.h"
+#include "store/table/FieldSchema.h"
+#include "store/csv/PartnerCsv.h"
+#include "store/csv/PartnerImport.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 #include "text/QvError.h"
 
 #include <QBuffer>
@@ -46,7 +47,7 @@ struct Table {
     Table()
     {
         FuzzCheck::require(dir.isValid(), "a temporary folder can be made");
-        TableFile::create(dir.path());
+        TableSetup::create(dir.path());
         probe = std::make_unique<SqlConnection>(TableFile::path(dir.path()));
         schema = FieldSchema::read(*probe);
         // Rows that were there before any import, which no import may touch.

@@ -1,7 +1,7 @@
 // PartnerCsv::parse: any bytes give records or an error naming a line of the text, and the
 // records come back unchanged from their own CSV form.
 #include "FuzzCheck.h"
-#include "store/PartnerCsv.h"
+#include "store/csv/PartnerCsv.h"
 #include "text/QvError.h"
 
 #include <QRegularExpression>

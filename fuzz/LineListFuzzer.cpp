@@ -2,7 +2,7 @@
 // lines and text that the default-text files and the memo rely on.
 #include "FuzzCheck.h"
 #include "ReferenceText.h"
-#include "store/LineList.h"
+#include "store/table/LineList.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

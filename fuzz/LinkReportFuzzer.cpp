@@ -2,9 +2,9 @@
 // page (tags only trimmed), the pre-check never skips a page whose parse finds a link, and the
 // report survives its own JSON.
 #include "FuzzCheck.h"
-#include "checker/HtmlPrepass.h"
-#include "checker/LinkPrecheck.h"
-#include "checker/PageLinks.h"
+#include "checker/page/HtmlPrepass.h"
+#include "checker/page/LinkPrecheck.h"
+#include "checker/page/PageLinks.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,7 +2,7 @@
 // step, against MatchEvaluation::evaluate.
 #include "FuzzCheck.h"
 #include "ReferenceText.h"
-#include "checker/MatchEvaluation.h"
+#include "checker/page/MatchEvaluation.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -2,7 +2,7 @@
 // (or the bytes kept), never more than three bytes per input byte, and a page that declares a
 // charset keeps its declaration whatever follows its first kilobyte.
 #include "FuzzCheck.h"
-#include "checker/PageCharset.h"
+#include "checker/page/PageCharset.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -1,7 +1,7 @@
 // The robots.txt matcher on any file and any path: it never crashes, /robots.txt itself is
 // always allowed, and a file read twice gives the same answer.
 #include "FuzzCheck.h"
-#include "checker/RobotsTxt.h"
+#include "checker/page/RobotsTxt.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 

@@ -5,8 +5,9 @@
 //   concurrency_bench [--partners N]     (default 200; a handful is enough to see it run)
 #include "cli/CliTool.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 
 #include <QSqlQuery>
 
@@ -98,7 +99,7 @@ int main(int argc, char** argv)
         return 2;
     }
     QTemporaryDir dir;
-    TableFile::create(dir.path());
+    TableSetup::create(dir.path());
     LoopbackHttpServer server(10min);
     LoopbackHttpServer::Reply page
             = LoopbackHttpServer::page("<html><body><p>Thanks to our partner of me example: <a "

@@ -5,11 +5,12 @@
 #include "KilledProcess.h"
 #include "SqliteFile.h"
 #include "TableExpectations.h"
-#include "checker/PartnerAddress.h"
+#include "checker/fetch/PartnerAddress.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/CheckHistory.h"
-#include "store/PartnerTable.h"
-#include "store/TableFile.h"
+#include "store/history/CheckHistory.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -746,7 +747,7 @@ QStringList KillBench::verifyStartUp(const QString& folder, const TableSnapshot&
         problems.append(u"PartnerTable cannot open the table: "_s
                         + QString::fromUtf8(error.what()));
     }
-    TableFile::maintain(folder);
+    TableSetup::maintain(folder);
     const TableSnapshot restarted = TableSnapshot::read(TableFile::path(folder));
     if (!restarted.integrityOk())
         problems.append(u"integrity check after the next start-up maintenance: "_s

@@ -2,8 +2,9 @@
 
 #include "SqliteFile.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/CheckHistory.h"
-#include "store/TableFile.h"
+#include "store/history/CheckHistory.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 
 #include <QDateTime>
 #include <optional>
@@ -128,7 +129,7 @@ void writeEarlierChecks(const QString& folder)
 
 void writeBaseTable(const QString& folder, bool reversed)
 {
-    TableFile::create(folder);
+    TableSetup::create(folder);
     SqliteFile file(TableFile::path(folder));
     file.query("BEGIN IMMEDIATE");
     for (int i = 0; i < kPartners; ++i) {

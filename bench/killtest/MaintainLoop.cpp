@@ -2,7 +2,8 @@
 // start-up maintenance (repair, then optimize in name order) on the table in DIR, PASSES times,
 // or until it is killed when PASSES is 0. Prints the number of each finished pass, so its killer
 // can see how far it got.
-#include "store/TableFile.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -26,7 +27,7 @@ int main(int argc, char** argv)
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     for (int pass = 1; passes == 0 || pass <= passes; ++pass) {
-        TableFile::maintain(args.at(1));
+        TableSetup::maintain(args.at(1));
         std::printf("%d\n", pass);
         std::fflush(stdout);
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checker/RunSteps.h"
+#include "checker/run/RunSteps.h"
 
 #include <vector>
 

@@ -20,8 +20,8 @@
 //   scale_data default-jobs          prints how many fetches a run keeps in flight by default
 #include "PartnerPage.h"
 
-#include "checker/CheckRun.h"
-#include "store/TableFile.h"
+#include "checker/run/CheckRun.h"
+#include "store/table/TableFile.h"
 
 #include <sqlite3.h>
 

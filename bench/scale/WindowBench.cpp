@@ -11,9 +11,9 @@
 // that every row shows a found verdict and every partner was stamped. A 10 ms timer on the GUI
 // thread records the longest gap between its ticks in each phase. The folders' tables are
 // changed: give copies. Results go to standard output and, as key=value lines, to FILE.
-#include "store/PartnerTable.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
 #include "ui/QuorvaneUnit.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/Dialogs.h"

@@ -5,9 +5,10 @@
 //
 //   startup_bench [--partners N] [--rounds R]    (default 10,000 partners, 5 rounds)
 
-#include "store/PartnerTable.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -113,7 +114,7 @@ void fail(const QString& message)
 // more that are deleted again, leaving free pages for the optimize to give back.
 void buildTable(const QString& folder, const BenchSize& size)
 {
-    TableFile::create(folder);
+    TableSetup::create(folder);
     PartnerGenerator generator(20240601);
     std::vector<int> numbers(size.partners + size.deleted());
     for (int i = 0; i < int(numbers.size()); ++i)
@@ -151,7 +152,7 @@ qint64 timeOurStartup(const QString& folder, int partners)
     timer.start();
     PartnerTable table(folder);
     table.close();
-    TableFile::maintain(folder);
+    TableSetup::maintain(folder);
     table.open();
     QStringList names;
     table.disableControls();

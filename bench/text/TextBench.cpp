@@ -3,7 +3,7 @@
 // held to 16-byte blocks and to single bytes, as on processors without AVX-512 or without x86
 // vector instructions), and the growth of the tag stripping with ten times the tags.
 
-#include "checker/MatchEvaluation.h"
+#include "checker/page/MatchEvaluation.h"
 #include "text/ByteScan.h"
 #include "text/ByteText.h"
 #include "text/FastStrings.h"

@@ -2,7 +2,7 @@
 
 #include "cli/DamageAdvice.h"
 #include "cli/StreamWrite.h"
-#include "store/CheckHistory.h"
+#include "store/history/CheckHistory.h"
 #include "text/VisibleText.h"
 
 #include <QJsonDocument>

@@ -1,8 +1,8 @@
 #include "cli/CliTool.h"
 
-#include "checker/CheckRun.h"
-#include "checker/PageLinks.h"
-#include "checker/TableRun.h"
+#include "checker/run/CheckRun.h"
+#include "checker/page/PageLinks.h"
+#include "checker/run/TableRun.h"
 #include "cli/CliRunDisplay.h"
 #include "cli/DamageAdvice.h"
 #include "cli/DesktopNotifier.h"
@@ -12,12 +12,13 @@
 #include "cli/RemindCommand.h"
 #include "cli/ReportSource.h"
 #include "cli/StreamWrite.h"
-#include "store/FieldNames.h"
-#include "store/PartnerCsv.h"
-#include "store/PartnerImport.h"
-#include "store/PartnerTable.h"
-#include "store/Settings.h"
-#include "store/TableFile.h"
+#include "store/table/FieldNames.h"
+#include "store/csv/PartnerCsv.h"
+#include "store/csv/PartnerImport.h"
+#include "store/table/PartnerTable.h"
+#include "store/settings/Settings.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 #include "text/StatusCode.h"
 #include "text/Version.h"
 #include "text/VisibleText.h"
@@ -579,7 +580,7 @@ int CliTool::usageError(const Command* command, const QString& message)
 
 int CliTool::init()
 {
-    TableFile::create(folder_);
+    TableSetup::create(folder_);
     print(out_, (u"Created %1\n"_s.arg(visibleText(TableFile::path(folder_)))).toUtf8());
     return Success;
 }

@@ -2,7 +2,7 @@
 
 #include "cli/ClientOptions.h"
 #include "cli/FindCommand.h"
-#include "store/PartnerImport.h"
+#include "store/csv/PartnerImport.h"
 
 #include <QDateTime>
 #include <QString>

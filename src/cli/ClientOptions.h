@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/ClientSettings.h"
+#include "store/settings/ClientSettings.h"
 
 #include <QString>
 #include <QStringList>

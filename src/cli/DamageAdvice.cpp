@@ -1,6 +1,6 @@
 #include "cli/DamageAdvice.h"
 
-#include "store/TableFile.h"
+#include "store/table/TableFile.h"
 
 using namespace Qt::StringLiterals;
 

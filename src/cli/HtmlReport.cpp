@@ -1,8 +1,8 @@
 #include "cli/HtmlReport.h"
 
-#include "checker/LinkChanges.h"
-#include "store/CheckTally.h"
-#include "store/TradeBalance.h"
+#include "checker/page/LinkChanges.h"
+#include "store/history/CheckTally.h"
+#include "store/history/TradeBalance.h"
 
 #include <QStringView>
 #include <algorithm>

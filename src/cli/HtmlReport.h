@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checker/LinkReport.h"
+#include "checker/page/LinkReport.h"
 #include "text/StatusCode.h"
 
 #include <QByteArray>

@@ -1,9 +1,9 @@
 #include "cli/RemindCommand.h"
 
-#include "checker/LinkReminder.h"
+#include "checker/find/LinkReminder.h"
 #include "cli/StreamWrite.h"
-#include "store/PartnerTable.h"
-#include "store/Settings.h"
+#include "store/table/PartnerTable.h"
+#include "store/settings/Settings.h"
 #include "text/QvError.h"
 #include "text/VisibleText.h"
 

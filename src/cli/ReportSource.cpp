@@ -1,11 +1,11 @@
 #include "cli/ReportSource.h"
 
-#include "checker/FetchResult.h"
-#include "checker/PartnerAddress.h"
-#include "store/CheckHistory.h"
-#include "store/FieldNames.h"
-#include "store/PartnerEvents.h"
-#include "store/PartnerTable.h"
+#include "checker/fetch/FetchResult.h"
+#include "checker/fetch/PartnerAddress.h"
+#include "store/history/CheckHistory.h"
+#include "store/table/FieldNames.h"
+#include "store/history/PartnerEvents.h"
+#include "store/table/PartnerTable.h"
 
 #include <QJsonDocument>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/HtmlReport.h"
-#include "store/HistoryEntry.h"
+#include "store/history/HistoryEntry.h"
 
 namespace Quorvane {
 

@@ -1,6 +1,6 @@
 #include "ui/HelpWindow.h"
 
-#include "store/ShareFiles.h"
+#include "store/table/ShareFiles.h"
 #include "widgets/Dialogs.h"
 #include "widgets/WindowCentring.h"
 

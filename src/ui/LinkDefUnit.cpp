@@ -1,7 +1,7 @@
 #include "ui/LinkDefUnit.h"
 
-#include "store/LineList.h"
-#include "store/PartnerRules.h"
+#include "store/table/LineList.h"
+#include "store/table/PartnerRules.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"

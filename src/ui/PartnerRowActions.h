@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checker/SiteSearch.h"
-#include "store/RecordIdentity.h"
+#include "checker/find/SiteSearch.h"
+#include "store/table/RecordIdentity.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,16 +1,17 @@
 #include "ui/QuorvaneUnit.h"
 
-#include "checker/LinkChanges.h"
-#include "checker/PartnerAddress.h"
-#include "checker/QVThreadUnit.h"
-#include "checker/SynchronizedRunSteps.h"
-#include "checker/TableRun.h"
-#include "store/FieldNames.h"
-#include "store/PartnerRules.h"
-#include "store/PartnerTable.h"
-#include "store/Settings.h"
-#include "store/TableFile.h"
-#include "store/TradeBalance.h"
+#include "checker/page/LinkChanges.h"
+#include "checker/fetch/PartnerAddress.h"
+#include "checker/run/QVThreadUnit.h"
+#include "checker/run/SynchronizedRunSteps.h"
+#include "checker/run/TableRun.h"
+#include "store/table/FieldNames.h"
+#include "store/table/PartnerRules.h"
+#include "store/table/PartnerTable.h"
+#include "store/settings/Settings.h"
+#include "store/table/TableFile.h"
+#include "store/history/TradeBalance.h"
+#include "store/history/TableSetup.h"
 #include "text/QvError.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
@@ -476,7 +477,7 @@ void TQuorvaneForm::OpenPartnerTable()
                 && (!QFileInfo(file).isWritable()
                     || !QFileInfo(QFileInfo(file).absolutePath()).isWritable());
         if (!tableReadOnly)
-            TableFile::maintain(PelloraTable->folder());
+            TableSetup::maintain(PelloraTable->folder());
         PelloraTable->setReadOnly(tableReadOnly);
         PelloraTable->open();
     } catch (const QvError& error) {

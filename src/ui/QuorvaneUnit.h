@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checker/RunDisplay.h"
+#include "checker/run/RunDisplay.h"
 #include "text/StatusCode.h"
 #include "ui/TableFileWatch.h"
 

@@ -1,9 +1,9 @@
 #include "ui/RowHistoryTips.h"
 
-#include "store/CheckHistory.h"
-#include "store/PartnerEvents.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/history/CheckHistory.h"
+#include "store/history/PartnerEvents.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
 
 #include <QHelpEvent>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #include "ui/SettingsDialog.h"
 
-#include "store/Settings.h"
+#include "store/settings/Settings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,6 +1,6 @@
 #include "ui/StatusImages.h"
 
-#include "store/TradeBalance.h"
+#include "store/history/TradeBalance.h"
 #include "widgets/PixelArt.h"
 
 #include <QColor>

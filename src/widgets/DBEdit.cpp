@@ -1,6 +1,6 @@
 #include "widgets/DBEdit.h"
 
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "widgets/Dialogs.h"
 #include "widgets/TextLimit.h"
 

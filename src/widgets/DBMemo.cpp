@@ -1,7 +1,7 @@
 #include "widgets/DBMemo.h"
 
-#include "store/LineList.h"
-#include "store/PartnerTable.h"
+#include "store/table/LineList.h"
+#include "store/table/PartnerTable.h"
 #include "widgets/Dialogs.h"
 #include "widgets/MemoText.h"
 

@@ -1,6 +1,6 @@
 #include "widgets/DBText.h"
 
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "widgets/Dialogs.h"
 
 namespace Quorvane {

@@ -1,6 +1,6 @@
 #include "widgets/RecordNavigator.h"
 
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "widgets/Dialogs.h"
 
 #include <QEvent>

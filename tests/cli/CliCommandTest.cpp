@@ -1,7 +1,7 @@
 #include "CliRun.h"
 
-#include "store/CheckHistory.h"
-#include "store/TableFile.h"
+#include "store/history/CheckHistory.h"
+#include "store/table/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

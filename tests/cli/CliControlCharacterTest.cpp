@@ -1,7 +1,7 @@
 #include "CliRun.h"
 
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/CheckHistory.h"
+#include "store/history/CheckHistory.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

@@ -1,8 +1,8 @@
 #include "CliRun.h"
 #include "ToolProcess.h"
 
-#include "store/CsvReader.h"
-#include "store/TableFile.h"
+#include "store/csv/CsvReader.h"
+#include "store/table/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

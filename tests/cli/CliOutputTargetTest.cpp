@@ -1,9 +1,9 @@
 #include "CliRun.h"
 #include "ToolProcess.h"
 
-#include "store/PartnerCsv.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/csv/PartnerCsv.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

@@ -1,8 +1,8 @@
 #include "CliRun.h"
 
-#include "store/CheckHistory.h"
-#include "store/PartnerTable.h"
-#include "store/TableFile.h"
+#include "store/history/CheckHistory.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

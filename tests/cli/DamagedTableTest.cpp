@@ -1,6 +1,6 @@
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/TableFile.h"
+#include "store/table/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

@@ -1,5 +1,5 @@
 #include "cli/CliRun.h"
-#include "store/ShareFiles.h"
+#include "store/table/ShareFiles.h"
 #include "text/StatusCode.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "DefaultsFixture.h"
 
-#include "store/LineList.h"
-#include "store/PartnerTable.h"
+#include "store/table/LineList.h"
+#include "store/table/PartnerTable.h"
 #include "support/QtPrinters.h"
 #include "ui/HelpWindow.h"
 #include "widgets/GradientPanel.h"

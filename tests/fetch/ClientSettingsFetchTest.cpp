@@ -1,4 +1,4 @@
-#include "checker/ConcurrentFetcher.h"
+#include "checker/fetch/ConcurrentFetcher.h"
 #include "fixtures/LoopbackHttpServer.h"
 
 #include <gtest/gtest.h>

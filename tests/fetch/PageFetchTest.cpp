@@ -1,5 +1,5 @@
-#include "checker/ConcurrentFetcher.h"
-#include "checker/PartnerAddress.h"
+#include "checker/fetch/ConcurrentFetcher.h"
+#include "checker/fetch/PartnerAddress.h"
 #include "fixtures/LoopbackHttpServer.h"
 
 #include <QTemporaryFile>

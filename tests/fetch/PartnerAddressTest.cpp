@@ -1,4 +1,4 @@
-#include "checker/PartnerAddress.h"
+#include "checker/fetch/PartnerAddress.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FindSites.h"
-#include "checker/PartnerAddress.h"
-#include "checker/SiteSearch.h"
+#include "checker/fetch/PartnerAddress.h"
+#include "checker/find/SiteSearch.h"
 #include "fixtures/LoopbackHttpServer.h"
 
 #include <QDir>

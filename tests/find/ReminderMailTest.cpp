@@ -1,5 +1,5 @@
-#include "store/ReminderMail.h"
-#include "store/PartnerEvents.h"
+#include "store/history/ReminderMail.h"
+#include "store/history/PartnerEvents.h"
 
 #include <QUrl>
 #include <QUrlQuery>

@@ -1,5 +1,5 @@
-#include "checker/RobotsTxt.h"
-#include "store/ClientSettings.h"
+#include "checker/page/RobotsTxt.h"
+#include "store/settings/ClientSettings.h"
 
 #include <gtest/gtest.h>
 

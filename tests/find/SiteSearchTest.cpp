@@ -1,6 +1,6 @@
-#include "checker/SiteSearch.h"
+#include "checker/find/SiteSearch.h"
 #include "FindSites.h"
-#include "checker/PartnerAddress.h"
+#include "checker/fetch/PartnerAddress.h"
 #include "fixtures/LoopbackHttpServer.h"
 
 #include <QSet>

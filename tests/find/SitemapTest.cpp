@@ -1,4 +1,4 @@
-#include "checker/Sitemap.h"
+#include "checker/page/Sitemap.h"
 #include "GzipData.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // ordinary page of the same size costs. Both are timed in the same run, alternately, and only
 // their ratio is bounded, with a wide margin: a step whose cost grows with the square of the page
 // takes hundreds of times as long here.
-#include "checker/CheckRun.h"
+#include "checker/run/CheckRun.h"
 #include "support/QtPrinters.h"
 
 #include <QDirIterator>

@@ -1,8 +1,8 @@
 #include "HostileRun.h"
 
-#include "checker/TableRun.h"
+#include "checker/run/TableRun.h"
 #include "cli/CliRunDisplay.h"
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "support/TempStream.h"
 
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "checker/CheckRun.h"
+#include "checker/run/CheckRun.h"
 
 #include <QJsonObject>
 #include <QList>

@@ -2,8 +2,8 @@
 // the same rules, so on every page that is not cut both must find the same links and the same
 // anchor text, and count the same links to other sites. The pages are sloppy markup as people
 // write it, nesting as deep as pages go, and real pages nobody here wrote.
-#include "checker/HtmlDepthGuard.h"
-#include "checker/PageLinks.h"
+#include "checker/page/HtmlDepthGuard.h"
+#include "checker/page/PageLinks.h"
 #include "support/QtPrinters.h"
 
 #include <QDirIterator>

@@ -1,4 +1,4 @@
-#include "checker/HtmlPrepass.h"
+#include "checker/page/HtmlPrepass.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "checker/InlineStyle.h"
+#include "checker/page/InlineStyle.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

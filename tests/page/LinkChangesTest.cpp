@@ -1,4 +1,4 @@
-#include "checker/LinkChanges.h"
+#include "checker/page/LinkChanges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The pre-check that spares the parse never skips a page whose parse finds a link: every way a
 // link can spell a host, and real pages, each with and without a link, parse and pre-check side
 // by side.
-#include "checker/LinkPrecheck.h"
-#include "checker/PageLinks.h"
+#include "checker/page/LinkPrecheck.h"
+#include "checker/page/PageLinks.h"
 #include "support/QtPrinters.h"
 
 #include <QDirIterator>

@@ -1,5 +1,5 @@
-#include "checker/MySide.h"
-#include "checker/HtmlDepthGuard.h"
+#include "checker/run/MySide.h"
+#include "checker/page/HtmlDepthGuard.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "checker/PageCharset.h"
-#include "checker/CheckRun.h"
+#include "checker/page/PageCharset.h"
+#include "checker/run/CheckRun.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

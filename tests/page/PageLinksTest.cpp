@@ -1,4 +1,4 @@
-#include "checker/PageLinks.h"
+#include "checker/page/PageLinks.h"
 #include "support/QtPrinters.h"
 
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "report/ReportDom.h"
 
-#include "checker/GumboDocument.h"
+#include "checker/page/GumboDocument.h"
 
 #include <gumbo.h>
 

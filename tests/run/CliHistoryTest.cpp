@@ -2,7 +2,7 @@
 #include "fixtures/LoopbackHttpServer.h"
 #include "notify/NotificationRecorder.h"
 #include "notify/PrivateSessionBus.h"
-#include "store/CheckHistory.h"
+#include "store/history/CheckHistory.h"
 #include "support/QtPrinters.h"
 #include "support/TableLock.h"
 #include "support/TableSql.h"

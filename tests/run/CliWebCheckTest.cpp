@@ -1,8 +1,8 @@
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "fixtures/TinyProxy.h"
-#include "store/CheckHistory.h"
-#include "store/Settings.h"
+#include "store/history/CheckHistory.h"
+#include "store/settings/Settings.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 

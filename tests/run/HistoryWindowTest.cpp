@@ -1,5 +1,5 @@
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/CheckHistory.h"
+#include "store/history/CheckHistory.h"
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"

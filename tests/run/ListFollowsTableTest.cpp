@@ -1,5 +1,5 @@
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "support/FormFixture.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"

@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/TableFile.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
@@ -118,7 +119,7 @@ TEST_F(PartnerMyPage, SurvivesRenamesMaintenanceAndTheCsvRoundTrip)
     TableSql::exec(folder.path(),
                    u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('Dials', 'x.example', "
                    u"'x')"_s);
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
 
     const CliRun exported = CliRun::in(folder.path(), {u"export"_s, u"-"_s});
     ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();

@@ -1,10 +1,11 @@
-#include "checker/CheckRun.h"
-#include "checker/TableRun.h"
+#include "checker/run/CheckRun.h"
+#include "checker/run/TableRun.h"
 #include "cli/CliRun.h"
 #include "cli/CliRunDisplay.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/PartnerTable.h"
-#include "store/TableFile.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TempStream.h"
@@ -96,7 +97,7 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
     });
     int starts = 0;
     while (running > 0) {
-        TableFile::maintain(folder.path());
+        TableSetup::maintain(folder.path());
         addPartner(u"a%1"_s.arg(starts++, 2, 10, QChar(u'0')));
         std::this_thread::sleep_for(100ms);
     }

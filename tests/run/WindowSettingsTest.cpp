@@ -1,5 +1,5 @@
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/Settings.h"
+#include "store/settings/Settings.h"
 #include "support/FormFixture.h"
 #include "support/TableSql.h"
 #include "support/Waits.h"

@@ -1,8 +1,9 @@
-#include "store/CheckHistory.h"
-#include "store/CheckTally.h"
-#include "store/PartnerTable.h"
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/history/CheckHistory.h"
+#include "store/history/CheckTally.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
@@ -309,7 +310,7 @@ TEST(CheckHistory, AFileFromBeforeTheHistoryReadsEmptyAndGetsItAtMaintenance)
         EXPECT_EQ(reader.recent(u"p"_s, 30).size(), 1);
     }
     dropHistory(folder.path());
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
     TableSql::exec(folder.path(), u"UPDATE Pellora SET Name = 'q'"_s);
     CheckHistory(folder.path(), CheckHistory::Mode::Write).record({check(u"q"_s, 1, 0)});
     EXPECT_EQ(historyNames(folder.path()), QStringList({u"q"_s}));
@@ -348,7 +349,7 @@ TEST(CheckHistory, MaintenanceKeepsTheHistoryAndRebuildsItsDamagedIndex)
                             u"PartnerHistoryChecked WHERE Checked BETWEEN '2000' AND '2999'"_s;
     ASSERT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 0);
 
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
 
     EXPECT_EQ(TableSql::column(folder.path(), byIndex).first().toInt(), 2);
     EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(),

@@ -1,4 +1,4 @@
-#include "store/LineList.h"
+#include "store/table/LineList.h"
 #include "support/QtPrinters.h"
 #include "support/TestFolder.h"
 #include "text/QvError.h"

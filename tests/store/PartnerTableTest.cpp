@@ -1,4 +1,4 @@
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

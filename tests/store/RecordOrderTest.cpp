@@ -1,5 +1,5 @@
-#include "store/RecordOrder.h"
-#include "store/NameOrder.h"
+#include "store/table/RecordOrder.h"
+#include "store/table/NameOrder.h"
 #include "support/QtPrinters.h"
 
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "store/Settings.h"
+#include "store/settings/Settings.h"
 #include "support/TestFolder.h"
 #include "text/QvError.h"
 

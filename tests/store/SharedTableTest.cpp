@@ -1,6 +1,7 @@
-#include "store/DateStamps.h"
-#include "store/PartnerTable.h"
-#include "store/TableFile.h"
+#include "store/table/DateStamps.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
@@ -70,7 +71,7 @@ TEST_F(SharedTable, ARenumberedTableIsNoticedAndTheWalkStaysOnItsPartner)
     ASSERT_EQ(ahead, QStringList({addressOf(u"charlie"_s), addressOf(u"delta"_s)}));
 
     // A window starts meanwhile: its maintenance gives every record a new row id.
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
     ASSERT_EQ(TableSql::namesInStoredOrder(folder.path()),
               QStringList({u"alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s, u"echo"_s}));
 
@@ -93,7 +94,7 @@ TEST_F(SharedTable, TheCurrentRecordIsReadAsOneWhateverChangesBetweenMoves)
     table.first();
     table.next();
     // Renumbered, then a partner sorting first added, between the move and the read.
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
     TableSql::addPartner(folder.path(), u"aardvark"_s, addressOf(u"aardvark"_s));
     table.readCurrent();
     EXPECT_EQ(field(u"Name"_s), u"bravo"_s);
@@ -149,7 +150,7 @@ TEST_F(SharedTable, AStampFindsItsRecordAgainAfterARenumberingButNeverAnother)
     TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE Name = 'gone'"_s);
     TableSql::exec(folder.path(), u"UPDATE Pellora SET Name = 'other' WHERE Name = 'renamed'"_s);
     TableSql::addPartner(folder.path(), u"aaa"_s, addressOf(u"aaa"_s));
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
 
     QList<bool> found;
     DateStamps(table, u"LastFound"_s)

@@ -1,8 +1,9 @@
-#include "store/TableFile.h"
-#include "store/PartnerCsv.h"
-#include "store/PartnerImport.h"
-#include "store/PartnerTable.h"
-#include "store/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "store/csv/PartnerCsv.h"
+#include "store/csv/PartnerImport.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
+#include "store/history/TableSetup.h"
 #include "support/CapturedMessages.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
@@ -46,12 +47,12 @@ const QString kMaintenanceLog = u"quorvane.maintenance"_s;
 TEST(TableFile, CreateMakesAnEmptyTableAndRefusesAnExistingOne)
 {
     TestFolder folder;
-    TableFile::create(folder.path());
+    TableSetup::create(folder.path());
     EXPECT_TRUE(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).first().toInt()
                 == 0);
     TableSql::addPartner(folder.path(), u"Kept"_s);
     const QByteArray before = folder.readFile(u"Pellora.db"_s);
-    EXPECT_THROW(TableFile::create(folder.path()), QvError);
+    EXPECT_THROW(TableSetup::create(folder.path()), QvError);
     EXPECT_EQ(folder.readFile(u"Pellora.db"_s), before);
 }
 
@@ -80,7 +81,7 @@ TEST(TableFile, MaintenanceRebuildsAnIndexThatDisagreesWithTheData)
     }
     ASSERT_TRUE(nameFoundThroughIndex(folder.path(), u"alpha"_s).isEmpty());
 
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
 
     EXPECT_EQ(nameFoundThroughIndex(folder.path(), u"alpha"_s), u"alpha"_s);
     EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).first().toString(),
@@ -127,7 +128,7 @@ TEST(TableFile, MaintenanceGivesBackDeletedSpaceAndStoresRecordsInNameOrder)
     TableSql::exec(folder.path(), u"DELETE FROM Pellora WHERE rowid % 2 = 0"_s);
     const qint64 sizeBefore = QFileInfo(folder.filePath(u"Pellora.db"_s)).size();
 
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
 
     EXPECT_LT(QFileInfo(folder.filePath(u"Pellora.db"_s)).size(), sizeBefore * 2 / 3);
     QStringList stored = TableSql::namesInStoredOrder(folder.path());
@@ -160,7 +161,7 @@ TEST(TableFile, FailingRepairSkipsTheOptimizeSilentlyAndTheTableStillOpens)
     }
     EXPECT_THROW(TableFile::repair(folder.path()), QvError);
 
-    EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+    EXPECT_NO_THROW(TableSetup::maintain(folder.path()));
 
     // Not optimized: the records keep their stored order.
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"zulu"_s, u"alpha"_s}));
@@ -184,7 +185,7 @@ TEST(TableFile, DamagedFilesFailToOpenWithTheEnginesMessage)
         SCOPED_TRACE(c.what);
         TestFolder folder;
         folder.writeFile(u"Pellora.db"_s, c.bytes);
-        EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+        EXPECT_NO_THROW(TableSetup::maintain(folder.path()));
         PartnerTable table(folder.path());
         try {
             table.open();
@@ -207,7 +208,7 @@ TEST(TableFile, TruncatedFileNeverCrashesAndIsLeftAsItWas)
     bytes.truncate(bytes.size() / 2);
     folder.writeFile(u"Pellora.db"_s, bytes);
 
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
     PartnerTable table(folder.path());
     try {
         table.open();
@@ -222,7 +223,7 @@ TEST(TableFile, TruncatedFileNeverCrashesAndIsLeftAsItWas)
 TEST(TableFile, MissingFileIsNotCreated)
 {
     TestFolder folder;
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
     PartnerTable table(folder.path());
     EXPECT_THROW(table.open(), QvError);
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(u"Pellora.db"_s)));
@@ -290,7 +291,7 @@ TEST(TableFile, MaintenanceLogsEveryErrorItDrops)
         const QString reason = errorOf([&] { TableFile::repair(folder.path()); });
         CapturedMessages log;
 
-        EXPECT_NO_THROW(TableFile::maintain(folder.path()));
+        EXPECT_NO_THROW(TableSetup::maintain(folder.path()));
 
         const QList<CapturedMessages::Message> messages = log.inCategory(kMaintenanceLog);
         ASSERT_EQ(messages.size(), 1);
@@ -309,7 +310,7 @@ TEST(TableFile, SuccessfulMaintenanceLogsNothing)
     TableSql::addPartner(folder.path(), u"alpha"_s);
     CapturedMessages log;
 
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
 
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()), QStringList({u"alpha"_s, u"zulu"_s}));
     EXPECT_TRUE(log.inCategory(kMaintenanceLog).isEmpty());
@@ -376,7 +377,7 @@ TEST_P(TableFileMode, TheTableAndItsJournalAreTheOwnersAloneWhateverTheUmask)
 {
     TestFolder folder;
     const ScopedUmask mask(GetParam());
-    TableFile::create(folder.path());
+    TableSetup::create(folder.path());
     const QString file = TableFile::path(folder.path());
     EXPECT_EQ(modeOf(file), mode_t(0600));
     // The journal exists while a write is under way.
@@ -399,14 +400,14 @@ INSTANTIATE_TEST_SUITE_P(Umasks, TableFileMode,
 TEST(TableFile, AnExistingTablesModeIsLeftAlone)
 {
     TestFolder folder;
-    TableFile::create(folder.path());
+    TableSetup::create(folder.path());
     const QString file = TableFile::path(folder.path());
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0644), 0);
     QBuffer csv;
     csv.setData("Name,URL,ShortCheck\r\na,a,a\r\n");
     csv.open(QIODevice::ReadOnly);
     PartnerImport(folder.path(), {}).read(csv);
-    TableFile::maintain(folder.path());
+    TableSetup::maintain(folder.path());
     EXPECT_EQ(modeOf(file), mode_t(0644));
 }
 
@@ -416,7 +417,7 @@ TEST(TableFile, ALinkToNothingIsNotFollowedToMakeTheTable)
     TestFolder elsewhere;
     const QString target = elsewhere.filePath(u"Pellora.db"_s);
     ASSERT_TRUE(QFile::link(target, TableFile::path(folder.path())));
-    EXPECT_EQ(errorOf([&] { TableFile::create(folder.path()); }),
+    EXPECT_EQ(errorOf([&] { TableSetup::create(folder.path()); }),
               u"%1 is a symbolic link to %2, which does not exist; no table is made through a "
               u"link: remove the link, or make the table where it points"_s.arg(
                       QDir::toNativeSeparators(TableFile::path(folder.path())), target));

@@ -1,4 +1,4 @@
-#include "store/TradeBalance.h"
+#include "store/history/TradeBalance.h"
 #include "support/QtPrinters.h"
 
 #include <gtest/gtest.h>

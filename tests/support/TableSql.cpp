@@ -1,7 +1,7 @@
 #include "support/TableSql.h"
 
-#include "store/SqlConnection.h"
-#include "store/TableFile.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
 
 #include <QSqlQuery>
 

@@ -1,6 +1,7 @@
 #include "support/TestFolder.h"
 
-#include "store/TableFile.h"
+#include "store/table/TableFile.h"
+#include "store/history/TableSetup.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,7 +33,7 @@ QString TestFolder::filePath(const QString& name) const
 
 void TestFolder::createTable()
 {
-    TableFile::create(dir_.path());
+    TableSetup::create(dir_.path());
 }
 
 void TestFolder::enter()

@@ -1,4 +1,4 @@
-#include "checker/MatchEvaluation.h"
+#include "checker/page/MatchEvaluation.h"
 
 #include <gtest/gtest.h>
 

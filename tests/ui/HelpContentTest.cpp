@@ -1,4 +1,4 @@
-#include "store/ShareFiles.h"
+#include "store/table/ShareFiles.h"
 #include "support/FormFixture.h"
 #include "ui/HelpWindow.h"
 #include "ui/QuorvaneUnit.h"

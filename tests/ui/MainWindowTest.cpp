@@ -1,4 +1,4 @@
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "support/FormFixture.h"
 #include "support/Immutable.h"
 #include "support/QtPrinters.h"

@@ -1,6 +1,6 @@
 #include "support/FormFixture.h"
 
-#include "store/PartnerTable.h"
+#include "store/table/PartnerTable.h"
 #include "support/TableSql.h"
 #include "support/Waits.h"
 #include "ui/QuorvaneUnit.h"

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "checker/run/RunSteps.h"
+
+#include <optional>
+
+namespace Quorvane {
+
+// Where a check run over the partner table shows itself: the window's list and controls, or the
+// tool's output. TableRun calls these in the run's order, on the thread that owns the table;
+// each may raise QvError.
+class RunDisplay
+{
+public:
+    virtual ~RunDisplay() = default;
+
+    // The table holds an edit the user has not saved: true posts it, false cancels it. The run
+    // goes on either way.
+    virtual bool postPendingEdit() { return false; }
+    // The run begins with the given number of partners to check: controls locked, every row
+    // back to code 0, progress at 0.
+    virtual void begin(int total) = 0;
+    // Asked before each partner is taken up, and from the run's own thread while it waits for
+    // judgements: the user asked the run to stop. Safe to ask from any thread.
+    virtual bool isAbortRequested() const { return false; }
+    // In selected mode, the name of the partner to check; empty to check the record the table
+    // stands on.
+    virtual std::optional<QString> selectedName() const { return std::nullopt; }
+    // The row that shows the partner of that name, which is the current record at that place
+    // in name order.
+    virtual int rowOf(const QString& name, int recordNumber) const
+    {
+        Q_UNUSED(name)
+        return recordNumber;
+    }
+    // Whether blanks and tags are ignored while comparing.
+    virtual bool crunch() const = 0;
+    // Verdicts whose stamps and history are stored, in table order.
+    virtual void showVerdicts(const QList<PartnerVerdict>& verdicts) = 0;
+    // The run is ending: when every partner was checked, the first row is to be selected (the
+    // table moves to its first record right after).
+    virtual void ending(bool selectedOnly) { Q_UNUSED(selectedOnly) }
+    // long.txt is there but cannot be read, and why: the link report lacks the default link to
+    // look for in the pages of partners without one of their own.
+    virtual void defaultsUnreadable(const QString& why) = 0;
+    // Some of the run's verdicts could not be kept in the check history, and why.
+    virtual void historyNotKept(const QString& why) = 0;
+    // The run has ended, however it ended: controls unlocked.
+    virtual void unlock() { }
+    // An error that ended the run early; the end steps have run.
+    virtual void reportError(const QString& message) = 0;
+};
+
+} // namespace Quorvane

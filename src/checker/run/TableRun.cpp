@@ -1,0 +1,226 @@
+#include "checker/run/TableRun.h"
+
+#include "checker/run/RunDisplay.h"
+#include "checker/run/RunHistory.h"
+#include "store/table/DateStamps.h"
+#include "store/table/FieldNames.h"
+#include "store/history/PartnerMyPages.h"
+#include "store/table/PartnerRules.h"
+#include "store/table/PartnerTable.h"
+#include "text/QvError.h"
+
+#include <QDate>
+#include <QScopeGuard>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+TableRun::TableRun(PartnerTable& table, RunDisplay& display, TableRunOptions options)
+    : table_(table)
+    , display_(display)
+    , options_(std::move(options))
+{
+}
+
+TableRun::~TableRun() = default;
+
+void TableRun::begin(bool selectedOnly)
+{
+    if (table_.isEditing()) {
+        if (display_.postPendingEdit())
+            table_.post();
+        else
+            table_.cancel();
+    }
+    display_.begin(selectedOnly ? 1 : table_.recordCount());
+    QString unreadable;
+    defaultLongCheck_ = PartnerRules::defaultLongCheck(table_.folder(), &unreadable);
+    if (!unreadable.isEmpty())
+        display_.defaultsUnreadable(unreadable);
+    myPages_ = PartnerMyPages(table_.connection()).all();
+    if (options_.keepHistory)
+        history_ = std::make_unique<RunHistory>(table_);
+    if (!selectedOnly)
+        table_.first();
+}
+
+std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool first)
+{
+    if (!first)
+        table_.next();
+    if (table_.eof() || display_.isAbortRequested())
+        return std::nullopt;
+    if (selectedOnly) {
+        if (const std::optional<QString> name = display_.selectedName())
+            table_.findKey(*name);
+    }
+    PartnerToCheck partner = readPartner();
+    // Reading may find that another program removed the last record meanwhile.
+    if (table_.eof())
+        return std::nullopt;
+    partner.crunch = display_.crunch();
+    partner.defaultLongCheck = defaultLongCheck_;
+    partner.extraSites = options_.extraSites;
+    partner.myPage = myPages_.value({partner.name, partner.record.twin});
+    if (history_ && partner.readError.isEmpty())
+        partner.foundBefore = history_->foundBefore({partner.name, partner.record.twin});
+    return partner;
+}
+
+// The current record's name, its row, identity, address and check texts, from one read of the
+// record. A failure after the name was read keeps the name and row and says why in readError.
+PartnerToCheck TableRun::readPartner()
+{
+    PartnerToCheck partner;
+    try {
+        table_.readCurrent();
+        partner.name = table_.fieldByName(FieldName::Name).text();
+        partner.row = display_.rowOf(partner.name, table_.recordNumber());
+        partner.record = table_.currentIdentity();
+        partner.url = table_.fieldByName(FieldName::URL).text();
+        partner.shortCheck = table_.fieldByName(FieldName::ShortCheck).text();
+        partner.longCheck = table_.fieldByName(FieldName::LongCheck).text();
+    } catch (const std::exception& error) {
+        partner.readError = QString::fromUtf8(error.what());
+    }
+    return partner;
+}
+
+QStringList TableRun::upcomingUrls(int skip, int count)
+{
+    return table_.textsAhead(FieldName::URL, skip, count);
+}
+
+void TableRun::settle(QList<PartnerVerdict>& verdicts)
+{
+    const QString failure = stampFound(verdicts);
+    display_.showVerdicts(verdicts);
+    if (!failure.isEmpty())
+        throw QvError(failure);
+}
+
+// Stamps today's date as LastFound on every verdict that asks for it, in one transaction; a
+// partner no longer in the table (removed or renamed by another program during the check)
+// gets a failed check with the reason instead. The verdicts are then kept in the run's history,
+// when there is one, in the same transaction (one commit per batch). When the table refuses a
+// stamp, the verdicts from that partner on are dropped (the ones before it are stamped and may
+// be shown) and the table's message is returned; otherwise an empty text.
+QString TableRun::stampFound(QList<PartnerVerdict>& verdicts)
+{
+    QList<RecordIdentity> records;
+    QList<qsizetype> stamped;
+    for (qsizetype i = 0; i < verdicts.size(); ++i) {
+        if (verdicts.at(i).stamp) {
+            records.append(verdicts.at(i).record);
+            stamped.append(i);
+        }
+    }
+    QList<bool> found;
+    // Partners that were not found again when their stamp was written get a failed check.
+    const auto markGone = [&] {
+        for (qsizetype k = 0; k < found.size(); ++k) {
+            if (found.at(k))
+                continue;
+            PartnerVerdict& verdict = verdicts[stamped.at(k)];
+            verdict.code = StatusCode::MinimumMissing;
+            verdict.shortFound = false;
+            verdict.longFound = false;
+            verdict.stamp = false;
+            verdict.error = u"removed or renamed by another program during the check"_s;
+        }
+    };
+    const auto keep = [&] {
+        if (history_)
+            history_->note(verdicts);
+    };
+    if (records.isEmpty() || !options_.stamp) {
+        keep();
+        // With the disk full nothing of the run can be saved any more: the run ends here, and
+        // verdicts that are in no history are not shown as if they were.
+        if (history_ && history_->batchFailed() && isDiskFull(history_->finish())) {
+            const qsizetype unsaved = verdicts.size();
+            verdicts.clear();
+            return unsavedReason(history_->finish(), unsaved);
+        }
+        return {};
+    }
+    QString failure;
+    bool kept = false;
+    try {
+        DateStamps(table_, FieldName::LastFound).stamp(QDate::currentDate(), records, found, [&] {
+            markGone();
+            keep();
+            kept = true;
+        });
+    } catch (const std::exception& error) {
+        const qsizetype before = verdicts.size();
+        // When nothing of the batch was committed, its history went with the stamps: none of
+        // its verdicts is shown, so that every verdict shown is one that was saved.
+        verdicts.resize(found.isEmpty() ? 0 : stamped.at(found.size()));
+        failure = unsavedReason(QString::fromUtf8(error.what()), before - verdicts.size());
+        kept = kept && !verdicts.isEmpty();
+    }
+    if (!kept) {
+        markGone();
+        keep();
+    }
+    return failure;
+}
+
+bool TableRun::isDiskFull(const QString& message)
+{
+    return message.contains(u"database or disk is full"_s) || message.contains(u"No space left"_s);
+}
+
+// Why a batch's verdicts were not saved, in the words of the cause: the engine's own message for
+// a commit that failed after the disk filled up is about the transaction it had already given up.
+QString TableRun::unsavedReason(const QString& message, qsizetype unsaved) const
+{
+    QString cause = message;
+    if (history_ && !history_->finish().isEmpty()
+        && message.contains(u"no transaction is active"_s))
+        cause = history_->finish();
+    if (isDiskFull(cause))
+        return u"the disk is full: %1 verdict(s) of this run were not saved (%2)"_s.arg(unsaved)
+                .arg(cause.trimmed());
+    return cause;
+}
+
+void TableRun::end(bool selectedOnly)
+{
+    // The display is unlocked whatever fails below.
+    const auto unlock = qScopeGuard([this] { display_.unlock(); });
+    display_.ending(selectedOnly);
+    finishHistory();
+    if (!historyFailure_.isEmpty())
+        display_.historyNotKept(historyFailure_);
+    if (!selectedOnly)
+        table_.first();
+}
+
+// The history is let go at the end of the run, on the table's thread, before anyone may close
+// the table; what the run learnt from it stays.
+void TableRun::finishHistory()
+{
+    if (!history_)
+        return;
+    historyFailure_ = history_->finish();
+    newlyLost_ = history_->newlyLost();
+    linkChanges_ = history_->linkChanges();
+    tradeChanges_ = history_->tradeChanges();
+    failed_ = history_->failed();
+    history_.reset();
+}
+
+bool TableRun::abortRequested() const
+{
+    return display_.isAbortRequested();
+}
+
+void TableRun::reportError(const QString& message)
+{
+    display_.reportError(message);
+}
+
+} // namespace Quorvane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "checker/run/RunSteps.h"
+#include "store/history/HistoryEntry.h"
+
+#include <QHash>
+#include <memory>
+
+namespace Quorvane {
+
+class PartnerTable;
+class RunDisplay;
+class RunHistory;
+
+// What a run over the partner table takes besides the table.
+struct TableRunOptions {
+    QStringList extraSites;  // hosts looked for in the link report besides the partners' own
+    bool keepHistory = true; // every verdict is kept in the check history
+    bool stamp = true;       // LastFound is stamped where a text is found
+};
+
+// A check run's steps on the partner table, the same for the window and the tool: the walk in
+// name order, the addresses ahead, reading each partner, stamping LastFound and keeping the
+// history in one commit per batch, all on the thread that owns the table. What is shown goes
+// to a RunDisplay.
+class TableRun : public RunSteps
+{
+public:
+    TableRun(PartnerTable& table, RunDisplay& display, TableRunOptions options = {});
+    ~TableRun() override;
+
+    void begin(bool selectedOnly) override;
+    std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
+    QStringList upcomingUrls(int skip, int count) override;
+    void settle(QList<PartnerVerdict>& verdicts) override;
+    void end(bool selectedOnly) override;
+    void reportError(const QString& message) override;
+    bool abortRequested() const override;
+
+    // After the run: why (some of) its verdicts were not kept in the history, or empty; the
+    // partners whose link was lost in this run, in the order they were checked; those whose link
+    // changed ("NAME: change; change"); what to tell of those whose trade's balance changed
+    // (see RunHistory::tradeChanges); and how many partners could not be checked.
+    QString historyFailure() const { return historyFailure_; }
+    QStringList newlyLost() const { return newlyLost_; }
+    QStringList linkChanges() const { return linkChanges_; }
+    QList<std::pair<QString, QString>> tradeChanges() const { return tradeChanges_; }
+    int failedCount() const { return failed_; }
+
+private:
+    PartnerToCheck readPartner();
+    QString stampFound(QList<PartnerVerdict>& verdicts);
+    QString unsavedReason(const QString& message, qsizetype unsaved) const;
+    static bool isDiskFull(const QString& message);
+    void finishHistory();
+
+    PartnerTable& table_;
+    RunDisplay& display_;
+    TableRunOptions options_;
+    QString defaultLongCheck_;            // long.txt as the run began, for the link report
+    QHash<PartnerKey, QString> myPages_;  // the partners' own pages of the user's, as it began
+    std::unique_ptr<RunHistory> history_; // during the run, when it is kept
+    QString historyFailure_;
+    QStringList newlyLost_;
+    QStringList linkChanges_;
+    QList<std::pair<QString, QString>> tradeChanges_;
+    int failed_ = 0;
+};
+
+} // namespace Quorvane

@@ -1,7 +1,0 @@
-#include "store/MaintenanceLog.h"
-
-namespace Quorvane {
-
-Q_LOGGING_CATEGORY(lcMaintenance, "quorvane.maintenance")
-
-} // namespace Quorvane

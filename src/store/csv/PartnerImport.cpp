@@ -1,0 +1,502 @@
+#include "store/csv/PartnerImport.h"
+
+#include "store/csv/CsvCell.h"
+#include "store/csv/CsvColumns.h"
+#include "store/csv/CsvDate.h"
+#include "store/csv/CsvReader.h"
+#include "store/table/FieldNames.h"
+#include "store/table/FieldSchema.h"
+#include "store/csv/PartnerCsv.h"
+#include "store/history/PartnerMyPages.h"
+#include "store/settings/Settings.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "text/QvError.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <algorithm>
+#include <memory>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString& kName = FieldName::Name;
+const QStringList kRequired = {FieldName::Name, FieldName::URL, FieldName::ShortCheck};
+
+QString quoted(const QString& name)
+{
+    return u'"' + QString(name).replace(u'"', u"\"\""_s) + u'"';
+}
+
+QString listed(const QStringList& names)
+{
+    QStringList quotedNames;
+    for (const QString& name : names)
+        quotedNames.append(u'\'' + name + u'\'');
+    return quotedNames.join(u", "_s);
+}
+
+// Characters, as a string field's size counts them: a pair of surrogates is one.
+qsizetype characterCount(const QString& text)
+{
+    return text.size()
+            - std::count_if(text.begin(), text.end(), [](QChar c) { return c.isLowSurrogate(); });
+}
+
+QString ordinal(int n)
+{
+    const int lastTwo = n % 100;
+    const int last = n % 10;
+    const char* suffix = (lastTwo >= 11 && lastTwo <= 13) ? "th"
+            : last == 1                                   ? "st"
+            : last == 2                                   ? "nd"
+            : last == 3                                   ? "rd"
+                                                          : "th";
+    return QString::number(n) + QLatin1StringView(suffix);
+}
+
+// The partner of a name as a person finds it: by its name, and a twin by its place among the
+// partners of that name.
+QString partnerNamed(const QString& name, int twin)
+{
+    return twin == 0 ? name : u"%1 (the %2 of that name)"_s.arg(name, ordinal(twin + 1));
+}
+
+// The separator that makes the most names of the header row name fields of the table; a comma
+// when no other makes more.
+char separatorOf(const QByteArray& header, const QVector<FieldSchema>& schema)
+{
+    char best = ',';
+    int bestCount = -1;
+    for (const char separator : {',', ';', '\t'}) {
+        const std::optional<QStringList> names = CsvReader::split(header, separator);
+        const int count = names ? CsvColumns::knownCount(*names, schema) : -1;
+        if (count > bestCount) {
+            best = separator;
+            bestCount = count;
+        }
+    }
+    return best;
+}
+
+bool isBlank(const QStringList& values)
+{
+    return std::all_of(values.begin(), values.end(),
+                       [](const QString& value) { return value.trimmed().isEmpty(); });
+}
+
+QVariant nullable(const QString& text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+// A stored value and one read, as the program shows them: an empty text is no text, and a date
+// is its day.
+bool sameValue(const FieldSchema& field, const QVariant& stored, const QVariant& read)
+{
+    QString before = stored.isNull() ? QString() : stored.toString();
+    if (field.kind == FieldSchema::Kind::Date)
+        before = before.left(10);
+    return before == (read.isNull() ? QString() : read.toString());
+}
+
+// One row of the file: the values of the table's fields its header names, in that order, and
+// the partner's page of the user's own, when the header names that column.
+struct Row {
+    int line = 0;
+    QVariantList values;
+    QString name;
+    std::optional<QString> myPage;
+};
+
+bool isMyPage(const FieldSchema& field)
+{
+    return field.name == PartnerCsv::kMyPageColumn;
+}
+
+// The import of one file into an open table, row by row.
+class ImportRun
+{
+public:
+    ImportRun(SqlConnection& connection, const CsvColumns& columns,
+              const PartnerImport::Options& options, const PartnerImport::Step& step,
+              const PartnerImport::Warning& warning, PartnerImport::Result& result)
+        : connection_(connection)
+        , columns_(columns)
+        , options_(options)
+        , step_(step)
+        , warning_(warning)
+        , result_(result)
+        , myPages_(connection)
+    {
+        QStringList names;
+        QStringList marks;
+        for (const FieldSchema& field : columns_.fields()) {
+            if (isMyPage(field))
+                continue;
+            tableFields_.append(field);
+            names.append(quoted(field.name));
+            marks.append(u"?"_s);
+        }
+        insert_ = prepared(u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(names.join(u", "_s),
+                                                                         marks.join(u", "_s)));
+        if (options_.update) {
+            select_ = prepared(
+                    u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(names.join(u", "_s)));
+            readPartners();
+        }
+    }
+
+    void take(const CsvReader::Record& record)
+    {
+        const std::optional<Row> row = rowOf(record);
+        if (!row)
+            return;
+        if (!options_.update) {
+            add(*row, 0);
+            return;
+        }
+        const int twin = seen_[row->name]++;
+        const qint64 rowid = partners_.value(row->name).value(twin, -1);
+        if (rowid < 0) {
+            add(*row, twin);
+            return;
+        }
+        matched_.insert(rowid);
+        change(rowid, *row, twin);
+    }
+
+    // Removes, with prune, every partner that no row stood for.
+    void finish()
+    {
+        if (!options_.prune)
+            return;
+        QSqlQuery walk
+                = connection_.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s);
+        QHash<QString, int> twins;
+        QList<qint64> unmatched;
+        while (walk.next()) {
+            const qint64 rowid = walk.value(0).toLongLong();
+            const QString name = walk.value(1).toString();
+            const int twin = twins[name]++;
+            if (matched_.contains(rowid))
+                continue;
+            unmatched.append(rowid);
+            tell(u"remove: "_s + partnerNamed(name, twin));
+        }
+        walk.finish();
+        for (const qint64 rowid : std::as_const(unmatched)) {
+            if (!options_.dryRun)
+                connection_.exec(u"DELETE FROM Pellora WHERE rowid = ?"_s, {rowid});
+            ++result_.removed;
+        }
+    }
+
+    void warn(const QString& warning)
+    {
+        if (warning_)
+            warning_(warning);
+    }
+
+    // Garbled cells come in hundreds when a whole file was opened wrongly: the first ones show
+    // what happened, the rest are counted.
+    void warnGarbled(const QString& warning)
+    {
+        if (garbled_++ < PartnerImport::kMaxGarbled)
+            warn(warning);
+        else
+            ++result_.moreGarbled;
+    }
+
+private:
+    std::unique_ptr<QSqlQuery> prepared(const QString& sql)
+    {
+        auto query = std::make_unique<QSqlQuery>(connection_.database());
+        if (!query->prepare(sql))
+            throw QvError(SqlConnection::errorText(*query));
+        return query;
+    }
+
+    // Every partner's row in name order, twins in the order of their rows.
+    void readPartners()
+    {
+        QSqlQuery walk
+                = connection_.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s);
+        while (walk.next())
+            partners_[walk.value(1).toString()].append(walk.value(0).toLongLong());
+    }
+
+    void tell(const QString& text)
+    {
+        if (step_)
+            step_(text);
+    }
+
+    void add(const Row& row, int twin)
+    {
+        // A partner the table does not have yet needs what every partner needs.
+        for (const QString& required : kRequired) {
+            if (!columns_.names(required))
+                throw QvError(u"line %1: the table has no partner '%2' to change, and a new "
+                              u"partner needs the column %3"_s.arg(row.line)
+                                      .arg(partnerNamed(row.name, twin), required));
+        }
+        tell(u"add: "_s + partnerNamed(row.name, twin));
+        ++result_.added;
+        if (options_.dryRun)
+            return;
+        for (const QVariant& value : row.values)
+            insert_->addBindValue(value);
+        if (!insert_->exec())
+            throw QvError(SqlConnection::errorText(*insert_));
+        const qint64 rowid = insert_->lastInsertId().toLongLong();
+        matched_.insert(rowid);
+        if (row.myPage && !row.myPage->isEmpty()) {
+            // The new partner's place among the partners of its name, which walk in row order.
+            const int place = connection_
+                                      .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ? AND "
+                                              u"rowid < ?"_s,
+                                              {row.name, rowid})
+                                      .value(0)
+                                      .toInt();
+            myPages_.set({row.name, place}, *row.myPage);
+        }
+    }
+
+    void change(qint64 rowid, const Row& row, int twin)
+    {
+        select_->addBindValue(rowid);
+        if (!select_->exec() || !select_->next())
+            throw QvError(SqlConnection::errorText(*select_));
+        QStringList changed;
+        QStringList assignments;
+        QVariantList values;
+        const QVector<FieldSchema>& fields = tableFields_;
+        for (int f = 0; f < fields.size(); ++f) {
+            if (sameValue(fields.at(f), select_->value(f), row.values.at(f)))
+                continue;
+            changed.append(fields.at(f).name);
+            assignments.append(quoted(fields.at(f).name) + u" = ?"_s);
+            values.append(row.values.at(f));
+        }
+        select_->finish();
+        const PartnerKey partner{row.name, twin};
+        const bool pageChanged = row.myPage && *row.myPage != myPages_.of(partner);
+        if (pageChanged)
+            changed.append(PartnerCsv::kMyPageColumn.toString());
+        if (changed.isEmpty()) {
+            ++result_.unchanged;
+            return;
+        }
+        tell(u"change: "_s + partnerNamed(row.name, twin) + u": "_s + changed.join(u", "_s));
+        ++result_.changed;
+        if (options_.dryRun)
+            return;
+        if (pageChanged)
+            myPages_.set(partner, *row.myPage);
+        if (assignments.isEmpty())
+            return;
+        values.append(rowid);
+        connection_.exec(u"UPDATE Pellora SET %1 WHERE rowid = ?"_s.arg(assignments.join(u", "_s)),
+                         values);
+    }
+
+    // The values of a record's fields, or none for a row that is entirely empty.
+    std::optional<Row> rowOf(const CsvReader::Record& record)
+    {
+        if (isBlank(record.values))
+            return std::nullopt;
+        checkFieldCount(record);
+        Row row{record.line, {}, {}};
+        for (qsizetype c = 0; c < columns_.count() && c < record.values.size(); ++c) {
+            // Cells the tool's own export protected come back as the text it wrote.
+            const QString text = CsvCell::restored(record.values.at(c));
+            const FieldSchema* field = columns_.field(c);
+            if (!field) {
+                ignore(record.line, c, text);
+                continue;
+            }
+            if (isMyPage(*field)) {
+                row.myPage = myPageOf(text.trimmed(), record.line, c);
+                continue;
+            }
+            row.values.append(valueOf(*field, text, record.line, c));
+            if (field->name == kName)
+                row.name = text;
+        }
+        return row;
+    }
+
+    // A row has the header's number of fields; it may leave out the columns without a name at
+    // the header's end, and add empty ones after them.
+    void checkFieldCount(const CsvReader::Record& record)
+    {
+        const qsizetype count = record.values.size();
+        const qsizetype header = columns_.count();
+        const bool extraEmpty
+                = count > header && isBlank(record.values.mid(header, count - header));
+        if (count >= columns_.fewestFields() && (count <= header || extraEmpty))
+            return;
+        throw QvError(
+                u"line %1: too %2 fields: %3 fields where the header has %4"_s.arg(record.line)
+                        .arg(count < header ? u"few"_s : u"many"_s)
+                        .arg(count)
+                        .arg(header));
+    }
+
+    // Text in a column the table has no field for: the columns the header names were warned of
+    // (or refused) with the header; text under no name is said once per column.
+    void ignore(int line, qsizetype column, const QString& text)
+    {
+        if (columns_.hasName(column) || text.trimmed().isEmpty()
+            || unnamedWithText_.contains(column))
+            return;
+        if (options_.strict)
+            throw QvError(
+                    u"line %1: text in column %2, which has no name in the header row"_s.arg(line)
+                            .arg(column + 1));
+        unnamedWithText_.insert(column);
+        warn(u"line %1: ignored the text in column %2 and below, which has no name in the header "
+             u"row"_s.arg(line)
+                     .arg(column + 1));
+    }
+
+    // An empty cell says the partner has no page of the user's own.
+    static QString myPageOf(const QString& page, int line, qsizetype column)
+    {
+        if (const QString fault = page.isEmpty() ? QString() : Settings::myPageFault(page);
+            !fault.isEmpty())
+            throw QvError(u"line %1: column %2 (%3): %4"_s.arg(line)
+                                  .arg(column + 1)
+                                  .arg(PartnerCsv::kMyPageColumn, fault));
+        return page;
+    }
+
+    QVariant valueOf(const FieldSchema& field, const QString& text, int line, qsizetype column)
+    {
+        const QString where
+                = u"line %1: column %2 (%3)"_s.arg(line).arg(column + 1).arg(field.name);
+        if (kRequired.contains(field.name) && text.isEmpty())
+            throw QvError(u"line %1: %2 is empty"_s.arg(line).arg(field.name));
+        // The engine drops U+FEFF at the start of a text it is given, so the value would not be
+        // kept as written; such a cell comes from two files joined into one, the second one's
+        // byte-order mark now in the middle.
+        if (text.startsWith(QChar(0xFEFF)))
+            throw QvError(
+                    u"%1 begins with a byte-order mark (U+FEFF), as when two files are "
+                    u"joined into one; remove it, or import the files one by one"_s.arg(where));
+        if (field.kind == FieldSchema::Kind::Date) {
+            const QDate date = CsvDate::parse(text, line, field.name);
+            return date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
+        }
+        lookAt(where, text);
+        const qsizetype length = characterCount(text);
+        if (field.kind != FieldSchema::Kind::String || field.size <= 0 || length <= field.size)
+            return nullable(text);
+        if (!options_.cutLong)
+            throw QvError(u"%1 holds %2 characters, more than the %3 of its field; shorten the "
+                          u"text, or import with --cut-long to cut such values"_s.arg(where)
+                                  .arg(length)
+                                  .arg(field.size));
+        warn(u"%1 cut from %2 to %3 characters"_s.arg(where).arg(length).arg(field.size));
+        return field.fit(text);
+    }
+
+    // Warns of text that a spreadsheet garbled: UTF-8 read as Windows-1252, or an error value
+    // where a formula could not be computed.
+    void lookAt(const QString& where, const QString& text)
+    {
+        if (const std::optional<CsvCell::Mojibake> garbled = CsvCell::mojibake(text))
+            warnGarbled(
+                    u"%1: '%2' looks like UTF-8 text read as Windows-1252 ('%3' for '%4'); open "
+                    u"the file as UTF-8 in the spreadsheet"_s.arg(where)
+                            .arg(CsvCell::excerpt(text), garbled->garbled, garbled->meant));
+        else if (CsvCell::isSpreadsheetError(text))
+            warnGarbled(
+                    u"%1: '%2' is a spreadsheet's error value, not the text; the spreadsheet took "
+                    u"the cell for a formula"_s.arg(where)
+                            .arg(text.trimmed()));
+    }
+
+    SqlConnection& connection_;
+    const CsvColumns& columns_;
+    const PartnerImport::Options& options_;
+    const PartnerImport::Step& step_;
+    const PartnerImport::Warning& warning_;
+    PartnerImport::Result& result_;
+    int garbled_ = 0;                  // cells warned of as garbled
+    QVector<FieldSchema> tableFields_; // the fields of the table the header names, in its order
+    PartnerMyPages myPages_;
+    std::unique_ptr<QSqlQuery> insert_;
+    std::unique_ptr<QSqlQuery> select_;
+    QHash<QString, QList<qint64>> partners_; // with update: every name's rows, twins in order
+    QHash<QString, int> seen_;               // rows of each name read so far
+    QSet<qint64> matched_;                   // the partners rows stood for or added
+    QSet<qsizetype> unnamedWithText_;        // columns without a name whose text was ignored
+};
+} // namespace
+
+PartnerImport::PartnerImport(const QString& folder, const Options& options, Step step,
+                             Warning warning)
+    : folder_(folder)
+    , options_(options)
+    , step_(std::move(step))
+    , warning_(std::move(warning))
+{
+}
+
+PartnerImport::Result PartnerImport::read(QIODevice& input)
+{
+    SqlConnection connection(TableFile::existingPath(folder_));
+    // The table's fields and, beside them, the partner's page of the user's own.
+    QVector<FieldSchema> schema = FieldSchema::read(connection);
+    schema.append({PartnerCsv::kMyPageColumn.toString(), FieldSchema::Kind::String, 0});
+    CsvReader reader(input);
+    Result result;
+    result.separator = separatorOf(reader.firstLine(), schema);
+    reader.setSeparator(result.separator);
+    const std::optional<CsvReader::Record> header = reader.next();
+    if (!header)
+        throw QvError(u"line 1: the header row of field names is missing"_s);
+    const CsvColumns columns(header->values, schema,
+                             options_.update ? QStringList{kName} : kRequired, header->line);
+    if (const QStringList unknown = columns.unknown(); !unknown.isEmpty()) {
+        if (options_.strict)
+            throw QvError(
+                    u"line %1: the table has no columns %2; its columns are %3"_s.arg(header->line)
+                            .arg(listed(unknown), CsvColumns::listOf(schema)));
+        if (warning_)
+            warning_(u"line %1: ignored the columns %2, which the table does not have "
+                     u"(its columns are %3)"_s.arg(header->line)
+                             .arg(listed(unknown), CsvColumns::listOf(schema)));
+    }
+
+    // A dry run reads the table in one transaction too, so that it sees one state of it.
+    if (options_.dryRun)
+        connection.exec(u"BEGIN"_s);
+    else
+        connection.transaction();
+    try {
+        ImportRun run(connection, columns, options_, step_, warning_, result);
+        while (const std::optional<CsvReader::Record> record = reader.next())
+            run.take(*record);
+        run.finish();
+        if (options_.dryRun)
+            connection.exec(u"ROLLBACK"_s);
+        else
+            connection.commit();
+    } catch (...) {
+        if (options_.dryRun)
+            QSqlQuery(connection.database()).exec(u"ROLLBACK"_s);
+        else
+            connection.rollback();
+        throw;
+    }
+    return result;
+}
+
+} // namespace Quorvane

@@ -1,0 +1,490 @@
+#include "store/history/CheckHistory.h"
+#include "store/history/CheckTally.h"
+
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "text/QvError.h"
+
+#include <QSqlQuery>
+#include <algorithm>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin, Confirmed, MyLink, "
+                         u"Balance, BalanceBefore"_s;
+
+const QStringList kSchema = {
+        // Previous: the row of the same name's check before this one.
+        // Twin: the partner's place among partners of the same name, 0 for the first.
+        // Confirmed: 1 for a miss that a second fetch of the page confirmed.
+        // MyLink, Balance: the user's side of the trade and how it stood (NULL when no page of
+        // the user's was looked at); BalanceBefore: the known balance this check changed.
+        u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
+        u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER, "
+        u"Twin INTEGER NOT NULL DEFAULT 0, Confirmed INTEGER NOT NULL DEFAULT 0, MyLink TEXT, "
+        u"Balance TEXT, BalanceBefore TEXT)"_s,
+        // Rows come in time order: the index grows at its end only.
+        u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
+        // Derived data, read whole at every run and written once per check, so kept small: times
+        // in milliseconds since 1970 (UTC), Latest the row of the name's latest check.
+        // Balance, BalanceSince: the latest known balance of the trade and since when.
+        u"CREATE TABLE IF NOT EXISTS PartnerStanding (Name TEXT, Twin INTEGER NOT NULL, "
+        u"Checked INTEGER, Status INTEGER, Known INTEGER, Since INTEGER, Latest INTEGER, "
+        u"Balance TEXT, BalanceSince INTEGER, PRIMARY KEY (Name, Twin)) WITHOUT ROWID"_s,
+        // A renamed partner takes its history along, unless a twin still has the old name.
+        u"CREATE TRIGGER IF NOT EXISTS PelloraRenameHistory AFTER UPDATE OF Name ON Pellora "
+        u"WHEN OLD.Name IS NOT NEW.Name AND NOT EXISTS "
+        u"(SELECT 1 FROM Pellora WHERE Name = OLD.Name) "
+        u"BEGIN "
+        u"UPDATE PartnerHistory SET Name = NEW.Name WHERE Name = OLD.Name; "
+        u"UPDATE OR REPLACE PartnerStanding SET Name = NEW.Name WHERE Name = OLD.Name; "
+        u"END"_s,
+};
+
+QVariant foundValue(const std::optional<bool>& found)
+{
+    return found ? QVariant(int(*found)) : QVariant(QMetaType(QMetaType::Int));
+}
+
+std::optional<bool> foundOf(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    return value.toInt() != 0;
+}
+
+QDateTime timeOf(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    return QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+}
+
+// A standing's moment as stored: milliseconds since 1970, which read back without parsing.
+QVariant millisValue(const QDateTime& moment)
+{
+    return moment.isValid() ? QVariant(moment.toMSecsSinceEpoch())
+                            : QVariant(QMetaType(QMetaType::LongLong));
+}
+
+QDateTime millisOf(const QVariant& value)
+{
+    return value.isNull() ? QDateTime()
+                          : QDateTime::fromMSecsSinceEpoch(value.toLongLong(), Qt::UTC);
+}
+
+HistoryStanding standingOf(const QSqlQuery& row, int first)
+{
+    HistoryStanding standing;
+    standing.checked = millisOf(row.value(first));
+    standing.status = StatusCode(row.value(first + 1).toInt());
+    standing.known = foundOf(row.value(first + 2));
+    standing.since = millisOf(row.value(first + 3));
+    standing.latest = row.value(first + 4).toLongLong();
+    standing.balance = row.value(first + 5).toString();
+    standing.balanceSince = millisOf(row.value(first + 6));
+    return standing;
+}
+
+// One row of PartnerHistory, selected as kColumns lists its columns.
+HistoryEntry entryOf(const QSqlQuery& row)
+{
+    return {row.value(0).toString(), timeOf(row.value(1)),      StatusCode(row.value(2).toInt()),
+            foundOf(row.value(3)),   row.value(4).toString(),   row.value(5).toString().toUtf8(),
+            row.value(6).toInt(),    row.value(7).toInt() != 0, row.value(8).toString(),
+            row.value(9).toString(), row.value(10).toString()};
+}
+
+void prepareOrThrow(QSqlQuery& query, const QString& sql)
+{
+    if (!query.prepare(sql))
+        throw QvError(SqlConnection::errorText(query));
+}
+
+void execOrThrow(QSqlQuery& query)
+{
+    if (!query.exec())
+        throw QvError(SqlConnection::errorText(query));
+}
+
+bool historyTableExists(SqlConnection& connection)
+{
+    return connection.hasTable(u"PartnerHistory"_s);
+}
+
+bool hasColumn(SqlConnection& connection, const QString& table, const QString& column)
+{
+    return !connection
+                    .column(u"SELECT 1 FROM pragma_table_info(?) WHERE name = ?"_s, {table, column})
+                    .isEmpty();
+}
+
+const QString kStoreStanding
+        = u"INSERT OR REPLACE INTO PartnerStanding (Name, Twin, Checked, Status, Known, Since, "
+          u"Latest, Balance, BalanceSince) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"_s;
+
+// A standing's row for kStoreStanding.
+QVariantList standingValues(const PartnerKey& key, const HistoryStanding& standing)
+{
+    return {key.name,
+            key.twin,
+            millisValue(standing.checked),
+            Status::toInt(standing.status),
+            foundValue(standing.known),
+            millisValue(standing.since),
+            standing.latest,
+            standing.balance.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                       : QVariant(standing.balance),
+            millisValue(standing.balanceSince)};
+}
+
+// A history kept before twins were told apart: its checks all belong to the first of their
+// name, and its standings, keyed by name alone, are derived again.
+void separateTwins(SqlConnection& connection)
+{
+    if (historyTableExists(connection) && !hasColumn(connection, u"PartnerHistory"_s, u"Twin"_s))
+        connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN Twin INTEGER NOT NULL DEFAULT 0"_s);
+    if (connection.hasTable(u"PartnerStanding"_s)
+        && !hasColumn(connection, u"PartnerStanding"_s, u"Twin"_s))
+        connection.exec(u"DROP TABLE PartnerStanding"_s);
+}
+
+// A history kept before a miss was looked at twice: none of its checks was confirmed.
+void addConfirmations(SqlConnection& connection)
+{
+    if (historyTableExists(connection)
+        && !hasColumn(connection, u"PartnerHistory"_s, u"Confirmed"_s))
+        connection.exec(
+                u"ALTER TABLE PartnerHistory ADD COLUMN Confirmed INTEGER NOT NULL DEFAULT 0"_s);
+}
+
+// A history kept before the user's side of a trade was looked at: its checks have no balance,
+// and its standings know none.
+void addBalances(SqlConnection& connection)
+{
+    if (historyTableExists(connection)) {
+        for (const QString& column : {u"MyLink"_s, u"Balance"_s, u"BalanceBefore"_s}) {
+            if (!hasColumn(connection, u"PartnerHistory"_s, column))
+                connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN %1 TEXT"_s.arg(column));
+        }
+    }
+    if (connection.hasTable(u"PartnerStanding"_s)
+        && !hasColumn(connection, u"PartnerStanding"_s, u"Balance"_s)) {
+        connection.exec(u"ALTER TABLE PartnerStanding ADD COLUMN Balance TEXT"_s);
+        connection.exec(u"ALTER TABLE PartnerStanding ADD COLUMN BalanceSince INTEGER"_s);
+    }
+}
+
+// The standings as the history gives them, written anew: when PartnerStanding was dropped or
+// emptied by hand while the history was kept.
+void deriveStandings(SqlConnection& connection)
+{
+    QHash<PartnerKey, HistoryStanding> standings;
+    QList<std::pair<qint64, qint64>> links; // rows whose link to the check before is not right
+    QSqlQuery rows = connection.exec(
+            u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin, Balance "
+            u"FROM PartnerHistory ORDER BY Checked, rowid"_s);
+    while (rows.next()) {
+        HistoryEntry entry{rows.value(0).toString(),
+                           timeOf(rows.value(1)),
+                           StatusCode(rows.value(2).toInt()),
+                           foundOf(rows.value(3)),
+                           {},
+                           {},
+                           rows.value(6).toInt()};
+        entry.balance = rows.value(7).toString();
+        HistoryStanding& standing = standings[entry.key()];
+        const qint64 row = rows.value(4).toLongLong();
+        if (rows.value(5).toLongLong() != standing.latest)
+            links.append({row, standing.latest});
+        standing.follow(entry);
+        standing.latest = row;
+    }
+    SqlConnection::requireNoError(rows);
+    rows.finish();
+    for (const auto& [row, previous] : links)
+        connection.exec(
+                u"UPDATE PartnerHistory SET Previous = ? WHERE rowid = ?"_s,
+                {previous ? QVariant(previous) : QVariant(QMetaType(QMetaType::LongLong)), row});
+    for (auto it = standings.cbegin(); it != standings.cend(); ++it)
+        connection.exec(kStoreStanding, standingValues(it.key(), it.value()));
+}
+} // namespace
+
+CheckHistory::CheckHistory(const QString& folder, Mode mode)
+    : owned_(std::make_unique<SqlConnection>(TableFile::existingPath(folder)))
+    , connection_(owned_.get())
+    , mode_(mode)
+{
+    prepareForWriting();
+}
+
+CheckHistory::CheckHistory(SqlConnection& connection, Mode mode)
+    : connection_(&connection)
+    , mode_(mode)
+{
+    prepareForWriting();
+}
+
+void CheckHistory::prepareForWriting()
+{
+    if (mode_ != Mode::Write)
+        return;
+    prepare(*connection_);
+    present_ = true;
+}
+
+CheckHistory::~CheckHistory()
+{
+    // The prepared statements go before the connection they belong to.
+    insert_.reset();
+    upsert_.reset();
+    linkOfRow_.reset();
+}
+
+void CheckHistory::prepare(SqlConnection& connection)
+{
+    connection.transaction();
+    try {
+        separateTwins(connection);
+        addConfirmations(connection);
+        addBalances(connection);
+        for (const QString& statement : kSchema)
+            connection.exec(statement);
+        const bool noStandings
+                = connection.column(u"SELECT COUNT(*) FROM PartnerStanding"_s).value(0).toInt()
+                == 0;
+        if (noStandings && !connection.column(u"SELECT 1 FROM PartnerHistory LIMIT 1"_s).isEmpty())
+            deriveStandings(connection);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+QString CheckHistory::timeText(const QDateTime& moment)
+{
+    return moment.toUTC().toString(u"yyyy-MM-ddTHH:mm:ss.zzzZ"_s);
+}
+
+bool CheckHistory::present()
+{
+    // Asked again until the tables are there: a run may make them while a reader is open.
+    if (!present_.value_or(false))
+        present_ = historyTableExists(*connection_);
+    return *present_;
+}
+
+QHash<PartnerKey, HistoryStanding> CheckHistory::standings()
+{
+    QHash<PartnerKey, HistoryStanding> standings;
+    if (!present())
+        return standings;
+    QSqlQuery rows = connection_->exec(
+            u"SELECT Name, Twin, Checked, Status, Known, Since, Latest, Balance, BalanceSince "
+            u"FROM PartnerStanding"_s);
+    while (rows.next())
+        standings.insert({rows.value(0).toString(), rows.value(1).toInt()}, standingOf(rows, 2));
+    SqlConnection::requireNoError(rows);
+    return standings;
+}
+
+void CheckHistory::loadStandings()
+{
+    if (standingsLoaded_)
+        return;
+    standings_ = standings();
+    standingsLoaded_ = true;
+}
+
+QByteArray CheckHistory::latestLink(const PartnerKey& key)
+{
+    if (!present())
+        return {};
+    loadStandings();
+    if (!linkOfRow_) {
+        linkOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
+        prepareOrThrow(*linkOfRow_, u"SELECT Link, Previous FROM PartnerHistory WHERE rowid = ?"_s);
+    }
+    // Checks that could not read the page made no report: the one before them did.
+    qint64 row = standings_.value(key).latest;
+    for (int step = 0; row != 0 && step < kLinkLookBack; ++step) {
+        linkOfRow_->bindValue(0, row);
+        execOrThrow(*linkOfRow_);
+        if (!linkOfRow_->next())
+            break;
+        const QVariant link = linkOfRow_->value(0);
+        row = linkOfRow_->value(1).toLongLong();
+        linkOfRow_->finish();
+        if (!link.isNull())
+            return link.toString().toUtf8();
+    }
+    linkOfRow_->finish();
+    return {};
+}
+
+QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entries)
+{
+    loadStandings();
+    return record(entries, standings_);
+}
+
+QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entries,
+                                               QHash<PartnerKey, HistoryStanding>& standings)
+{
+    if (mode_ != Mode::Write)
+        throw QvError(u"The check history was opened for reading only"_s);
+    if (!insert_) {
+        insert_ = std::make_unique<QSqlQuery>(connection_->database());
+        prepareOrThrow(*insert_,
+                       u"INSERT INTO PartnerHistory (%1, Previous) "
+                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
+        upsert_ = std::make_unique<QSqlQuery>(connection_->database());
+        prepareOrThrow(*upsert_, kStoreStanding);
+    }
+    // Followed apart: only what is stored counts for the next checks.
+    QHash<PartnerKey, HistoryStanding> changed;
+    QList<Step> steps;
+    steps.reserve(entries.size());
+    const QVariant noText{QMetaType(QMetaType::QString)};
+    const QVariant noRow{QMetaType(QMetaType::LongLong)};
+    // A run's batch shares one moment: its text is made once.
+    QDateTime moment;
+    QString momentText;
+    connection_->transaction();
+    try {
+        for (const HistoryEntry& entry : entries) {
+            auto it = changed.find(entry.key());
+            if (it == changed.end())
+                it = changed.insert(entry.key(), standings.value(entry.key()));
+            Step step{*it, *it};
+            step.after.follow(entry);
+            if (entry.checked != moment) {
+                moment = entry.checked;
+                momentText = timeText(moment);
+            }
+            insert_->bindValue(0, entry.name);
+            insert_->bindValue(1, momentText);
+            insert_->bindValue(2, Status::toInt(entry.status));
+            insert_->bindValue(3, foundValue(entry.found));
+            insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
+            insert_->bindValue(
+                    5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
+            insert_->bindValue(6, entry.twin);
+            insert_->bindValue(7, int(entry.confirmed));
+            insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
+            insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
+            insert_->bindValue(10, step.balanceChanged() ? QVariant(step.before.balance) : noText);
+            insert_->bindValue(11, step.before.latest ? QVariant(step.before.latest) : noRow);
+            execOrThrow(*insert_);
+            step.after.latest = insert_->lastInsertId().toLongLong();
+            storeStanding(entry.key(), step.after);
+            *it = step.after;
+            steps.append(step);
+        }
+        connection_->commit();
+    } catch (...) {
+        connection_->rollback();
+        throw;
+    }
+    for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+        standings.insert(it.key(), it.value());
+    return steps;
+}
+
+void CheckHistory::storeStanding(const PartnerKey& key, const HistoryStanding& standing)
+{
+    const QVariantList values = standingValues(key, standing);
+    for (qsizetype i = 0; i < values.size(); ++i)
+        upsert_->bindValue(int(i), values.at(i));
+    execOrThrow(*upsert_);
+}
+
+HistoryStanding CheckHistory::standing(const QString& name, int twin)
+{
+    if (!present())
+        return {};
+    QSqlQuery row = connection_->exec(u"SELECT Checked, Status, Known, Since, Latest, Balance, "
+                                      u"BalanceSince FROM PartnerStanding WHERE Name = ? AND "
+                                      u"Twin = ?"_s,
+                                      {name, twin});
+    if (!row.next()) {
+        SqlConnection::requireNoError(row);
+        return {};
+    }
+    return standingOf(row, 0);
+}
+
+QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twin)
+{
+    const qint64 latest = standing(name, twin).latest;
+    if (latest == 0 || count <= 0)
+        return {};
+    // Back from the latest check along the links, count rows at most.
+    QSqlQuery found = connection_->exec(
+            u"WITH RECURSIVE chain(row, n) AS (SELECT ?, 1 UNION ALL "
+            u"SELECT h.Previous, chain.n + 1 FROM PartnerHistory h JOIN chain ON h.rowid = "
+            u"chain.row "
+            u"WHERE chain.n < ? AND h.Previous IS NOT NULL) "
+            u"SELECT %1 FROM PartnerHistory WHERE rowid IN (SELECT row FROM chain) "
+            u"ORDER BY Checked, rowid"_s.arg(kColumns),
+            {latest, count});
+    QList<HistoryEntry> entries;
+    while (found.next())
+        entries.append(entryOf(found));
+    SqlConnection::requireNoError(found);
+    return entries;
+}
+
+QString CheckHistory::summary(const QString& name, int count, int twin)
+{
+    const QList<HistoryEntry> checks = recent(name, count, twin);
+    if (checks.isEmpty())
+        return {};
+    QString line = CheckTally::of(checks).words();
+    line[0] = line[0].toUpper();
+    const HistoryStanding now = standing(name, twin);
+    const QString since = now.since.toLocalTime().date().toString(Qt::ISODate);
+    if (now.missing())
+        line += u"; missing since "_s + since;
+    else if (now.present())
+        line += u"; found since "_s + since;
+    return line;
+}
+
+void CheckHistory::visit(const QString& name, const QDateTime& since,
+                         const std::function<bool(const HistoryEntry&)>& visit)
+{
+    if (!present())
+        return;
+    QStringList conditions = {u"1"_s};
+    QVariantList values;
+    if (since.isValid()) {
+        conditions.append(u"Checked >= ?"_s);
+        values.append(timeText(since));
+    }
+    if (!name.isEmpty()) {
+        conditions.append(u"Name = ?"_s);
+        values.append(name);
+    }
+    const QString sql = u"SELECT %1 FROM PartnerHistory WHERE %2"_s.arg(
+            kColumns, conditions.join(u" AND "_s));
+    // Read forward only: a long history is never held in memory at once.
+    QSqlQuery rows(connection_->database());
+    rows.setForwardOnly(true);
+    prepareOrThrow(rows, sql + u" ORDER BY Checked, rowid"_s);
+    for (const QVariant& value : values)
+        rows.addBindValue(value);
+    execOrThrow(rows);
+    while (rows.next()) {
+        if (!visit(entryOf(rows)))
+            return;
+    }
+    SqlConnection::requireNoError(rows);
+}
+
+} // namespace Quorvane

@@ -1,0 +1,36 @@
+#include "store/history/TableSetup.h"
+
+#include "store/history/CheckHistory.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+
+#include <QFile>
+
+namespace Quorvane {
+
+void TableSetup::create(const QString& folder)
+{
+    TableFile::create(folder);
+    const QString file = TableFile::path(folder);
+    try {
+        SqlConnection connection(file, SqlConnection::Mode::OpenExisting);
+        CheckHistory::prepare(connection);
+    } catch (...) {
+        QFile::remove(file);
+        throw;
+    }
+}
+
+void TableSetup::maintain(const QString& folder)
+{
+    if (!TableFile::maintain(folder))
+        return;
+    try {
+        SqlConnection connection(TableFile::existingPath(folder));
+        CheckHistory::prepare(connection);
+    } catch (const std::exception& error) {
+        TableFile::logMaintenanceFailure(folder, error);
+    }
+}
+
+} // namespace Quorvane

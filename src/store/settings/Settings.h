@@ -1,0 +1,80 @@
+#pragma once
+
+#include "store/settings/ClientSettings.h"
+#include "store/settings/FindSettings.h"
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace Quorvane {
+
+// The settings file quorvane.ini in the data folder (beside Pellora.db), which the window, the
+// tool and the daily check share. An INI file through QSettings:
+//
+//   [client]
+//   user_agent="Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0"
+//   proxy=none                 (or environment, or an address such as http://proxy:3128)
+//   proxy_user=...             (with a given proxy that asks for credentials)
+//   proxy_password=...
+//   headers\1\line="Accept-Language: de, en;q=0.5"
+//   headers\size=1
+//   per_host=2                 (connections to one host, 1 to 16)
+//   host_pause=0.5             (seconds between two requests to one host, 0 to 60)
+//   http_version=1.0           (or newest)
+//
+//   [find]
+//   pages=300                  (requests a search of a partner's site makes at most, 1 to 10000)
+//   pause=1                    (seconds between two of its requests to the host, 0 to 60)
+//
+//   [mine]
+//   pages\1\url=https://example.com/partners.html   (the user's own links pages: each run
+//   pages\size=1                                     reads them once and tells, per partner,
+//                                                    whether one of them links to its site)
+//
+//   [reminder]
+//   subject=...                (the mail asking a partner for the link back; placeholders
+//   body=...                    {contact} {site} {page} {missing_since} {my_page} {link_html})
+//
+// The file may hold a password, so it is written readable and writable by its owner only, and
+// one found readable by others is made so when it is read.
+class Settings
+{
+public:
+    static constexpr QStringView kFileName = u"quorvane.ini";
+
+    struct Read {
+        ClientSettings client;
+        FindSettings find;
+        QStringList myPages; // [mine] pages: http and https addresses
+        // One line per value that could not be used (its default stays): of the [client] and
+        // [mine] sections, and apart those of [find] and [reminder], which only the search and
+        // the reminder need.
+        QStringList problems;
+        QStringList findProblems;
+    };
+
+    static QString path(const QString& folder);
+    // The settings of the folder's file; a missing file gives the defaults.
+    static Read read(const QString& folder);
+    // The same, but a value that cannot be used is an error (QvError) that names the file.
+    static ClientSettings load(const QString& folder);
+    // The user's own links pages, an address that cannot be used an error likewise.
+    static QStringList loadMyPages(const QString& folder);
+    // Why an address cannot be one of the user's links pages, or empty when it can.
+    static QString myPageFault(const QString& address);
+    // The search and reminder settings, a value that cannot be used an error likewise.
+    static FindSettings loadFind(const QString& folder);
+    // Writes every client setting, and, when given, the user's own links pages, leaving the
+    // other sections as they are. Throws QvError when a setting or a page has a fault or the
+    // file cannot be written; nothing is written then.
+    static void save(const QString& folder, const ClientSettings& settings);
+    static void save(const QString& folder, const ClientSettings& settings,
+                     const QStringList& myPages);
+
+private:
+    static void write(const QString& folder, const ClientSettings& settings,
+                      const QStringList* myPages);
+};
+
+} // namespace Quorvane

@@ -1,0 +1,84 @@
+#include "store/table/DateStamps.h"
+
+#include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
+#include "text/QvError.h"
+
+#include <QSqlQuery>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+DateStamps::DateStamps(PartnerTable& table, const QString& fieldName)
+    : table_(table)
+    , fieldName_(fieldName)
+{
+    const QString column = table_.columnName(fieldName);
+    if (column.isEmpty())
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
+    update_ = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(column);
+}
+
+void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, QList<bool>& found,
+                       const std::function<void()>& alongside)
+{
+    found.clear();
+    SqlConnection& connection = table_.connection();
+    const QVariant value = date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant();
+    // Prepared once for the whole batch: the engine then parses the statement once, not once a
+    // record.
+    QSqlQuery update(connection.database());
+    if (!update.prepare(update_))
+        throw QvError(SqlConnection::errorText(update));
+    connection.transaction();
+    try {
+        for (const RecordIdentity& record : records)
+            found.append(stampOne(update, value, record));
+        if (alongside)
+            alongside();
+    } catch (...) {
+        // A refused write undoes only itself: the stamps before it are kept. When the engine
+        // has given up the whole transaction, none are.
+        try {
+            connection.commit();
+        } catch (const std::exception&) {
+            connection.rollback();
+            found.clear();
+        }
+        throw;
+    }
+    try {
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        found.clear();
+        throw;
+    }
+}
+
+bool DateStamps::stampOne(QSqlQuery& update, const QVariant& value, RecordIdentity identity)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (identity.isValid()) {
+            update.bindValue(0, value);
+            update.bindValue(1, identity.rowid);
+            update.bindValue(2, identity.name);
+            if (!update.exec())
+                throw QvError(SqlConnection::errorText(update));
+            const bool written = update.numRowsAffected() == 1;
+            update.finish();
+            if (written) {
+                table_.followWrite(fieldName_, value, identity.rowid);
+                return true;
+            }
+        }
+        if (attempt > 0)
+            break;
+        // Renumbered or renamed by another program: find the record again by its name.
+        identity = table_.findAgain(identity);
+    }
+    return false;
+}
+
+} // namespace Quorvane

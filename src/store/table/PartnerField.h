@@ -1,0 +1,39 @@
+#pragma once
+
+#include "store/table/FieldSchema.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace Quorvane {
+
+class PartnerTable;
+
+// One field of the current record, reached by name. A handle: it reads and writes the table's
+// record buffer and is valid while the table is open.
+class PartnerField
+{
+public:
+    using Kind = FieldSchema::Kind;
+
+    PartnerField(PartnerTable* table, int index);
+
+    QString name() const;
+    Kind kind() const;
+    int size() const; // characters; 0 for memo and date fields
+
+    QString text() const;
+    void setText(const QString& text);
+    QDate asDate() const;
+    void setAsDate(const QDate& date);
+    QStringList lines() const;
+    void setLines(const QStringList& lines);
+    bool isNull() const;
+
+private:
+    PartnerTable* table_;
+    int index_;
+};
+
+} // namespace Quorvane

@@ -1,0 +1,699 @@
+#include "store/table/PartnerTable.h"
+
+#include "store/table/FieldNames.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "text/QvError.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QString quoted(const QString& identifier)
+{
+    QString escaped = identifier;
+    escaped.replace(u'"', u"\"\""_s);
+    return u'"' + escaped + u'"';
+}
+} // namespace
+
+PartnerTable::PartnerTable(QString folder, QObject* parent)
+    : QObject(parent)
+    , folder_(std::move(folder))
+{
+}
+
+PartnerTable::~PartnerTable()
+{
+    blockSignals(true);
+    close();
+}
+
+void PartnerTable::open()
+{
+    if (isActive())
+        return;
+    const QString file = TableFile::existingPath(folder_);
+    try {
+        connection_ = std::make_unique<SqlConnection>(
+                file,
+                readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::OpenExisting);
+        readFields();
+        selectCurrent_ = prepared(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()));
+        dataVersion_ = prepared(u"PRAGMA data_version"_s);
+        loadOrder();
+    } catch (...) {
+        dataVersion_.reset();
+        selectCurrent_.reset();
+        connection_.reset();
+        fields_.clear();
+        fieldIndexes_.clear();
+        throw;
+    }
+    pos_ = order_.isEmpty() ? -1 : 0;
+    eof_ = order_.isEmpty();
+    modified_ = false;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    if (pos_ >= 0)
+        Q_EMIT afterScroll();
+}
+
+std::unique_ptr<QSqlQuery> PartnerTable::prepared(const QString& sql)
+{
+    auto query = std::make_unique<QSqlQuery>(connection_->database());
+    query->setForwardOnly(true);
+    if (!query->prepare(sql))
+        throw QvError(SqlConnection::errorText(*query));
+    return query;
+}
+
+void PartnerTable::close()
+{
+    if (!isActive())
+        return;
+    selectCurrent_.reset();
+    dataVersion_.reset();
+    connection_.reset();
+    order_.clear();
+    ahead_.clear();
+    lastLoaded_ = -2;
+    pos_ = -1;
+    eof_ = true;
+    modified_ = false;
+    clearBuffer();
+    setState(State::Inactive);
+    announceRecord();
+}
+
+void PartnerTable::first()
+{
+    requireActive();
+    checkBrowseMode();
+    if (order_.isEmpty()) {
+        eof_ = true;
+        return;
+    }
+    moveTo(0);
+}
+
+void PartnerTable::next()
+{
+    requireActive();
+    checkBrowseMode();
+    if (pos_ + 1 < order_.size())
+        moveTo(pos_ + 1);
+    else
+        eof_ = true;
+}
+
+void PartnerTable::prior()
+{
+    requireActive();
+    checkBrowseMode();
+    if (pos_ > 0)
+        moveTo(pos_ - 1);
+}
+
+void PartnerTable::moveToRecord(int number)
+{
+    requireActive();
+    checkBrowseMode();
+    if (order_.isEmpty()) {
+        eof_ = true;
+        return;
+    }
+    moveTo(qBound(0, number, order_.size() - 1));
+}
+
+PartnerField PartnerTable::fieldByName(const QString& name)
+{
+    requireActive();
+    const int index = fieldIndex(name);
+    if (index < 0)
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(name));
+    return PartnerField(this, index);
+}
+
+void PartnerTable::readCurrent()
+{
+    requireActive();
+    if (!stale_)
+        return;
+    syncWithFile();
+    loadCurrent();
+}
+
+RecordIdentity PartnerTable::currentIdentity()
+{
+    readCurrent();
+    return order_.identityAt(pos_);
+}
+
+QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int count)
+{
+    requireActive();
+    const int index = fieldIndex(fieldName);
+    if (index < 0)
+        throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    const int from = qMax(pos_, -1) + 1 + qMax(skip, 0);
+    const int to = qMin(order_.size(), from + qMax(count, 0));
+    if (from >= to)
+        return {};
+    return textsOf(index, from, to);
+}
+
+// One field's text in each record at positions from up to (not including) to, read with one
+// query.
+QStringList PartnerTable::textsOf(int index, int from, int to)
+{
+    // The row ids come back in any order.
+    QSqlQuery query = selectAt(quoted(fields_.at(index).name), from, to);
+    QHash<qint64, QString> byRowid;
+    while (query.next())
+        byRowid.insert(query.value(0).toLongLong(), query.value(1).toString());
+    SqlConnection::requireNoError(query);
+    QStringList texts;
+    for (int pos = from; pos < to; ++pos)
+        texts.append(byRowid.value(order_.rowidAt(pos)));
+    return texts;
+}
+
+// The row id and the columns of each record at positions from up to (not including) to, in one
+// query.
+QSqlQuery PartnerTable::selectAt(const QString& columns, int from, int to)
+{
+    QStringList marks;
+    QVariantList rowids;
+    for (int pos = from; pos < to; ++pos) {
+        marks.append(u"?"_s);
+        rowids.append(order_.rowidAt(pos));
+    }
+    return connection_->exec(
+            u"SELECT rowid, %1 FROM Pellora WHERE rowid IN (%2)"_s.arg(columns, marks.join(u',')),
+            rowids);
+}
+
+QStringList PartnerTable::names()
+{
+    requireActive();
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    return order_.nameTexts();
+}
+
+SqlConnection& PartnerTable::connection()
+{
+    requireActive();
+    return *connection_;
+}
+
+RecordIdentity PartnerTable::findAgain(const RecordIdentity& record)
+{
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    const int pos = order_.locate(record);
+    if (!order_.hasNameAt(pos, record.name))
+        return {};
+    RecordIdentity found = record;
+    found.rowid = order_.rowidAt(pos);
+    return found;
+}
+
+void PartnerTable::followWrite(const QString& fieldName, const QVariant& value, qint64 rowid)
+{
+    const int index = fieldIndex(fieldName);
+    if (const auto ahead = ahead_.find(rowid); index >= 0 && ahead != ahead_.end())
+        (*ahead)[index] = value;
+    if (index < 0 || pos_ < 0 || pos_ >= order_.size() || order_.rowidAt(pos_) != rowid || stale_)
+        return;
+    if (!isEditing() || !modified_)
+        values_[index] = value;
+    original_[index] = value;
+    announceRecord();
+}
+
+QString PartnerTable::columnName(const QString& fieldName) const
+{
+    const int index = fieldIndex(fieldName);
+    return index < 0 ? QString() : quoted(fields_.at(index).name);
+}
+
+void PartnerTable::edit()
+{
+    requireActive();
+    if (isEditing())
+        return;
+    if (order_.isEmpty()) {
+        insert();
+        return;
+    }
+    if (stale_)
+        loadCurrent();
+    modified_ = false;
+    setState(State::Edit);
+}
+
+void PartnerTable::insert()
+{
+    requireActive();
+    checkBrowseMode();
+    posBeforeInsert_ = pos_;
+    clearBuffer();
+    modified_ = false;
+    setState(State::Insert);
+    announceRecord();
+    Q_EMIT afterScroll();
+}
+
+void PartnerTable::post()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    Q_EMIT beforePost();
+
+    const bool inserting = state_ == State::Insert;
+    const int oldPos = inserting ? -1 : pos_;
+    ahead_.clear();
+    const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
+    modified_ = false;
+    // Another program's commit in the meantime, or an order SQLite keeps differently, means
+    // reading the order again; otherwise only the posted record moves within it.
+    if (order_.updatesInPlace() && fileVersion() == version_)
+        order_.placeRecord(oldPos, rowid, values_.at(nameIndex_));
+    else
+        loadOrder();
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : 0);
+    eof_ = pos_ < 0;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    Q_EMIT afterPost();
+}
+
+// Writes the buffer as a new record and returns its row id.
+qint64 PartnerTable::insertBuffer()
+{
+    QStringList marks;
+    for (int i = 0; i < fields_.size(); ++i)
+        marks.append(u"?"_s);
+    QSqlQuery query = connection_->exec(
+            u"INSERT INTO Pellora (%1) VALUES (%2)"_s.arg(columnList(), marks.join(u", "_s)),
+            bufferValues());
+    return query.lastInsertId().toLongLong();
+}
+
+// Writes the buffer over the current record, as long as it is still the record that was read,
+// and returns its row id.
+qint64 PartnerTable::updateBuffer()
+{
+    QVariantList values = bufferValues();
+    QStringList assignments;
+    for (const FieldInfo& field : fields_)
+        assignments.append(quoted(field.name) + u" = ?"_s);
+    const qint64 rowid = order_.rowidAt(pos_);
+    const QString where = sameRecordCondition(values);
+    const QSqlQuery query = connection_->exec(
+            u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
+    requireOneRow(query);
+    return rowid;
+}
+
+QVariantList PartnerTable::bufferValues() const
+{
+    QVariantList values;
+    for (const QVariant& value : values_)
+        values.append(value);
+    return values;
+}
+
+QString PartnerTable::sameRecordCondition(QVariantList& values) const
+{
+    // The record as it was read: another program (the command-line tool, or a maintenance run
+    // that gave the records new row ids) may have changed the table since.
+    QStringList conditions = {u"rowid = ?"_s};
+    values.append(order_.rowidAt(pos_));
+    for (int i = 0; i < fields_.size(); ++i) {
+        conditions.append(quoted(fields_.at(i).name) + u" IS ?"_s);
+        values.append(original_.value(i));
+    }
+    return conditions.join(u" AND "_s);
+}
+
+void PartnerTable::requireOneRow(const QSqlQuery& query) const
+{
+    if (query.numRowsAffected() != 1)
+        throw QvError(
+                u"The partner was changed or removed by another program meanwhile; nothing was "
+                u"written. Cancel and refresh to see the table as it is now."_s);
+}
+
+void PartnerTable::cancel()
+{
+    requireActive();
+    if (!isEditing())
+        return;
+    const bool wasInserting = state_ == State::Insert;
+    if (wasInserting)
+        pos_ = qMin(posBeforeInsert_, order_.size() - 1);
+    modified_ = false;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    if (wasInserting)
+        Q_EMIT afterScroll();
+}
+
+void PartnerTable::deleteRecord()
+{
+    requireActive();
+    if (state_ == State::Insert) {
+        cancel();
+        return;
+    }
+    if (order_.isEmpty() || pos_ < 0)
+        throw QvError(u"Cannot perform this operation on an empty dataset"_s);
+    if (stale_)
+        loadCurrent();
+    QVariantList values;
+    const QString where = sameRecordCondition(values);
+    ahead_.clear();
+    requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
+    const int oldPos = pos_;
+    modified_ = false;
+    if (order_.updatesInPlace() && fileVersion() == version_)
+        order_.removeRecord(oldPos);
+    else
+        loadOrder();
+    pos_ = order_.isEmpty() ? -1 : qMin(oldPos, order_.size() - 1);
+    eof_ = pos_ < 0;
+    loadCurrent();
+    setState(State::Browse);
+    announceRecord();
+    Q_EMIT afterDelete();
+    Q_EMIT afterScroll();
+}
+
+void PartnerTable::refresh()
+{
+    requireActive();
+    checkBrowseMode();
+    const qint64 rowid = pos_ >= 0 ? order_.rowidAt(pos_) : -1;
+    loadOrder();
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : qMin(qMax(pos_, 0), order_.size() - 1));
+    eof_ = pos_ < 0;
+    loadCurrent();
+    announceRecord();
+}
+
+bool PartnerTable::findKey(const QString& name)
+{
+    requireActive();
+    checkBrowseMode();
+    if (syncWithFile())
+        stale_ = true;
+    QSqlQuery query = connection_->exec(
+            u"SELECT rowid FROM Pellora WHERE Name = ? ORDER BY rowid LIMIT 1"_s, {name});
+    if (!query.next()) {
+        SqlConnection::requireNoError(query);
+        return false;
+    }
+    const qint64 rowid = query.value(0).toLongLong();
+    query.finish();
+    int pos = order_.positionOf(rowid);
+    if (pos < 0) {
+        // Added by another program after the order was read.
+        loadOrder();
+        pos = order_.positionOf(rowid);
+        if (pos < 0)
+            return false;
+    }
+    moveTo(pos);
+    return true;
+}
+
+bool PartnerTable::goTo(const RecordIdentity& record)
+{
+    requireActive();
+    checkBrowseMode();
+    if (syncWithFile())
+        stale_ = true;
+    const int pos = order_.locate(record);
+    if (!order_.hasNameAt(pos, record.name))
+        return false;
+    if (pos != pos_ || eof_)
+        moveTo(pos);
+    return true;
+}
+
+void PartnerTable::disableControls()
+{
+    ++controlsDisabled_;
+}
+
+void PartnerTable::enableControls()
+{
+    if (controlsDisabled_ > 0 && --controlsDisabled_ == 0)
+        announceRecord();
+}
+
+void PartnerTable::requireActive() const
+{
+    if (!isActive())
+        throw QvError(u"Cannot perform this operation on a closed dataset"_s);
+}
+
+void PartnerTable::requireEditing() const
+{
+    requireActive();
+    if (!isEditing())
+        throw QvError(u"Dataset not in edit or insert mode"_s);
+}
+
+void PartnerTable::readFields()
+{
+    fields_ = FieldSchema::read(*connection_);
+    fieldIndexes_.clear();
+    for (int i = 0; i < fields_.size(); ++i)
+        fieldIndexes_.insert(fields_.at(i).name.toLower(), i);
+    nameIndex_ = fieldIndex(FieldName::Name);
+    if (nameIndex_ < 0)
+        throw QvError(u"Table Pellora has no field Name"_s);
+}
+
+void PartnerTable::loadOrder()
+{
+    ahead_.clear();
+    // Read before the order, so a commit in between costs at most one more reading later.
+    version_ = fileVersion();
+    QSqlQuery query(connection_->database());
+    query.setForwardOnly(true);
+    if (!query.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s))
+        throw QvError(SqlConnection::errorText(query));
+    order_.clear();
+    while (query.next())
+        order_.append(query.value(0).toLongLong(), query.value(1));
+    SqlConnection::requireNoError(query);
+}
+
+qint64 PartnerTable::fileVersion()
+{
+    QSqlQuery& query = *dataVersion_;
+    if (!query.exec() || !query.next())
+        throw QvError(SqlConnection::errorText(query));
+    const qint64 version = query.value(0).toLongLong();
+    query.finish();
+    return version;
+}
+
+// Another program committed since the order was read (the command-line tool, or a maintenance
+// run that gave every record a new row id): reads the order again and finds the current record
+// in it. The caller re-reads the record. Says whether anything had changed.
+bool PartnerTable::syncWithFile()
+{
+    if (fileVersion() == version_)
+        return false;
+    const RecordIdentity current = order_.identityAt(pos_);
+    loadOrder();
+    if (order_.isEmpty()) {
+        pos_ = -1;
+        eof_ = true;
+    } else if (current.isValid()) {
+        pos_ = order_.locate(current);
+        if (pos_ >= order_.size()) {
+            // The record was the last and is gone: a walk has nothing left.
+            pos_ = order_.size() - 1;
+            eof_ = true;
+        }
+    } else {
+        pos_ = qBound(0, pos_, order_.size() - 1);
+    }
+    return true;
+}
+
+QVariant PartnerTable::value(int index)
+{
+    if (stale_) {
+        syncWithFile();
+        loadCurrent();
+    }
+    return values_.value(index);
+}
+
+void PartnerTable::loadCurrent()
+{
+    stale_ = false;
+    if (pos_ < 0 || pos_ >= order_.size()) {
+        clearBuffer();
+        return;
+    }
+    const qint64 rowid = order_.rowidAt(pos_);
+    if (!isEditing()) {
+        // The record after the one read last: the walk goes on, and the next ones come along.
+        if (pos_ == lastLoaded_ + 1 && !ahead_.contains(rowid)) {
+            try {
+                readAhead(pos_);
+            } catch (const std::exception&) {
+                // Reading ahead only saves time: the record is read alone, and says why it cannot
+                // be read, as any other.
+                ahead_.clear();
+            }
+        }
+        if (takeAhead(rowid))
+            return;
+    }
+    lastLoaded_ = pos_;
+    QSqlQuery& query = *selectCurrent_;
+    query.bindValue(0, order_.rowidAt(pos_));
+    if (!query.exec()) {
+        // An unread record reads as blank, never as the record read before it.
+        clearBuffer();
+        throw QvError(SqlConnection::errorText(query));
+    }
+    if (!query.next()) {
+        // A damaged file is not a record removed by another program.
+        if (query.lastError().isValid()) {
+            clearBuffer();
+            throw QvError(SqlConnection::errorText(query));
+        }
+        query.finish();
+        // Removed or renumbered by another program since the order was read.
+        if (!isEditing() && syncWithFile()) {
+            loadCurrent();
+            return;
+        }
+        clearBuffer();
+        return;
+    }
+    values_.resize(fields_.size());
+    for (int i = 0; i < fields_.size(); ++i)
+        values_[i] = query.value(i);
+    original_ = values_;
+    query.finish();
+    if (!order_.hasNameAt(pos_, values_.at(nameIndex_)) && !isEditing() && syncWithFile()) {
+        // The record under that row id changed between reading the order and reading it.
+        loadCurrent();
+    }
+}
+
+// The record of the row id from the records read ahead, checked as a record read alone is.
+bool PartnerTable::takeAhead(qint64 rowid)
+{
+    const auto found = ahead_.find(rowid);
+    if (found == ahead_.end())
+        return false;
+    values_ = std::move(*found);
+    ahead_.erase(found);
+    original_ = values_;
+    lastLoaded_ = pos_;
+    if (!order_.hasNameAt(pos_, values_.at(nameIndex_)) && syncWithFile())
+        loadCurrent();
+    return true;
+}
+
+// Reads the records at positions from on, kReadAhead of them at most, in one query. A record
+// missing from the answer (removed by another program) is read alone when its turn comes.
+void PartnerTable::readAhead(int from)
+{
+    ahead_.clear();
+    QSqlQuery query = selectAt(columnList(), from, qMin(order_.size(), from + kReadAhead));
+    while (query.next()) {
+        QVector<QVariant>& values = ahead_[query.value(0).toLongLong()];
+        values.resize(fields_.size());
+        for (int i = 0; i < fields_.size(); ++i)
+            values[i] = query.value(i + 1);
+    }
+    SqlConnection::requireNoError(query);
+}
+
+void PartnerTable::clearBuffer()
+{
+    stale_ = false;
+    values_ = QVector<QVariant>(fields_.size());
+}
+
+void PartnerTable::checkBrowseMode()
+{
+    if (!isEditing())
+        return;
+    if (modified_)
+        post();
+    else
+        cancel();
+}
+
+void PartnerTable::moveTo(int pos)
+{
+    pos_ = pos;
+    eof_ = false;
+    stale_ = true;
+    announceRecord();
+    Q_EMIT afterScroll();
+}
+
+void PartnerTable::setState(State state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    Q_EMIT stateChanged();
+}
+
+void PartnerTable::announceRecord()
+{
+    if (controlsDisabled_ == 0)
+        Q_EMIT recordChanged();
+}
+
+void PartnerTable::setValue(int index, const QVariant& value)
+{
+    requireEditing();
+    if (stale_)
+        loadCurrent();
+    values_[index] = value;
+    modified_ = true;
+    announceRecord();
+}
+
+int PartnerTable::fieldIndex(const QString& name) const
+{
+    return fieldIndexes_.value(name.toLower(), -1);
+}
+
+QString PartnerTable::columnList() const
+{
+    QStringList names;
+    for (const FieldInfo& field : fields_)
+        names.append(quoted(field.name));
+    return names.join(u", "_s);
+}
+
+} // namespace Quorvane

@@ -1,0 +1,118 @@
+#include "store/table/SqlConnection.h"
+
+#include "text/QvError.h"
+
+#include <QAtomicInt>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUrl>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QAtomicInt connectionCounter;
+
+// The engine's own message; the driver's ("Unable to fetch row") only when there is none.
+QString describe(const QSqlError& error)
+{
+    const QString engine = error.databaseText().trimmed();
+    return engine.isEmpty() ? error.driverText().trimmed() : engine;
+}
+} // namespace
+
+SqlConnection::SqlConnection(const QString& filePath, Mode mode)
+    : filePath_(filePath)
+    , name_(u"quorvane-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
+{
+    db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
+    if (!db_.isValid())
+        throw QvError(u"The SQLite driver of Qt is not installed"_s);
+    // A URI lets SQLite open the file without creating it: a missing table is an error,
+    // never a new empty file.
+    QUrl uri = QUrl::fromLocalFile(filePath);
+    uri.setQuery(mode == Mode::Create             ? u"mode=rwc"_s
+                         : mode == Mode::ReadOnly ? u"mode=ro"_s
+                                                  : u"mode=rw"_s);
+    db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
+    db_.setDatabaseName(uri.toString(QUrl::FullyEncoded));
+    if (!db_.open())
+        throw QvError(u"Cannot open %1: %2"_s.arg(filePath, describe(db_.lastError())));
+}
+
+SqlConnection::~SqlConnection()
+{
+    db_.close();
+    db_ = QSqlDatabase();
+    QSqlDatabase::removeDatabase(name_);
+}
+
+QSqlQuery SqlConnection::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query(db_);
+    if (!query.prepare(sql))
+        throw QvError(errorText(query));
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw QvError(errorText(query));
+    return query;
+}
+
+QVariantList SqlConnection::column(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery query = exec(sql, values);
+    QVariantList result;
+    while (query.next())
+        result.append(query.value(0));
+    requireNoError(query);
+    return result;
+}
+
+bool SqlConnection::hasTable(const QString& name)
+{
+    return !column(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name})
+                    .isEmpty();
+}
+
+void SqlConnection::transaction()
+{
+    // Inside a transaction, a savepoint: what is done within it commits with the outer one and
+    // can be undone alone.
+    exec(depth_ == 0 ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT qv_%1"_s.arg(depth_));
+    ++depth_;
+}
+
+void SqlConnection::commit()
+{
+    exec(depth_ <= 1 ? u"COMMIT"_s : u"RELEASE qv_%1"_s.arg(depth_ - 1));
+    --depth_;
+}
+
+void SqlConnection::rollback()
+{
+    if (depth_ == 0)
+        return;
+    --depth_;
+    QSqlQuery query(db_);
+    if (depth_ == 0) {
+        query.exec(u"ROLLBACK"_s);
+        return;
+    }
+    query.exec(u"ROLLBACK TO qv_%1"_s.arg(depth_));
+    query.exec(u"RELEASE qv_%1"_s.arg(depth_));
+}
+
+void SqlConnection::requireNoError(const QSqlQuery& query)
+{
+    if (query.lastError().isValid())
+        throw QvError(errorText(query));
+}
+
+QString SqlConnection::errorText(const QSqlQuery& query)
+{
+    return describe(query.lastError());
+}
+
+} // namespace Quorvane

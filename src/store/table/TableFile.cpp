@@ -1,0 +1,307 @@
+#include "store/table/TableFile.h"
+
+#include "store/table/MaintenanceLog.h"
+#include "store/table/ShareFiles.h"
+#include "store/table/SqlConnection.h"
+#include "text/QvError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlQuery>
+#include <QStringList>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+const QString tableName = u"Pellora"_s;
+
+QStringList schemaStatements()
+{
+    const QString schemaPath = ShareFiles::find(u"Pellora.sql"_s);
+    QFile file(schemaPath);
+    if (schemaPath.isEmpty() || !file.open(QIODevice::ReadOnly))
+        throw QvError(u"Cannot find the table schema Pellora.sql"_s);
+    QStringList statements;
+    QString current;
+    for (const QString& rawLine : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QString line = rawLine.trimmed();
+        if (line.isEmpty() || line.startsWith(u"--"_s))
+            continue;
+        current += line + u'\n';
+        if (line.endsWith(u';')) {
+            statements.append(current);
+            current.clear();
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current);
+    return statements;
+}
+
+bool hasTable(SqlConnection& connection)
+{
+    return connection.hasTable(tableName);
+}
+
+struct Trigger {
+    QString name;
+    QString sql;
+};
+
+QList<Trigger> triggersOf(SqlConnection& connection)
+{
+    QList<Trigger> triggers;
+    for (const QVariant& name : connection.column(
+                 u"SELECT name FROM sqlite_master WHERE type = 'trigger' AND tbl_name = ? ORDER BY name"_s,
+                 {tableName})) {
+        triggers.append(
+                {name.toString(),
+                 connection
+                         .column(u"SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?"_s,
+                                 {name})
+                         .value(0)
+                         .toString()});
+    }
+    return triggers;
+}
+
+// Copies the live records in name order, empties the table and fills it again from the copy, in
+// one transaction: the table then holds them in that order under fresh row ids, and its indexes
+// are made anew along the way. Its triggers are set aside meanwhile, so that they do not see the
+// records going out and coming back in.
+void rewriteInNameOrder(SqlConnection& connection, const QList<Trigger>& triggers)
+{
+    connection.transaction();
+    try {
+        connection.exec(
+                u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+        for (const Trigger& trigger : triggers)
+            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(
+                    QString(trigger.name).replace(u'"', u"\"\""_s)));
+        connection.exec(u"DELETE FROM main.Pellora"_s);
+        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
+        for (const Trigger& trigger : triggers)
+            connection.exec(trigger.sql);
+        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
+        connection.commit();
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+}
+
+QStringList integrityProblems(SqlConnection& connection)
+{
+    QStringList problems;
+    for (const QVariant& line : connection.column(u"PRAGMA integrity_check"_s)) {
+        if (line.toString() != u"ok"_s)
+            problems.append(line.toString());
+    }
+    return problems;
+}
+} // namespace
+
+QString TableFile::fileName()
+{
+    return u"Pellora.db"_s;
+}
+
+QString TableFile::path(const QString& folder)
+{
+    return QDir(folder).filePath(fileName());
+}
+
+QString TableFile::existingPath(const QString& folder)
+{
+    const QString file = path(folder);
+    if (!QFileInfo::exists(file))
+        throw missingTable(file);
+    return file;
+}
+
+QvError TableFile::missingTable(const QString& file)
+{
+    const QString shown = QDir::toNativeSeparators(file);
+    const QString where
+            = QFileInfo::exists(file) ? u" in %1"_s.arg(shown) : u": %1 is missing"_s.arg(shown);
+    return QvError(u"Table Pellora does not exist"_s + where);
+}
+
+bool TableFile::isDamage(const QString& message)
+{
+    // SQLite's words for a damaged page or a file that is no database, and the repair's own.
+    return message.contains(u"malformed"_s) || message.contains(u"file is not a database"_s)
+            || message.contains(u"Table Pellora is damaged"_s);
+}
+
+void TableFile::create(const QString& folder)
+{
+    const QString file = path(folder);
+    if (QFileInfo::exists(file))
+        throw QvError(
+                u"%1 already exists; it is left as it is"_s.arg(QDir::toNativeSeparators(file)));
+    const QStringList statements = schemaStatements();
+    createPrivateFile(file);
+    try {
+        SqlConnection connection(file, SqlConnection::Mode::OpenExisting);
+        // Freed pages go back to the file system at every commit, so the start-up maintenance
+        // needs no separate vacuum. This must be set before the first table is made.
+        connection.exec(u"PRAGMA auto_vacuum = FULL"_s);
+        connection.transaction();
+        for (const QString& statement : statements)
+            connection.exec(statement);
+        connection.commit();
+    } catch (...) {
+        QFile::remove(file);
+        throw;
+    }
+}
+
+void TableFile::createPrivateFile(const QString& file)
+{
+    // The file is made here rather than by SQLite so that it is its owner's alone whatever the
+    // umask (it holds contact names and addresses; SQLite gives its journal the same mode), and
+    // so that a name already taken, by a symbolic link to nothing too, is refused, not followed.
+    QFile created(file);
+    if (!created.open(QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        const QFileInfo taken(file);
+        if (taken.isSymLink())
+            throw QvError(
+                    u"%1 is a symbolic link to %2, which does not exist; no table is made "
+                    u"through a link: remove the link, or make the table where it points"_s.arg(
+                            QDir::toNativeSeparators(file),
+                            QDir::toNativeSeparators(taken.symLinkTarget())));
+        throw QvError(u"Cannot create %1: %2"_s.arg(QDir::toNativeSeparators(file),
+                                                    created.errorString()));
+    }
+    // The umask may have taken bits away from the mode asked for; none is to be added.
+    if (!created.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        created.remove();
+        throw QvError(u"Cannot create %1: %2"_s.arg(QDir::toNativeSeparators(file),
+                                                    created.errorString()));
+    }
+}
+
+void TableFile::repair(const QString& folder)
+{
+    try {
+        checkAndMend(folder, true);
+    } catch (const QvError& error) {
+        // A page of an index may be so damaged that neither the check nor a rebuild in place can
+        // read it; the indexes are then made again from their definitions. Damage the check did
+        // read and name, outside the index entries, stays beyond the repair.
+        const QString message = QString::fromUtf8(error.what());
+        if (!isDamage(message) || message.startsWith(u"Table Pellora is damaged"_s))
+            throw;
+        remakeIndexes(folder);
+    }
+}
+
+void TableFile::remakeIndexes(const QString& folder)
+{
+    const QString file = existingPath(folder);
+    QStringList definitions;
+    {
+        SqlConnection connection(file);
+        // Every record of every table must read whole, through no index, before anything is
+        // written: damage there is beyond what the indexes can mend.
+        const QVariantList tables = connection.column(
+                u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
+        for (const QVariant& table : tables) {
+            QSqlQuery rows = connection.exec(u"SELECT * FROM \"%1\" NOT INDEXED"_s.arg(
+                    table.toString().replace(u'"', u"\"\""_s)));
+            while (rows.next()) { }
+            SqlConnection::requireNoError(rows);
+        }
+        for (const QVariant& sql : connection.column(
+                     u"SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s))
+            definitions.append(sql.toString());
+        // The damaged index pages are left unreachable, for the vacuum below to drop.
+        connection.transaction();
+        connection.exec(u"PRAGMA writable_schema = ON"_s);
+        connection.exec(u"DELETE FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s);
+        connection.exec(u"PRAGMA writable_schema = OFF"_s);
+        connection.commit();
+    }
+    SqlConnection connection(file);
+    connection.exec(u"VACUUM"_s);
+    for (const QString& sql : std::as_const(definitions))
+        connection.exec(sql);
+    const QStringList remaining = integrityProblems(connection);
+    if (!remaining.isEmpty())
+        throw QvError(u"Table Pellora is damaged: %1"_s.arg(remaining.first()));
+}
+
+void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
+{
+    SqlConnection connection(existingPath(folder));
+    // Index entries that disagree with the records are what the rebuild mends. Any other damage
+    // ends the repair before anything is written, so the file gets no worse.
+    const QStringList problems = integrityProblems(connection);
+    for (const QString& problem : problems) {
+        if (!problem.contains(u" index "_s))
+            throw QvError(u"Table Pellora is damaged: %1"_s.arg(problem));
+    }
+    if (!rebuildIndexes && problems.isEmpty())
+        return;
+    // Damaged entries may sit in the check history's index as well as in the table's.
+    connection.exec(problems.isEmpty() ? u"REINDEX Pellora"_s : u"REINDEX"_s);
+    if (problems.isEmpty())
+        return;
+    const QStringList remaining = integrityProblems(connection);
+    if (!remaining.isEmpty())
+        throw QvError(u"Table Pellora is damaged: %1"_s.arg(remaining.first()));
+}
+
+bool TableFile::maintain(const QString& folder)
+{
+    try {
+        // Unless the check finds damage, every index is rebuilt at every start: by the optimize,
+        // which makes them anew, or, when the optimize fails, by a rebuild of its own. A sound
+        // table is not rebuilt twice.
+        checkAndMend(folder, false);
+        try {
+            optimize(folder);
+        } catch (const std::exception&) {
+            checkAndMend(folder, true);
+            throw;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        logMaintenanceFailure(folder, error);
+        return false;
+    }
+}
+
+void TableFile::logMaintenanceFailure(const QString& folder, const std::exception& error)
+{
+    // Maintenance is best effort: a table it cannot mend is still opened afterwards, and that
+    // open reports what is wrong.
+    qCWarning(lcMaintenance).noquote() << "Maintenance of" << QDir::toNativeSeparators(path(folder))
+                                       << "failed:" << QString::fromUtf8(error.what());
+}
+
+void TableFile::optimize(const QString& folder)
+{
+    const QString file = existingPath(folder);
+    // Everything happens inside the file under SQLite's own locking, so another program that
+    // has the table open (the command-line tool, say) waits or fails cleanly; replacing the
+    // file from outside would silently drop what it writes meanwhile.
+    SqlConnection connection(file);
+    // The sorted copy is kept in memory, and a page cache of 128 MiB holds a table of the usual
+    // size whole while it is rewritten.
+    connection.exec(u"PRAGMA cache_size = -131072"_s);
+    connection.exec(u"PRAGMA temp_store = MEMORY"_s);
+    if (!hasTable(connection))
+        throw missingTable(file);
+    rewriteInNameOrder(connection, triggersOf(connection));
+    // A table made with automatic vacuum has given the freed pages back at the commit; any
+    // other needs a vacuum for that.
+    if (connection.column(u"PRAGMA freelist_count"_s).value(0).toInt() > 0)
+        connection.exec(u"VACUUM"_s);
+}
+
+} // namespace Quorvane

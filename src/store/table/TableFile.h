@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace Quorvane {
+
+class QvError;
+
+// The partner table's file, Pellora.db, in a folder: creating it from the shipped schema, the
+// maintenance run at every start, and the error for a table that is not there. Each operation
+// uses its own connection and raises QvError on failure.
+class TableFile
+{
+public:
+    static QString fileName();
+    static QString path(const QString& folder);
+    // The path of the table's file in folder; raises missingTable when there is no such file.
+    static QString existingPath(const QString& folder);
+    // "Table Pellora does not exist: <file> is missing", or, for a file that is there but holds
+    // no such table, "Table Pellora does not exist in <file>".
+    static QvError missingTable(const QString& file);
+    // Whether an error's message says that the file itself is damaged.
+    static bool isDamage(const QString& message);
+
+    // Creates Pellora.db with the empty table from the shipped schema, freeing deleted space at
+    // every commit (TableSetup::create adds the empty check history). The file is readable and writable by its owner only
+    // (0600), whatever the umask, and so is its journal. Refuses a folder that already has a
+    // Pellora.db, a symbolic link by that name too (even one to nothing), and leaves no file
+    // behind when it fails.
+    static void create(const QString& folder);
+
+    // Checks the whole file, then rebuilds every index of the table, even when they agree with
+    // the records (and every index of the file, the check history's too, when some disagree).
+    // Damage other than index entries that disagree with the records raises an error before
+    // anything is written; index damage that the rebuild does not mend raises one after it.
+    // When the damage is so bad that the check itself cannot read an index, the indexes are
+    // made again from their definitions, once every record of every table has been read whole.
+    static void repair(const QString& folder);
+
+    // Stores the records in name order inside the table itself: in one transaction under
+    // SQLite's own locks, they are copied sorted to a temporary table, the table is emptied and
+    // filled again from the copy (under new row ids, with every index made anew, the table's
+    // triggers set aside meanwhile). Either all of it happens or the old data stays as it was;
+    // no backup is kept. The space of deleted records goes back to the file system: at the
+    // commit, or by a vacuum for a file made without automatic vacuum.
+    static void optimize(const QString& folder);
+
+    // The start-up maintenance, best effort: the repair's check, rebuilding the indexes only
+    // when they disagree with the records, then the optimize, which makes every index anew; when
+    // the optimize fails the indexes are rebuilt on their own. Damage that the check finds skips
+    // the rest. Any error is logged as a warning in quorvane.maintenance and dropped; returns
+    // whether all of it went through (TableSetup::maintain goes on to the check history then).
+    static bool maintain(const QString& folder);
+    // The warning of a maintenance step that failed, in quorvane.maintenance.
+    static void logMaintenanceFailure(const QString& folder, const std::exception& error);
+
+private:
+    static void createPrivateFile(const QString& file);
+    // The repair's check; the indexes are rebuilt when they disagree with the records, and
+    // also when they agree if rebuildIndexes is set.
+    static void checkAndMend(const QString& folder, bool rebuildIndexes);
+    static void remakeIndexes(const QString& folder);
+};
+
+} // namespace Quorvane
