@@ -3,12 +3,12 @@
 // every row of the table as it was.
 #include "FuzzCheck.h"
 #include "store/csv/CsvDate.h"
-#include "store/table/FieldSchema.h"
 #include "store/csv/PartnerCsv.h"
 #include "store/csv/PartnerImport.h"
+#include "store/history/TableSetup.h"
+#include "store/table/FieldSchema.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
-#include "store/history/TableSetup.h"
 #include "text/QvError.h"
 
 #include <QBuffer>

@@ -5,9 +5,9 @@
 //   concurrency_bench [--partners N]     (default 200; a handful is enough to see it run)
 #include "cli/CliTool.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "store/history/TableSetup.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
-#include "store/history/TableSetup.h"
 
 #include <QSqlQuery>
 

@@ -8,9 +8,9 @@
 #include "checker/fetch/PartnerAddress.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/history/CheckHistory.h"
+#include "store/history/TableSetup.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
-#include "store/history/TableSetup.h"
 
 #include <QDate>
 #include <QDateTime>

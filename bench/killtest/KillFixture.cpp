@@ -3,8 +3,8 @@
 #include "SqliteFile.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/history/CheckHistory.h"
-#include "store/table/TableFile.h"
 #include "store/history/TableSetup.h"
+#include "store/table/TableFile.h"
 
 #include <QDateTime>
 #include <optional>

@@ -2,8 +2,8 @@
 // start-up maintenance (repair, then optimize in name order) on the table in DIR, PASSES times,
 // or until it is killed when PASSES is 0. Prints the number of each finished pass, so its killer
 // can see how far it got.
-#include "store/table/TableFile.h"
 #include "store/history/TableSetup.h"
+#include "store/table/TableFile.h"
 
 #include <QCoreApplication>
 #include <QStringList>

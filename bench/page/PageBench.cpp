@@ -24,11 +24,11 @@
 #include "BenchSteps.h"
 #include "BigPageServer.h"
 #include "PartnerPage.h"
-#include "checker/run/CheckRun.h"
 #include "checker/fetch/LargeBufferMemory.h"
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
+#include "checker/run/CheckRun.h"
 
 #include <QCoreApplication>
 #include <QDirIterator>

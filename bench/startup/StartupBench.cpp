@@ -5,10 +5,10 @@
 //
 //   startup_bench [--partners N] [--rounds R]    (default 10,000 partners, 5 rounds)
 
+#include "store/history/TableSetup.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
-#include "store/history/TableSetup.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,12 +2,12 @@
 
 #include "checker/page/LinkReport.h"
 #include "cli/StreamWrite.h"
-#include "store/history/CheckHistory.h"
 #include "store/csv/PartnerCsv.h"
+#include "store/history/CheckHistory.h"
 #include "store/history/PartnerEvents.h"
+#include "store/history/TradeBalance.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
-#include "store/history/TradeBalance.h"
 #include "text/QvError.h"
 #include "text/VisibleText.h"
 

@@ -2,8 +2,8 @@
 
 #include "checker/find/LinkReminder.h"
 #include "cli/StreamWrite.h"
-#include "store/table/PartnerTable.h"
 #include "store/settings/Settings.h"
+#include "store/table/PartnerTable.h"
 #include "text/QvError.h"
 #include "text/VisibleText.h"
 

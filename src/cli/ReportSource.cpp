@@ -3,8 +3,8 @@
 #include "checker/fetch/FetchResult.h"
 #include "checker/fetch/PartnerAddress.h"
 #include "store/history/CheckHistory.h"
-#include "store/table/FieldNames.h"
 #include "store/history/PartnerEvents.h"
+#include "store/table/FieldNames.h"
 #include "store/table/PartnerTable.h"
 
 #include <QJsonDocument>

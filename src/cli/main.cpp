@@ -1,5 +1,5 @@
-#include "checker/run/JudgePool.h"
 #include "checker/fetch/LargeBufferMemory.h"
+#include "checker/run/JudgePool.h"
 #include "cli/CliTool.h"
 
 #include <QCoreApplication>

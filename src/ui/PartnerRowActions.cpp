@@ -1,11 +1,11 @@
 #include "ui/PartnerRowActions.h"
 
+#include "checker/fetch/PartnerAddress.h"
 #include "checker/find/LinkReminder.h"
 #include "checker/page/PageLinks.h"
-#include "checker/fetch/PartnerAddress.h"
+#include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerTable.h"
-#include "store/settings/Settings.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormLook.h"

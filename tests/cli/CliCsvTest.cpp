@@ -1,7 +1,7 @@
 #include "CliRun.h"
 
-#include "store/history/CheckHistory.h"
 #include "store/csv/PartnerCsv.h"
+#include "store/history/CheckHistory.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
 #include "support/QtPrinters.h"

@@ -1,7 +1,7 @@
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
-#include "store/table/TableFile.h"
 #include "store/history/TableSetup.h"
+#include "store/table/TableFile.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

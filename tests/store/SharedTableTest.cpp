@@ -1,7 +1,7 @@
+#include "store/history/TableSetup.h"
 #include "store/table/DateStamps.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
-#include "store/history/TableSetup.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

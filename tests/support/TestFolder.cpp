@@ -1,7 +1,7 @@
 #include "support/TestFolder.h"
 
-#include "store/table/TableFile.h"
 #include "store/history/TableSetup.h"
+#include "store/table/TableFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "checker/find/LinkReminder.h"
 
-#include "checker/page/PageLinks.h"
 #include "checker/fetch/PartnerAddress.h"
+#include "checker/page/PageLinks.h"
 #include "store/history/CheckHistory.h"
-#include "store/table/FieldNames.h"
 #include "store/history/PartnerEvents.h"
+#include "store/table/FieldNames.h"
 #include "store/table/PartnerTable.h"
 #include "text/QvError.h"
 

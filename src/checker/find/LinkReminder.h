@@ -1,7 +1,7 @@
 #pragma once
 
-#include "store/settings/FindSettings.h"
 #include "store/history/ReminderMail.h"
+#include "store/settings/FindSettings.h"
 
 #include <QString>
 

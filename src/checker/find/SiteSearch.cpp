@@ -1,14 +1,14 @@
 #include "checker/find/SiteSearch.h"
 
 #include "checker/fetch/ConcurrentFetcher.h"
+#include "checker/fetch/PartnerAddress.h"
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
-#include "checker/fetch/PartnerAddress.h"
 #include "checker/page/RobotsTxt.h"
 #include "checker/page/Sitemap.h"
-#include "store/table/FieldNames.h"
 #include "store/history/PartnerEvents.h"
+#include "store/table/FieldNames.h"
 #include "store/table/PartnerTable.h"
 #include "text/QvError.h"
 

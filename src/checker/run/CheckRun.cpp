@@ -1,9 +1,9 @@
 #include "checker/run/CheckRun.h"
 
+#include "checker/fetch/PartnerAddress.h"
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
-#include "checker/fetch/PartnerAddress.h"
 #include "store/history/TradeBalance.h"
 
 #include <QScopeGuard>

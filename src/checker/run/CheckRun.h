@@ -1,9 +1,9 @@
 #pragma once
 
 #include "checker/fetch/ConcurrentFetcher.h"
+#include "checker/page/RobotsTxt.h"
 #include "checker/run/JudgePool.h"
 #include "checker/run/MySide.h"
-#include "checker/page/RobotsTxt.h"
 #include "checker/run/RunSteps.h"
 
 #include <atomic>

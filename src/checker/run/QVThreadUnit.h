@@ -1,7 +1,7 @@
 #pragma once
 
-#include "checker/run/CheckRun.h"
 #include "checker/fetch/FetchResult.h"
+#include "checker/run/CheckRun.h"
 #include "checker/run/RunSteps.h"
 
 #include <QThread>

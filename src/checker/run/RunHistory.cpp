@@ -2,8 +2,8 @@
 
 #include "checker/page/LinkChanges.h"
 #include "store/history/CheckHistory.h"
-#include "store/table/PartnerTable.h"
 #include "store/history/TradeBalance.h"
+#include "store/table/PartnerTable.h"
 
 #include <QJsonDocument>
 

@@ -2,9 +2,9 @@
 
 #include "checker/run/RunDisplay.h"
 #include "checker/run/RunHistory.h"
+#include "store/history/PartnerMyPages.h"
 #include "store/table/DateStamps.h"
 #include "store/table/FieldNames.h"
-#include "store/history/PartnerMyPages.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
 #include "text/QvError.h"

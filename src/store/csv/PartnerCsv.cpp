@@ -2,9 +2,9 @@
 
 #include "store/csv/CsvCell.h"
 #include "store/csv/CsvReader.h"
+#include "store/history/PartnerMyPages.h"
 #include "store/table/FieldNames.h"
 #include "store/table/FieldSchema.h"
-#include "store/history/PartnerMyPages.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
 #include "text/QvError.h"
