@@ -1,4 +1,4 @@
-#include "FakeMailProgram.h"
+#include "fixtures/FakeMailProgram.h"
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/TableSql.h"

@@ -1,5 +1,5 @@
 #include "checker/page/Sitemap.h"
-#include "GzipData.h"
+#include "fixtures/GzipData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "FindSites.h"
 
-#include "GzipData.h"
+#include "fixtures/GzipData.h"
 
 namespace FindSites {
 

@@ -1,5 +1,6 @@
 #include "checker/fetch/ConcurrentFetcher.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "support/Waits.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -235,6 +236,9 @@ TEST(ConcurrentFetcherTest, AQueuedFetchWaitedForStartsAtOnce)
 
     ConcurrentFetcher fetcher(1);
     const ConcurrentFetcher::Ticket held = fetcher.start(partnerHost(1, server, "/held"));
+    // The held page takes the only slot before anything is queued: on a busy machine its
+    // request could otherwise reach the server after the one waited for.
+    QV_TRY_COMPARE(server.pageRequestCount(), 1, 10000);
     const ConcurrentFetcher::Ticket behind = fetcher.queue(partnerHost(2, server, "/page"));
     const ConcurrentFetcher::Ticket needed = fetcher.queue(partnerHost(3, server, "/page"));
     const FetchResult result = fetcher.wait(needed);

@@ -1,5 +1,5 @@
-#include "FakeMailProgram.h"
-#include "FindSites.h"
+#include "fixtures/FakeMailProgram.h"
+#include "checker/find/FindSites.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/FormFixture.h"
 #include "support/TableSql.h"
