@@ -1,5 +1,5 @@
-#include "fixtures/FakeMailProgram.h"
 #include "cli/CliRun.h"
+#include "fixtures/FakeMailProgram.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"

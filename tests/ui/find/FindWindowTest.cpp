@@ -1,5 +1,5 @@
-#include "fixtures/FakeMailProgram.h"
 #include "checker/find/FindSites.h"
+#include "fixtures/FakeMailProgram.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/FormFixture.h"
 #include "support/TableSql.h"
