@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt6sql6-sqlite, qt6-qpa-plugins, fonts-liberation | fonts-liberation2")
+# The daily check's notifications need a session bus for the user manager's services, and
+# remind opens the mail program through xdg-email; both work without, saying what is missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "dbus-user-session, xdg-utils")
 # The tool's completion is read by bash-completion, which a desktop has but a minimal system may not.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "bash-completion")
 # The extended description; CPack puts the summary before it, indents it and turns the empty

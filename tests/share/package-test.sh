@@ -71,6 +71,8 @@ usr/lib/systemd/user/quorvane-check.service         -rw-r--r--
 usr/lib/systemd/user/quorvane-check.timer           -rw-r--r--
 usr/share/doc/quorvane/copyright                    -rw-r--r--
 usr/share/doc/quorvane/changelog.gz                 -rw-r--r--
+usr/share/doc/quorvane/NEWS.md.gz                   -rw-r--r--
+usr/share/doc/quorvane/examples/partners.csv        -rw-r--r--
 usr/share/lintian/overrides/quorvane                -rw-r--r--
 TABLE
 # Nothing outside /usr, and no uncompressed manual page.
@@ -100,6 +102,9 @@ for wanted in 'libc6' 'libstdc\+\+6' 'libqt6core6(t64)?' 'libqt6gui6(t64)?' 'lib
     grep -qxE "$wanted" "$work/depends" || fail "Depends names no package matching $wanted: $(field Depends)"
 done
 [[ $(field Suggests) == *bash-completion* ]] || fail "Suggests: $(field Suggests), expected bash-completion"
+for wanted in dbus-user-session xdg-utils; do
+    [[ $(field Recommends) == *"$wanted"* ]] || fail "Recommends: $(field Recommends), expected $wanted"
+done
 
 # The check service, run as the user manager runs it: systemd turns $$ into $ and hands the
 # quoted text to sh. The tool is replaced by a stand-in that writes down its arguments.
