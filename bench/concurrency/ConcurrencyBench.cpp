@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     LoopbackHttpServer server(10min);
     LoopbackHttpServer::Reply page
             = LoopbackHttpServer::page("<html><body><p>Thanks to our partner of me example: <a "
-                                       "href=\"http://me.example/\">Me</a></p></body></html>");
+                                       "href=\"http://me.localhost/\">Me</a></p></body></html>");
     page.delay = 100ms;
     server.serveByDefault(page);
     {

@@ -117,7 +117,7 @@ void parserThroughput(const QList<QByteArray>& pages, int passes)
 QByteArray pageOfSize(const QList<QByteArray>& pages, qsizetype size)
 {
     QByteArray page = "<html><head><meta charset=windows-1252></head><body>Gr\xFC\xDF"
-                      "e <a href=\"http://www.me.example/\">links from p1 to me.example</a>";
+                      "e <a href=\"http://www.me.localhost/\">links from p1 to me.localhost</a>";
     for (qsizetype i = 0; page.size() < size; ++i)
         page += pages.at(i % pages.size());
     page.truncate(size);
@@ -130,15 +130,15 @@ void wholeJudgement(const QList<QByteArray>& pages, int kilobytes, int passes)
     PartnerToCheck partner;
     partner.name = u"p1"_s;
     partner.url = u"p1.localhost/p1.html"_s;
-    partner.shortCheck = u"links from p1 to me.example"_s;
-    partner.extraSites = {u"me.example"_s};
+    partner.shortCheck = u"links from p1 to me.localhost"_s;
+    partner.extraSites = {u"me.localhost"_s};
     const FetchResult fetched = FetchResult::page(page, 200);
     const double evaluation = bestSeconds(passes, [&] {
         MatchEvaluation::evaluate(page, partner.shortCheck, partner.longCheck, true);
     });
     const double conversion = bestSeconds(passes, [&] { PageCharset::toUtf8(page, {}); });
     const double report = bestSeconds(passes, [&] {
-        PageLinks::report(page, QUrl(u"http://www.p1.localhost/p1.html"_s), {u"me.example"_s}, {});
+        PageLinks::report(page, QUrl(u"http://www.p1.localhost/p1.html"_s), {u"me.localhost"_s}, {});
     });
     PartnerVerdict verdict;
     const double whole = bestSeconds(passes, [&] { verdict = CheckRun::judge(partner, fetched); });
@@ -159,7 +159,7 @@ std::vector<PartnerToCheck> delayedPartners(int count, int port, bool withReport
                                              + label + ".html");
         partner.shortCheck = QString::fromStdString(PartnerPage::shortCheck(label));
         if (withReport)
-            partner.extraSites = {u"me.example"_s};
+            partner.extraSites = {u"me.localhost"_s};
         partners.push_back(partner);
     }
     return partners;
@@ -236,8 +236,8 @@ void bigPagesInFlight(const QList<QByteArray>& pages, int kibibytes)
         PartnerToCheck partner;
         partner.name = u"big %1"_s.arg(i);
         partner.url = u"b%1.localhost:%2/big"_s.arg(i).arg(server.port());
-        partner.shortCheck = u"links from p1 to me.example"_s;
-        partner.extraSites = {u"me.example"_s};
+        partner.shortCheck = u"links from p1 to me.localhost"_s;
+        partner.extraSites = {u"me.localhost"_s};
         partners.push_back(partner);
     }
     int found = 0;
@@ -258,7 +258,7 @@ void judgementSplit(const QList<QByteArray>& pages, int passes)
     for (const QByteArray& page : pages)
         bytes += page.size();
     const QUrl address(u"http://www.partner.example/page.html"_s);
-    const QStringList sites{u"me.example"_s};
+    const QStringList sites{u"me.localhost"_s};
     QByteArray copy;
     const double memcpySeconds = bestSeconds(passes, [&] {
         for (const QByteArray& page : pages) {
@@ -274,11 +274,11 @@ void judgementSplit(const QList<QByteArray>& pages, int passes)
         for (const QByteArray& page : pages)
             MatchEvaluation::evaluate(page, u"libxml2"_s, u"<a href=x>y</a>"_s, true);
     });
-    // Most pages of a partner hold the link: the manual with me.example's link put in, and as it
+    // Most pages of a partner hold the link: the manual with me.localhost's link put in, and as it
     // is (the pre-check spares the parse).
     const double linked = bestSeconds(std::min(passes, 3), [&] {
         for (const QByteArray& page : pages)
-            PageLinks::report(page + "<a href=http://me.example/>me</a>", address, sites, {});
+            PageLinks::report(page + "<a href=http://me.localhost/>me</a>", address, sites, {});
     });
     const double unlinked = bestSeconds(std::min(passes, 3), [&] {
         for (const QByteArray& page : pages)
@@ -299,13 +299,13 @@ void bareListItems()
 {
     // The link first, so that the pre-check finds it and the whole page goes to the parse.
     const QByteArray page
-            = "<a href=http://me.example/>me</a>" + QByteArray("<li>").repeated(4 * 1000 * 1000);
+            = "<a href=http://me.localhost/>me</a>" + QByteArray("<li>").repeated(4 * 1000 * 1000);
     const long before = peakKilobytes();
     PartnerToCheck partner;
     partner.name = u"li"_s;
     partner.url = u"li.localhost/li.html"_s;
     partner.shortCheck = u"not there"_s;
-    partner.extraSites = {u"me.example"_s};
+    partner.extraSites = {u"me.localhost"_s};
     const PartnerVerdict verdict = CheckRun::judge(partner, FetchResult::page(page, 200));
     const long after = peakKilobytes();
     std::printf("6. one 16 MB page of bare <li>: peak RSS %.0f MiB (%.0f MiB before, the page "
@@ -326,8 +326,8 @@ void manyLargePages(const QList<QByteArray>& pages, bool endless, int kibibytes)
         PartnerToCheck partner;
         partner.name = u"large %1"_s.arg(i, 2, 10, QChar(u'0'));
         partner.url = u"l%1.localhost:%2/large"_s.arg(i).arg(server.port());
-        partner.shortCheck = u"links from p1 to me.example"_s;
-        partner.extraSites = {u"me.example"_s};
+        partner.shortCheck = u"links from p1 to me.localhost"_s;
+        partner.extraSites = {u"me.localhost"_s};
         partners.push_back(partner);
     }
     int found = 0;

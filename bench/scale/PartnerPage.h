@@ -48,11 +48,11 @@ inline std::string url(long i, unsigned port)
 
 inline std::string shortCheck(const std::string& label)
 {
-    return "links from " + label + " to me.example";
+    return "links from " + label + " to me.localhost";
 }
 
 // The link every partner is asked to carry; put in LongCheck, it makes the run report links.
-inline const std::string kLink = "<a href=\"http://me.example/\">Me Example</a>";
+inline const std::string kLink = "<a href=\"http://me.localhost/\">Me Example</a>";
 
 // Someone else's page turned into partner label's: the link and the minimum text put in once,
 // just before the last </body> (at the end when there is none), the rest left as it was.
@@ -81,7 +81,7 @@ inline std::string html(const std::string& label)
                 + " lists pages about gardening, travel, small business tools and local news, "
                   "checked by hand every month.</p>\n";
         if (paragraph == 3)
-            page += "<p><a href=\"http://www.me.example/\">" + shortCheck(label)
+            page += "<p><a href=\"http://www.me.localhost/\">" + shortCheck(label)
                     + "</a> - a good read.</p>\n";
     }
     page += "<div id=\"footer\">&copy; " + label + ".localhost</div>\n</body></html>\n";

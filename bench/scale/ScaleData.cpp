@@ -3,7 +3,7 @@
 //   scale_data table DIR COUNT PORT [linked]
 //                                    fills DIR's partner table (made by `quorvane-cli init`) with
 //                                    COUNT partners on p<i>.localhost:PORT, in one transaction;
-//                                    with `linked` each LongCheck holds the link to me.example, so
+//                                    with `linked` each LongCheck holds the link to me.localhost, so
 //                                    that the run makes the link report
 //   scale_data pages DIR COUNT       writes every partner's page, DIR/p<i>.html, for nginx
 //   scale_data real-pages DIR COUNT FOLDER

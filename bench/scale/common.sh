@@ -189,7 +189,7 @@ start_delay_server() {
 }
 
 # A partner table of $2 partners on port $3 in the new folder $1 (a 4th argument `linked` puts
-# the link to me.example in every LongCheck).
+# the link to me.localhost in every LongCheck).
 make_table() {
   mkdir -p "$1"
   "$cli" --dir "$1" init >/dev/null || die "quorvane-cli init failed in $1"

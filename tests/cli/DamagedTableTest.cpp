@@ -21,7 +21,7 @@ constexpr int kPartners = 24;
 constexpr qint64 kPageSize = 4096; // SQLite's default, which the schema keeps
 
 const QByteArray kLinkPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 
 class DamagedTable : public ::testing::Test
 {
@@ -33,7 +33,7 @@ protected:
         // Long preferred codes spill into overflow pages; the first check fills the history.
         for (int n = 0; n < kPartners; ++n) {
             const QString longCheck = n % 4 == 0
-                    ? u"<a href=\"http://me.example/\">Me</a>"_s + QString(9000, u'x')
+                    ? u"<a href=\"http://me.localhost/\">Me</a>"_s + QString(9000, u'x')
                     : QString();
             TableSql::addPartner(sound.path(), u"partner %1"_s.arg(n, 2, 10, QChar(u'0')),
                                  QString::fromUtf8(server.partnerField("/p")), u"Me Example"_s,

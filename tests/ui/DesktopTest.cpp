@@ -36,7 +36,7 @@ protected:
             || QFontInfo(QApplication::font()).pointSize() != 11)
             GTEST_SKIP() << "the qt6ct platform theme (package qt6ct) did not load";
         folder.writeFile(u"short.txt"_s, "Acme widgets\r\n");
-        folder.writeFile(u"long.txt"_s, "<a href=\"http://me.example/\">Me</a>\r\n");
+        folder.writeFile(u"long.txt"_s, "<a href=\"http://me.localhost/\">Me</a>\r\n");
         addPartner(u"Alpha Widgets"_s);
         addPartner(u"Bravo Tools"_s);
     }

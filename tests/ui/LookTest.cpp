@@ -96,7 +96,7 @@ protected:
         desktopFont = QApplication::font();
         desktopPalette = QApplication::palette();
         folder.writeFile(u"short.txt"_s, "Acme widgets\r\n");
-        folder.writeFile(u"long.txt"_s, "<a href=\"http://me.example/\">Me</a>\r\n");
+        folder.writeFile(u"long.txt"_s, "<a href=\"http://me.localhost/\">Me</a>\r\n");
         addPartner(u"Alpha Widgets"_s);
         addPartner(u"Bravo Tools"_s);
     }

@@ -279,7 +279,7 @@ TEST_F(RecordEditor, APartnerSavedWithoutANameStoresAnEmptyNameThatItsRowFinds)
 // box of the editor; they never type a tab character into the stored code.
 TEST_F(RecordEditor, TabThroughTheWholeEditorLeavesThePreferredCodeAsStored)
 {
-    const QString code = u"<a href=\"http://me.example/\">Me Example</a>"_s;
+    const QString code = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
     TableSql::addPartner(folder.path(), u"alpha"_s, u"example.com/links"_s, u"example"_s, code);
     start();
     auto* siteName = child<QLineEdit>(u"DBEdit1"_s);

@@ -19,7 +19,7 @@ protected:
         FindSites::serveMovedLinkSite(partner);
         TableSql::addPartner(
                 folder.path(), u"Acme"_s, QString::fromUtf8(partner.partnerField("/links.html")),
-                u"Acme Widgets"_s, u"<a href=\"http://www.my.example/\">My Example</a>"_s);
+                u"Acme Widgets"_s, u"<a href=\"http://www.my.localhost/\">My Example</a>"_s);
     }
     QString url() const
     {

@@ -57,7 +57,7 @@ void serveMovedLinkSite(LoopbackHttpServer& server)
                  LoopbackHttpServer::page("<html><body>We are Acme Widgets.</body></html>"));
     server.serve("/partners/2.html",
                  LoopbackHttpServer::page("<html><body><p>Our friends</p>"
-                                          "<a href=\"http://www.my.example/\">Acme Widgets "
+                                          "<a href=\"http://www.my.localhost/\">Acme Widgets "
                                           "recommends My Example</a></body></html>"));
 }
 
@@ -80,7 +80,7 @@ void serveWalkOnlySite(LoopbackHttpServer& server, const LoopbackHttpServer& els
                                           "<a href=\"resources/web-friends.html\">Web friends</a>"
                                           "</body></html>"));
     server.serve("/resources/web-friends.html",
-                 LoopbackHttpServer::page("<html><body><ul><li><a href=\"https://my.example/"
+                 LoopbackHttpServer::page("<html><body><ul><li><a href=\"https://my.localhost/"
                                           "tools\">Tools</a></li></ul></body></html>"));
     server.serve("/news.html", LoopbackHttpServer::page("<html><body>News</body></html>"));
     server.serve("/about.html", LoopbackHttpServer::page("<html><body>About</body></html>"));

@@ -19,7 +19,7 @@ QList<QByteArray> paths(const LoopbackHttpServer& server);
 // too, but nothing links to it except the sitemap.
 void serveMovedLinkSite(LoopbackHttpServer& server);
 
-// A site without robots.txt or sitemap whose page with my link (to my.example) is found only by
+// A site without robots.txt or sitemap whose page with my link (to my.localhost) is found only by
 // walking: home -> /resources.html -> /resources/web-friends.html. The home page links to
 // /news.html and /about.html too, to a page that redirects to elsewhere, and to the other
 // server's pages.

@@ -16,10 +16,10 @@ namespace {
 
 const QString kName = u"Ann & Bob's \"Shop\" #1?"_s;
 const QString kContact = u"Zoë Ünal & Co"_s;
-const QString kLongCheck = u"<a href=\"http://www.my.example/?a=1&b=2#top\">Më &amp; you</a>"_s;
+const QString kLongCheck = u"<a href=\"http://www.my.localhost/?a=1&b=2#top\">Më &amp; you</a>"_s;
 // The link as the partner's page wrote it, which is not quite the code agreed on.
 const QByteArray kLinkOnPage
-        = "<a class=\"partner\" href=\"http://www.my.example/\">My Example &amp; \"co\" ü</a>";
+        = "<a class=\"partner\" href=\"http://www.my.localhost/\">My Example &amp; \"co\" ü</a>";
 
 class RemindCommand : public testing::Test
 {
@@ -80,7 +80,7 @@ TEST_F(RemindCommand, XdgEmailGetsTheFilledMailWithTheLinkAsLastFound)
               (QStringList{u"--utf8"_s, u"--subject"_s,
                            u"Link for "_s + kContact + u" on "_s + site, u"--body"_s,
                            page + u'|' + QDate::currentDate().toString(Qt::ISODate)
-                                   + u"|http://www.my.example/?a=1&b=2#top|"_s
+                                   + u"|http://www.my.localhost/?a=1&b=2#top|"_s
                                    + QString::fromUtf8(kLinkOnPage),
                            u"zoe@example.com"_s}));
     EXPECT_EQ(run.out,
@@ -121,7 +121,7 @@ TEST_F(RemindCommand, WithoutXdgEmailAMailtoAddressGoesToXdgOpen)
     // Never checked: no date, and the agreed code stands for the link.
     EXPECT_TRUE(
             query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
-                    .endsWith(u"|my last check|http://www.my.example/?a=1&b=2#top|"_s + kLongCheck))
+                    .endsWith(u"|my last check|http://www.my.localhost/?a=1&b=2#top|"_s + kLongCheck))
             << query.queryItemValue(u"body"_s, QUrl::FullyDecoded).toStdString();
 }
 

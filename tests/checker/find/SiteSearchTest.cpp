@@ -19,7 +19,7 @@ protected:
     {
         return {partnerAddress(QString::fromUtf8(partner.partnerField(oldPath))),
                 u"Acme Widgets"_s,
-                {u"my.example"_s}};
+                {u"my.localhost"_s}};
     }
     SiteSearch::Options options(int pages = 300, std::chrono::milliseconds pause = 20ms) const
     {
@@ -77,7 +77,7 @@ TEST_F(SiteSearchTest, AllListsEveryPageAndNeverFetchesWhatRobotsTxtForbids)
 TEST_F(SiteSearchTest, WalksFromTheHomePageLinkWordsFirstAndStaysOnTheHost)
 {
     FindSites::serveWalkOnlySite(partner, elsewhere);
-    elsewhere.serveByDefault(LoopbackHttpServer::page("<a href=\"http://my.example/\">x</a>"));
+    elsewhere.serveByDefault(LoopbackHttpServer::page("<a href=\"http://my.localhost/\">x</a>"));
     const SiteSearch::Outcome outcome = SiteSearch(target("/old-links.html"), options()).run();
     ASSERT_EQ(outcome.found.size(), 1) << outcome.reason.toStdString();
     EXPECT_EQ(outcome.found.at(0).address, at("/resources/web-friends.html"));

@@ -18,7 +18,7 @@ namespace {
 
 // HTML that nobody here wrote: libxml2's manual, as the libxml2-doc package installs it.
 const QString kManual = u"/usr/share/doc/libxml2/html"_s;
-const QString kSite = u"counterpart.example"_s;
+const QString kSite = u"counterpart.localhost"_s;
 
 // What is put into each real page, one of three ways in turn.
 enum class Injected {
@@ -36,8 +36,8 @@ QByteArray insertAfterTag(QByteArray page, const QByteArray& tag, const QByteArr
 
 QByteArray injected(const QByteArray& page, Injected kind)
 {
-    QByteArray first = "<a rel=\"NoFollow\" href=\"http://www.counterpart.example/\">First</a>";
-    QByteArray last = "<p>Thanks to <a href=\"HTTPS://Counterpart.Example/partners/\">"
+    QByteArray first = "<a rel=\"NoFollow\" href=\"http://www.counterpart.localhost/\">First</a>";
+    QByteArray last = "<p>Thanks to <a href=\"HTTPS://Counterpart.Localhost/partners/\">"
                       "Counterpart &amp; Co</a></p>";
     QByteArray head;
     if (kind == Injected::Nofollow)
@@ -125,14 +125,14 @@ TEST_F(RealPages, HeadersTheJudgementReadsAreKeptThroughRedirects)
     LoopbackHttpServer::Reply latin1 = LoopbackHttpServer::page(
             "<html><body>Gr\xFC\xDF"
             "e aus K\xF6ln <a href=\"/x\">home</a>"
-            "<a href=\"http://counterpart.example/\">Partner</a></body></html>");
+            "<a href=\"http://counterpart.localhost/\">Partner</a></body></html>");
     // Two X-Robots-Tag lines: the crawler named in the first does not scope the second.
     latin1.headers = {"Content-Type: text/html; charset=ISO-8859-1",
                       "X-Robots-Tag: bingbot: nofollow", "X-Robots-Tag: noindex"};
     server.serve("/latin1", latin1);
     server.serve("/moved", LoopbackHttpServer::redirect(server.url("/latin1")));
     add(u"latin"_s, "/moved", u"Grüße aus Köln"_s,
-        u"<a href=\"http://www.counterpart.example/\">Partner</a>"_s);
+        u"<a href=\"http://www.counterpart.localhost/\">Partner</a>"_s);
     EXPECT_EQ(check({u"check"_s, u"--format"_s, u"json"_s}), 0);
     const QJsonObject line = jsonLines().value(0);
     EXPECT_TRUE(line[u"min_found"_s].toBool());

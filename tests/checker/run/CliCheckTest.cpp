@@ -20,7 +20,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray kLinkPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 
 class CliCheck : public ::testing::Test
 {
@@ -60,7 +60,7 @@ protected:
 TEST_F(CliCheck, JsonGivesOneLinePerPartnerAndExitOneWhenALinkIsMissing)
 {
     add(u"a found"_s, "/found", u"Me Example"_s,
-        u"<a href=\"http://me.example/\">Me Example</a>"_s);
+        u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
     add(u"b gone"_s, "/gone", u"Me"_s);
     EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 1);
     const QList<QJsonObject> lines = jsonLines();
@@ -134,7 +134,7 @@ TEST_F(CliCheck, OneJobAndEightJobsGiveTheSameVerdictsAndStamps)
                                                   + ".localhost:" + port + path);
             TableSql::addPartner(
                     folder.path(), u"partner %1"_s.arg(n, 2, 10, QChar(u'0')), url, u"Me Example"_s,
-                    n % 2 ? u"<a href=\"http://me.example/\">Me Example</a>"_s : QString());
+                    n % 2 ? u"<a href=\"http://me.localhost/\">Me Example</a>"_s : QString());
         }
     }
     // Out of the history, so that the second run's lines do not learn from the first.
@@ -204,11 +204,11 @@ TEST_F(CliCheck, AnUnreadableLongTxtIsSaidAndRequireFollowedCannotPassWithoutIt)
     server.serve(
             "/nofollow",
             LoopbackHttpServer::page("<html><body>Partner of <a rel=\"nofollow\" "
-                                     "href=\"http://me.example/\">Me Example</a></body></html>"));
+                                     "href=\"http://me.localhost/\">Me Example</a></body></html>"));
     add(u"nofollow"_s, "/nofollow", u"Me Example"_s);
     const QStringList check{u"check"_s, u"--require-followed"_s};
 
-    folder.writeFile(u"long.txt"_s, "<a href=\"http://me.example/\">Me Example</a>\n");
+    folder.writeFile(u"long.txt"_s, "<a href=\"http://me.localhost/\">Me Example</a>\n");
     EXPECT_EQ(run(check), 1) << errors.toStdString();
     EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
 
@@ -285,7 +285,7 @@ void PrintTo(const StatusCase& status, std::ostream* os)
 class CliStatusText : public CliCheck, public ::testing::WithParamInterface<StatusCase>
 { };
 
-const QString kLinkCode = u"<a href=\"http://me.example/\">Me Example</a>"_s;
+const QString kLinkCode = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
 
 // A text line without its link report's column, which only partners with links have.
 QByteArray withoutLink(const QByteArray& line)
@@ -364,7 +364,7 @@ TEST_F(CliCheck, RequireFollowedFailsAHiddenLink)
     server.serve("/hidden",
                  LoopbackHttpServer::page(
                          "<html><body><a href=\"http://other.example/\">Other</a> Partner of "
-                         "<div style=\"display:none\"><a href=\"http://me.example/\">Me Example</a>"
+                         "<div style=\"display:none\"><a href=\"http://me.localhost/\">Me Example</a>"
                          "</div></body></html>"));
     add(u"hidden"_s, "/hidden", u"Me Example"_s, kLinkCode);
     add(u"visible"_s, "/found", u"Me Example"_s, kLinkCode);
@@ -625,7 +625,7 @@ TEST_F(CliCheck, MyLinksPageGivesEachPartnerTheBalanceOfItsTrade)
     EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 1);
     ASSERT_EQ(jsonLines().size(), 5);
     EXPECT_FALSE(jsonLines()[0].contains(u"balance"_s));
-    EXPECT_EQ(run({u"check"_s, u"--my-page"_s, u"ftp://me.example/"_s}), 2);
-    EXPECT_TRUE(errors.contains("--my-page: 'ftp://me.example/' is not an http or https address"))
+    EXPECT_EQ(run({u"check"_s, u"--my-page"_s, u"ftp://me.localhost/"_s}), 2);
+    EXPECT_TRUE(errors.contains("--my-page: 'ftp://me.localhost/' is not an http or https address"))
             << errors.constData();
 }

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 // command, and the desktop notification of lost links.
 namespace {
 const QByteArray kFoundPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 const QByteArray kMissingPage = "<html><body>Nothing to see here, move along</body></html>";
 
 class CliHistory : public ::testing::Test
@@ -42,7 +42,7 @@ protected:
     void add(const QString& name, const QByteArray& path)
     {
         TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField(path)),
-                             u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+                             u"Me Example"_s, u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
     }
 
     CliRun check(const QStringList& options = {})
@@ -417,7 +417,7 @@ TEST_F(CliHistory, AChangedLinkIsKeptListedReportedAndToldForThatPartnerOnly)
     check();
     server.serve("/a",
                  LoopbackHttpServer::page("<html><body>Partner of <a rel=nofollow "
-                                          "href=\"http://me.example/\">click here</a> "
+                                          "href=\"http://me.localhost/\">click here</a> "
                                           "Me Example</body></html>"));
     const CliRun changed = check({u"--notify"_s});
     const QList<QJsonObject> lines = changed.jsonLines();
@@ -479,7 +479,7 @@ TEST_F(CliHistory, APartnerDroppedFromMyPageIsOnlyTheirsSinceThatRunAndTold)
          {std::pair{u"Acme"_s, "acme.localhost:"}, std::pair{u"Bolt"_s, "bolt.localhost:"}})
         TableSql::addPartner(folder.path(), name,
                              QString::fromUtf8(host + port + "/" + name.toLower().toUtf8()),
-                             u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+                             u"Me Example"_s, u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
     server.serve("/acme", LoopbackHttpServer::page(kFoundPage));
     server.serve("/bolt", LoopbackHttpServer::page(kFoundPage));
     const QStringList mine

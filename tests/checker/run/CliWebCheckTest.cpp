@@ -16,8 +16,10 @@ using Reply = LoopbackHttpServer::Reply;
 // The tool's check on the real web: retries, bot walls, the client settings of quorvane.ini and
 // the options that override them.
 namespace {
+// My site is a loopback address where nothing listens, so that the proxy, which looks names up
+// itself, has none to look up.
 const QByteArray kFoundPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://127.0.0.1:9/\">Me Example</a></body></html>";
 const QString kBlocked
         = u"blocked by the server (403): it may refuse automated checks; try another user agent"_s;
 const QByteArray kClassicAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT\r\n";
@@ -38,7 +40,7 @@ protected:
     void add(const QString& name, const QByteArray& path)
     {
         TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.url(path)),
-                             u"Me Example"_s, u"<a href=\"http://me.example/\">Me Example</a>"_s);
+                             u"Me Example"_s, u"<a href=\"http://127.0.0.1:9/\">Me Example</a>"_s);
     }
 
     CliRun check(const QStringList& options = {})
@@ -172,7 +174,7 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
     // robots.txt, read once for the host, and the page the partners' link points to (which the
     // proxy cannot reach, so it answers with a server error and the fetch tries again) go
     // through the proxy like the pages.
-    const QString target = u"GET http://me.example/ HTTP/1.0"_s;
+    const QString target = u"GET http://127.0.0.1:9/ HTTP/1.0"_s;
     EXPECT_TRUE(logged.contains(target)) << logged.join(u'\n').toStdString();
     logged.removeAll(target);
     logged.sort();

@@ -71,7 +71,7 @@ TEST(DiskFull, EveryPrintedVerdictIsSavedAndTheFullDiskIsNamed)
 {
     LoopbackHttpServer server;
     server.serveByDefault(LoopbackHttpServer::page(
-            "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>"));
+            "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>"));
     TestFolder source;
     source.createTable();
     TableSql::exec(source.path(),

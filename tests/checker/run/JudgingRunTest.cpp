@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray kLinkPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 
 // Waits until the condition holds or the time is up; whether it held.
 template <typename Condition>

@@ -22,7 +22,7 @@ QByteArray anchorTo(const char* site, const char* rel = "")
 TEST(MySide, ASiteNotLinkedIsNoneOnlyWhenEveryPageWasReadWhole)
 {
     MySide whole;
-    whole.take("https://me.example/a",
+    whole.take("https://me.localhost/a",
                FetchResult::page("<html><body>" + anchorTo("acme.example")
                                          + anchorTo("bolt.example", "ugc") + "</body></html>",
                                  200));
@@ -32,7 +32,7 @@ TEST(MySide, ASiteNotLinkedIsNoneOnlyWhenEveryPageWasReadWhole)
 
     MySide cut;
     cut.take(
-            "https://me.example/deep",
+            "https://me.localhost/deep",
             FetchResult::page("<html><body>" + anchorTo("acme.example")
                                       + QByteArray("<div>").repeated(HtmlDepthGuard::kMaxDepth + 10)
                                       + anchorTo("bolt.example") + "</body></html>",
@@ -41,10 +41,10 @@ TEST(MySide, ASiteNotLinkedIsNoneOnlyWhenEveryPageWasReadWhole)
     EXPECT_EQ(cut.myLink(u"bolt.example"_s), u"unknown"_s);
     EXPECT_EQ(cut.myLink(u"cogs.example"_s), u"unknown"_s);
     ASSERT_EQ(cut.unreadable().size(), 1);
-    EXPECT_TRUE(cut.unreadable().first().startsWith(u"https://me.example/deep: page cut after"_s))
+    EXPECT_TRUE(cut.unreadable().first().startsWith(u"https://me.localhost/deep: page cut after"_s))
             << cut.unreadable().first().toStdString();
 
     MySide failed;
-    failed.take("https://me.example/gone", FetchResult::failed(u"HTTP 404 Not Found"_s));
+    failed.take("https://me.localhost/gone", FetchResult::failed(u"HTTP 404 Not Found"_s));
     EXPECT_EQ(failed.myLink(u"acme.example"_s), u"unknown"_s);
 }

@@ -17,7 +17,7 @@ using namespace Qt::StringLiterals;
 // files, renames and the start-up maintenance, and read by the check beside the settings' pages.
 namespace {
 const QByteArray kLinksBack
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 
 class PartnerMyPage : public ::testing::Test
 {
@@ -39,7 +39,7 @@ protected:
                                  QString::fromUtf8(name.toLower().toUtf8() + ".localhost:" + port
                                                    + "/" + name.toLower().toUtf8()),
                                  u"Me Example"_s,
-                                 u"<a href=\"http://me.example/\">Me Example</a>"_s);
+                                 u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
     }
 
     QString page(const char* path) const
@@ -151,9 +151,9 @@ TEST_F(PartnerMyPage, SurvivesRenamesMaintenanceAndTheCsvRoundTrip)
 TEST_F(PartnerMyPage, AnAddressThatIsNotHttpRefusesTheFileNamingTheCell)
 {
     const CliRun refused = import("Name,URL,ShortCheck,MyPage\r\nNew,new.example,n,"
-                                  "ftp://me.example/links\r\n");
+                                  "ftp://me.localhost/links\r\n");
     EXPECT_EQ(refused.exitCode, 2);
-    EXPECT_TRUE(refused.err.contains("line 2: column 4 (MyPage): 'ftp://me.example/links' is not "
+    EXPECT_TRUE(refused.err.contains("line 2: column 4 (MyPage): 'ftp://me.localhost/links' is not "
                                      "an http or https address"))
             << refused.err.toStdString();
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora"_s).value(0).toInt(),

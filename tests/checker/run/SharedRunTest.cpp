@@ -29,7 +29,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QByteArray kLinkPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 
 // One run of quorvane-cli check with JSON lines, in-process, with what it printed.
 CliRun runTool(const QString& folder, const QStringList& arguments)

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace HostilePartners {
 
 const QByteArray kLinkPage
-        = "<html><body>Partner of <a href=\"http://me.example/\">Me Example</a></body></html>";
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 const QString kLinkText = u"Me Example"_s;
 
 QString refused()

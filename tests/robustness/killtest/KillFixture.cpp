@@ -46,7 +46,7 @@ QList<Parameter> partnerRow(int n)
             + QByteArray::number(n);
     const Parameter longCheck = n % 5 == 0
             ? Parameter()
-            : Parameter("<a href=\"http://me.example/" + number(n, 3)
+            : Parameter("<a href=\"http://me.localhost/" + number(n, 3)
                         + "\">Me 'Example'</a>\r\nsecond line\twith a tab");
     const char* const lastFound[] = {nullptr, "2021-03-04", "2020-12-31"};
     return {partnerName(n),
@@ -157,7 +157,7 @@ void servePages(LoopbackHttpServer& server, std::mt19937_64& random)
         LoopbackHttpServer::Reply reply = carriesText(n)
                 ? LoopbackHttpServer::page(
                         "<html><body><p>Thanks to our " + shortCheck(n)
-                        + ": <a href=\"http://me.example/\">Me</a></p></body></html>")
+                        + ": <a href=\"http://me.localhost/\">Me</a></p></body></html>")
                 : n % 2 == 0 ? LoopbackHttpServer::page(
                           "<html><body><p>No links on this page any more.</p></body></html>")
                              : LoopbackHttpServer::status("404 Not Found");

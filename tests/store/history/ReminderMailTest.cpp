@@ -14,8 +14,8 @@ const ReminderMail::Facts kFacts{u"Zoë & \"Bob\""_s,
                                  u"http://www.acme.example/"_s,
                                  u"http://www.acme.example/links?a=1&b=2#top"_s,
                                  u"2026-11-02"_s,
-                                 u"http://my.example/"_s,
-                                 u"<a href=\"http://my.example/\">{page}</a>"_s};
+                                 u"http://my.localhost/"_s,
+                                 u"<a href=\"http://my.localhost/\">{page}</a>"_s};
 
 TEST(ReminderMail, FillsEachPlaceholderOnce)
 {
@@ -26,9 +26,9 @@ TEST(ReminderMail, FillsEachPlaceholderOnce)
     } rows[] = {
             {"every placeholder", u"{contact}|{site}|{page}|{missing_since}|{my_page}"_s,
              u"Zoë & \"Bob\"|http://www.acme.example/|http://www.acme.example/links?a=1&b=2#top|"
-             u"2026-11-02|http://my.example/"_s},
+             u"2026-11-02|http://my.localhost/"_s},
             {"a fact naming a placeholder stays as it is", u"{link_html}"_s,
-             u"<a href=\"http://my.example/\">{page}</a>"_s},
+             u"<a href=\"http://my.localhost/\">{page}</a>"_s},
             {"unknown braces stay", u"{contacts} {} { {x"_s, u"{contacts} {} { {x"_s},
             {"doubled braces keep the outer ones", u"{{contact}}"_s, u"{Zoë & \"Bob\"}"_s},
             {"no placeholder", u"Dear partner"_s, u"Dear partner"_s},
@@ -85,14 +85,14 @@ TEST(ReminderMail, MailtoEncodesEveryFieldAndReadsBackTheSame)
 TEST(ReminderMail, TheLinkHtmlIsTheLatestKept)
 {
     HistoryEntry found;
-    found.link = R"({"count":1,"html":"<a href=\"http://my.example/\">old</a>"})";
+    found.link = R"({"count":1,"html":"<a href=\"http://my.localhost/\">old</a>"})";
     HistoryEntry newer;
-    newer.link = R"({"count":1,"html":"<a href=\"http://my.example/\">new</a>"})";
+    newer.link = R"({"count":1,"html":"<a href=\"http://my.localhost/\">new</a>"})";
     HistoryEntry missing;
     missing.link = R"({"count":0,"html":null})";
     HistoryEntry failed; // no report at all
     EXPECT_EQ(ReminderMail::lastLinkHtml({found, newer, missing, failed}),
-              u"<a href=\"http://my.example/\">new</a>"_s);
+              u"<a href=\"http://my.localhost/\">new</a>"_s);
     EXPECT_EQ(ReminderMail::lastLinkHtml({missing, failed}), QString());
 }
 

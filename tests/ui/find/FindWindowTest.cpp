@@ -31,7 +31,7 @@ protected:
         FindSites::serveMovedLinkSite(partner);
         oldUrl = QString::fromUtf8(partner.partnerField("/links.html"));
         TableSql::addPartner(folder.path(), u"Acme"_s, oldUrl, u"Acme Widgets"_s,
-                             u"<a href=\"http://www.my.example/\">My Example</a>"_s);
+                             u"<a href=\"http://www.my.localhost/\">My Example</a>"_s);
     }
     QString url() const
     {

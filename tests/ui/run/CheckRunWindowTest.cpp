@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 
 namespace {
 const QByteArray kLinkPage
-        = "<html><body><p>Partner of <a href=\"http://me.example/\">Me   Example</a></p>"
+        = "<html><body><p>Partner of <a href=\"http://me.localhost/\">Me   Example</a></p>"
           "<p>Acme widgets and more text</p></body></html>";
 
 class CheckRunWindow : public FormFixture
@@ -76,7 +76,7 @@ TEST_F(CheckRunWindow, CheckAllGivesEachPartnerItsVerdictAndUnlocksTheWindow)
     server.serve("/gone", LoopbackHttpServer::status("404 Not Found"));
     server.serve("/short", LoopbackHttpServer::page("tiny"));
     addChecked(u"a found"_s, "/found", u"Acme Widgets"_s,
-               u"<a href=\"http://me.example/\">Me Example</a>"_s);
+               u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
     addChecked(u"b missing"_s, "/missing", u"Acme"_s, u"<a href=\"x\">y</a>"_s);
     addChecked(u"c gone"_s, "/gone", u"Acme"_s);
     addChecked(u"d short"_s, "/short", u"Acme"_s);
@@ -174,7 +174,7 @@ TEST_F(CheckRunWindow, CrunchOffNeedsThePreferredCodeCharacterForCharacter)
 {
     server.serve("/found", LoopbackHttpServer::page(kLinkPage));
     addChecked(u"a"_s, "/found", u"Acme Widgets"_s,
-               u"<a href=\"http://me.example/\">Me Example</a>"_s);
+               u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
     start();
     QTest::mouseClick(child<TOBCheckBox>(u"OBCheckBox1"_s), Qt::LeftButton, {}, QPoint(6, 8));
     ASSERT_FALSE(child<TOBCheckBox>(u"OBCheckBox1"_s)->isChecked());

@@ -23,7 +23,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QByteArray kFoundPage = "<html><body><p>Acme widgets, partner of "
-                              "<a href=\"http://me.example/\">Me</a></p></body></html>";
+                              "<a href=\"http://me.localhost/\">Me</a></p></body></html>";
 const QByteArray kMissingPage = "<html><body><p>Nothing about widgets here</p></body></html>";
 
 class HistoryWindow : public FormFixture
@@ -62,7 +62,7 @@ TEST_F(HistoryWindow, EveryRunIsKeptAndTheRowTooltipSaysSinceWhenTheLinkIsMissin
     server.serve("/b", LoopbackHttpServer::status("404 Not Found"));
     TableSql::addPartner(folder.path(), u"a partner"_s,
                          QString::fromUtf8(server.partnerField("/a")), u"Acme widgets"_s,
-                         u"<a href=\"http://me.example/\">Me</a>"_s);
+                         u"<a href=\"http://me.localhost/\">Me</a>"_s);
     TableSql::addPartner(folder.path(), u"b partner"_s,
                          QString::fromUtf8(server.partnerField("/b")), u"Acme"_s);
     start();
@@ -78,7 +78,7 @@ TEST_F(HistoryWindow, EveryRunIsKeptAndTheRowTooltipSaysSinceWhenTheLinkIsMissin
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     // The verdict's own lines stay (the link and what changed in it); the history's joins them.
     EXPECT_EQ(hoverTip(0),
-              u"<html>Link: none to me.example<br>Changed: link gone<br>Found on 1 of the last 2 "
+              u"<html>Link: none to me.localhost<br>Changed: link gone<br>Found on 1 of the last 2 "
               u"checks that could read the page; missing since "_s
                       + today);
     // A page that could not be checked says neither found nor missing.

@@ -27,7 +27,7 @@ using namespace Qt::StringLiterals;
 
 // The window's settings dialog, reached by a key, and the check run that reads what it saved.
 namespace {
-const QByteArray kLinkPage = "<html><body><p>Partner of <a href=\"http://me.example/\">Me "
+const QByteArray kLinkPage = "<html><body><p>Partner of <a href=\"http://me.localhost/\">Me "
                              "Example</a></p></body></html>";
 const QByteArray kClassicAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT\r\n";
 
@@ -102,16 +102,16 @@ TEST_F(WindowSettings, AUserAgentTypedInTheDialogGetsPastTheWall)
     SettingsDialog* dialog = openSettings(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     auto* agent = in<QComboBox>(dialog, u"userAgent"_s);
     EXPECT_EQ(agent->currentText(), u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT"_s);
-    replaceText(agent->lineEdit(), u"LinkWatcher/2.0 (+https://me.example/bot)"_s);
+    replaceText(agent->lineEdit(), u"LinkWatcher/2.0 (+https://me.localhost/bot)"_s);
     clickOk(dialog);
     QV_TRY_VERIFY(!dialog->isVisible(), 5000);
 
     EXPECT_EQ(Settings::load(folder.path()).userAgent,
-              u"LinkWatcher/2.0 (+https://me.example/bot)"_s);
+              u"LinkWatcher/2.0 (+https://me.localhost/bot)"_s);
     checkAll();
     EXPECT_EQ(list()->imageIndex(0), 7);
     EXPECT_TRUE(server.requests().last().contains(
-            "User-Agent: LinkWatcher/2.0 (+https://me.example/bot)\r\n"));
+            "User-Agent: LinkWatcher/2.0 (+https://me.localhost/bot)\r\n"));
     EXPECT_TRUE(shown.isEmpty());
 }
 
@@ -220,12 +220,12 @@ TEST_F(WindowSettings, MyLinksPagesTypedInTheDialogGiveEveryRowItsTradeMark)
     SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
     auto* pages = in<QPlainTextEdit>(dialog, u"myPages"_s);
     pages->setFocus();
-    QTest::keyClicks(pages, u"ftp://me.example/partners"_s);
+    QTest::keyClicks(pages, u"ftp://me.localhost/partners"_s);
     clickOk(dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_TRUE(in<QLabel>(dialog, u"problems"_s)
                         ->text()
-                        .contains(u"my links pages: 'ftp://me.example/partners' is not an http "
+                        .contains(u"my links pages: 'ftp://me.localhost/partners' is not an http "
                                   u"or https address"_s));
     const QString mine = u"http://localhost:%1/mine"_s.arg(server.port());
     replaceText(pages, mine);
