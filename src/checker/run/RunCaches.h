@@ -18,9 +18,9 @@ namespace Quorvane {
 // pages of the settings, at the start of the run; each partner's own page of the user's, as the
 // first partner that names it comes up; and what those pages of the user's link to. A verdict
 // waits in the run until what it needs is known, then has it noted. Used on the run's own thread
-// only, as the fetcher's tickets it holds are: the judgements on the pool never reach it, so it
-// needs no lock. Once the fetcher has gone, what is not known yet never will be, and a verdict
-// goes on without it.
+// only, the fetcher's one caller: the judgements on the pool never reach it, so it needs no lock.
+// Once the fetcher has gone, what is not known yet never will be, and a verdict goes on without
+// it.
 class RunCaches
 {
 public:
