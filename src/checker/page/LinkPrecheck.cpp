@@ -1,6 +1,6 @@
 #include "checker/page/LinkPrecheck.h"
 
-#include "checker/page/PageLinks.h"
+#include "checker/page/SiteName.h"
 
 #include <algorithm>
 #include <functional>
@@ -302,7 +302,7 @@ QString LinkPrecheck::comparable(const QByteArray& page, bool* unsure)
 
 bool LinkPrecheck::mayLink(const QByteArray& page, const QUrl& address, const QStringList& sites)
 {
-    if (sites.contains(PageLinks::site(address.host())))
+    if (sites.contains(SiteName::of(address.host())))
         return true; // relative links lead to a site looked for
     if (sites.contains(QString()))
         return true; // a site without a name: nothing to look for, so the parse decides

@@ -25,7 +25,7 @@ namespace Quorvane {
 class LinkPrecheck
 {
 public:
-    // page: UTF-8; address: where it came from; sites: hosts as PageLinks::site() gives them.
+    // page: UTF-8; address: where it came from; sites: hosts as SiteName::of() gives them.
     static bool mayLink(const QByteArray& page, const QUrl& address, const QStringList& sites);
     // The page's text as host names are compared in it; *unsure is set when it holds a named
     // character reference that might stand for a letter of a host (&uuml;, &mscr;, ...).

@@ -4,6 +4,7 @@
 #include "checker/page/HtmlPrepass.h"
 #include "checker/page/LinkPrecheck.h"
 #include "checker/page/LinkVisibility.h"
+#include "checker/page/SiteName.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -239,14 +240,7 @@ void noteCanonical(const PageFacts& facts, const QUrl& base, const QUrl& address
 
 QString PageLinks::site(const QString& hostOrAddress)
 {
-    const QString text = hostOrAddress.trimmed();
-    QString host = text.contains(u"//"_s) ? QUrl(text).host() : QUrl(u"http://"_s + text).host();
-    host = host.toLower();
-    while (host.endsWith(u'.'))
-        host.chop(1);
-    if (host.startsWith(u"www."_s))
-        host = host.mid(4);
-    return host;
+    return SiteName::of(hostOrAddress);
 }
 
 QList<QUrl> PageLinks::webLinks(const QByteArray& page, const QUrl& address)

@@ -38,8 +38,8 @@ public:
     // The hosts the absolute http and https links of a piece of HTML point to, as site() gives
     // them, each once, in order.
     static QStringList sitesIn(const QString& html);
-    // A host as compared: lower case, without "www." and without a trailing dot. Accepts a bare
-    // host ("Example.com") or an address.
+    // A host as compared (SiteName::of): lower case, without "www." and without a trailing dot.
+    // Accepts a bare host ("Example.com") or an address.
     static QString site(const QString& hostOrAddress);
 };
 

@@ -4,7 +4,6 @@
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
-#include "store/history/TradeBalance.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -31,6 +30,7 @@ CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimi
     , jobs_(qMax(1, jobs))
     , limits_(limits)
     , judgeThreads_(judgeThreads > 0 ? judgeThreads : JudgePool::defaultThreads())
+    , caches_(limits.myPages)
 {
 }
 
@@ -41,7 +41,7 @@ void CheckRun::execute()
         steps_.begin(selectedOnly_);
         ConcurrentFetcher fetcher(jobs_, limits_);
         fetcher_ = &fetcher;
-        askForMyPages(fetcher);
+        caches_.begin(fetcher);
         JudgePool pool(judgeThreads_);
         checkPartners(fetcher, pool);
         // The partners taken up are all judged before the run ends, unless an abort has waited
@@ -57,6 +57,7 @@ void CheckRun::execute()
     }
     // Verdicts judged before an error or a stop go on without what robots.txt would have added.
     fetcher_ = nullptr;
+    caches_.end();
     releaseJudged();
     ahead_.clear();
     // Judgements still under way after an error, a stop or an abort serve nobody; the pool that
@@ -110,7 +111,7 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
         judged(std::move(verdict));
         return;
     }
-    askForOwnPage(fetcher, partner.myPage);
+    caches_.askForOwnPage(partner.myPage);
     FetchResult page = fetch(fetcher, partner);
     const qint64 pageBytes = page.body.size();
     waitForJudgementRoom(fetcher, pageBytes);
@@ -158,213 +159,21 @@ void CheckRun::collectJudged()
         PartnerVerdict verdict = front.verdict.get();
         if (front.partner)
             verdict = confirmed(*front.partner, std::move(verdict));
-        askAboutLink(verdict);
+        caches_.askAboutLink(verdict);
         awaitingLinkFacts_.push_back(std::move(verdict));
     }
     releaseJudged();
 }
 
-namespace {
-// The search engine whose crawler robots.txt is read for: its group, else the one for all.
-constexpr QByteArrayView kSearchEngine = "Googlebot";
-
-bool hasLink(const PartnerVerdict& verdict)
-{
-    return verdict.link.made && verdict.link.count > 0 && !verdict.pageAddress.isEmpty();
-}
-
-QByteArray robotsKey(const QUrl& page)
-{
-    return (page.scheme() + u"://"_s + page.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo))
-            .toUtf8();
-}
-
-// What a link's target answered. A refusal of the page itself is dead: a 4xx answer, or a page
-// that came from another site (a move between example.com and www.example.com stays on it).
-// What says nothing of the page is unknown: no answer (the name, the connection, the time), a
-// server error, a wall against automated checks.
-void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown)
-{
-    if (answer.ok) {
-        const QString arrived = QString::fromUtf8(answer.address);
-        if (!arrived.isEmpty() && PageLinks::site(arrived) != PageLinks::site(target))
-            dead = u"redirected to another host (%1)"_s.arg(
-                    QString::fromUtf8(shownAddress(answer.address)));
-        return;
-    }
-    if (!answer.blocked && answer.httpStatus >= 400 && answer.httpStatus < 500)
-        dead = answer.error;
-    else
-        unknown = answer.error;
-}
-} // namespace
-
-// A page that links to the counterpart site is only worth that link when search engines may read
-// it and the link leads somewhere: the host's robots.txt and the link's target are fetched, once
-// a run each, as the pages are.
-void CheckRun::askAboutLink(const PartnerVerdict& verdict)
-{
-    if (!hasLink(verdict) || fetcher_ == nullptr)
-        return;
-    const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
-    if (!robots_.count(key))
-        robots_[key].ticket = fetcher_->start(key + "/robots.txt");
-    const QString& target = verdict.link.target;
-    if (!target.isEmpty() && !targets_.count(target))
-        targets_[target].ticket = fetcher_->start(target.toUtf8());
-}
-
-// Whether what robots.txt and the link's target say is known (or will never be: the run ended
-// early, and the verdict goes on without it).
-bool CheckRun::linkFactsKnown(const PartnerVerdict& verdict)
-{
-    if (!myPagesKnown() || !ownPageKnown(verdict))
-        return false;
-    if (!hasLink(verdict) || fetcher_ == nullptr)
-        return true;
-    const auto robots = robots_.find(robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress))));
-    if (robots != robots_.end() && !robots->second.file) {
-        if (!fetcher_->ended(robots->second.ticket))
-            return false;
-        const FetchResult answer = fetcher_->wait(robots->second.ticket);
-        robots->second.file = answer.ok ? RobotsTxt::parse(answer.body)
-                                        : RobotsTxt::unavailable(answer.httpStatus);
-        robots->second.failure = answer.error;
-    }
-    const auto target = targets_.find(verdict.link.target);
-    if (target != targets_.end() && !target->second.known) {
-        if (!fetcher_->ended(target->second.ticket))
-            return false;
-        judgeTarget(fetcher_->wait(target->second.ticket), target->first, target->second.dead,
-                    target->second.unknown);
-        target->second.known = true;
-    }
-    return true;
-}
-
-// Adds what robots.txt says to a judged verdict, once it is known.
-void CheckRun::noteRobots(PartnerVerdict& verdict)
-{
-    if (!hasLink(verdict))
-        return;
-    const QUrl page(QString::fromUtf8(verdict.pageAddress));
-    const auto found = robots_.find(robotsKey(page));
-    if (found == robots_.end() || !found->second.file)
-        return;
-    const HostRobots& host = found->second;
-    const QByteArray path
-            = page.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
-    const QByteArray rule = host.file->blockingRule(kSearchEngine.toByteArray(), path);
-    if (!rule.isEmpty())
-        verdict.link.robots = u"blocked by robots.txt (%1)"_s.arg(QString::fromUtf8(rule));
-    else if (host.file->availability() == RobotsTxt::Availability::Unknown)
-        verdict.link.robots = u"robots.txt unknown (%1)"_s.arg(host.failure);
-}
-
-// Adds whether the link's target answers to a judged verdict, once it is known.
-void CheckRun::noteTarget(PartnerVerdict& verdict)
-{
-    const auto found = targets_.find(verdict.link.target);
-    if (!hasLink(verdict) || found == targets_.end() || !found->second.known)
-        return;
-    verdict.link.targetDead = found->second.dead;
-    verdict.link.targetUnknown = found->second.unknown;
-}
-
-// The user's own links pages are fetched once, at the start of the run, beside the partners'.
-void CheckRun::askForMyPages(ConcurrentFetcher& fetcher)
-{
-    for (const QString& page : limits_.myPages) {
-        const QByteArray address = page.toUtf8();
-        myPages_.emplace_back(address, fetcher.start(address));
-    }
-}
-
-// Whether what the user's pages link to is known (or will never be: the run ended early).
-bool CheckRun::myPagesKnown()
-{
-    if (myPages_.empty() || mySide_ || fetcher_ == nullptr)
-        return true;
-    for (const auto& [address, ticket] : myPages_) {
-        if (!fetcher_->ended(ticket))
-            return false;
-    }
-    MySide side;
-    for (const auto& [address, ticket] : myPages_)
-        side.take(address, fetcher_->wait(ticket));
-    mySide_ = std::move(side);
-    return true;
-}
-
-// A partner's own page of the user's is fetched once a run, as the first partner that names it
-// comes up; one of the settings' pages is fetched at the start anyway.
-void CheckRun::askForOwnPage(ConcurrentFetcher& fetcher, const QString& page)
-{
-    if (page.isEmpty() || limits_.myPages.contains(page))
-        return;
-    const QByteArray address = page.toUtf8();
-    if (!ownPages_.count(address))
-        ownPages_[address].ticket = fetcher.start(address);
-}
-
-// Whether what the verdict's own page of the user's links to is known (or will never be).
-bool CheckRun::ownPageKnown(const PartnerVerdict& verdict)
-{
-    const auto page = ownPages_.find(verdict.myPage.toUtf8());
-    if (page == ownPages_.end() || page->second.side || fetcher_ == nullptr)
-        return true;
-    if (!fetcher_->ended(page->second.ticket))
-        return false;
-    MySide side;
-    side.take(page->first, fetcher_->wait(page->second.ticket));
-    page->second.side = std::move(side);
-    return true;
-}
-
-namespace {
-// Whether the partner's page links back: its link report, else the texts looked for; empty when
-// the page could not be judged.
-std::optional<bool> linksBack(const PartnerVerdict& verdict)
-{
-    if (verdict.unreadable || !verdict.error.isEmpty() || verdict.code == StatusCode::BadUrl)
-        return std::nullopt;
-    if (verdict.link.made)
-        return verdict.link.count > 0;
-    return verdict.shortFound || verdict.longFound;
-}
-} // namespace
-
-// The settings' pages and the partner's own page of the user's, when it has one, together.
-void CheckRun::noteMySide(PartnerVerdict& verdict) const
-{
-    const auto own = ownPages_.find(verdict.myPage.toUtf8());
-    const bool ownPage = own != ownPages_.end();
-    if (limits_.myPages.isEmpty() && !ownPage)
-        return;
-    const QString site = PageLinks::site(QString::fromUtf8(verdict.address));
-    const auto linkOn = [&site](const std::optional<MySide>& side) {
-        return side && !site.isEmpty() ? side->myLink(site) : u"unknown"_s;
-    };
-    QStringList sides;
-    if (!limits_.myPages.isEmpty())
-        sides.append(linkOn(mySide_));
-    if (ownPage)
-        sides.append(linkOn(own->second.side));
-    verdict.myLink = MySide::strongest(sides);
-    verdict.balance = TradeBalance::of(verdict.myLink, linksBack(verdict));
-}
-
 // Hands the judged verdicts over in table order as their robots.txt and link target are known.
 void CheckRun::releaseJudged()
 {
-    while (!awaitingLinkFacts_.empty() && linkFactsKnown(awaitingLinkFacts_.front())) {
+    while (!awaitingLinkFacts_.empty() && caches_.known(awaitingLinkFacts_.front())) {
         // Out of the list before it is queued: queueing may settle a batch, and a failure there
         // must not leave an emptied verdict behind to be handed over later.
         PartnerVerdict verdict = std::move(awaitingLinkFacts_.front());
         awaitingLinkFacts_.pop_front();
-        noteRobots(verdict);
-        noteTarget(verdict);
-        noteMySide(verdict);
+        caches_.note(verdict);
         queue(std::move(verdict));
     }
 }

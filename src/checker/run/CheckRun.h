@@ -1,9 +1,8 @@
 #pragma once
 
 #include "checker/fetch/ConcurrentFetcher.h"
-#include "checker/page/RobotsTxt.h"
 #include "checker/run/JudgePool.h"
-#include "checker/run/MySide.h"
+#include "checker/run/RunCaches.h"
 #include "checker/run/RunSteps.h"
 
 #include <atomic>
@@ -11,7 +10,6 @@
 #include <deque>
 #include <functional>
 #include <future>
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -107,30 +105,6 @@ private:
     void waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes);
     void keepFetching(ConcurrentFetcher& fetcher);
 
-    // A host's robots.txt, fetched once a run, when the first page on the host that links to a
-    // site looked for has been judged.
-    struct HostRobots {
-        ConcurrentFetcher::Ticket ticket = 0;
-        std::optional<RobotsTxt> file; // once read, or known to be missing or unreadable
-        QString failure;               // why it could not be read, when it could not
-    };
-    // The address a partner's link points to, fetched once a run, when the first page that
-    // links to it has been judged.
-    struct LinkTarget {
-        ConcurrentFetcher::Ticket ticket = 0;
-        bool known = false;
-        QString dead;    // why it does not answer with a page of its own site
-        QString unknown; // why its answer says nothing either way
-    };
-    void askAboutLink(const PartnerVerdict& verdict);
-    bool linkFactsKnown(const PartnerVerdict& verdict);
-    void noteRobots(PartnerVerdict& verdict);
-    void noteTarget(PartnerVerdict& verdict);
-    void askForMyPages(ConcurrentFetcher& fetcher);
-    bool myPagesKnown();
-    void askForOwnPage(ConcurrentFetcher& fetcher, const QString& page);
-    bool ownPageKnown(const PartnerVerdict& verdict);
-    void noteMySide(PartnerVerdict& verdict) const;
     void releaseJudged();
 
     std::deque<Judging> judging_; // judgements under way, in table order
@@ -141,21 +115,10 @@ private:
         std::atomic<qint64> bytes = 0;
     };
     std::shared_ptr<JudgingNow> judgingNow_ = std::make_shared<JudgingNow>();
-    // Judged, in table order, waiting for their host's robots.txt or their link's target (or
-    // behind one that waits).
+    // Judged, in table order, waiting for their host's robots.txt, their link's target or the
+    // user's pages (or behind one that waits).
     std::deque<PartnerVerdict> awaitingLinkFacts_;
-    std::map<QByteArray, HostRobots> robots_; // by scheme, host and port
-    std::map<QString, LinkTarget> targets_;   // by address
-    // The user's own links pages under way, then what they link to.
-    std::vector<std::pair<QByteArray, ConcurrentFetcher::Ticket>> myPages_;
-    std::optional<MySide> mySide_;
-    // The partners' own pages of the user's (beyond those of the settings), each fetched once a
-    // run when the first partner that names it comes up, then what it links to.
-    struct OwnPage {
-        ConcurrentFetcher::Ticket ticket = 0;
-        std::optional<MySide> side;
-    };
-    std::map<QByteArray, OwnPage> ownPages_;
+    RunCaches caches_;           // what the run fetches once for all its partners
     std::deque<Ahead> ahead_;    // the records after the current one, in order
     bool aheadComplete_ = false; // ahead_ reaches the end of the table
     bool aheadDisabled_ = false; // reading ahead failed once: every page is fetched in its turn

@@ -10,6 +10,7 @@
 #include "store/table/FieldNames.h"
 #include "store/table/FieldSchema.h"
 #include "store/table/SqlConnection.h"
+#include "store/table/SqlTransaction.h"
 #include "store/table/TableFile.h"
 #include "text/QvError.h"
 
@@ -475,27 +476,17 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
                              .arg(listed(unknown), CsvColumns::listOf(schema)));
     }
 
-    // A dry run reads the table in one transaction too, so that it sees one state of it.
-    if (options_.dryRun)
-        connection.exec(u"BEGIN"_s);
-    else
-        connection.transaction();
-    try {
-        ImportRun run(connection, columns, options_, step_, warning_, result);
-        while (const std::optional<CsvReader::Record> record = reader.next())
-            run.take(*record);
-        run.finish();
-        if (options_.dryRun)
-            connection.exec(u"ROLLBACK"_s);
-        else
-            connection.commit();
-    } catch (...) {
-        if (options_.dryRun)
-            QSqlQuery(connection.database()).exec(u"ROLLBACK"_s);
-        else
-            connection.rollback();
-        throw;
-    }
+    // A dry run reads the table in one transaction too, so that it sees one state of it; it
+    // writes nothing, and the transaction ends uncommitted.
+    SqlTransaction transaction(connection,
+                               options_.dryRun ? SqlConnection::Begin::Deferred
+                                               : SqlConnection::Begin::Immediate);
+    ImportRun run(connection, columns, options_, step_, warning_, result);
+    while (const std::optional<CsvReader::Record> record = reader.next())
+        run.take(*record);
+    run.finish();
+    if (!options_.dryRun)
+        transaction.commit();
     return result;
 }
 

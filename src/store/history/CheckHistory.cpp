@@ -2,6 +2,7 @@
 #include "store/history/CheckTally.h"
 
 #include "store/table/SqlConnection.h"
+#include "store/table/SqlTransaction.h"
 #include "store/table/TableFile.h"
 #include "text/QvError.h"
 
@@ -247,23 +248,17 @@ CheckHistory::~CheckHistory()
 
 void CheckHistory::prepare(SqlConnection& connection)
 {
-    connection.transaction();
-    try {
-        separateTwins(connection);
-        addConfirmations(connection);
-        addBalances(connection);
-        for (const QString& statement : kSchema)
-            connection.exec(statement);
-        const bool noStandings
-                = connection.column(u"SELECT COUNT(*) FROM PartnerStanding"_s).value(0).toInt()
-                == 0;
-        if (noStandings && !connection.column(u"SELECT 1 FROM PartnerHistory LIMIT 1"_s).isEmpty())
-            deriveStandings(connection);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+    SqlTransaction transaction(connection);
+    separateTwins(connection);
+    addConfirmations(connection);
+    addBalances(connection);
+    for (const QString& statement : kSchema)
+        connection.exec(statement);
+    const bool noStandings
+            = connection.column(u"SELECT COUNT(*) FROM PartnerStanding"_s).value(0).toInt() == 0;
+    if (noStandings && !connection.column(u"SELECT 1 FROM PartnerHistory LIMIT 1"_s).isEmpty())
+        deriveStandings(connection);
+    transaction.commit();
 }
 
 QString CheckHistory::timeText(const QDateTime& moment)
@@ -355,42 +350,37 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     // A run's batch shares one moment: its text is made once.
     QDateTime moment;
     QString momentText;
-    connection_->transaction();
-    try {
-        for (const HistoryEntry& entry : entries) {
-            auto it = changed.find(entry.key());
-            if (it == changed.end())
-                it = changed.insert(entry.key(), standings.value(entry.key()));
-            Step step{*it, *it};
-            step.after.follow(entry);
-            if (entry.checked != moment) {
-                moment = entry.checked;
-                momentText = timeText(moment);
-            }
-            insert_->bindValue(0, entry.name);
-            insert_->bindValue(1, momentText);
-            insert_->bindValue(2, Status::toInt(entry.status));
-            insert_->bindValue(3, foundValue(entry.found));
-            insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
-            insert_->bindValue(
-                    5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
-            insert_->bindValue(6, entry.twin);
-            insert_->bindValue(7, int(entry.confirmed));
-            insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
-            insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
-            insert_->bindValue(10, step.balanceChanged() ? QVariant(step.before.balance) : noText);
-            insert_->bindValue(11, step.before.latest ? QVariant(step.before.latest) : noRow);
-            execOrThrow(*insert_);
-            step.after.latest = insert_->lastInsertId().toLongLong();
-            storeStanding(entry.key(), step.after);
-            *it = step.after;
-            steps.append(step);
+    SqlTransaction transaction(*connection_);
+    for (const HistoryEntry& entry : entries) {
+        auto it = changed.find(entry.key());
+        if (it == changed.end())
+            it = changed.insert(entry.key(), standings.value(entry.key()));
+        Step step{*it, *it};
+        step.after.follow(entry);
+        if (entry.checked != moment) {
+            moment = entry.checked;
+            momentText = timeText(moment);
         }
-        connection_->commit();
-    } catch (...) {
-        connection_->rollback();
-        throw;
+        insert_->bindValue(0, entry.name);
+        insert_->bindValue(1, momentText);
+        insert_->bindValue(2, Status::toInt(entry.status));
+        insert_->bindValue(3, foundValue(entry.found));
+        insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
+        insert_->bindValue(5,
+                           entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
+        insert_->bindValue(6, entry.twin);
+        insert_->bindValue(7, int(entry.confirmed));
+        insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
+        insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
+        insert_->bindValue(10, step.balanceChanged() ? QVariant(step.before.balance) : noText);
+        insert_->bindValue(11, step.before.latest ? QVariant(step.before.latest) : noRow);
+        execOrThrow(*insert_);
+        step.after.latest = insert_->lastInsertId().toLongLong();
+        storeStanding(entry.key(), step.after);
+        *it = step.after;
+        steps.append(step);
     }
+    transaction.commit();
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         standings.insert(it.key(), it.value());
     return steps;

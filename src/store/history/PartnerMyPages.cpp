@@ -1,6 +1,7 @@
 #include "store/history/PartnerMyPages.h"
 
 #include "store/table/SqlConnection.h"
+#include "store/table/SqlTransaction.h"
 
 #include <QSqlQuery>
 
@@ -37,16 +38,11 @@ bool PartnerMyPages::exists()
 
 void PartnerMyPages::make()
 {
-    connection_.transaction();
-    try {
-        for (const QString& statement : kSchema)
-            connection_.exec(statement);
-        connection_.commit();
-        exists_ = true;
-    } catch (...) {
-        connection_.rollback();
-        throw;
-    }
+    SqlTransaction transaction(connection_);
+    for (const QString& statement : kSchema)
+        connection_.exec(statement);
+    transaction.commit();
+    exists_ = true;
 }
 
 QHash<PartnerKey, QString> PartnerMyPages::all()

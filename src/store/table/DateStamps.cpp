@@ -2,6 +2,7 @@
 
 #include "store/table/PartnerTable.h"
 #include "store/table/SqlConnection.h"
+#include "store/table/SqlTransaction.h"
 #include "text/QvError.h"
 
 #include <QSqlQuery>
@@ -31,7 +32,7 @@ void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, 
     QSqlQuery update(connection.database());
     if (!update.prepare(update_))
         throw QvError(SqlConnection::errorText(update));
-    connection.transaction();
+    SqlTransaction transaction(connection);
     try {
         for (const RecordIdentity& record : records)
             found.append(stampOne(update, value, record));
@@ -39,19 +40,18 @@ void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, 
             alongside();
     } catch (...) {
         // A refused write undoes only itself: the stamps before it are kept. When the engine
-        // has given up the whole transaction, none are.
+        // has given up the whole transaction, none are (the commit fails, and the transaction
+        // rolls back on its way out).
         try {
-            connection.commit();
+            transaction.commit();
         } catch (const std::exception&) {
-            connection.rollback();
             found.clear();
         }
         throw;
     }
     try {
-        connection.commit();
+        transaction.commit();
     } catch (...) {
-        connection.rollback();
         found.clear();
         throw;
     }

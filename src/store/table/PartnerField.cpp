@@ -1,37 +1,36 @@
 #include "store/table/PartnerField.h"
 
 #include "store/table/LineList.h"
-#include "store/table/PartnerTable.h"
 #include "text/QvError.h"
 
 namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
-PartnerField::PartnerField(PartnerTable* table, int index)
-    : table_(table)
+PartnerField::PartnerField(RecordBuffer* record, int index)
+    : record_(record)
     , index_(index)
 {
 }
 
 QString PartnerField::name() const
 {
-    return table_->fields_.at(index_).name;
+    return record_->field(index_).name;
 }
 
 PartnerField::Kind PartnerField::kind() const
 {
-    return table_->fields_.at(index_).kind;
+    return record_->field(index_).kind;
 }
 
 int PartnerField::size() const
 {
-    return table_->fields_.at(index_).size;
+    return record_->field(index_).size;
 }
 
 QString PartnerField::text() const
 {
-    const QVariant value = table_->value(index_);
+    const QVariant value = record_->value(index_);
     if (value.isNull())
         return {};
     if (kind() == Kind::Date) {
@@ -50,12 +49,12 @@ void PartnerField::setText(const QString& text)
         setAsDate(date);
         return;
     }
-    table_->setValue(index_, table_->fields_.at(index_).fit(text));
+    record_->setValue(index_, record_->field(index_).fit(text));
 }
 
 QDate PartnerField::asDate() const
 {
-    const QVariant value = table_->value(index_);
+    const QVariant value = record_->value(index_);
     if (value.isNull())
         return {};
     return QDate::fromString(value.toString().left(10), Qt::ISODate);
@@ -63,7 +62,7 @@ QDate PartnerField::asDate() const
 
 void PartnerField::setAsDate(const QDate& date)
 {
-    table_->setValue(index_, date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant());
+    record_->setValue(index_, date.isValid() ? QVariant(date.toString(Qt::ISODate)) : QVariant());
 }
 
 QStringList PartnerField::lines() const
@@ -78,7 +77,7 @@ void PartnerField::setLines(const QStringList& lines)
 
 bool PartnerField::isNull() const
 {
-    return table_->value(index_).isNull();
+    return record_->value(index_).isNull();
 }
 
 } // namespace Quorvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/table/FieldSchema.h"
+#include "store/table/RecordBuffer.h"
 
 #include <QDate>
 #include <QString>
@@ -8,16 +9,14 @@
 
 namespace Quorvane {
 
-class PartnerTable;
-
-// One field of the current record, reached by name. A handle: it reads and writes the table's
-// record buffer and is valid while the table is open.
+// One field of the current record, reached by name (PartnerTable::fieldByName). A handle: it
+// reads and writes the table's record buffer and is valid while the table is open.
 class PartnerField
 {
 public:
     using Kind = FieldSchema::Kind;
 
-    PartnerField(PartnerTable* table, int index);
+    PartnerField(RecordBuffer* record, int index);
 
     QString name() const;
     Kind kind() const;
@@ -32,7 +31,7 @@ public:
     bool isNull() const;
 
 private:
-    PartnerTable* table_;
+    RecordBuffer* record_;
     int index_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "store/table/FieldSchema.h"
 #include "store/table/PartnerField.h"
+#include "store/table/RecordBuffer.h"
 #include "store/table/RecordOrder.h"
 
 #include <QDate>
@@ -23,7 +24,7 @@ class SqlConnection;
 // browse/edit/insert states, posting through bound values, and the events the main window
 // keeps its list in step with. Every move first posts a modified edit or cancels an unmodified
 // one. Errors raise QvError with the engine's message.
-class PartnerTable : public QObject
+class PartnerTable : public QObject, private RecordBuffer
 {
     Q_OBJECT
 
@@ -117,8 +118,6 @@ Q_SIGNALS:
     void afterScroll();
 
 private:
-    friend class PartnerField;
-
     void requireActive() const;
     void requireEditing() const;
     void readFields();
@@ -139,8 +138,10 @@ private:
     void moveTo(int pos);
     void setState(State state);
     void announceRecord();
-    QVariant value(int index);
-    void setValue(int index, const QVariant& value);
+    // The record buffer, as the field handles reach it.
+    const FieldSchema& field(int index) const override { return fields_.at(index); }
+    QVariant value(int index) override;
+    void setValue(int index, const QVariant& value) override;
     int fieldIndex(const QString& name) const;
     QString columnList() const;
     QString sameRecordCondition(QVariantList& values) const;

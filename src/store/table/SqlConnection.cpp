@@ -76,11 +76,14 @@ bool SqlConnection::hasTable(const QString& name)
                     .isEmpty();
 }
 
-void SqlConnection::transaction()
+void SqlConnection::transaction(Begin begin)
 {
     // Inside a transaction, a savepoint: what is done within it commits with the outer one and
     // can be undone alone.
-    exec(depth_ == 0 ? u"BEGIN IMMEDIATE"_s : u"SAVEPOINT qv_%1"_s.arg(depth_));
+    if (depth_ > 0)
+        exec(u"SAVEPOINT qv_%1"_s.arg(depth_));
+    else
+        exec(begin == Begin::Immediate ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
     ++depth_;
 }
 
@@ -90,7 +93,7 @@ void SqlConnection::commit()
     --depth_;
 }
 
-void SqlConnection::rollback()
+void SqlConnection::rollback() noexcept
 {
     if (depth_ == 0)
         return;

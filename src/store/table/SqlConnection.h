@@ -19,6 +19,11 @@ public:
         Create,
         ReadOnly // the file is only read: any write fails, and no lock for writing is taken
     };
+    // How an outermost transaction takes its lock; one inside another is a savepoint either way.
+    enum class Begin {
+        Immediate, // the lock for writing at once: a busy table is waited for before any work
+        Deferred   // none until a first write: one state of the table read, for a dry run say
+    };
 
     SqlConnection(const QString& filePath, Mode mode = Mode::OpenExisting);
     ~SqlConnection();
@@ -35,10 +40,12 @@ public:
     // Whether the file has a table of that name.
     bool hasTable(const QString& name);
     // Transactions nest: one begun inside another is a savepoint of it. A commit or rollback ends
-    // the innermost one; a rollback after a failed commit ends the one that failed.
-    void transaction();
+    // the innermost one; a rollback after a failed commit ends the one that failed. The rollback
+    // reports nothing (the engine may have given the transaction up already), so that it can run
+    // in a destructor: SqlTransaction keeps the three together.
+    void transaction(Begin begin = Begin::Immediate);
     void commit();
-    void rollback();
+    void rollback() noexcept;
 
     static QString errorText(const QSqlQuery& query);
     // After next() gave false: raises the query's error when it ended on one (a damaged page of

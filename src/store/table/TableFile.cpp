@@ -3,6 +3,7 @@
 #include "store/table/MaintenanceLog.h"
 #include "store/table/ShareFiles.h"
 #include "store/table/SqlConnection.h"
+#include "store/table/SqlTransaction.h"
 #include "text/QvError.h"
 
 #include <QDir>
@@ -74,23 +75,18 @@ QList<Trigger> triggersOf(SqlConnection& connection)
 // records going out and coming back in.
 void rewriteInNameOrder(SqlConnection& connection, const QList<Trigger>& triggers)
 {
-    connection.transaction();
-    try {
+    SqlTransaction transaction(connection);
+    connection.exec(
+            u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
+    for (const Trigger& trigger : triggers)
         connection.exec(
-                u"CREATE TEMP TABLE optimize_sorted AS SELECT * FROM main.Pellora ORDER BY Name, rowid"_s);
-        for (const Trigger& trigger : triggers)
-            connection.exec(u"DROP TRIGGER main.\"%1\""_s.arg(
-                    QString(trigger.name).replace(u'"', u"\"\""_s)));
-        connection.exec(u"DELETE FROM main.Pellora"_s);
-        connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
-        for (const Trigger& trigger : triggers)
-            connection.exec(trigger.sql);
-        connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
-        connection.commit();
-    } catch (...) {
-        connection.rollback();
-        throw;
-    }
+                u"DROP TRIGGER main.\"%1\""_s.arg(QString(trigger.name).replace(u'"', u"\"\""_s)));
+    connection.exec(u"DELETE FROM main.Pellora"_s);
+    connection.exec(u"INSERT INTO main.Pellora SELECT * FROM temp.optimize_sorted"_s);
+    for (const Trigger& trigger : triggers)
+        connection.exec(trigger.sql);
+    connection.exec(u"DROP TABLE temp.optimize_sorted"_s);
+    transaction.commit();
 }
 
 QStringList integrityProblems(SqlConnection& connection)
@@ -150,10 +146,10 @@ void TableFile::create(const QString& folder)
         // Freed pages go back to the file system at every commit, so the start-up maintenance
         // needs no separate vacuum. This must be set before the first table is made.
         connection.exec(u"PRAGMA auto_vacuum = FULL"_s);
-        connection.transaction();
+        SqlTransaction transaction(connection);
         for (const QString& statement : statements)
             connection.exec(statement);
-        connection.commit();
+        transaction.commit();
     } catch (...) {
         QFile::remove(file);
         throw;
@@ -220,11 +216,11 @@ void TableFile::remakeIndexes(const QString& folder)
                      u"SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s))
             definitions.append(sql.toString());
         // The damaged index pages are left unreachable, for the vacuum below to drop.
-        connection.transaction();
+        SqlTransaction transaction(connection);
         connection.exec(u"PRAGMA writable_schema = ON"_s);
         connection.exec(u"DELETE FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s);
         connection.exec(u"PRAGMA writable_schema = OFF"_s);
-        connection.commit();
+        transaction.commit();
     }
     SqlConnection connection(file);
     connection.exec(u"VACUUM"_s);

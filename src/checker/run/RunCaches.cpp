@@ -1,0 +1,217 @@
+#include "checker/run/RunCaches.h"
+
+#include "checker/fetch/PartnerAddress.h"
+#include "checker/page/PageLinks.h"
+#include "store/history/TradeBalance.h"
+
+#include <QUrl>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+// The search engine whose crawler robots.txt is read for: its group, else the one for all.
+constexpr QByteArrayView kSearchEngine = "Googlebot";
+
+bool hasLink(const PartnerVerdict& verdict)
+{
+    return verdict.link.made && verdict.link.count > 0 && !verdict.pageAddress.isEmpty();
+}
+
+QByteArray robotsKey(const QUrl& page)
+{
+    return (page.scheme() + u"://"_s + page.authority(QUrl::FullyEncoded | QUrl::RemoveUserInfo))
+            .toUtf8();
+}
+
+// What a link's target answered. A refusal of the page itself is dead: a 4xx answer, or a page
+// that came from another site (a move between example.com and www.example.com stays on it).
+// What says nothing of the page is unknown: no answer (the name, the connection, the time), a
+// server error, a wall against automated checks.
+void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown)
+{
+    if (answer.ok) {
+        const QString arrived = QString::fromUtf8(answer.address);
+        if (!arrived.isEmpty() && PageLinks::site(arrived) != PageLinks::site(target))
+            dead = u"redirected to another host (%1)"_s.arg(
+                    QString::fromUtf8(shownAddress(answer.address)));
+        return;
+    }
+    if (!answer.blocked && answer.httpStatus >= 400 && answer.httpStatus < 500)
+        dead = answer.error;
+    else
+        unknown = answer.error;
+}
+
+// Whether the partner's page links back: its link report, else the texts looked for; empty when
+// the page could not be judged.
+std::optional<bool> linksBack(const PartnerVerdict& verdict)
+{
+    if (verdict.unreadable || !verdict.error.isEmpty() || verdict.code == StatusCode::BadUrl)
+        return std::nullopt;
+    if (verdict.link.made)
+        return verdict.link.count > 0;
+    return verdict.shortFound || verdict.longFound;
+}
+} // namespace
+
+RunCaches::RunCaches(QStringList myPages)
+    : settingsPages_(std::move(myPages))
+{
+}
+
+// The user's own links pages are fetched once, at the start of the run, beside the partners'.
+void RunCaches::begin(ConcurrentFetcher& fetcher)
+{
+    fetcher_ = &fetcher;
+    for (const QString& page : settingsPages_) {
+        const QByteArray address = page.toUtf8();
+        myPages_.emplace_back(address, fetcher.start(address));
+    }
+}
+
+// A partner's own page of the user's is fetched once a run, as the first partner that names it
+// comes up; one of the settings' pages is fetched at the start anyway.
+void RunCaches::askForOwnPage(const QString& page)
+{
+    if (page.isEmpty() || settingsPages_.contains(page))
+        return;
+    const QByteArray address = page.toUtf8();
+    if (!ownPages_.count(address))
+        ownPages_[address].ticket = fetcher_->start(address);
+}
+
+// A page that links to the counterpart site is only worth that link when search engines may read
+// it and the link leads somewhere: the host's robots.txt and the link's target are fetched, once
+// a run each, as the pages are.
+void RunCaches::askAboutLink(const PartnerVerdict& verdict)
+{
+    if (!hasLink(verdict) || fetcher_ == nullptr)
+        return;
+    const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
+    if (!robots_.count(key))
+        robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+    const QString& target = verdict.link.target;
+    if (!target.isEmpty() && !targets_.count(target))
+        targets_[target].ticket = fetcher_->start(target.toUtf8());
+}
+
+bool RunCaches::known(const PartnerVerdict& verdict)
+{
+    return myPagesKnown() && ownPageKnown(verdict) && linkFactsKnown(verdict);
+}
+
+void RunCaches::note(PartnerVerdict& verdict) const
+{
+    noteRobots(verdict);
+    noteTarget(verdict);
+    noteMySide(verdict);
+}
+
+// Whether what the user's pages link to is known (or will never be: the run ended early).
+bool RunCaches::myPagesKnown()
+{
+    if (myPages_.empty() || mySide_ || fetcher_ == nullptr)
+        return true;
+    for (const auto& [address, ticket] : myPages_) {
+        if (!fetcher_->ended(ticket))
+            return false;
+    }
+    MySide side;
+    for (const auto& [address, ticket] : myPages_)
+        side.take(address, fetcher_->wait(ticket));
+    mySide_ = std::move(side);
+    return true;
+}
+
+// Whether what the verdict's own page of the user's links to is known (or will never be).
+bool RunCaches::ownPageKnown(const PartnerVerdict& verdict)
+{
+    const auto page = ownPages_.find(verdict.myPage.toUtf8());
+    if (page == ownPages_.end() || page->second.side || fetcher_ == nullptr)
+        return true;
+    if (!fetcher_->ended(page->second.ticket))
+        return false;
+    MySide side;
+    side.take(page->first, fetcher_->wait(page->second.ticket));
+    page->second.side = std::move(side);
+    return true;
+}
+
+// Whether what robots.txt and the link's target say is known (or will never be: the run ended
+// early, and the verdict goes on without it).
+bool RunCaches::linkFactsKnown(const PartnerVerdict& verdict)
+{
+    if (!hasLink(verdict) || fetcher_ == nullptr)
+        return true;
+    const auto robots = robots_.find(robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress))));
+    if (robots != robots_.end() && !robots->second.file) {
+        if (!fetcher_->ended(robots->second.ticket))
+            return false;
+        const FetchResult answer = fetcher_->wait(robots->second.ticket);
+        robots->second.file = answer.ok ? RobotsTxt::parse(answer.body)
+                                        : RobotsTxt::unavailable(answer.httpStatus);
+        robots->second.failure = answer.error;
+    }
+    const auto target = targets_.find(verdict.link.target);
+    if (target != targets_.end() && !target->second.known) {
+        if (!fetcher_->ended(target->second.ticket))
+            return false;
+        judgeTarget(fetcher_->wait(target->second.ticket), target->first, target->second.dead,
+                    target->second.unknown);
+        target->second.known = true;
+    }
+    return true;
+}
+
+// Adds what robots.txt says to a judged verdict, once it is known.
+void RunCaches::noteRobots(PartnerVerdict& verdict) const
+{
+    if (!hasLink(verdict))
+        return;
+    const QUrl page(QString::fromUtf8(verdict.pageAddress));
+    const auto found = robots_.find(robotsKey(page));
+    if (found == robots_.end() || !found->second.file)
+        return;
+    const HostRobots& host = found->second;
+    const QByteArray path
+            = page.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    const QByteArray rule = host.file->blockingRule(kSearchEngine.toByteArray(), path);
+    if (!rule.isEmpty())
+        verdict.link.robots = u"blocked by robots.txt (%1)"_s.arg(QString::fromUtf8(rule));
+    else if (host.file->availability() == RobotsTxt::Availability::Unknown)
+        verdict.link.robots = u"robots.txt unknown (%1)"_s.arg(host.failure);
+}
+
+// Adds whether the link's target answers to a judged verdict, once it is known.
+void RunCaches::noteTarget(PartnerVerdict& verdict) const
+{
+    const auto found = targets_.find(verdict.link.target);
+    if (!hasLink(verdict) || found == targets_.end() || !found->second.known)
+        return;
+    verdict.link.targetDead = found->second.dead;
+    verdict.link.targetUnknown = found->second.unknown;
+}
+
+// The settings' pages and the partner's own page of the user's, when it has one, together.
+void RunCaches::noteMySide(PartnerVerdict& verdict) const
+{
+    const auto own = ownPages_.find(verdict.myPage.toUtf8());
+    const bool ownPage = own != ownPages_.end();
+    if (settingsPages_.isEmpty() && !ownPage)
+        return;
+    const QString site = PageLinks::site(QString::fromUtf8(verdict.address));
+    const auto linkOn = [&site](const std::optional<MySide>& side) {
+        return side && !site.isEmpty() ? side->myLink(site) : u"unknown"_s;
+    };
+    QStringList sides;
+    if (!settingsPages_.isEmpty())
+        sides.append(linkOn(mySide_));
+    if (ownPage)
+        sides.append(linkOn(own->second.side));
+    verdict.myLink = MySide::strongest(sides);
+    verdict.balance = TradeBalance::of(verdict.myLink, linksBack(verdict));
+}
+
+} // namespace Quorvane
