@@ -139,12 +139,15 @@ else
         rm -f "$work/called"
         env_args=(-u XDG_DATA_HOME HOME="$work/$home" STAND_IN_STATUS="$status")
         [[ $xdg == - ]] || env_args+=(XDG_DATA_HOME="$work/$xdg")
-        env "${env_args[@]}" /bin/sh -c "$script"
+        env "${env_args[@]}" /bin/sh -c "$script" 2>"$work/said"
         got=$?
         case_name="HOME=$home XDG_DATA_HOME=$xdg tool status $status"
         [[ $got == "$expected" ]] || fail "$case_name: service exited $got, expected $expected"
         if [[ $folder == - ]]; then
             [[ ! -e $work/called ]] || fail "$case_name: the tool ran without a partner table"
+            # The journal names the table looked for and how to make it.
+            grep -qF "$work/" "$work/said" && grep -qF "init" "$work/said" ||
+                fail "$case_name: the journal does not say which table is missing and how to make it: $(cat "$work/said")"
         else
             want=$(printf '%s\n' --dir "$work/$folder" check --notify)
             [[ -e $work/called && $(cat "$work/called") == "$want" ]] ||
@@ -154,9 +157,9 @@ else
 home   -      0  0  home/.local/share/Quorvane
 home   -      1  1  home/.local/share/Quorvane
 home   xdg    0  0  xdg/Quorvane
-empty  -      0  0  -
-empty  empty  0  0  -
-home   empty  0  0  -
+empty  -      0  2  -
+empty  empty  0  2  -
+home   empty  0  2  -
 TABLE
 fi
 if command -v systemd-analyze >/dev/null; then
