@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/ClientOptions.h"
-#include "cli/FindCommand.h"
+#include "cli/commands/FindCommand.h"
 #include "store/csv/PartnerImport.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "cli/FindCommand.h"
+#include "cli/commands/FindCommand.h"
 
 #include "checker/fetch/PartnerAddress.h"
 #include "checker/find/SiteSearch.h"

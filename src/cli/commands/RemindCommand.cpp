@@ -1,4 +1,4 @@
-#include "cli/RemindCommand.h"
+#include "cli/commands/RemindCommand.h"
 
 #include "checker/find/LinkReminder.h"
 #include "cli/StreamWrite.h"
