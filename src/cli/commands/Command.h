@@ -11,10 +11,10 @@ namespace Quorvane {
 class Invocation;
 class ToolStreams;
 
-// One command of quorvane-cli, as KeePassXC's tool has them: it owns its name, the one line the
-// tool's help gives it, its operand, the paragraph of its help and its table of options, and runs
-// as execute. The parser, the command's --help and its usage line are built from that table;
-// the options --dir and --help every command takes besides its own are the tool's.
+// One command of quorvane-cli: it owns its name, the one line the tool's help gives it, its
+// operand, the paragraph of its help and its table of options, and runs as execute. The parser,
+// the command's --help and its usage line are built from that table; the options --dir and
+// --help every command takes besides its own are the tool's.
 class Command
 {
 public:
@@ -62,7 +62,8 @@ protected:
     int usageError(const Invocation& call, const QString& message) const;
     // The end of the help, from "Exit status:" on.
     virtual QString exitStatusHelp() const;
-    // The options by name in the order the usage line gives them, when it is not the table's.
+    // The options by name in the order the usage line gives them, when it is not the table's:
+    // find and history have long shown them in another order there than in their help.
     virtual QStringList usageOrder() const { return {}; }
 
 private:
