@@ -1,5 +1,7 @@
 #include "cli/ClientOptions.h"
 
+#include "cli/commands/Invocation.h"
+
 #include <QUrl>
 #include <cmath>
 
@@ -13,6 +15,34 @@ QString headerName(const QString& header)
     return header.left(header.indexOf(u':')).trimmed().toLower();
 }
 } // namespace
+
+const CommandOption ClientOptions::kUserAgent{
+        .name = u"user-agent"_s,
+        .valueName = u"UA"_s,
+        .text = u"send UA as the user agent; classic, browser and own name the offered ones"_s};
+const CommandOption ClientOptions::kProxy{
+        .name = u"proxy"_s,
+        .valueName = u"PROXY"_s,
+        .text = u"none, environment, or an address (http, https, socks5) with any credentials"_s};
+const CommandOption ClientOptions::kHeader{
+        .name = u"header"_s,
+        .valueName = u"LINE"_s,
+        .text = u"send the request header 'Name: value' too (repeatable)"_s,
+        .repeatable = true};
+const CommandOption ClientOptions::kPerHost{.name = u"per-host"_s,
+                                            .valueName = u"N"_s,
+                                            .text
+                                            = u"at most N connections to one host, 1 to 16"_s};
+const CommandOption ClientOptions::kHostPause{
+        .name = u"host-pause"_s,
+        .valueName = u"SECONDS"_s,
+        .text = u"pause between two requests to one host, 0 to 60"_s};
+
+ClientOptions ClientOptions::given(const Invocation& call)
+{
+    return {call.given(kUserAgent), call.given(kProxy), call.values(kHeader), call.given(kPerHost),
+            call.given(kHostPause)};
+}
 
 QString ClientOptions::applyTo(ClientSettings& client) const
 {

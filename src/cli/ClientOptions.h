@@ -1,5 +1,6 @@
 #pragma once
 
+#include "cli/commands/CommandOption.h"
 #include "store/settings/ClientSettings.h"
 
 #include <QString>
@@ -7,6 +8,8 @@
 #include <optional>
 
 namespace Quorvane {
+
+class Invocation;
 
 // The tool's options that override the client settings of quorvane.ini for one run, as given on
 // the command line.
@@ -16,6 +19,15 @@ struct ClientOptions {
     QStringList headers;              // added to the file's, replacing one of the same name
     std::optional<QString> perHost;
     std::optional<QString> hostPause; // seconds
+
+    // The options as check and find take them, each written once for both.
+    static const CommandOption kUserAgent;
+    static const CommandOption kProxy;
+    static const CommandOption kHeader;
+    static const CommandOption kPerHost;
+    static const CommandOption kHostPause;
+    // Those of the options call was given.
+    static ClientOptions given(const Invocation& call);
 
     // Applies the options to the settings. Returns why an option cannot be used (naming it, but
     // never a password), or an empty text.

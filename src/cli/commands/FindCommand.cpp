@@ -1,9 +1,11 @@
-#include "cli/FindCommand.h"
+#include "cli/commands/FindCommand.h"
 
 #include "checker/fetch/PartnerAddress.h"
 #include "checker/find/SiteSearch.h"
 #include "checker/page/PageLinks.h"
 #include "cli/StreamWrite.h"
+#include "cli/ToolStreams.h"
+#include "cli/commands/Invocation.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerTable.h"
@@ -20,6 +22,20 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const CommandOption kAll{.name = u"all"_s,
+                         .text = u"list every page that carries the link, not only the first"_s};
+const CommandOption kUpdate{.name = u"update"_s,
+                            .text = u"make the first page found the partner's URL"_s};
+const CommandOption kPages{
+        .name = u"pages"_s,
+        .valueName = u"N"_s,
+        .text = u"make at most N requests to the site, 1 to 10000 (default: the settings')"_s};
+
+// A value the search cannot use, said as the command's usage error.
+struct UsageError {
+    QString message;
+};
 
 QString carries(const SiteSearch::Found& found)
 {
@@ -38,8 +54,7 @@ int pagesFrom(const std::optional<QString>& given, int fallback)
     bool numeric = false;
     const int pages = given->trimmed().toInt(&numeric);
     if (!numeric || pages < 1 || pages > FindSettings::kMaxPages)
-        throw FindCommand::UsageError{
-                u"--pages takes a number from 1 to %1"_s.arg(FindSettings::kMaxPages)};
+        throw UsageError{u"--pages takes a number from 1 to %1"_s.arg(FindSettings::kMaxPages)};
     return pages;
 }
 
@@ -52,18 +67,50 @@ std::chrono::milliseconds pauseFrom(const std::optional<QString>& given,
     const double seconds = given->trimmed().toDouble(&numeric);
     const double most = double(FindSettings::kMaxPause.count()) / 1000;
     if (!numeric || !std::isfinite(seconds) || seconds < 0 || seconds > most)
-        throw FindCommand::UsageError{
-                u"--host-pause takes a number of seconds from 0 to %1"_s.arg(most)};
+        throw UsageError{u"--host-pause takes a number of seconds from 0 to %1"_s.arg(most)};
     return std::chrono::milliseconds(std::llround(seconds * 1000));
 }
 
 } // namespace
 
-FindCommand::FindCommand(FILE* out, FILE* err)
-    : out_(out)
-    , err_(err)
-    , progress_(isatty(fileno(err)) == 1)
+FindCommand::FindCommand()
+    : Command(u"find"_s, u"NAME"_s, u"look for the partner's page with your link on its site"_s,
+              u"Look for the page of the partner NAME that carries your link when it is no\n"
+              u"longer where it was: read the site's robots.txt and sitemaps (sitemap indexes\n"
+              u"and gzip'd ones too), then walk the site breadth-first from its home page,\n"
+              u"addresses with link, partner, resource, friend or exchange in them first. A\n"
+              u"page counts when it carries the partner's minimum required text or a link to a\n"
+              u"site the preferred HTML code links to. The search stays on the partner's host,\n"
+              u"makes one request at a time with a pause between two (the settings' [find]\n"
+              u"pause, default 1 s, or --host-pause), reads nothing robots.txt forbids the user\n"
+              u"agent, and makes at most the settings' [find] pages requests (default 300).\n"
+              u"Each page found is printed with what it carries, separated by a tab; standard\n"
+              u"error says why the search ended (found, limit reached, robots.txt, nothing\n"
+              u"found) and shows a progress bar when it is a terminal. With --update the first\n"
+              u"page found becomes the partner's URL, and the move is kept in its history."_s,
+              {kUpdate, ClientOptions::kUserAgent, ClientOptions::kProxy, ClientOptions::kHeader,
+               ClientOptions::kHostPause, kAll, kPages})
 {
+}
+
+int FindCommand::execute(const Invocation& call)
+{
+    out_ = call.streams().out();
+    err_ = call.streams().err();
+    progress_ = isatty(fileno(err_)) == 1;
+    try {
+        return run({call.folder(), call.operands().at(0), call.isSet(kAll), call.isSet(kUpdate),
+                    ClientOptions::given(call), call.given(kPages),
+                    call.given(ClientOptions::kHostPause)});
+    } catch (const UsageError& error) {
+        return usageError(call, error.message);
+    }
+}
+
+QStringList FindCommand::usageOrder() const
+{
+    return {u"all"_s,   u"update"_s, u"pages"_s,     u"user-agent"_s,
+            u"proxy"_s, u"header"_s, u"host-pause"_s};
 }
 
 int FindCommand::run(const Request& request)

@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QString>
-#include <cstdio>
+#include "cli/commands/Command.h"
 
 namespace Quorvane {
 
@@ -9,17 +8,13 @@ namespace Quorvane {
 // the link back, from the settings' [reminder] templates, through xdg-email (else xdg-open with
 // a mailto: address), and keeps the date of the request. Nothing is sent by itself: the user
 // reads the mail and sends it.
-class RemindCommand
+class RemindCommand : public Command
 {
 public:
-    RemindCommand(FILE* out, FILE* err);
+    RemindCommand();
     // The exit status, 0 once the mail program was asked to open the mail. A table, settings or
     // launch error raises QvError.
-    int run(const QString& folder, const QString& name);
-
-private:
-    FILE* out_;
-    FILE* err_;
+    int execute(const Invocation& call) override;
 };
 
 } // namespace Quorvane

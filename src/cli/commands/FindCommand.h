@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ClientOptions.h"
+#include "cli/commands/Command.h"
 
 #include <QString>
 #include <cstdio>
@@ -12,9 +13,16 @@ namespace Quorvane {
 // site (see SiteSearch) and, when asked, puts the address found into the partner's URL field.
 // Prints each page found on standard output ("address<TAB>what it carries"), the reason the
 // search ended on standard error, and a progress bar there when it is a terminal.
-class FindCommand
+class FindCommand : public Command
 {
 public:
+    FindCommand();
+    int execute(const Invocation& call) override;
+
+protected:
+    QStringList usageOrder() const override;
+
+private:
     struct Request {
         QString folder;
         QString name;
@@ -25,21 +33,14 @@ public:
         std::optional<QString> hostPause; // --host-pause: the pause between requests
     };
 
-    FindCommand(FILE* out, FILE* err);
-    // The exit status: 0 a page was found, 1 none. A value that cannot be used raises
-    // UsageError, a table or settings error QvError.
+    // The exit status: 0 a page was found, 1 none. A value that cannot be used raises a
+    // usage error (caught by execute), a table or settings error QvError.
     int run(const Request& request);
-
-    struct UsageError {
-        QString message;
-    };
-
-private:
     void showProgress(int done, int most);
     void moveUrl(const Request& request, const QString& oldField, const QByteArray& address);
 
-    FILE* out_;
-    FILE* err_;
+    FILE* out_ = nullptr;
+    FILE* err_ = nullptr;
     bool progress_ = false;
 };
 

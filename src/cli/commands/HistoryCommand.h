@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/commands/Command.h"
+
+namespace Quorvane {
+
+// quorvane-cli history: the kept verdicts of earlier checks, the window's and the tool's, oldest
+// first, of every partner or one name, since a moment (see HistoryListing).
+class HistoryCommand : public Command
+{
+public:
+    HistoryCommand();
+    QStringList operandsOf(const QStringList& arguments) const override;
+    int execute(const Invocation& call) override;
+
+protected:
+    QString exitStatusHelp() const override;
+    QStringList usageOrder() const override;
+};
+
+} // namespace Quorvane
