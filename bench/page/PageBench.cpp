@@ -138,7 +138,8 @@ void wholeJudgement(const QList<QByteArray>& pages, int kilobytes, int passes)
     });
     const double conversion = bestSeconds(passes, [&] { PageCharset::toUtf8(page, {}); });
     const double report = bestSeconds(passes, [&] {
-        PageLinks::report(page, QUrl(u"http://www.p1.localhost/p1.html"_s), {u"me.localhost"_s}, {});
+        PageLinks::report(page, QUrl(u"http://www.p1.localhost/p1.html"_s), {u"me.localhost"_s},
+                          {});
     });
     PartnerVerdict verdict;
     const double whole = bestSeconds(passes, [&] { verdict = CheckRun::judge(partner, fetched); });

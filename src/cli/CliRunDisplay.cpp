@@ -50,8 +50,7 @@ void CliRunDisplay::handOver(const PartnerVerdict& verdict)
 
 void CliRunDisplay::ending(bool)
 {
-    if (progress_)
-        std::fputs("\n", err_);
+    clearProgress();
     // A partner that could not be read was not checked: the run did not do what it was asked.
     if (unreadable_ > 0)
         reportError(u"%1 partner record(s) could not be read: %2"_s.arg(unreadable_)
@@ -64,12 +63,14 @@ void CliRunDisplay::ending(bool)
 void CliRunDisplay::defaultsUnreadable(const QString& why)
 {
     defaultsUnreadable_ = true;
+    clearProgress();
     std::fprintf(err_, "quorvane-cli: %s: the link report has no default link to look for\n",
                  visibleText(why).toUtf8().constData());
 }
 
 void CliRunDisplay::historyNotKept(const QString& why)
 {
+    clearProgress();
     std::fprintf(err_, "quorvane-cli: the check history was not kept: %s\n",
                  withDamageAdvice(folder_, why.trimmed()).toUtf8().constData());
 }
@@ -77,6 +78,7 @@ void CliRunDisplay::historyNotKept(const QString& why)
 void CliRunDisplay::reportError(const QString& message)
 {
     failed_ = true;
+    clearProgress();
     std::fprintf(err_, "quorvane-cli: %s\n",
                  withDamageAdvice(folder_, message.trimmed()).toUtf8().constData());
 }
@@ -127,8 +129,14 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += "\tlink: " + verdict.link.word().toUtf8();
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
+        const QString change = changeWords(verdict);
+        if (!change.isEmpty())
+            line += '\t' + change.toUtf8();
     }
     line += '\n';
+    // The bar goes before the line does, so that a terminal that shows both streams shows the
+    // verdict alone on its line; it is drawn again below the line.
+    clearProgress();
     // A verdict that cannot be written ends the run: the rest could not be written either.
     StreamWrite::write(out_, line);
     StreamWrite::flush(out_);
@@ -143,6 +151,38 @@ void CliRunDisplay::showProgress()
     std::fprintf(err_, "\r[%s%s] %d/%d", QByteArray(filled, '#').constData(),
                  QByteArray(width - filled, '.').constData(), position_, total_);
     std::fflush(err_);
+    barShown_ = true;
+}
+
+void CliRunDisplay::clearProgress()
+{
+    if (!barShown_)
+        return;
+    // Back to the start of the line and erased to its end (ECMA-48 EL), as curl and apt do.
+    std::fputs("\r\033[K", err_);
+    std::fflush(err_);
+    barShown_ = false;
+}
+
+QString CliRunDisplay::changeWords(const PartnerVerdict& verdict)
+{
+    if (verdict.newlyLost)
+        return u"newly lost"_s;
+    // A first check has nothing to compare with: its miss is no news.
+    if (verdict.lostSince.isValid() && verdict.previousStatus)
+        return u"missing since "_s + verdict.lostSince.toLocalTime().date().toString(Qt::ISODate);
+    if (verdict.previousStatus && Status::outcome(verdict.code, !verdict.error.isEmpty()) == true
+        && wasMissing(*verdict.previousStatus))
+        return u"back"_s;
+    return {};
+}
+
+bool CliRunDisplay::wasMissing(StatusCode previous)
+{
+    // A previous check that judged no page says nothing of the link. Its failure is not kept
+    // with its code, so a failed fetch (code 6) counts as a miss here: at worst "back" is said
+    // after a check that could not read the page.
+    return Status::outcome(previous, false) == false;
 }
 
 } // namespace Quorvane

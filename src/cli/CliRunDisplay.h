@@ -6,8 +6,10 @@
 
 namespace Quorvane {
 
-// The command-line tool's side of a check run: every verdict is printed as it comes in, and a
-// progress bar goes to stderr when stderr is a terminal.
+// The command-line tool's side of a check run: every verdict is printed as it comes in, with
+// what changed since the partner's previous check ("newly lost", "missing since DATE", "back"),
+// and a progress bar goes to stderr when stderr is a terminal. The bar is erased before any
+// line goes out, so that a terminal showing both streams shows each line whole.
 class CliRunDisplay : public RunDisplay
 {
 public:
@@ -42,12 +44,17 @@ public:
 private:
     void print(const PartnerVerdict& verdict);
     void showProgress();
+    void clearProgress();
+    // What changed since the partner's previous check, for the text output; empty when nothing.
+    static QString changeWords(const PartnerVerdict& verdict);
+    static bool wasMissing(StatusCode previous);
 
     bool crunch_;
     Format format_;
     FILE* out_;
     FILE* err_;
     bool progress_ = false;
+    bool barShown_ = false; // the bar is on stderr's line now
     int total_ = 0;
     int position_ = 0;
     bool failed_ = false;

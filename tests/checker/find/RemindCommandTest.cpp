@@ -119,9 +119,9 @@ TEST_F(RemindCommand, WithoutXdgEmailAMailtoAddressGoesToXdgOpen)
               u"Link for "_s + kContact + u" on http://www."_s
                       + QString::fromUtf8(partner.partnerField("/")));
     // Never checked: no date, and the agreed code stands for the link.
-    EXPECT_TRUE(
-            query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
-                    .endsWith(u"|my last check|http://www.my.localhost/?a=1&b=2#top|"_s + kLongCheck))
+    EXPECT_TRUE(query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
+                        .endsWith(u"|my last check|http://www.my.localhost/?a=1&b=2#top|"_s
+                                  + kLongCheck))
             << query.queryItemValue(u"body"_s, QUrl::FullyDecoded).toStdString();
 }
 

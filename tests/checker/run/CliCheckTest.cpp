@@ -361,11 +361,12 @@ INSTANTIATE_TEST_SUITE_P(
 // it, and the text, the JSON and the history say it is hidden and why.
 TEST_F(CliCheck, RequireFollowedFailsAHiddenLink)
 {
-    server.serve("/hidden",
-                 LoopbackHttpServer::page(
-                         "<html><body><a href=\"http://other.example/\">Other</a> Partner of "
-                         "<div style=\"display:none\"><a href=\"http://me.localhost/\">Me Example</a>"
-                         "</div></body></html>"));
+    server.serve(
+            "/hidden",
+            LoopbackHttpServer::page(
+                    "<html><body><a href=\"http://other.example/\">Other</a> Partner of "
+                    "<div style=\"display:none\"><a href=\"http://me.localhost/\">Me Example</a>"
+                    "</div></body></html>"));
     add(u"hidden"_s, "/hidden", u"Me Example"_s, kLinkCode);
     add(u"visible"_s, "/found", u"Me Example"_s, kLinkCode);
 

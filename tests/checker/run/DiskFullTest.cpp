@@ -70,8 +70,9 @@ private:
 TEST(DiskFull, EveryPrintedVerdictIsSavedAndTheFullDiskIsNamed)
 {
     LoopbackHttpServer server;
-    server.serveByDefault(LoopbackHttpServer::page(
-            "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>"));
+    server.serveByDefault(
+            LoopbackHttpServer::page("<html><body>Partner of <a href=\"http://me.localhost/\">Me "
+                                     "Example</a></body></html>"));
     TestFolder source;
     source.createTable();
     TableSql::exec(source.path(),
