@@ -40,6 +40,9 @@ void CliRunDisplay::handOver(const PartnerVerdict& verdict)
     anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
     if (verdict.unreadable && unreadable_++ == 0)
         firstUnreadable_ = verdict.error;
+    // A wall that turned the check away was reached: the machine is online.
+    if (!verdict.unreadable && !verdict.blocked && !verdict.error.isEmpty() && pagesUnread_++ == 0)
+        firstUnread_ = verdict.error;
     // Without long.txt's link, a partner without a link of its own got no link report.
     if (requireFollowed_ && defaultsUnreadable_ && verdict.error.isEmpty() && !verdict.link.made)
         ++unjudged_;
@@ -48,9 +51,16 @@ void CliRunDisplay::handOver(const PartnerVerdict& verdict)
     showProgress();
 }
 
-void CliRunDisplay::ending(bool)
+void CliRunDisplay::ending(bool selectedOnly)
 {
     clearProgress();
+    // A whole run that read no page at all says nothing of any link: most likely the machine is
+    // offline, and a daily check must not count that as a result. One partner's failure is said
+    // on its own line.
+    nothingRead_ = !selectedOnly && position_ > 1 && pagesUnread_ == position_;
+    if (nothingRead_)
+        reportError(u"no partner's page could be read, so nothing was checked (is this machine "
+                    u"offline?); the first said: %1"_s.arg(firstUnread_));
     // A partner that could not be read was not checked: the run did not do what it was asked.
     if (unreadable_ > 0)
         reportError(u"%1 partner record(s) could not be read: %2"_s.arg(unreadable_)

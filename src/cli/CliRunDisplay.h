@@ -40,6 +40,9 @@ public:
     // Some partner checked had neither of its texts on its page.
     bool anyNotFound() const { return anyNotFound_; }
     bool failed() const { return failed_; }
+    // A run of the whole table in which no partner's page could be read; with the first reason.
+    bool nothingRead() const { return nothingRead_; }
+    QString firstUnread() const { return firstUnread_; }
 
 private:
     void print(const PartnerVerdict& verdict);
@@ -60,6 +63,9 @@ private:
     bool failed_ = false;
     bool anyNotFound_ = false;
     int unreadable_ = 0;
+    int pagesUnread_ = 0; // partners whose page could not be fetched or read
+    QString firstUnread_;
+    bool nothingRead_ = false;
     QString firstUnreadable_;
     QString folder_;
     bool defaultsUnreadable_ = false;

@@ -99,6 +99,8 @@ QStringList otherTrades(const RunNews& news)
 
 QString DesktopNotifier::summary(const RunNews& news)
 {
+    if (!news.nothingRead.isEmpty())
+        return u"No partner's page could be read"_s;
     if (news.newlyLost.size() == 1)
         return u"Link lost: %1"_s.arg(foldedName(news.newlyLost.constFirst()));
     if (news.newlyLost.size() > 1)
@@ -118,6 +120,8 @@ QString DesktopNotifier::summary(const RunNews& news)
 QString DesktopNotifier::body(const RunNews& news)
 {
     QStringList lines;
+    if (!news.nothingRead.isEmpty())
+        lines += escapedForBody(u"Nothing was checked; the first said: "_s + news.nothingRead);
     for (const QString& name : news.newlyLost.first(std::min(news.newlyLost.size(), kNamesShown)))
         lines += escapedForBody(foldedName(lostLine(news, name)));
     if (news.newlyLost.size() > kNamesShown)

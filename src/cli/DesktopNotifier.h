@@ -16,10 +16,13 @@ struct RunNews {
     int failed = 0;
     QStringList changed;
     QList<std::pair<QString, QString>> trades;
+    // Why no page at all could be read in the run (the first failure), or empty.
+    QString nothingRead;
     // Nothing is sent otherwise.
     bool worthTelling() const
     {
-        return !newlyLost.isEmpty() || !changed.isEmpty() || !trades.isEmpty();
+        return !newlyLost.isEmpty() || !changed.isEmpty() || !trades.isEmpty()
+                || !nothingRead.isEmpty();
     }
 };
 

@@ -103,8 +103,7 @@ protected:
         CheckHistory(folder.path(), CheckHistory::Mode::Write)
                 .record({HistoryEntry{name,
                                       QDateTime::currentDateTimeUtc().addDays(-daysAgo),
-                                      found ? StatusCode::MinimumFound
-                                            : StatusCode::MinimumMissing,
+                                      found ? StatusCode::MinimumFound : StatusCode::MinimumMissing,
                                       found,
                                       {},
                                       {}}});
@@ -124,15 +123,16 @@ TEST_F(CliTerminal, EachVerdictLineStandsAloneAndNoBarIsLeft)
         addServed(u"partner %1"_s.arg(i), "/p" + QByteArray::number(i), kFound);
 
     int exitCode = -1;
-    const QByteArray written =
-            runOnTerminal({u"--dir"_s, folder.path(), u"check"_s, u"--jobs"_s, u"1"_s}, &exitCode);
+    const QByteArray written = runOnTerminal(
+            {u"--dir"_s, folder.path(), u"check"_s, u"--jobs"_s, u"1"_s}, &exitCode);
 
     EXPECT_EQ(exitCode, 0) << written.toStdString();
     // The bar was drawn; otherwise the screen below would prove nothing.
     EXPECT_TRUE(written.contains("\r[")) << written.toStdString();
-    EXPECT_EQ(screenOf(written), (QStringList{u"partner 1\t7\tminimum text found"_s,
-                                              u"partner 2\t7\tminimum text found"_s,
-                                              u"partner 3\t7\tminimum text found"_s}))
+    EXPECT_EQ(screenOf(written),
+              (QStringList{u"partner 1\t7\tminimum text found"_s,
+                           u"partner 2\t7\tminimum text found"_s,
+                           u"partner 3\t7\tminimum text found"_s}))
             << written.toStdString();
 }
 
@@ -159,13 +159,12 @@ TEST_F(CliTerminal, TheTextSaysWhatChangedSinceThePreviousCheck)
 
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_EQ(QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts),
-              (QStringList{u"as always\t7\tminimum text found"_s,
-                           u"back today\t7\tminimum text found\tback"_s,
-                           u"lost today\t6\tminimum text not found\tnewly lost"_s,
-                           u"missing a while\t6\tminimum text not found\tmissing since "_s
-                                   + daysAgo(2),
-                           u"never had it\t6\tminimum text not found\tmissing since "_s
-                                   + daysAgo(1)}))
+              (QStringList{
+                      u"as always\t7\tminimum text found"_s,
+                      u"back today\t7\tminimum text found\tback"_s,
+                      u"lost today\t6\tminimum text not found\tnewly lost"_s,
+                      u"missing a while\t6\tminimum text not found\tmissing since "_s + daysAgo(2),
+                      u"never had it\t6\tminimum text not found\tmissing since "_s + daysAgo(1)}))
             << run.err.toStdString();
 }
 

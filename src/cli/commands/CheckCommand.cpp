@@ -148,16 +148,18 @@ int CheckCommand::check(const Invocation& call)
     // Neither the history nor the desktop decides the check's result: what fails there is only
     // said.
     if (keepHistory_ && notify_)
-        tellDesktop(call, run);
+        tellDesktop(call, run, display.nothingRead() ? display.firstUnread() : QString());
     if (display.failed())
         return UsageOrTableError;
     return display.anyNotFound() ? NotFound : Success;
 }
 
-void CheckCommand::tellDesktop(const Invocation& call, const TableRun& run) const
+void CheckCommand::tellDesktop(const Invocation& call, const TableRun& run,
+                               const QString& nothingRead) const
 {
-    const QString why = DesktopNotifier::notify(
-            RunNews{run.newlyLost(), run.failedCount(), run.linkChanges(), run.tradeChanges()});
+    const QString why
+            = DesktopNotifier::notify(RunNews{run.newlyLost(), run.failedCount(), run.linkChanges(),
+                                              run.tradeChanges(), nothingRead});
     if (!why.isEmpty())
         call.streams().fail(u"no desktop notification: "_s + why);
 }
@@ -169,7 +171,8 @@ QString CheckCommand::exitStatusHelp() const
            u"  1  some partner's link was not found\n"
            u"     (with --require-followed also: no followed link, a noindex page or a hidden "
            u"link)\n"
-           u"  2  usage or table error\n\n"_s
+           u"  2  usage or table error\n"
+           u"     (also: a run of two or more partners that could read no page at all)\n\n"_s
             + statusLines();
 }
 

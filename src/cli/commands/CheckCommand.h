@@ -30,7 +30,8 @@ protected:
 private:
     QString readOptions(const Invocation& call);
     int check(const Invocation& call);
-    void tellDesktop(const Invocation& call, const TableRun& run) const;
+    // nothingRead: why no page at all could be read in the run, or empty.
+    void tellDesktop(const Invocation& call, const TableRun& run, const QString& nothingRead) const;
 
     bool crunch_ = true;           // not --no-crunch
     std::optional<QString> name_;  // --name

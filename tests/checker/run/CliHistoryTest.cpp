@@ -554,3 +554,29 @@ TEST_F(CliHistory, APartnerDroppedFromMyPageIsOnlyTheirsSinceThatRunAndTold)
     EXPECT_EQ(sent[1].summary, u"Trade changed: Bolt"_s);
     EXPECT_EQ(sent[1].body, u"You now link to Bolt; Bolt still links to you"_s);
 }
+
+// Offline, every page fails: the run checked nothing, which is no result. It fails with the
+// first reason, and the desktop is told, so that a daily check does not go on quietly.
+TEST_F(CliHistory, AWholeRunThatCouldReadNoPageFailsAndIsNotified)
+{
+    listenForNotifications();
+    TestFolder offline;
+    offline.createTable();
+    // Nothing listens on port 1 of this machine: every connection is refused.
+    for (const QString& name : {u"first"_s, u"second"_s})
+        TableSql::addPartner(offline.path(), name, u"localhost:1/links"_s, u"Me Example"_s);
+
+    const CliRun run = CliRun::in(offline.path(), {u"check"_s, u"--notify"_s});
+
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("quorvane-cli: no partner's page could be read, so nothing was "
+                                 "checked (is this machine offline?); the first said: "))
+            << run.err.toStdString();
+    ASSERT_TRUE(recorder_->waitForNotifications(1, 30000));
+    EXPECT_EQ(recorder_->notifications().constFirst().summary,
+              u"No partner's page could be read"_s);
+
+    // One partner whose page could not be read is said on its line; the run is the check's.
+    const CliRun one = CliRun::in(offline.path(), {u"check"_s, u"--name"_s, u"first"_s});
+    EXPECT_EQ(one.exitCode, 1) << one.err.toStdString();
+}
