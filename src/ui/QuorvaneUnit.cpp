@@ -1,12 +1,10 @@
 #include "ui/QuorvaneUnit.h"
 
 #include "checker/fetch/PartnerAddress.h"
-#include "checker/page/LinkChanges.h"
 #include "checker/run/QVThreadUnit.h"
 #include "checker/run/SynchronizedRunSteps.h"
 #include "checker/run/TableRun.h"
 #include "store/history/TableSetup.h"
-#include "store/history/TradeBalance.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
@@ -19,6 +17,7 @@
 #include "ui/RowHistoryTips.h"
 #include "ui/SettingsDialog.h"
 #include "ui/StatusImages.h"
+#include "ui/WindowRunDisplay.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/DBEdit.h"
 #include "widgets/DBMemo.h"
@@ -63,29 +62,6 @@ const QColor kGreen(0x00, 0x80, 0x00);
 const QString kInitialFooter
         = u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
 
-// A row's tooltip: why the page could not be checked, the link report's line, how the trade
-// stands, and what changed in the link and the trade since the previous check that read the page.
-QString rowToolTip(const PartnerVerdict& verdict)
-{
-    if (!verdict.link.made && verdict.balance.isEmpty())
-        return verdict.error;
-    // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
-    // ever renders.
-    QStringList lines;
-    if (!verdict.error.isEmpty())
-        lines.append(verdict.error.toHtmlEscaped());
-    if (verdict.link.made)
-        lines.append(verdict.link.line().toHtmlEscaped());
-    if (!verdict.balance.isEmpty())
-        lines.append(TradeBalance::line(verdict.balance, verdict.balanceSince).toHtmlEscaped());
-    QStringList changes = verdict.link.changes;
-    if (!verdict.balanceBefore.isEmpty())
-        changes.append(TradeBalance::change(verdict.balanceBefore, verdict.balance));
-    if (!changes.isEmpty())
-        lines.append(LinkChanges::line(changes).toHtmlEscaped());
-    return u"<html>"_s + lines.join(u"<br>"_s);
-}
-
 void fillBackground(QWidget* widget, const QColor& color)
 {
     QPalette palette = widget->palette();
@@ -120,8 +96,9 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     buildRecordEditor();
     connectTable();
     new RowHistoryTips(ColumnListBox1, PelloraTable->folder());
+    makeRunDisplay();
     rowActions = new PartnerRowActions(this, ColumnListBox1, PelloraTable, ProgressBar1,
-                                       [this](bool locked) { lockForRun(locked); });
+                                       [this](bool locked) { runDisplay->lock(locked); });
 
     // Refresh reads the table again; the list follows what another program changed.
     connect(DBAdvNavigator1->button(RecordNavigator::Refresh), &QToolButton::clicked, this,
@@ -138,8 +115,6 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     qApp->installEventFilter(this);
 
     windowActivated = false;
-    abortRequested = false;
-    runActive = false;
     Label14->setText(u"Idle"_s);
 }
 
@@ -320,6 +295,38 @@ void TQuorvaneForm::buildRecordEditor()
     DBAdvNavigator1->setEnabled(false);
 }
 
+void TQuorvaneForm::makeRunDisplay()
+{
+    WindowRunDisplay::Controls controls{this,
+                                        ColumnListBox1,
+                                        ProgressBar1,
+                                        Label14,
+                                        OBCheckBox1,
+                                        HTMLButton4,
+                                        {ColumnListBox1, HTMLButton18, HTMLButton2, OBCheckBox1,
+                                         HTMLButton1, HTMLButton3, DBCtrlGrid1, DBAdvNavigator1}};
+    runDisplay = std::make_unique<WindowRunDisplay>(
+            std::move(controls),
+            WindowRunDisplay::Window{
+                    [this](int row, StatusCode code) { handOverStatus(row, code); },
+                    [this](bool inSteps) { followRunInSteps(inSteps); }});
+}
+
+bool TQuorvaneForm::isRunActive() const
+{
+    return runDisplay->isRunActive();
+}
+
+bool TQuorvaneForm::isListFrozen() const
+{
+    return runDisplay->isListFrozen();
+}
+
+bool TQuorvaneForm::isAbortRequested() const
+{
+    return runDisplay->isAbortRequested();
+}
+
 void TQuorvaneForm::recordScrollBarAction(int action)
 {
     // Arrows and clicks beside the thumb move one record at a time; the thumb goes where it is put.
@@ -390,7 +397,7 @@ void TQuorvaneForm::changeEvent(QEvent* event)
 void TQuorvaneForm::closeEvent(QCloseEvent* event)
 {
     // While a run uses the table the window cannot be closed.
-    if (runActive || runPending) {
+    if (isRunActive() || runPending) {
         event->ignore();
         return;
     }
@@ -416,8 +423,8 @@ bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
         return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || !PelloraTable->isActive() || runPending || runActive
-        || !tableFileWatch.replacedOrMoved())
+    if (!widget || widget->window() != this || !PelloraTable->isActive() || runPending
+        || isRunActive() || !tableFileWatch.replacedOrMoved())
         return false;
     runGuarded([this] { closeReplacedTable(); }, this);
     return true;
@@ -456,7 +463,7 @@ bool TQuorvaneForm::FormKeyPress(int key)
 {
     if (key != Qt::Key_Escape)
         return false;
-    if (!runActive)
+    if (!isRunActive())
         close();
     return true;
 }
@@ -524,7 +531,7 @@ bool TQuorvaneForm::followTableFile()
         return false;
     }
     // A run shows its rows itself, and an edit under way keeps its record until it is posted.
-    if (runPending || runActive || listFrozen || PelloraTable->isEditing())
+    if (runPending || isRunActive() || isListFrozen() || PelloraTable->isEditing())
         return true;
     // Read again as Refresh does: the current record is kept by its row id, so a partner another
     // program renamed stays current under its new name.
@@ -631,7 +638,7 @@ void TQuorvaneForm::requestQuit()
         close();
         return;
     }
-    abortRequested = true;
+    runDisplay->requestAbort();
     // The run's thread asks for this while it waits for a page, and stops at once.
     if (worker)
         worker->requestInterruption();
@@ -694,17 +701,9 @@ void TQuorvaneForm::followRunInSteps(bool inSteps)
     }
 }
 
-void TQuorvaneForm::showRunPosition()
-{
-    if (!followInSteps)
-        return;
-    followRunInSteps(false);
-    followRunInSteps(true);
-}
-
 void TQuorvaneForm::PelloraTableAfterPost()
 {
-    if (listFrozen)
+    if (isListFrozen())
         return;
     const QString posted = DBEdit1->text();
     FillPartnerList();
@@ -713,14 +712,14 @@ void TQuorvaneForm::PelloraTableAfterPost()
 
 void TQuorvaneForm::PelloraTableAfterDelete()
 {
-    if (listFrozen)
+    if (isListFrozen())
         return;
     FillPartnerList();
 }
 
 void TQuorvaneForm::PelloraTableBeforePost()
 {
-    if (runActive)
+    if (isRunActive())
         return;
     PartnerRules::beforeUserPost(*PelloraTable);
 }
@@ -728,7 +727,7 @@ void TQuorvaneForm::PelloraTableBeforePost()
 void TQuorvaneForm::CheckRequired()
 {
     // A run moves the table, and the editor's boxes with it; the navigator stays off meanwhile.
-    if (runActive)
+    if (isRunActive())
         return;
     const bool filled = PelloraTable->isActive() && !DBEdit1->text().isEmpty()
             && !DBEdit2->text().isEmpty() && !DBEdit7->text().isEmpty();
@@ -768,7 +767,7 @@ void TQuorvaneForm::startRun(bool selectedOnly)
         HTMLButton4->setEnabled(true);
     auto steps = std::make_unique<SynchronizedRunSteps>(
             this,
-            std::make_unique<TableRun>(*PelloraTable, static_cast<RunDisplay&>(*this),
+            std::make_unique<TableRun>(*PelloraTable, *runDisplay,
                                        TableRunOptions{{}, !tableReadOnly, !tableReadOnly}));
     // Check All starts its thread suspended and resumes it a step below normal priority; Chk
     // Selected starts it at once, at normal priority. Either way the run's first step waits for
@@ -788,130 +787,9 @@ void TQuorvaneForm::runThreadEnded()
         close();
 }
 
-// ---- how a check run shows itself ----
-
-bool TQuorvaneForm::postPendingEdit()
-{
-    const auto answer = Dialogs::ask(
-            this, u"Error"_s,
-            u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
-            u"or \"Cancel\" to cancel the change and run."_s,
-            QMessageBox::Ok | QMessageBox::Cancel);
-    return answer == QMessageBox::Ok;
-}
-
-void TQuorvaneForm::begin(int total)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    runActive = true; // also refuses the window's Close command from now on
-    Label14->setText(u"Running"_s);
-    lockForRun(true);
-    followRunInSteps(true);
-    // The reset pass: every row to code 0, and no reason of an earlier run left on it.
-    ColumnListBox1->beginUpdate();
-    ColumnListBox1->resetRows();
-    ColumnListBox1->endUpdate();
-    ColumnListBox1->viewport()->update();
-    ProgressBar1->setRange(0, total);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    listFrozen = true;
-}
-
-void TQuorvaneForm::lockForRun(bool locked)
-{
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton2, OBCheckBox1,
-                                         HTMLButton1, HTMLButton3, DBCtrlGrid1, DBAdvNavigator1})
-        control->setEnabled(!locked);
-    HTMLButton4->setEnabled(locked);
-}
-
-std::optional<QString> TQuorvaneForm::selectedName() const
-{
-    return ColumnListBox1->rowText(ColumnListBox1->itemIndex());
-}
-
-int TQuorvaneForm::rowOf(const QString& name, int) const
-{
-    return ColumnListBox1->indexOf(name);
-}
-
-bool TQuorvaneForm::crunch() const
-{
-    return OBCheckBox1->isChecked();
-}
-
-void TQuorvaneForm::showVerdicts(const QList<PartnerVerdict>& verdicts)
-{
-    ColumnListBox1->beginUpdate();
-    for (const PartnerVerdict& verdict : verdicts) {
-        handOverStatus(verdict.row, verdict.code);
-        ColumnListBox1->setMarkIndex(verdict.row, StatusImages::tradeMarkIndex(verdict.balance));
-        if (QListWidgetItem* row = ColumnListBox1->item(verdict.row))
-            row->setToolTip(rowToolTip(verdict));
-    }
-    ColumnListBox1->endUpdate();
-    ProgressBar1->setValue(
-            qMin(ProgressBar1->value() + int(verdicts.size()), ProgressBar1->maximum()));
-    showRunPosition();
-}
-
-void TQuorvaneForm::ending(bool selectedOnly)
-{
-    abortRequested = false;
-    followRunInSteps(false);
-    if (!selectedOnly)
-        ColumnListBox1->setItemIndex(0);
-}
-
-void TQuorvaneForm::defaultsUnreadable(const QString& why)
-{
-    QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                Dialogs::ask(
-                        this, u"Quorvane"_s,
-                        u"%1: the link report of this run has no default link to look for"_s.arg(
-                                why),
-                        QMessageBox::Ok, QMessageBox::Warning);
-            },
-            Qt::QueuedConnection);
-}
-
-// Said where the user looks, once the window is usable again: the run's lights and dates were
-// saved, but (some of) its checks are missing from the history that tooltips and reports read.
-void TQuorvaneForm::historyNotKept(const QString& why)
-{
-    qWarning().noquote() << "The check history was not kept:" << why;
-    QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                Dialogs::ask(this, u"Quorvane"_s,
-                             u"The check history of this run was not kept: %1"_s.arg(why.trimmed()),
-                             QMessageBox::Ok, QMessageBox::Warning);
-            },
-            Qt::QueuedConnection);
-}
-
-void TQuorvaneForm::unlock()
-{
-    listFrozen = false;
-    lockForRun(false);
-    runActive = false;
-    ProgressBar1->hide();
-    Label14->setText(u"Done"_s);
-    QApplication::restoreOverrideCursor();
-}
-
-void TQuorvaneForm::reportError(const QString& message)
-{
-    Dialogs::showError(message, this);
-}
-
 void TQuorvaneForm::HTMLButton4Click()
 {
-    abortRequested = true;
+    runDisplay->requestAbort();
     rowActions->abort(); // a search of a partner's site, when one runs instead
 }
 

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "checker/run/RunDisplay.h"
+#include "store/table/PartnerTable.h"
 #include "text/StatusCode.h"
 #include "ui/TableFileWatch.h"
 
 #include <QPointer>
 #include <QVector>
 #include <QWidget>
-#include <atomic>
 #include <memory>
-#include <optional>
 
 class QHeaderView;
 class QLabel;
@@ -26,17 +24,17 @@ class GradientPanel;
 class HtmlButton;
 class HtmlLabel;
 class PartnerRowActions;
-class PartnerTable;
 class PictureContainer;
 class QVThread;
 class RecordNavigator;
 class TOBCheckBox;
+class WindowRunDisplay;
 
 // The program's main window: the partner list with its status images and link footer, the
 // command buttons, and the record editor with its navigator. It owns the partner table and the
-// run state it shares with a check run, and shows a run (the run's steps on the table are
-// TableRun's, carried out on this window's thread).
-class TQuorvaneForm : public QWidget, private RunDisplay
+// run state it shares with a check run, which WindowRunDisplay shows on its controls (the run's
+// steps on the table are TableRun's, carried out on this window's thread).
+class TQuorvaneForm : public QWidget
 {
     Q_OBJECT
 
@@ -63,9 +61,9 @@ public:
 
     // Run state, read by tests and by the check run's steps on this thread.
     bool isWindowActivated() const { return windowActivated; }
-    bool isRunActive() const { return runActive; }
-    bool isListFrozen() const { return listFrozen; }
-    bool isAbortRequested() const override { return abortRequested.load(); }
+    bool isRunActive() const;
+    bool isListFrozen() const;
+    bool isAbortRequested() const;
     bool isRunPending() const { return runPending; }
 
     static constexpr int HelpContextWindow = 120;
@@ -78,22 +76,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // How a check run shows itself on this window.
-    bool postPendingEdit() override;
-    void begin(int total) override;
-    std::optional<QString> selectedName() const override;
-    int rowOf(const QString& name, int recordNumber) const override;
-    bool crunch() const override;
-    void showVerdicts(const QList<PartnerVerdict>& verdicts) override;
-    void ending(bool selectedOnly) override;
-    void defaultsUnreadable(const QString& why) override;
-    void historyNotKept(const QString& why) override;
-    void unlock() override;
-    void reportError(const QString& message) override;
-
     void buildLeftHalf();
     void buildButtonColumn(QWidget* column);
     void buildRecordEditor();
+    void makeRunDisplay();
     void connectTable();
     void recordScrollBarAction(int action);
     void onClick(HtmlButton* button, void (TQuorvaneForm::*handler)());
@@ -115,12 +101,10 @@ private:
     void startRun(bool selectedOnly);
     void showSettings(); // Ctrl+, or F2
     void runThreadEnded();
-    void lockForRun(bool locked);
     // While a run moves the table, the list's selection and the record editor follow it in steps
     // (each time verdicts are shown, and at the end) rather than at every partner: a run passes
     // thousands of partners a second, far more than anyone can see.
     void followRunInSteps(bool inSteps);
-    void showRunPosition();
     void HTMLButton3Click();
     void HTMLButton7Click();
     void showFooterFor();
@@ -133,10 +117,7 @@ private:
     // Run state.
     bool windowActivated = false;
     QPointer<QVThread> worker; // the last run's thread, until it has deleted itself
-    // Set here, read by the run's thread while it waits for judgements.
-    std::atomic<bool> abortRequested = false;
-    bool runActive = false;
-    bool listFrozen = false;
+    std::unique_ptr<WindowRunDisplay> runDisplay; // how a run shows itself, and its state
     int statusRow = 0;
     StatusCode statusCode = StatusCode::NotChecked;
 
