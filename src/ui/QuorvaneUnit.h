@@ -10,25 +10,18 @@
 #include <memory>
 
 class QHeaderView;
-class QLabel;
-class QProgressBar;
-class QScrollBar;
 
 namespace Quorvane {
 
-class ColumnListBox;
-class DBEdit;
-class DBMemo;
-class DBText;
-class GradientPanel;
 class HtmlButton;
-class HtmlLabel;
 class PartnerRowActions;
 class PictureContainer;
 class QVThread;
-class RecordNavigator;
-class TOBCheckBox;
 class WindowRunDisplay;
+
+namespace Ui {
+class TQuorvaneForm;
+}
 
 // The program's main window: the partner list with its status images and link footer, the
 // command buttons, and the record editor with its navigator. It owns the partner table and the
@@ -76,9 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildLeftHalf();
-    void buildButtonColumn(QWidget* column);
-    void buildRecordEditor();
+    void completeLeftHalf();
+    void makeHeader();
+    void completeRecordEditor();
     void makeRunDisplay();
     void connectTable();
     void recordScrollBarAction(int action);
@@ -132,36 +125,16 @@ private:
     TableFileWatch tableFileWatch;   // the file the open table is
 
     // Members carry the names of the window's layout; the window's own state is named the same way.
+    // The controls are the form description's (QuorvaneUnit.ui): the list with its link footer
+    // on the left, the button column (Check All, Chk Selected, Crunch, Set Defaults..., Abort,
+    // help, Use Default, the progress bar and the status label), and the record editor with
+    // its navigator on the right.
+    std::unique_ptr<Ui::TQuorvaneForm> ui;
     PartnerTable* PelloraTable = nullptr;          // the partner table, Pellora.db
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Abort"
     QVector<QPixmap> ImageList1;                   // the eight status images, by status code
-
-    GradientPanel* Shader2 = nullptr;           // the right half: record editor and navigator
-    QWidget* DBCtrlGrid1 = nullptr;             // the record editor, one record at a time
-    QScrollBar* recordScrollBar = nullptr;      // the editor's scroll bar: one record a step
-    RecordNavigator* DBAdvNavigator1 = nullptr; // Insert, Delete, Edit, Post, Cancel, Refresh
-    QWidget* Panel1 = nullptr;                  // the left half
-    QWidget* Panel2 = nullptr;                  // the list with its header and footer
-    QHeaderView* HeaderControl1 = nullptr;      // "Min / Pref", "Name"
-    ColumnListBox* ColumnListBox1 = nullptr;    // the partner list
-    HtmlLabel* HTMLabel2 = nullptr;             // the link footer under the list
-    GradientPanel* Shader1 = nullptr;           // the button column
-    HtmlButton* HTMLButton18 = nullptr;         // "Check All"
-    HtmlButton* HTMLButton2 = nullptr;          // "Chk Selected"
-    QLabel* Label13 = nullptr;                  // "Crunch"
-    TOBCheckBox* OBCheckBox1 = nullptr;         // crunch: blanks and tags ignored while comparing
-    HtmlButton* HTMLButton1 = nullptr;          // "Set Defaults..."
-    HtmlButton* HTMLButton4 = nullptr;          // "Abort"
-    HtmlButton* HTMLButton7 = nullptr;          // help (question mark)
-    HtmlButton* HTMLButton3 = nullptr;          // "Use Default"
-    QLabel* Label14 = nullptr;                  // the status label: "Idle", "Running", "Done"
-    QProgressBar* ProgressBar1 = nullptr;       // partners done of total, shown during a run
-    PartnerRowActions* rowActions = nullptr;    // the partner list's context menu and its keys
-
-    DBEdit* DBEdit1 = nullptr; // "Site Name": Name
-    DBEdit* DBEdit2 = nullptr; // "Find your Link at": URL
-    DBEdit* DBEdit7 = nullptr; // "Minimum Required": ShortCheck
-    DBMemo* DBMemo1 = nullptr; // "Preferred HTML Code": LongCheck
+    QHeaderView* HeaderControl1 = nullptr;         // "Min / Pref", "Name"
+    PartnerRowActions* rowActions = nullptr;       // the partner list's context menu and its keys
 };
 
 // The one main window, through which a check run reaches it.
