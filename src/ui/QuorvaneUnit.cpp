@@ -7,53 +7,42 @@
 #pragma GCC diagnostic pop
 
 #include "checker/fetch/PartnerAddress.h"
-#include "checker/run/QVThreadUnit.h"
 #include "checker/run/SynchronizedRunSteps.h"
 #include "checker/run/TableRun.h"
-#include "store/history/TableSetup.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
-#include "text/QvError.h"
 #include "ui/FormDescription.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/PartnerRowActions.h"
+#include "ui/PartnerRowLights.h"
+#include "ui/RecordScrolling.h"
 #include "ui/RowHistoryTips.h"
 #include "ui/SettingsDialog.h"
 #include "ui/StatusImages.h"
+#include "ui/TableOpening.h"
 #include "ui/WindowRunDisplay.h"
+#include "ui/WindowRunThread.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/DBEdit.h"
-#include "widgets/DBMemo.h"
-#include "widgets/DBText.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormControls.h"
 #include "widgets/FormLook.h"
-#include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
-#include "widgets/HtmlLabel.h"
-#include "widgets/OBCheckBox.h"
 #include "widgets/PictureContainer.h"
 #include "widgets/RecordNavigator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -63,18 +52,6 @@ using namespace Qt::StringLiterals;
 
 TQuorvaneForm* QuorvaneForm = nullptr;
 
-namespace {
-const QColor kWindowColor(0xE2, 0xE2, 0xE2);
-
-void fillBackground(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-} // namespace
-
 TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -83,9 +60,9 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     , ui(std::make_unique<Ui::TQuorvaneForm>())
 {
     QuorvaneForm = this;
-    // The look comes first: the controls are made, and their captions sized, with its face.
+    // The look comes first: the controls are made, and their captions sized, with its face. Its
+    // panel colour is the window's background (the form description fills it).
     FormLook::keep(this);
-    fillBackground(this, kWindowColor);
 
     PelloraTable = new PartnerTable(u"."_s, this);
     PictureContainer1 = new PictureContainer(this);
@@ -117,6 +94,8 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
          {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::Key_F2)})
         connect(new QShortcut(key, this), &QShortcut::activated, this,
                 [this] { runGuarded([this] { showSettings(); }, this); });
+    runThread = new WindowRunThread(this);
+    connect(runThread, &WindowRunThread::ended, this, [this] { runThreadEnded(); });
     qApp->installEventFilter(this);
 
     windowActivated = false;
@@ -137,7 +116,6 @@ TQuorvaneForm::~TQuorvaneForm()
 // description of the left half cannot hold.
 void TQuorvaneForm::completeLeftHalf()
 {
-    makeHeader();
     ui->ColumnListBox1->setImages(ImageList1);
     ui->ColumnListBox1->setImageTexts(StatusImages::statusTexts());
     ui->ColumnListBox1->setMarks(StatusImages::tradeMarks(), StatusImages::tradeMarkTexts());
@@ -158,27 +136,6 @@ void TQuorvaneForm::completeLeftHalf()
     onClick(ui->HTMLButton3, &TQuorvaneForm::HTMLButton3Click);
 }
 
-// A bare header over the list, with its own model of section titles: no form description holds
-// one, so it is made here, in the place the list's described position leaves for it.
-void TQuorvaneForm::makeHeader()
-{
-    auto* sections = new QStandardItemModel(0, 2, this);
-    sections->setHorizontalHeaderLabels({u"Min / Pref"_s, u"Name"_s});
-    HeaderControl1 = new QHeaderView(Qt::Horizontal, ui->Panel2);
-    HeaderControl1->setObjectName(u"HeaderControl1"_s);
-    HeaderControl1->setModel(sections);
-    HeaderControl1->setSectionsClickable(false);
-    HeaderControl1->setSectionsMovable(false);
-    HeaderControl1->setSectionResizeMode(QHeaderView::Fixed);
-    HeaderControl1->setStretchLastSection(true);
-    HeaderControl1->resizeSection(0, 60);
-    HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sections->setHeaderData(0, Qt::Horizontal, int(Qt::AlignCenter), Qt::TextAlignmentRole);
-    HeaderControl1->setGeometry(1, 1, 243, 17);
-    // First among the list's siblings, as it was made before them.
-    HeaderControl1->stackUnder(ui->ColumnListBox1);
-}
-
 // The record editor's bindings to the table's fields, and what its scroll bar and required
 // fields do.
 void TQuorvaneForm::completeRecordEditor()
@@ -186,8 +143,7 @@ void TQuorvaneForm::completeRecordEditor()
     FormDescription::fitCaptions({ui->Label10, ui->Label12, ui->Label11, ui->Label1, ui->Label2,
                                   ui->Label15, ui->Label8, ui->Label3, ui->Label4, ui->Label5,
                                   ui->Label6, ui->Label7, ui->Label9});
-    connect(ui->DBCtrlGrid1ScrollBar, &QScrollBar::actionTriggered, this,
-            [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
+    recordScrolling = new RecordScrolling(ui->DBCtrlGrid1ScrollBar, PelloraTable);
 
     PartnerTable* table = PelloraTable;
     ui->DBText1->bind(table, FieldName::Added);
@@ -225,43 +181,6 @@ void TQuorvaneForm::makeRunDisplay()
                     [this](bool inSteps) { followRunInSteps(inSteps); }});
 }
 
-bool TQuorvaneForm::isRunActive() const
-{
-    return runDisplay->isRunActive();
-}
-
-bool TQuorvaneForm::isListFrozen() const
-{
-    return runDisplay->isListFrozen();
-}
-
-bool TQuorvaneForm::isAbortRequested() const
-{
-    return runDisplay->isAbortRequested();
-}
-
-void TQuorvaneForm::recordScrollBarAction(int action)
-{
-    // Arrows and clicks beside the thumb move one record at a time; the thumb goes where it is put.
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd:
-        PelloraTable->next();
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub:
-        PelloraTable->prior();
-        break;
-    case QAbstractSlider::SliderMove:
-    case QAbstractSlider::SliderToMinimum:
-    case QAbstractSlider::SliderToMaximum:
-        PelloraTable->moveToRecord(ui->DBCtrlGrid1ScrollBar->sliderPosition());
-        break;
-    default:
-        break;
-    }
-}
-
 void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)())
 {
     connect(button, &HtmlButton::clicked, this,
@@ -270,7 +189,6 @@ void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)()
 
 void TQuorvaneForm::connectTable()
 {
-    PartnerTable* table = PelloraTable;
     // Slots of the table's signals must not raise: an error is shown here.
     const auto handle = [this](auto signal, void (TQuorvaneForm::*handler)()) {
         connect(PelloraTable, signal, this,
@@ -280,11 +198,7 @@ void TQuorvaneForm::connectTable()
     handle(&PartnerTable::afterPost, &TQuorvaneForm::PelloraTableAfterPost);
     handle(&PartnerTable::afterDelete, &TQuorvaneForm::PelloraTableAfterDelete);
     handle(&PartnerTable::afterScroll, &TQuorvaneForm::PelloraTableAfterScroll);
-    connect(table, &PartnerTable::recordChanged, this, [this] {
-        const int count = PelloraTable->recordCount();
-        ui->DBCtrlGrid1ScrollBar->setRange(0, qMax(0, count - 1));
-        ui->DBCtrlGrid1ScrollBar->setValue(qMax(0, PelloraTable->recordNumber()));
-    });
+    recordScrolling->followTable();
 }
 
 // ---- window events ----
@@ -310,7 +224,7 @@ void TQuorvaneForm::changeEvent(QEvent* event)
 void TQuorvaneForm::closeEvent(QCloseEvent* event)
 {
     // While a run uses the table the window cannot be closed.
-    if (isRunActive() || runPending) {
+    if (isRunActive() || isRunPending()) {
         event->ignore();
         return;
     }
@@ -336,7 +250,7 @@ bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
         return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || !PelloraTable->isActive() || runPending
+    if (!widget || widget->window() != this || !PelloraTable->isActive() || isRunPending()
         || isRunActive() || !tableFileWatch.replacedOrMoved())
         return false;
     runGuarded([this] { closeReplacedTable(); }, this);
@@ -389,35 +303,12 @@ void TQuorvaneForm::OpenPartnerTable()
     tableFileWatch.forget();
     enableTableControls(false);
     const QString file = TableFile::path(PelloraTable->folder());
-    try {
-        // A table file that cannot be written (nor its journal beside it) is opened for reading,
-        // said once, and checked without stamps or history: every check would otherwise fail
-        // at its first stamp.
-        tableReadOnly = QFileInfo::exists(file)
-                && (!QFileInfo(file).isWritable()
-                    || !QFileInfo(QFileInfo(file).absolutePath()).isWritable());
-        if (!tableReadOnly)
-            TableSetup::maintain(PelloraTable->folder());
-        PelloraTable->setReadOnly(tableReadOnly);
-        PelloraTable->open();
-    } catch (const QvError& error) {
-        if (QFileInfo::exists(file))
-            throw;
-        // Started in a folder without a table (from a terminal, most often): say where the
-        // table is kept and how to make one here.
-        throw QvError(QString::fromUtf8(error.what())
-                      + u".\n\nStart Quorvane from the desktop menu, which keeps the table in "
-                        u"your data folder, or create an empty table in this folder with "
-                        u"\"quorvane-cli init\" and start Quorvane again."_s);
-    }
+    tableReadOnly = TableOpening::open(*PelloraTable, file);
     tableFileWatch.remember(file);
     enableTableControls(true);
     if (tableReadOnly)
-        Dialogs::ask(this, u"Quorvane"_s,
-                     u"%1 cannot be written: checks show their verdicts without stamping "
-                     u"LastFound or keeping a history, and changes cannot be saved."_s.arg(
-                             QDir::toNativeSeparators(file)),
-                     QMessageBox::Ok, QMessageBox::Warning);
+        Dialogs::ask(this, u"Quorvane"_s, TableOpening::readOnlyNotice(file), QMessageBox::Ok,
+                     QMessageBox::Warning);
 }
 
 void TQuorvaneForm::enableTableControls(bool enabled)
@@ -444,7 +335,7 @@ bool TQuorvaneForm::followTableFile()
         return false;
     }
     // A run shows its rows itself, and an edit under way keeps its record until it is posted.
-    if (runPending || isRunActive() || isListFrozen() || PelloraTable->isEditing())
+    if (isRunPending() || isRunActive() || isListFrozen() || PelloraTable->isEditing())
         return true;
     // Read again as Refresh does: the current record is kept by its row id, so a partner another
     // program renamed stays current under its new name.
@@ -467,31 +358,7 @@ QStringList TQuorvaneForm::listedNames() const
 void TQuorvaneForm::refillPartnerList(const QStringList& names)
 {
     // A row's light and reason go with its partner, found by its name and place among twins.
-    struct Shown {
-        int image;
-        int mark;
-        QString toolTip;
-    };
-    QHash<QString, QList<Shown>> shownBefore;
-    for (int row = 0; row < ui->ColumnListBox1->count(); ++row)
-        shownBefore[ui->ColumnListBox1->rowText(row)].append(
-                {ui->ColumnListBox1->imageIndex(row), ui->ColumnListBox1->markIndex(row),
-                 ui->ColumnListBox1->item(row)->toolTip()});
-    {
-        ui->ColumnListBox1->beginUpdate();
-        const auto endUpdate = qScopeGuard([this] { ui->ColumnListBox1->endUpdate(); });
-        ui->ColumnListBox1->setRows(names);
-        QHash<QString, int> twinsSeen;
-        for (int row = 0; row < names.size(); ++row) {
-            const int twin = twinsSeen[names.at(row)]++;
-            const QList<Shown> before = shownBefore.value(names.at(row));
-            if (twin >= before.size())
-                continue;
-            ui->ColumnListBox1->setImageIndex(row, before.at(twin).image);
-            ui->ColumnListBox1->setMarkIndex(row, before.at(twin).mark);
-            ui->ColumnListBox1->item(row)->setToolTip(before.at(twin).toolTip);
-        }
-    }
+    PartnerRowLights(*ui->ColumnListBox1).refill(*ui->ColumnListBox1, names);
     const int current = PelloraTable->recordNumber();
     ui->ColumnListBox1->setItemIndex(current >= 0 && current < names.size() ? current : -1);
     if (footerShowsPartner && current >= 0)
@@ -547,14 +414,12 @@ void TQuorvaneForm::requestQuit()
         QTimer::singleShot(0, this, [this] { requestQuit(); });
         return;
     }
-    if (!runPending) {
+    if (!isRunPending()) {
         close();
         return;
     }
     runDisplay->requestAbort();
-    // The run's thread asks for this while it waits for a page, and stops at once.
-    if (worker)
-        worker->requestInterruption();
+    runThread->interrupt();
 }
 
 void TQuorvaneForm::handOverStatus(int row, StatusCode code)
@@ -663,7 +528,7 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 {
     // Both start buttons go grey at once, so a second click before the run has locked the
     // window cannot start a second run.
-    if (runPending)
+    if (isRunPending())
         return;
     // The list shows every partner the run is to check, also those another program added.
     if (!followTableFile())
@@ -672,7 +537,6 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     FetchLimits limits;
     limits.client = Settings::load(PelloraTable->folder());
     limits.myPages = Settings::loadMyPages(PelloraTable->folder());
-    runPending = true;
     ui->HTMLButton18->setEnabled(false);
     ui->HTMLButton2->setEnabled(false);
     // Check All enables Abort at once; Chk Selected leaves that to the run.
@@ -682,20 +546,11 @@ void TQuorvaneForm::startRun(bool selectedOnly)
             this,
             std::make_unique<TableRun>(*PelloraTable, *runDisplay,
                                        TableRunOptions{{}, !tableReadOnly, !tableReadOnly}));
-    // Check All starts its thread suspended and resumes it a step below normal priority; Chk
-    // Selected starts it at once, at normal priority. Either way the run's first step waits for
-    // this thread, so the thread cannot end before it is watched here.
-    worker = new QVThread(!selectedOnly, selectedOnly, std::move(steps), limits);
-    connect(worker, &QThread::finished, this, [this] { runThreadEnded(); });
-    if (!selectedOnly) {
-        worker->setRunPriority(QThread::LowPriority);
-        worker->Resume();
-    }
+    runThread->start(selectedOnly, std::move(steps), limits);
 }
 
 void TQuorvaneForm::runThreadEnded()
 {
-    runPending = false;
     if (quitRequested)
         close();
 }

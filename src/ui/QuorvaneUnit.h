@@ -3,21 +3,19 @@
 #include "store/table/PartnerTable.h"
 #include "text/StatusCode.h"
 #include "ui/TableFileWatch.h"
+#include "ui/WindowRunDisplay.h"
+#include "ui/WindowRunThread.h"
 
-#include <QPointer>
 #include <QVector>
 #include <QWidget>
 #include <memory>
-
-class QHeaderView;
 
 namespace Quorvane {
 
 class HtmlButton;
 class PartnerRowActions;
 class PictureContainer;
-class QVThread;
-class WindowRunDisplay;
+class RecordScrolling;
 
 namespace Ui {
 class TQuorvaneForm;
@@ -54,10 +52,11 @@ public:
 
     // Run state, read by tests and by the check run's steps on this thread.
     bool isWindowActivated() const { return windowActivated; }
-    bool isRunActive() const;
-    bool isListFrozen() const;
-    bool isAbortRequested() const;
-    bool isRunPending() const { return runPending; }
+    bool isRunActive() const { return runDisplay->isRunActive(); }
+    bool isListFrozen() const { return runDisplay->isListFrozen(); }
+    bool isAbortRequested() const { return runDisplay->isAbortRequested(); }
+    // A start button was clicked and that run's thread has not ended yet.
+    bool isRunPending() const { return runThread->isPending(); }
 
     static constexpr int HelpContextWindow = 120;
     static constexpr int HelpContextButtons = 110;
@@ -70,11 +69,9 @@ protected:
 
 private:
     void completeLeftHalf();
-    void makeHeader();
     void completeRecordEditor();
     void makeRunDisplay();
     void connectTable();
-    void recordScrollBarAction(int action);
     void onClick(HtmlButton* button, void (TQuorvaneForm::*handler)());
 
     void FormShow();
@@ -109,13 +106,12 @@ private:
 
     // Run state.
     bool windowActivated = false;
-    QPointer<QVThread> worker; // the last run's thread, until it has deleted itself
+    WindowRunThread* runThread = nullptr;         // the run's thread, from its start until it ends
     std::unique_ptr<WindowRunDisplay> runDisplay; // how a run shows itself, and its state
     int statusRow = 0;
     StatusCode statusCode = StatusCode::NotChecked;
 
     bool tableReadOnly = false; // the table file cannot be written: checks write nothing
-    bool runPending = false; // a start button was clicked and that run's thread has not ended yet
     bool followInSteps = false;
     bool selectionPending = false; // the table moved since the selection last followed it
     bool quitRequested = false;
@@ -133,7 +129,7 @@ private:
     PartnerTable* PelloraTable = nullptr;          // the partner table, Pellora.db
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Abort"
     QVector<QPixmap> ImageList1;                   // the eight status images, by status code
-    QHeaderView* HeaderControl1 = nullptr;         // "Min / Pref", "Name"
+    RecordScrolling* recordScrolling = nullptr;    // the record editor's scroll bar
     PartnerRowActions* rowActions = nullptr;       // the partner list's context menu and its keys
 };
 
