@@ -74,11 +74,11 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     ui->setupUi(this);
     setWindowIcon(StatusImages::programIcon());
     setFixedSize(size());
+    makeRunDisplay(); // first, as the run state is asked about from here on
     completeLeftHalf();
     completeRecordEditor();
     connectTable();
     new RowHistoryTips(ui->ColumnListBox1, PelloraTable->folder());
-    makeRunDisplay();
     rowActions = new PartnerRowActions(this, ui->ColumnListBox1, PelloraTable, ui->ProgressBar1,
                                        [this](bool locked) { runDisplay->lock(locked); });
 
@@ -94,6 +94,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
          {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::Key_F2)})
         connect(new QShortcut(key, this), &QShortcut::activated, this,
                 [this] { runGuarded([this] { showSettings(); }, this); });
+
     runThread = new WindowRunThread(this);
     connect(runThread, &WindowRunThread::ended, this, [this] { runThreadEnded(); });
     qApp->installEventFilter(this);
@@ -112,8 +113,8 @@ TQuorvaneForm::~TQuorvaneForm()
         QuorvaneForm = nullptr;
 }
 
-// The list's pictures and header, the button column's pictures, and the clicks: what the form
-// description of the left half cannot hold.
+// The list's pictures, the button column's pictures, and the clicks: what the form description
+// of the left half cannot hold.
 void TQuorvaneForm::completeLeftHalf()
 {
     ui->ColumnListBox1->setImages(ImageList1);
