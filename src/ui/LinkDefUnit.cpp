@@ -1,7 +1,14 @@
 #include "ui/LinkDefUnit.h"
 
+// uic names setupUi's parameter after the dialog's object, as the global LinkDefForm is named.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_LinkDefUnit.h"
+#pragma GCC diagnostic pop
+
 #include "store/table/LineList.h"
 #include "store/table/PartnerRules.h"
+#include "ui/FormDescription.h"
 #include "ui/HelpWindow.h"
 #include "ui/StatusImages.h"
 #include "widgets/Dialogs.h"
@@ -38,11 +45,10 @@ TLinkDefForm::TLinkDefForm(QWidget* parent)
     : QDialog(parent,
               Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , ui(std::make_unique<Ui::TLinkDefForm>())
 {
     LinkDefForm = this;
-    setObjectName(u"LinkDefForm"_s);
-    setWindowTitle(u"Link Check Defaults"_s);
-    setFixedSize(396, 296);
+    // The look comes first: the controls are made, and their captions sized, with its face.
     FormLook::keep(this);
 
     PictureContainer1 = new PictureContainer(this);
@@ -50,7 +56,9 @@ TLinkDefForm::TLinkDefForm(QWidget* parent)
     for (const QString& name : {u"QMark"_s, u"Cancel"_s, u"GCheck"_s})
         PictureContainer1->add(name, StatusImages::picture(name));
 
-    buildControls();
+    ui->setupUi(this);
+    setFixedSize(size());
+    completeControls();
     // Centred on the screen of the main window, where the user is looking, rather than on the
     // first screen; framed like the main window.
     const QWidget* owner = parent ? parent->window() : nullptr;
@@ -72,54 +80,23 @@ TLinkDefForm::~TLinkDefForm()
         LinkDefForm = nullptr;
 }
 
-void TLinkDefForm::buildControls()
+// What the form description (LinkDefUnit.ui) cannot hold: the limit of the short text, the
+// memo's way of wrapping, the buttons' pictures and the clicks.
+void TLinkDefForm::completeControls()
 {
-    Shader1 = new GradientPanel(this);
-    Shader1->setObjectName(u"Shader1"_s);
-    Shader1->setGeometry(rect());
-
-    Label1 = FormControls::label(Shader1, u"Label1"_s, u"Minimum Required"_s, 12, 8);
-    Edit1 = new QLineEdit(Shader1);
-    Edit1->setObjectName(u"Edit1"_s);
-    Edit1->setGeometry(8, 24, 377, 21);
-    Edit1Limit = new TextLimit(ShortTextLimit, Edit1);
-    Edit1->setValidator(Edit1Limit);
-
-    Label9 = FormControls::label(Shader1, u"Label9"_s,
-                                 u"Preferred HTML Code (Paste--do not use carriage returns)"_s, 12,
-                                 52);
-    Memo1 = new QPlainTextEdit(Shader1);
-    Memo1->setObjectName(u"Memo1"_s);
-    Memo1->setGeometry(8, 72, 377, 185);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Edit1Limit = new TextLimit(ShortTextLimit, ui->Edit1);
+    ui->Edit1->setValidator(Edit1Limit);
     // Like a word-wrapping edit box: break between words, and inside a word too long for a line.
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    Memo1->setTabChangesFocus(true);
+    ui->Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    FormDescription::givePictures(ui->Shader1, PictureContainer1);
+    FormDescription::fitCaptions({ui->Label1, ui->Label9});
 
-    const auto makeButton = [&](const QString& name, const QString& caption,
-                                const QRect& geometry) {
-        return FormControls::htmlButton(Shader1, name, caption, geometry, PictureContainer1);
-    };
-    HTMLButton18 = makeButton(u"HTMLButton18"_s, u"<IMG src=\"GCheck\">OK"_s, {118, 263, 70, 24});
-    HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<IMG src=\"Cancel\">Cancel"_s, {202, 263, 70, 24});
-    HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {350, 265, 25, 23});
-    HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
-    HTMLButton7->setAccessibleName(u"Help"_s);
-    FormControls::setBuddies(Shader1, {{u"Label1"_s, Edit1}, {u"Label9"_s, Memo1}});
-
-    setTabOrder(Edit1, Memo1);
-    setTabOrder(Memo1, HTMLButton18);
-    setTabOrder(HTMLButton18, HTMLButton1);
-    setTabOrder(HTMLButton1, HTMLButton7);
-
-    connect(Edit1, &QLineEdit::textEdited, this, [this] { Edit1Edited(); });
-    connect(HTMLButton18, &HtmlButton::clicked, this,
+    connect(ui->Edit1, &QLineEdit::textEdited, this, [this] { Edit1Edited(); });
+    connect(ui->HTMLButton18, &HtmlButton::clicked, this,
             [this] { runGuarded([this] { HTMLButton18Click(); }, this); });
-    connect(HTMLButton1, &HtmlButton::clicked, this,
+    connect(ui->HTMLButton1, &HtmlButton::clicked, this,
             [this] { runGuarded([this] { HTMLButton1Click(); }, this); });
-    connect(HTMLButton7, &HtmlButton::clicked, this,
+    connect(ui->HTMLButton7, &HtmlButton::clicked, this,
             [this] { runGuarded([this] { HTMLButton7Click(); }, this); });
 }
 
@@ -131,7 +108,7 @@ void TLinkDefForm::showEvent(QShowEvent* event)
     if (shown)
         return;
     shown = true;
-    Edit1->setFocus();
+    ui->Edit1->setFocus();
     runGuarded([this] { FormShow(); }, this);
 }
 
@@ -167,9 +144,9 @@ void TLinkDefForm::FormShow()
 {
     QString failure;
     const std::optional<QStringList> shortLines
-            = readDefault(PartnerRules::kShortFile, Edit1, failure);
+            = readDefault(PartnerRules::kShortFile, ui->Edit1, failure);
     const QStringList longLines
-            = readDefault(PartnerRules::kLongFile, Memo1, failure).value_or(QStringList());
+            = readDefault(PartnerRules::kLongFile, ui->Memo1, failure).value_or(QStringList());
     QString text;
     try {
         if (shortLines)
@@ -180,10 +157,10 @@ void TLinkDefForm::FormShow()
     }
     // The limit holds for typing only: a longer text already in the file is shown whole.
     Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(text)));
-    Edit1->setText(text);
-    Memo1->setPlainText(memoTextOf(longLines));
+    ui->Edit1->setText(text);
+    ui->Memo1->setPlainText(memoTextOf(longLines));
     loadedLongLines = longLines;
-    loadedMemoText = Memo1->toPlainText();
+    loadedMemoText = ui->Memo1->toPlainText();
     if (!failure.isEmpty())
         throw QvError(failure);
 }
@@ -200,11 +177,11 @@ bool TLinkDefForm::FormKeyPress(int key)
 
 void TLinkDefForm::HTMLButton18Click()
 {
-    const QStringList shortLines{Edit1->text()};
+    const QStringList shortLines{ui->Edit1->text()};
     // A memo left as it was filled gives back the lines of long.txt as they were read, so that
     // OK without a change leaves the file as it is, even where the memo wraps a line.
     const QStringList longLines
-            = Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
+            = ui->Memo1->toPlainText() == loadedMemoText ? loadedLongLines : displayedMemoLines();
     if (!unreadable.contains(PartnerRules::kShortFile))
         LineList::save(PartnerRules::kShortFile, shortLines);
     if (!unreadable.contains(PartnerRules::kLongFile))
@@ -225,15 +202,15 @@ void TLinkDefForm::HTMLButton7Click()
 void TLinkDefForm::Edit1Edited()
 {
     // Typing may shorten a text longer than the limit but never lengthen it beyond the limit.
-    Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(Edit1->text())));
+    Edit1Limit->setLimit(qMax(ShortTextLimit, TextLimit::characterCount(ui->Edit1->text())));
 }
 
 QStringList TLinkDefForm::displayedMemoLines() const
 {
     QStringList lines;
     const auto* layout
-            = qobject_cast<QPlainTextDocumentLayout*>(Memo1->document()->documentLayout());
-    for (QTextBlock block = Memo1->document()->begin(); block.isValid(); block = block.next()) {
+            = qobject_cast<QPlainTextDocumentLayout*>(ui->Memo1->document()->documentLayout());
+    for (QTextBlock block = ui->Memo1->document()->begin(); block.isValid(); block = block.next()) {
         // Blocks out of view may not be laid out yet.
         if (layout)
             layout->ensureBlockLayout(block);

@@ -3,18 +3,17 @@
 #include <QDialog>
 #include <QSet>
 #include <QStringList>
+#include <memory>
 #include <optional>
-
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 
 namespace Quorvane {
 
-class GradientPanel;
-class HtmlButton;
 class PictureContainer;
 class TextLimit;
+
+namespace Ui {
+class TLinkDefForm;
+}
 
 // The defaults dialog: shows the default minimum-required text (short.txt) and the default
 // preferred HTML code (long.txt) of the working directory, and saves both on OK. It exists only
@@ -39,7 +38,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void buildControls();
+    void completeControls();
 
     std::optional<QStringList> readDefault(const QString& fileName, QWidget* field,
                                            QString& failure);
@@ -55,16 +54,12 @@ private:
     QStringList loadedLongLines; // long.txt as read when the dialog opened
     QString loadedMemoText;      // the memo's text as filled from it
     QSet<QString> unreadable; // default files that are there but could not be read: never written
+    // The controls are the form description's (LinkDefUnit.ui): the gradient behind them all,
+    // "Minimum Required" over Edit1 (short.txt), "Preferred HTML Code (Paste--do not use
+    // carriage returns)" over Memo1 (long.txt), and the OK, Cancel and help buttons.
+    std::unique_ptr<Ui::TLinkDefForm> ui;
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Cancel", "GCheck"
-    GradientPanel* Shader1 = nullptr;              // the gradient behind every control
-    QLabel* Label1 = nullptr;                      // "Minimum Required"
-    QLineEdit* Edit1 = nullptr;                    // the default minimum text, short.txt
-    TextLimit* Edit1Limit = nullptr;               // at most 64 characters typed
-    QLabel* Label9 = nullptr;        // "Preferred HTML Code (Paste--do not use carriage returns)"
-    QPlainTextEdit* Memo1 = nullptr; // the default preferred code, long.txt
-    HtmlButton* HTMLButton18 = nullptr; // "OK"
-    HtmlButton* HTMLButton1 = nullptr;  // "Cancel"
-    HtmlButton* HTMLButton7 = nullptr;  // help (question mark)
+    TextLimit* Edit1Limit = nullptr;               // at most 64 characters typed in Edit1
 };
 
 // The defaults dialog while it exists, else null.

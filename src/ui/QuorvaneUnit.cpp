@@ -1,53 +1,48 @@
 #include "ui/QuorvaneUnit.h"
 
+// uic names setupUi's parameter after the window's object, as the global QuorvaneForm is named.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
+#include "ui_QuorvaneUnit.h"
+#pragma GCC diagnostic pop
+
 #include "checker/fetch/PartnerAddress.h"
-#include "checker/page/LinkChanges.h"
-#include "checker/run/QVThreadUnit.h"
 #include "checker/run/SynchronizedRunSteps.h"
 #include "checker/run/TableRun.h"
-#include "store/history/TableSetup.h"
-#include "store/history/TradeBalance.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
-#include "text/QvError.h"
+#include "ui/FormDescription.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/PartnerRowActions.h"
+#include "ui/PartnerRowLights.h"
+#include "ui/RecordScrolling.h"
 #include "ui/RowHistoryTips.h"
 #include "ui/SettingsDialog.h"
 #include "ui/StatusImages.h"
+#include "ui/TableOpening.h"
+#include "ui/WindowRunDisplay.h"
+#include "ui/WindowRunThread.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/DBEdit.h"
-#include "widgets/DBMemo.h"
-#include "widgets/DBText.h"
 #include "widgets/Dialogs.h"
 #include "widgets/FormControls.h"
 #include "widgets/FormLook.h"
-#include "widgets/GradientPanel.h"
 #include "widgets/HtmlButton.h"
-#include "widgets/HtmlLabel.h"
-#include "widgets/OBCheckBox.h"
 #include "widgets/PictureContainer.h"
 #include "widgets/RecordNavigator.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
-#include <QDir>
-#include <QFileInfo>
-#include <QHash>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QScrollBar>
 #include <QShortcut>
-#include <QStandardItemModel>
 #include <QTimer>
 #include <QToolButton>
 
@@ -57,57 +52,17 @@ using namespace Qt::StringLiterals;
 
 TQuorvaneForm* QuorvaneForm = nullptr;
 
-namespace {
-const QColor kWindowColor(0xE2, 0xE2, 0xE2);
-const QColor kGreen(0x00, 0x80, 0x00);
-const QString kInitialFooter
-        = u"<P align=\"center\"><a href=\"https://www.orbisant.com/\">Visit Orbisant Software for additional tools</a></P>"_s;
-
-// A row's tooltip: why the page could not be checked, the link report's line, how the trade
-// stands, and what changed in the link and the trade since the previous check that read the page.
-QString rowToolTip(const PartnerVerdict& verdict)
-{
-    if (!verdict.link.made && verdict.balance.isEmpty())
-        return verdict.error;
-    // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
-    // ever renders.
-    QStringList lines;
-    if (!verdict.error.isEmpty())
-        lines.append(verdict.error.toHtmlEscaped());
-    if (verdict.link.made)
-        lines.append(verdict.link.line().toHtmlEscaped());
-    if (!verdict.balance.isEmpty())
-        lines.append(TradeBalance::line(verdict.balance, verdict.balanceSince).toHtmlEscaped());
-    QStringList changes = verdict.link.changes;
-    if (!verdict.balanceBefore.isEmpty())
-        changes.append(TradeBalance::change(verdict.balanceBefore, verdict.balance));
-    if (!changes.isEmpty())
-        lines.append(LinkChanges::line(changes).toHtmlEscaped());
-    return u"<html>"_s + lines.join(u"<br>"_s);
-}
-
-void fillBackground(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, color);
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
-}
-} // namespace
-
 TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     : QWidget(parent,
               Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                       | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
                       | Qt::MSWindowsFixedSizeDialogHint)
+    , ui(std::make_unique<Ui::TQuorvaneForm>())
 {
     QuorvaneForm = this;
-    setObjectName(u"QuorvaneForm"_s);
-    setWindowTitle(u"Quorvane 1.6"_s);
-    setWindowIcon(StatusImages::programIcon());
-    setFixedSize(737, 473);
+    // The look comes first: the controls are made, and their captions sized, with its face. Its
+    // panel colour is the window's background (the form description fills it).
     FormLook::keep(this);
-    fillBackground(this, kWindowColor);
 
     PelloraTable = new PartnerTable(u"."_s, this);
     PictureContainer1 = new PictureContainer(this);
@@ -116,15 +71,19 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     for (const StatusInfo& status : Status::kTable)
         ImageList1.append(StatusImages::statusImage(status.code));
 
-    buildLeftHalf();
-    buildRecordEditor();
+    ui->setupUi(this);
+    setWindowIcon(StatusImages::programIcon());
+    setFixedSize(size());
+    makeRunDisplay(); // first, as the run state is asked about from here on
+    completeLeftHalf();
+    completeRecordEditor();
     connectTable();
-    new RowHistoryTips(ColumnListBox1, PelloraTable->folder());
-    rowActions = new PartnerRowActions(this, ColumnListBox1, PelloraTable, ProgressBar1,
-                                       [this](bool locked) { lockForRun(locked); });
+    new RowHistoryTips(ui->ColumnListBox1, PelloraTable->folder());
+    rowActions = new PartnerRowActions(this, ui->ColumnListBox1, PelloraTable, ui->ProgressBar1,
+                                       [this](bool locked) { runDisplay->lock(locked); });
 
     // Refresh reads the table again; the list follows what another program changed.
-    connect(DBAdvNavigator1->button(RecordNavigator::Refresh), &QToolButton::clicked, this,
+    connect(ui->DBAdvNavigator1->button(RecordNavigator::Refresh), &QToolButton::clicked, this,
             [this] { runGuarded([this] { followTableFile(); }, this); });
 
     auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
@@ -135,12 +94,12 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
          {QKeySequence(Qt::CTRL | Qt::Key_Comma), QKeySequence(Qt::Key_F2)})
         connect(new QShortcut(key, this), &QShortcut::activated, this,
                 [this] { runGuarded([this] { showSettings(); }, this); });
+
+    runThread = new WindowRunThread(this);
+    connect(runThread, &WindowRunThread::ended, this, [this] { runThreadEnded(); });
     qApp->installEventFilter(this);
 
     windowActivated = false;
-    abortRequested = false;
-    runActive = false;
-    Label14->setText(u"Idle"_s);
 }
 
 TQuorvaneForm::~TQuorvaneForm()
@@ -154,192 +113,73 @@ TQuorvaneForm::~TQuorvaneForm()
         QuorvaneForm = nullptr;
 }
 
-void TQuorvaneForm::buildLeftHalf()
+// The list's pictures, the button column's pictures, and the clicks: what the form description
+// of the left half cannot hold.
+void TQuorvaneForm::completeLeftHalf()
 {
-    Panel1 = FormControls::place(new QWidget(this), u"Panel1"_s, {0, 0, 339, 473});
-    Panel2 = FormControls::place(new QWidget(Panel1), u"Panel2"_s, {1, 1, 245, 471});
-    fillBackground(Panel2, kWindowColor);
-
-    auto* sections = new QStandardItemModel(0, 2, this);
-    sections->setHorizontalHeaderLabels({u"Min / Pref"_s, u"Name"_s});
-    HeaderControl1 = new QHeaderView(Qt::Horizontal, Panel2);
-    HeaderControl1->setObjectName(u"HeaderControl1"_s);
-    HeaderControl1->setModel(sections);
-    HeaderControl1->setSectionsClickable(false);
-    HeaderControl1->setSectionsMovable(false);
-    HeaderControl1->setSectionResizeMode(QHeaderView::Fixed);
-    HeaderControl1->setStretchLastSection(true);
-    HeaderControl1->resizeSection(0, 60);
-    HeaderControl1->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sections->setHeaderData(0, Qt::Horizontal, int(Qt::AlignCenter), Qt::TextAlignmentRole);
-    HeaderControl1->setGeometry(1, 1, 243, 17);
-
-    ColumnListBox1 = FormControls::place(new ColumnListBox(Panel2), u"ColumnListBox1"_s,
-                                         {1, 18, 243, 430});
-    ColumnListBox1->setImages(ImageList1);
-    ColumnListBox1->setImageTexts(StatusImages::statusTexts());
-    ColumnListBox1->setMarks(StatusImages::tradeMarks(), StatusImages::tradeMarkTexts());
-    ColumnListBox1->setAccessibleName(u"Partners"_s);
-    ColumnListBox1->setImageColumnWidth(60);
-    connect(ColumnListBox1, &ColumnListBox::listClicked, this,
+    ui->ColumnListBox1->setImages(ImageList1);
+    ui->ColumnListBox1->setImageTexts(StatusImages::statusTexts());
+    ui->ColumnListBox1->setMarks(StatusImages::tradeMarks(), StatusImages::tradeMarkTexts());
+    connect(ui->ColumnListBox1, &ColumnListBox::listClicked, this,
             [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
 
-    HTMLabel2 = FormControls::place(new HtmlLabel(Panel2), u"HTMLabel2"_s, {1, 448, 243, 22});
-    HTMLabel2->setText(kInitialFooter);
+    FormDescription::givePictures(ui->Shader1, PictureContainer1);
+    FormDescription::fitCaptions({ui->Label13});
+    // The status label keeps its described width, the button column's, to centre its word in.
+    ui->Label14->setAttribute(Qt::WA_TranslucentBackground);
+    ui->ProgressBar1->hide(); // shown during a run
 
-    Shader1 = FormControls::place(new GradientPanel(Panel1), u"Shader1"_s, {246, 1, 92, 471});
-    buildButtonColumn(Shader1);
+    onClick(ui->HTMLButton18, &TQuorvaneForm::HTMLButton18Click);
+    onClick(ui->HTMLButton2, &TQuorvaneForm::HTMLButton2Click);
+    onClick(ui->HTMLButton1, &TQuorvaneForm::HTMLButton1Click);
+    onClick(ui->HTMLButton4, &TQuorvaneForm::HTMLButton4Click);
+    onClick(ui->HTMLButton7, &TQuorvaneForm::HTMLButton7Click);
+    onClick(ui->HTMLButton3, &TQuorvaneForm::HTMLButton3Click);
 }
 
-void TQuorvaneForm::buildButtonColumn(QWidget* column)
+// The record editor's bindings to the table's fields, and what its scroll bar and required
+// fields do.
+void TQuorvaneForm::completeRecordEditor()
 {
-    const auto makeButton = [&](const QString& name, const QString& caption,
-                                const QRect& geometry) {
-        return FormControls::htmlButton(column, name, caption, geometry, PictureContainer1);
-    };
-    HTMLButton18 = makeButton(u"HTMLButton18"_s, u"Check All"_s, {5, 6, 82, 24});
-    HTMLButton2 = makeButton(u"HTMLButton2"_s, u"Chk Selected"_s, {5, 36, 82, 24});
-    HTMLButton2->setEnabled(false);
-    Label13 = FormControls::label(column, u"Label13"_s, u"Crunch"_s, 19, 67);
-    OBCheckBox1 = FormControls::place(new TOBCheckBox(column), u"OBCheckBox1"_s, {59, 63, 14, 17});
-    OBCheckBox1->setChecked(true);
-    OBCheckBox1->SetTrans(true);
-    HTMLButton1 = makeButton(u"HTMLButton1"_s, u"<P align=\"center\">Set Defaults...</P>"_s,
-                             {5, 129, 82, 24});
-    HTMLButton4 = makeButton(u"HTMLButton4"_s, u"<IMG src=\"Abort\"> Abort"_s, {10, 159, 73, 28});
-    HTMLButton4->setEnabled(false);
-    HTMLButton7 = makeButton(u"HTMLButton7"_s, u"<IMG src=\"QMark\">"_s, {34, 192, 25, 23});
-    HTMLButton7->setCaptionAlignment(Qt::AlignLeft);
-    HTMLButton7->setAccessibleName(u"Help"_s);
-    Label13->setBuddy(OBCheckBox1);
-    HTMLButton3 = makeButton(u"HTMLButton3"_s, u"Use Default"_s, {11, 220, 70, 24});
-
-    ProgressBar1
-            = FormControls::place(new QProgressBar(column), u"ProgressBar1"_s, {5, 252, 82, 16});
-    ProgressBar1->setTextVisible(true);
-    ProgressBar1->setFormat(u"%v / %m"_s);
-    ProgressBar1->hide();
-
-    Label14 = new QLabel(column);
-    Label14->setObjectName(u"Label14"_s);
-    Label14->setAlignment(Qt::AlignCenter);
-    Label14->setAttribute(Qt::WA_TranslucentBackground);
-    QFont bold = Label14->font();
-    bold.setBold(true);
-    Label14->setFont(bold);
-    Label14->setGeometry(1, column->height() - 13, 90, 13);
-
-    setTabOrder(HTMLButton18, HTMLButton2);
-    setTabOrder(HTMLButton2, HTMLButton1);
-    setTabOrder(HTMLButton1, OBCheckBox1);
-    setTabOrder(OBCheckBox1, HTMLButton4);
-    setTabOrder(HTMLButton4, HTMLButton7);
-    setTabOrder(HTMLButton7, HTMLButton3);
-
-    onClick(HTMLButton18, &TQuorvaneForm::HTMLButton18Click);
-    onClick(HTMLButton2, &TQuorvaneForm::HTMLButton2Click);
-    onClick(HTMLButton1, &TQuorvaneForm::HTMLButton1Click);
-    onClick(HTMLButton4, &TQuorvaneForm::HTMLButton4Click);
-    onClick(HTMLButton7, &TQuorvaneForm::HTMLButton7Click);
-    onClick(HTMLButton3, &TQuorvaneForm::HTMLButton3Click);
-}
-
-void TQuorvaneForm::buildRecordEditor()
-{
-    Shader2 = FormControls::place(new GradientPanel(this), u"Shader2"_s, {339, 0, 398, 473});
-    DBCtrlGrid1 = FormControls::place(new QWidget(Shader2), u"DBCtrlGrid1"_s, {0, 0, 398, 451});
-    // The one record's panel is painted in its selected-panel colour over the gradient behind it.
-    auto* panel = FormControls::place(new QWidget(DBCtrlGrid1), u"DBCtrlGrid1Panel"_s,
-                                      {0, 0, 379, 449});
-    fillBackground(panel, kWindowColor);
-    recordScrollBar = FormControls::place(new QScrollBar(Qt::Vertical, DBCtrlGrid1),
-                                          u"DBCtrlGrid1ScrollBar"_s, {379, 0, 19, 451});
-    // The panel shows one record, so a page is one record and the thumb stands for one record.
-    recordScrollBar->setPageStep(1);
-    recordScrollBar->setAccessibleName(u"Partner records"_s);
-    connect(recordScrollBar, &QScrollBar::actionTriggered, this,
-            [this](int action) { runGuarded([&] { recordScrollBarAction(action); }, this); });
+    FormDescription::fitCaptions({ui->Label10, ui->Label12, ui->Label11, ui->Label1, ui->Label2,
+                                  ui->Label15, ui->Label8, ui->Label3, ui->Label4, ui->Label5,
+                                  ui->Label6, ui->Label7, ui->Label9});
+    recordScrolling = new RecordScrolling(ui->DBCtrlGrid1ScrollBar, PelloraTable);
 
     PartnerTable* table = PelloraTable;
-    FormControls::label(panel, u"Label10"_s, u"Required Fields"_s, 8, 4, kGreen, true);
-    FormControls::label(panel, u"Label12"_s, u"Last Updated:"_s, 136, 4);
-    FormControls::place(new DBText(table, FieldName::Added, panel), u"DBText1"_s, {204, 4, 54, 17});
-    FormControls::label(panel, u"Label11"_s, u"Last Found:"_s, 264, 4);
-    FormControls::place(new DBText(table, FieldName::LastFound, panel), u"DBText2"_s,
-                        {324, 4, 54, 17});
+    ui->DBText1->bind(table, FieldName::Added);
+    ui->DBText2->bind(table, FieldName::LastFound);
+    ui->DBEdit1->bind(table, FieldName::Name);
+    ui->DBEdit2->bind(table, FieldName::URL);
+    ui->DBEdit7->bind(table, FieldName::ShortCheck);
+    ui->DBEdit3->bind(table, FieldName::ContactName);
+    ui->DBEdit4->bind(table, FieldName::ContactCompany);
+    ui->DBEdit5->bind(table, FieldName::Contactemail);
+    ui->DBEdit6->bind(table, FieldName::ContactPhone);
+    ui->DBMemo1->bind(table, FieldName::LongCheck);
 
-    const auto makeEdit = [&](const QString& name, const QString& field, QRect geometry) {
-        auto* edit = new DBEdit(table, field, panel);
-        edit->setObjectName(name);
-        edit->setGeometry(geometry);
-        return edit;
-    };
-    FormControls::label(panel, u"Label1"_s, u"Site Name"_s, 8, 28, kGreen);
-    DBEdit1 = makeEdit(u"DBEdit1"_s, FieldName::Name, {100, 24, 272, 21});
-    FormControls::label(panel, u"Label2"_s, u"Find your Link at"_s, 8, 51, kGreen);
-    DBEdit2 = makeEdit(u"DBEdit2"_s, FieldName::URL, {100, 48, 272, 21});
-    FormControls::label(panel, u"Label15"_s, u"(Do NOT include \"http://www.\")"_s, 152, 67,
-                        kGreen);
-    FormControls::label(panel, u"Label8"_s, u"Minimum Required"_s, 8, 78, kGreen);
-    DBEdit7 = makeEdit(u"DBEdit7"_s, FieldName::ShortCheck, {9, 96, 364, 21});
-    FormControls::label(panel, u"Label3"_s, u"Contact Info"_s, 8, 124, {}, true);
-    FormControls::label(panel, u"Label4"_s, u"Name"_s, 8, 148);
-    DBEdit* contactName = makeEdit(u"DBEdit3"_s, FieldName::ContactName, {73, 144, 300, 21});
-    FormControls::label(panel, u"Label5"_s, u"Company"_s, 8, 172);
-    DBEdit* company = makeEdit(u"DBEdit4"_s, FieldName::ContactCompany, {73, 168, 300, 21});
-    FormControls::label(panel, u"Label6"_s, u"EMail"_s, 8, 195);
-    DBEdit* email = makeEdit(u"DBEdit5"_s, FieldName::Contactemail, {73, 192, 300, 21});
-    FormControls::label(panel, u"Label7"_s, u"Phone"_s, 8, 220);
-    DBEdit* phone = makeEdit(u"DBEdit6"_s, FieldName::ContactPhone, {73, 216, 121, 21});
-    FormControls::label(panel, u"Label9"_s, u"Preferred HTML Code"_s, 4, 244);
-    DBMemo1 = FormControls::place(new DBMemo(table, FieldName::LongCheck, panel), u"DBMemo1"_s,
-                                  {0, 263, 379, 186});
-
-    FormControls::setBuddies(panel,
-                             {{u"Label1"_s, DBEdit1},
-                              {u"Label2"_s, DBEdit2},
-                              {u"Label8"_s, DBEdit7},
-                              {u"Label4"_s, contactName},
-                              {u"Label5"_s, company},
-                              {u"Label6"_s, email},
-                              {u"Label7"_s, phone},
-                              {u"Label9"_s, DBMemo1}});
-    setTabOrder(DBEdit1, DBEdit2);
-    setTabOrder(DBEdit2, DBEdit7);
-    setTabOrder(DBEdit7, contactName);
-    setTabOrder(contactName, company);
-    setTabOrder(company, email);
-    setTabOrder(email, phone);
-    setTabOrder(phone, DBMemo1);
-
-    for (DBEdit* required : {DBEdit1, DBEdit2, DBEdit7})
+    for (DBEdit* required : {ui->DBEdit1, ui->DBEdit2, ui->DBEdit7})
         connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
 
-    DBAdvNavigator1 = FormControls::place(new RecordNavigator(table, Shader2), u"DBAdvNavigator1"_s,
-                                          {0, 451, 398, 22});
-    DBAdvNavigator1->setEnabled(false);
+    ui->DBAdvNavigator1->setTable(table);
 }
 
-void TQuorvaneForm::recordScrollBarAction(int action)
+void TQuorvaneForm::makeRunDisplay()
 {
-    // Arrows and clicks beside the thumb move one record at a time; the thumb goes where it is put.
-    switch (action) {
-    case QAbstractSlider::SliderSingleStepAdd:
-    case QAbstractSlider::SliderPageStepAdd:
-        PelloraTable->next();
-        break;
-    case QAbstractSlider::SliderSingleStepSub:
-    case QAbstractSlider::SliderPageStepSub:
-        PelloraTable->prior();
-        break;
-    case QAbstractSlider::SliderMove:
-    case QAbstractSlider::SliderToMinimum:
-    case QAbstractSlider::SliderToMaximum:
-        PelloraTable->moveToRecord(recordScrollBar->sliderPosition());
-        break;
-    default:
-        break;
-    }
+    WindowRunDisplay::Controls controls{this,
+                                        ui->ColumnListBox1,
+                                        ui->ProgressBar1,
+                                        ui->Label14,
+                                        ui->OBCheckBox1,
+                                        ui->HTMLButton4,
+                                        {ui->ColumnListBox1, ui->HTMLButton18, ui->HTMLButton2,
+                                         ui->OBCheckBox1, ui->HTMLButton1, ui->HTMLButton3,
+                                         ui->DBCtrlGrid1, ui->DBAdvNavigator1}};
+    runDisplay = std::make_unique<WindowRunDisplay>(
+            std::move(controls),
+            WindowRunDisplay::Window{
+                    [this](int row, StatusCode code) { handOverStatus(row, code); },
+                    [this](bool inSteps) { followRunInSteps(inSteps); }});
 }
 
 void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)())
@@ -350,7 +190,6 @@ void TQuorvaneForm::onClick(HtmlButton* button, void (TQuorvaneForm::*handler)()
 
 void TQuorvaneForm::connectTable()
 {
-    PartnerTable* table = PelloraTable;
     // Slots of the table's signals must not raise: an error is shown here.
     const auto handle = [this](auto signal, void (TQuorvaneForm::*handler)()) {
         connect(PelloraTable, signal, this,
@@ -360,11 +199,7 @@ void TQuorvaneForm::connectTable()
     handle(&PartnerTable::afterPost, &TQuorvaneForm::PelloraTableAfterPost);
     handle(&PartnerTable::afterDelete, &TQuorvaneForm::PelloraTableAfterDelete);
     handle(&PartnerTable::afterScroll, &TQuorvaneForm::PelloraTableAfterScroll);
-    connect(table, &PartnerTable::recordChanged, this, [this] {
-        const int count = PelloraTable->recordCount();
-        recordScrollBar->setRange(0, qMax(0, count - 1));
-        recordScrollBar->setValue(qMax(0, PelloraTable->recordNumber()));
-    });
+    recordScrolling->followTable();
 }
 
 // ---- window events ----
@@ -390,7 +225,7 @@ void TQuorvaneForm::changeEvent(QEvent* event)
 void TQuorvaneForm::closeEvent(QCloseEvent* event)
 {
     // While a run uses the table the window cannot be closed.
-    if (runActive || runPending) {
+    if (isRunActive() || isRunPending()) {
         event->ignore();
         return;
     }
@@ -416,8 +251,8 @@ bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::KeyPress)
         return false;
     const auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this || !PelloraTable->isActive() || runPending || runActive
-        || !tableFileWatch.replacedOrMoved())
+    if (!widget || widget->window() != this || !PelloraTable->isActive() || isRunPending()
+        || isRunActive() || !tableFileWatch.replacedOrMoved())
         return false;
     runGuarded([this] { closeReplacedTable(); }, this);
     return true;
@@ -456,7 +291,7 @@ bool TQuorvaneForm::FormKeyPress(int key)
 {
     if (key != Qt::Key_Escape)
         return false;
-    if (!runActive)
+    if (!isRunActive())
         close();
     return true;
 }
@@ -469,50 +304,27 @@ void TQuorvaneForm::OpenPartnerTable()
     tableFileWatch.forget();
     enableTableControls(false);
     const QString file = TableFile::path(PelloraTable->folder());
-    try {
-        // A table file that cannot be written (nor its journal beside it) is opened for reading,
-        // said once, and checked without stamps or history: every check would otherwise fail
-        // at its first stamp.
-        tableReadOnly = QFileInfo::exists(file)
-                && (!QFileInfo(file).isWritable()
-                    || !QFileInfo(QFileInfo(file).absolutePath()).isWritable());
-        if (!tableReadOnly)
-            TableSetup::maintain(PelloraTable->folder());
-        PelloraTable->setReadOnly(tableReadOnly);
-        PelloraTable->open();
-    } catch (const QvError& error) {
-        if (QFileInfo::exists(file))
-            throw;
-        // Started in a folder without a table (from a terminal, most often): say where the
-        // table is kept and how to make one here.
-        throw QvError(QString::fromUtf8(error.what())
-                      + u".\n\nStart Quorvane from the desktop menu, which keeps the table in "
-                        u"your data folder, or create an empty table in this folder with "
-                        u"\"quorvane-cli init\" and start Quorvane again."_s);
-    }
+    tableReadOnly = TableOpening::open(*PelloraTable, file);
     tableFileWatch.remember(file);
     enableTableControls(true);
     if (tableReadOnly)
-        Dialogs::ask(this, u"Quorvane"_s,
-                     u"%1 cannot be written: checks show their verdicts without stamping "
-                     u"LastFound or keeping a history, and changes cannot be saved."_s.arg(
-                             QDir::toNativeSeparators(file)),
-                     QMessageBox::Ok, QMessageBox::Warning);
+        Dialogs::ask(this, u"Quorvane"_s, TableOpening::readOnlyNotice(file), QMessageBox::Ok,
+                     QMessageBox::Warning);
 }
 
 void TQuorvaneForm::enableTableControls(bool enabled)
 {
     // The editor's boxes stay as they are: without a table they take the focus and refuse typing.
     for (QWidget* control :
-         std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton3})
+         std::initializer_list<QWidget*>{ui->ColumnListBox1, ui->HTMLButton18, ui->HTMLButton3})
         control->setEnabled(enabled);
     // Chk Selected waits for a click on a partner, the navigator for the required fields.
     if (enabled) {
         CheckRequired();
         return;
     }
-    HTMLButton2->setEnabled(false);
-    DBAdvNavigator1->setEnabled(false);
+    ui->HTMLButton2->setEnabled(false);
+    ui->DBAdvNavigator1->setEnabled(false);
 }
 
 bool TQuorvaneForm::followTableFile()
@@ -524,7 +336,7 @@ bool TQuorvaneForm::followTableFile()
         return false;
     }
     // A run shows its rows itself, and an edit under way keeps its record until it is posted.
-    if (runPending || runActive || listFrozen || PelloraTable->isEditing())
+    if (isRunPending() || isRunActive() || isListFrozen() || PelloraTable->isEditing())
         return true;
     // Read again as Refresh does: the current record is kept by its row id, so a partner another
     // program renamed stays current under its new name.
@@ -538,42 +350,18 @@ bool TQuorvaneForm::followTableFile()
 QStringList TQuorvaneForm::listedNames() const
 {
     QStringList names;
-    names.reserve(ColumnListBox1->count());
-    for (int row = 0; row < ColumnListBox1->count(); ++row)
-        names.append(ColumnListBox1->rowText(row));
+    names.reserve(ui->ColumnListBox1->count());
+    for (int row = 0; row < ui->ColumnListBox1->count(); ++row)
+        names.append(ui->ColumnListBox1->rowText(row));
     return names;
 }
 
 void TQuorvaneForm::refillPartnerList(const QStringList& names)
 {
     // A row's light and reason go with its partner, found by its name and place among twins.
-    struct Shown {
-        int image;
-        int mark;
-        QString toolTip;
-    };
-    QHash<QString, QList<Shown>> shownBefore;
-    for (int row = 0; row < ColumnListBox1->count(); ++row)
-        shownBefore[ColumnListBox1->rowText(row)].append({ColumnListBox1->imageIndex(row),
-                                                          ColumnListBox1->markIndex(row),
-                                                          ColumnListBox1->item(row)->toolTip()});
-    {
-        ColumnListBox1->beginUpdate();
-        const auto endUpdate = qScopeGuard([this] { ColumnListBox1->endUpdate(); });
-        ColumnListBox1->setRows(names);
-        QHash<QString, int> twinsSeen;
-        for (int row = 0; row < names.size(); ++row) {
-            const int twin = twinsSeen[names.at(row)]++;
-            const QList<Shown> before = shownBefore.value(names.at(row));
-            if (twin >= before.size())
-                continue;
-            ColumnListBox1->setImageIndex(row, before.at(twin).image);
-            ColumnListBox1->setMarkIndex(row, before.at(twin).mark);
-            ColumnListBox1->item(row)->setToolTip(before.at(twin).toolTip);
-        }
-    }
+    PartnerRowLights(*ui->ColumnListBox1).refill(*ui->ColumnListBox1, names);
     const int current = PelloraTable->recordNumber();
-    ColumnListBox1->setItemIndex(current >= 0 && current < names.size() ? current : -1);
+    ui->ColumnListBox1->setItemIndex(current >= 0 && current < names.size() ? current : -1);
     if (footerShowsPartner && current >= 0)
         showFooterFor();
 }
@@ -596,18 +384,18 @@ void TQuorvaneForm::FillPartnerList()
     // order in one go rather than by walking the table through every record: the walk would end
     // where this ends (the first row selected, the table on its first record), with the record
     // editor and the selection drawn for nobody on the way.
-    ColumnListBox1->beginUpdate();
-    const auto endUpdate = qScopeGuard([this] { ColumnListBox1->endUpdate(); });
-    ColumnListBox1->setRows(PelloraTable->names());
-    ColumnListBox1->setItemIndex(ColumnListBox1->count() > 0 ? 0 : -1);
+    ui->ColumnListBox1->beginUpdate();
+    const auto endUpdate = qScopeGuard([this] { ui->ColumnListBox1->endUpdate(); });
+    ui->ColumnListBox1->setRows(PelloraTable->names());
+    ui->ColumnListBox1->setItemIndex(ui->ColumnListBox1->count() > 0 ? 0 : -1);
     PelloraTable->first();
 }
 
 void TQuorvaneForm::ShowStatus()
 {
-    ColumnListBox1->beginUpdate();
-    ColumnListBox1->setImageIndex(statusRow, Status::toInt(statusCode));
-    ColumnListBox1->endUpdate();
+    ui->ColumnListBox1->beginUpdate();
+    ui->ColumnListBox1->setImageIndex(statusRow, Status::toInt(statusCode));
+    ui->ColumnListBox1->endUpdate();
 }
 
 void TQuorvaneForm::requestQuit()
@@ -627,14 +415,12 @@ void TQuorvaneForm::requestQuit()
         QTimer::singleShot(0, this, [this] { requestQuit(); });
         return;
     }
-    if (!runPending) {
+    if (!isRunPending()) {
         close();
         return;
     }
-    abortRequested = true;
-    // The run's thread asks for this while it waits for a page, and stops at once.
-    if (worker)
-        worker->requestInterruption();
+    runDisplay->requestAbort();
+    runThread->interrupt();
 }
 
 void TQuorvaneForm::handOverStatus(int row, StatusCode code)
@@ -646,8 +432,8 @@ void TQuorvaneForm::handOverStatus(int row, StatusCode code)
 
 void TQuorvaneForm::ColumnListBox1Click()
 {
-    HTMLButton2->setEnabled(true);
-    const QString name = ColumnListBox1->rowText(ColumnListBox1->itemIndex());
+    ui->HTMLButton2->setEnabled(true);
+    const QString name = ui->ColumnListBox1->rowText(ui->ColumnListBox1->itemIndex());
     PelloraTable->findKey(name);
     showFooterFor();
 }
@@ -658,8 +444,8 @@ void TQuorvaneForm::showFooterFor()
     const QString address
             = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(FieldName::URL).text()));
     const QString name = PelloraTable->fieldByName(FieldName::Name).text();
-    HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
-                       + name.toHtmlEscaped() + u"</a></center>"_s);
+    ui->HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
+                           + name.toHtmlEscaped() + u"</a></center>"_s);
     footerShowsPartner = true;
 }
 
@@ -671,10 +457,10 @@ void TQuorvaneForm::PelloraTableAfterScroll()
         selectionPending = true;
         return;
     }
-    ColumnListBox1->setItemIndex(
-            ColumnListBox1->indexOf(PelloraTable->fieldByName(FieldName::Name).text()));
+    ui->ColumnListBox1->setItemIndex(
+            ui->ColumnListBox1->indexOf(PelloraTable->fieldByName(FieldName::Name).text()));
     // Once it shows a partner, the footer's link belongs to the selected one.
-    if (footerShowsPartner && ColumnListBox1->itemIndex() >= 0)
+    if (footerShowsPartner && ui->ColumnListBox1->itemIndex() >= 0)
         showFooterFor();
 }
 
@@ -694,33 +480,25 @@ void TQuorvaneForm::followRunInSteps(bool inSteps)
     }
 }
 
-void TQuorvaneForm::showRunPosition()
-{
-    if (!followInSteps)
-        return;
-    followRunInSteps(false);
-    followRunInSteps(true);
-}
-
 void TQuorvaneForm::PelloraTableAfterPost()
 {
-    if (listFrozen)
+    if (isListFrozen())
         return;
-    const QString posted = DBEdit1->text();
+    const QString posted = ui->DBEdit1->text();
     FillPartnerList();
     PelloraTable->findKey(posted);
 }
 
 void TQuorvaneForm::PelloraTableAfterDelete()
 {
-    if (listFrozen)
+    if (isListFrozen())
         return;
     FillPartnerList();
 }
 
 void TQuorvaneForm::PelloraTableBeforePost()
 {
-    if (runActive)
+    if (isRunActive())
         return;
     PartnerRules::beforeUserPost(*PelloraTable);
 }
@@ -728,11 +506,11 @@ void TQuorvaneForm::PelloraTableBeforePost()
 void TQuorvaneForm::CheckRequired()
 {
     // A run moves the table, and the editor's boxes with it; the navigator stays off meanwhile.
-    if (runActive)
+    if (isRunActive())
         return;
-    const bool filled = PelloraTable->isActive() && !DBEdit1->text().isEmpty()
-            && !DBEdit2->text().isEmpty() && !DBEdit7->text().isEmpty();
-    DBAdvNavigator1->setEnabled(filled);
+    const bool filled = PelloraTable->isActive() && !ui->DBEdit1->text().isEmpty()
+            && !ui->DBEdit2->text().isEmpty() && !ui->DBEdit7->text().isEmpty();
+    ui->DBAdvNavigator1->setEnabled(filled);
 }
 
 // ---- buttons ----
@@ -751,7 +529,7 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 {
     // Both start buttons go grey at once, so a second click before the run has locked the
     // window cannot start a second run.
-    if (runPending)
+    if (isRunPending())
         return;
     // The list shows every partner the run is to check, also those another program added.
     if (!followTableFile())
@@ -760,158 +538,27 @@ void TQuorvaneForm::startRun(bool selectedOnly)
     FetchLimits limits;
     limits.client = Settings::load(PelloraTable->folder());
     limits.myPages = Settings::loadMyPages(PelloraTable->folder());
-    runPending = true;
-    HTMLButton18->setEnabled(false);
-    HTMLButton2->setEnabled(false);
+    ui->HTMLButton18->setEnabled(false);
+    ui->HTMLButton2->setEnabled(false);
     // Check All enables Abort at once; Chk Selected leaves that to the run.
     if (!selectedOnly)
-        HTMLButton4->setEnabled(true);
+        ui->HTMLButton4->setEnabled(true);
     auto steps = std::make_unique<SynchronizedRunSteps>(
             this,
-            std::make_unique<TableRun>(*PelloraTable, static_cast<RunDisplay&>(*this),
+            std::make_unique<TableRun>(*PelloraTable, *runDisplay,
                                        TableRunOptions{{}, !tableReadOnly, !tableReadOnly}));
-    // Check All starts its thread suspended and resumes it a step below normal priority; Chk
-    // Selected starts it at once, at normal priority. Either way the run's first step waits for
-    // this thread, so the thread cannot end before it is watched here.
-    worker = new QVThread(!selectedOnly, selectedOnly, std::move(steps), limits);
-    connect(worker, &QThread::finished, this, [this] { runThreadEnded(); });
-    if (!selectedOnly) {
-        worker->setRunPriority(QThread::LowPriority);
-        worker->Resume();
-    }
+    runThread->start(selectedOnly, std::move(steps), limits);
 }
 
 void TQuorvaneForm::runThreadEnded()
 {
-    runPending = false;
     if (quitRequested)
         close();
 }
 
-// ---- how a check run shows itself ----
-
-bool TQuorvaneForm::postPendingEdit()
-{
-    const auto answer = Dialogs::ask(
-            this, u"Error"_s,
-            u"You are currently in Edit or Append mode.  Click \"OK\" to post and run, "
-            u"or \"Cancel\" to cancel the change and run."_s,
-            QMessageBox::Ok | QMessageBox::Cancel);
-    return answer == QMessageBox::Ok;
-}
-
-void TQuorvaneForm::begin(int total)
-{
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    runActive = true; // also refuses the window's Close command from now on
-    Label14->setText(u"Running"_s);
-    lockForRun(true);
-    followRunInSteps(true);
-    // The reset pass: every row to code 0, and no reason of an earlier run left on it.
-    ColumnListBox1->beginUpdate();
-    ColumnListBox1->resetRows();
-    ColumnListBox1->endUpdate();
-    ColumnListBox1->viewport()->update();
-    ProgressBar1->setRange(0, total);
-    ProgressBar1->setValue(0);
-    ProgressBar1->show();
-    listFrozen = true;
-}
-
-void TQuorvaneForm::lockForRun(bool locked)
-{
-    for (QWidget* control :
-         std::initializer_list<QWidget*>{ColumnListBox1, HTMLButton18, HTMLButton2, OBCheckBox1,
-                                         HTMLButton1, HTMLButton3, DBCtrlGrid1, DBAdvNavigator1})
-        control->setEnabled(!locked);
-    HTMLButton4->setEnabled(locked);
-}
-
-std::optional<QString> TQuorvaneForm::selectedName() const
-{
-    return ColumnListBox1->rowText(ColumnListBox1->itemIndex());
-}
-
-int TQuorvaneForm::rowOf(const QString& name, int) const
-{
-    return ColumnListBox1->indexOf(name);
-}
-
-bool TQuorvaneForm::crunch() const
-{
-    return OBCheckBox1->isChecked();
-}
-
-void TQuorvaneForm::showVerdicts(const QList<PartnerVerdict>& verdicts)
-{
-    ColumnListBox1->beginUpdate();
-    for (const PartnerVerdict& verdict : verdicts) {
-        handOverStatus(verdict.row, verdict.code);
-        ColumnListBox1->setMarkIndex(verdict.row, StatusImages::tradeMarkIndex(verdict.balance));
-        if (QListWidgetItem* row = ColumnListBox1->item(verdict.row))
-            row->setToolTip(rowToolTip(verdict));
-    }
-    ColumnListBox1->endUpdate();
-    ProgressBar1->setValue(
-            qMin(ProgressBar1->value() + int(verdicts.size()), ProgressBar1->maximum()));
-    showRunPosition();
-}
-
-void TQuorvaneForm::ending(bool selectedOnly)
-{
-    abortRequested = false;
-    followRunInSteps(false);
-    if (!selectedOnly)
-        ColumnListBox1->setItemIndex(0);
-}
-
-void TQuorvaneForm::defaultsUnreadable(const QString& why)
-{
-    QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                Dialogs::ask(
-                        this, u"Quorvane"_s,
-                        u"%1: the link report of this run has no default link to look for"_s.arg(
-                                why),
-                        QMessageBox::Ok, QMessageBox::Warning);
-            },
-            Qt::QueuedConnection);
-}
-
-// Said where the user looks, once the window is usable again: the run's lights and dates were
-// saved, but (some of) its checks are missing from the history that tooltips and reports read.
-void TQuorvaneForm::historyNotKept(const QString& why)
-{
-    qWarning().noquote() << "The check history was not kept:" << why;
-    QMetaObject::invokeMethod(
-            this,
-            [this, why] {
-                Dialogs::ask(this, u"Quorvane"_s,
-                             u"The check history of this run was not kept: %1"_s.arg(why.trimmed()),
-                             QMessageBox::Ok, QMessageBox::Warning);
-            },
-            Qt::QueuedConnection);
-}
-
-void TQuorvaneForm::unlock()
-{
-    listFrozen = false;
-    lockForRun(false);
-    runActive = false;
-    ProgressBar1->hide();
-    Label14->setText(u"Done"_s);
-    QApplication::restoreOverrideCursor();
-}
-
-void TQuorvaneForm::reportError(const QString& message)
-{
-    Dialogs::showError(message, this);
-}
-
 void TQuorvaneForm::HTMLButton4Click()
 {
-    abortRequested = true;
+    runDisplay->requestAbort();
     rowActions->abort(); // a search of a partner's site, when one runs instead
 }
 

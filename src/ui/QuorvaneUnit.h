@@ -1,42 +1,31 @@
 #pragma once
 
-#include "checker/run/RunDisplay.h"
+#include "store/table/PartnerTable.h"
 #include "text/StatusCode.h"
 #include "ui/TableFileWatch.h"
+#include "ui/WindowRunDisplay.h"
+#include "ui/WindowRunThread.h"
 
-#include <QPointer>
 #include <QVector>
 #include <QWidget>
-#include <atomic>
 #include <memory>
-#include <optional>
-
-class QHeaderView;
-class QLabel;
-class QProgressBar;
-class QScrollBar;
 
 namespace Quorvane {
 
-class ColumnListBox;
-class DBEdit;
-class DBMemo;
-class DBText;
-class GradientPanel;
 class HtmlButton;
-class HtmlLabel;
 class PartnerRowActions;
-class PartnerTable;
 class PictureContainer;
-class QVThread;
-class RecordNavigator;
-class TOBCheckBox;
+class RecordScrolling;
+
+namespace Ui {
+class TQuorvaneForm;
+}
 
 // The program's main window: the partner list with its status images and link footer, the
 // command buttons, and the record editor with its navigator. It owns the partner table and the
-// run state it shares with a check run, and shows a run (the run's steps on the table are
-// TableRun's, carried out on this window's thread).
-class TQuorvaneForm : public QWidget, private RunDisplay
+// run state it shares with a check run, which WindowRunDisplay shows on its controls (the run's
+// steps on the table are TableRun's, carried out on this window's thread).
+class TQuorvaneForm : public QWidget
 {
     Q_OBJECT
 
@@ -63,10 +52,11 @@ public:
 
     // Run state, read by tests and by the check run's steps on this thread.
     bool isWindowActivated() const { return windowActivated; }
-    bool isRunActive() const { return runActive; }
-    bool isListFrozen() const { return listFrozen; }
-    bool isAbortRequested() const override { return abortRequested.load(); }
-    bool isRunPending() const { return runPending; }
+    bool isRunActive() const { return runDisplay->isRunActive(); }
+    bool isListFrozen() const { return runDisplay->isListFrozen(); }
+    bool isAbortRequested() const { return runDisplay->isAbortRequested(); }
+    // A start button was clicked and that run's thread has not ended yet.
+    bool isRunPending() const { return runThread->isPending(); }
 
     static constexpr int HelpContextWindow = 120;
     static constexpr int HelpContextButtons = 110;
@@ -78,24 +68,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // How a check run shows itself on this window.
-    bool postPendingEdit() override;
-    void begin(int total) override;
-    std::optional<QString> selectedName() const override;
-    int rowOf(const QString& name, int recordNumber) const override;
-    bool crunch() const override;
-    void showVerdicts(const QList<PartnerVerdict>& verdicts) override;
-    void ending(bool selectedOnly) override;
-    void defaultsUnreadable(const QString& why) override;
-    void historyNotKept(const QString& why) override;
-    void unlock() override;
-    void reportError(const QString& message) override;
-
-    void buildLeftHalf();
-    void buildButtonColumn(QWidget* column);
-    void buildRecordEditor();
+    void completeLeftHalf();
+    void completeRecordEditor();
+    void makeRunDisplay();
     void connectTable();
-    void recordScrollBarAction(int action);
     void onClick(HtmlButton* button, void (TQuorvaneForm::*handler)());
 
     void FormShow();
@@ -115,12 +91,10 @@ private:
     void startRun(bool selectedOnly);
     void showSettings(); // Ctrl+, or F2
     void runThreadEnded();
-    void lockForRun(bool locked);
     // While a run moves the table, the list's selection and the record editor follow it in steps
     // (each time verdicts are shown, and at the end) rather than at every partner: a run passes
     // thousands of partners a second, far more than anyone can see.
     void followRunInSteps(bool inSteps);
-    void showRunPosition();
     void HTMLButton3Click();
     void HTMLButton7Click();
     void showFooterFor();
@@ -132,16 +106,12 @@ private:
 
     // Run state.
     bool windowActivated = false;
-    QPointer<QVThread> worker; // the last run's thread, until it has deleted itself
-    // Set here, read by the run's thread while it waits for judgements.
-    std::atomic<bool> abortRequested = false;
-    bool runActive = false;
-    bool listFrozen = false;
+    WindowRunThread* runThread = nullptr;         // the run's thread, from its start until it ends
+    std::unique_ptr<WindowRunDisplay> runDisplay; // how a run shows itself, and its state
     int statusRow = 0;
     StatusCode statusCode = StatusCode::NotChecked;
 
     bool tableReadOnly = false; // the table file cannot be written: checks write nothing
-    bool runPending = false; // a start button was clicked and that run's thread has not ended yet
     bool followInSteps = false;
     bool selectionPending = false; // the table moved since the selection last followed it
     bool quitRequested = false;
@@ -151,36 +121,16 @@ private:
     TableFileWatch tableFileWatch;   // the file the open table is
 
     // Members carry the names of the window's layout; the window's own state is named the same way.
+    // The controls are the form description's (QuorvaneUnit.ui): the list with its link footer
+    // on the left, the button column (Check All, Chk Selected, Crunch, Set Defaults..., Abort,
+    // help, Use Default, the progress bar and the status label), and the record editor with
+    // its navigator on the right.
+    std::unique_ptr<Ui::TQuorvaneForm> ui;
     PartnerTable* PelloraTable = nullptr;          // the partner table, Pellora.db
     PictureContainer* PictureContainer1 = nullptr; // "QMark", "Abort"
     QVector<QPixmap> ImageList1;                   // the eight status images, by status code
-
-    GradientPanel* Shader2 = nullptr;           // the right half: record editor and navigator
-    QWidget* DBCtrlGrid1 = nullptr;             // the record editor, one record at a time
-    QScrollBar* recordScrollBar = nullptr;      // the editor's scroll bar: one record a step
-    RecordNavigator* DBAdvNavigator1 = nullptr; // Insert, Delete, Edit, Post, Cancel, Refresh
-    QWidget* Panel1 = nullptr;                  // the left half
-    QWidget* Panel2 = nullptr;                  // the list with its header and footer
-    QHeaderView* HeaderControl1 = nullptr;      // "Min / Pref", "Name"
-    ColumnListBox* ColumnListBox1 = nullptr;    // the partner list
-    HtmlLabel* HTMLabel2 = nullptr;             // the link footer under the list
-    GradientPanel* Shader1 = nullptr;           // the button column
-    HtmlButton* HTMLButton18 = nullptr;         // "Check All"
-    HtmlButton* HTMLButton2 = nullptr;          // "Chk Selected"
-    QLabel* Label13 = nullptr;                  // "Crunch"
-    TOBCheckBox* OBCheckBox1 = nullptr;         // crunch: blanks and tags ignored while comparing
-    HtmlButton* HTMLButton1 = nullptr;          // "Set Defaults..."
-    HtmlButton* HTMLButton4 = nullptr;          // "Abort"
-    HtmlButton* HTMLButton7 = nullptr;          // help (question mark)
-    HtmlButton* HTMLButton3 = nullptr;          // "Use Default"
-    QLabel* Label14 = nullptr;                  // the status label: "Idle", "Running", "Done"
-    QProgressBar* ProgressBar1 = nullptr;       // partners done of total, shown during a run
-    PartnerRowActions* rowActions = nullptr;    // the partner list's context menu and its keys
-
-    DBEdit* DBEdit1 = nullptr; // "Site Name": Name
-    DBEdit* DBEdit2 = nullptr; // "Find your Link at": URL
-    DBEdit* DBEdit7 = nullptr; // "Minimum Required": ShortCheck
-    DBMemo* DBMemo1 = nullptr; // "Preferred HTML Code": LongCheck
+    RecordScrolling* recordScrolling = nullptr;    // the record editor's scroll bar
+    PartnerRowActions* rowActions = nullptr;       // the partner list's context menu and its keys
 };
 
 // The one main window, through which a check run reaches it.

@@ -1,17 +1,15 @@
 #include "ui/SettingsDialog.h"
+#include "ui_SettingsDialog.h"
 
 #include "store/settings/Settings.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSpinBox>
-#include <QVBoxLayout>
 #include <cmath>
 
 namespace Quorvane {
@@ -23,109 +21,55 @@ namespace {
 constexpr ClientSettings::Proxy kProxies[]
         = {ClientSettings::Proxy::None, ClientSettings::Proxy::Environment,
            ClientSettings::Proxy::Given};
-
-template <typename Widget>
-Widget* named(Widget* widget, const QString& name)
-{
-    widget->setObjectName(name);
-    return widget;
-}
 } // namespace
 
 SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
     : QDialog(parent)
+    , ui(std::make_unique<Ui::SettingsDialog>())
     , folder_(folder)
 {
-    setObjectName(u"SettingsDialog"_s);
-    setWindowTitle(u"Settings"_s);
-    buildControls();
+    ui->setupUi(this);
+    completeControls();
     const Settings::Read read = Settings::read(folder_);
     showValues(read.client);
-    myPages_->setPlainText(read.myPages.join(u'\n'));
+    ui->myPages->setPlainText(read.myPages.join(u'\n'));
     if (!read.problems.isEmpty())
-        problems_->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
+        ui->problems->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
                 Settings::kFileName, read.problems.join(u"; "_s)));
-    problems_->setVisible(!problems_->text().isEmpty());
+    ui->problems->setVisible(!ui->problems->text().isEmpty());
+    // The dialog takes the size its layout asks for; the form description's size is Designer's.
+    adjustSize();
 }
 
-void SettingsDialog::buildControls()
+SettingsDialog::~SettingsDialog() = default;
+
+// What the form description (SettingsDialog.ui) cannot hold: the user agents and limits the
+// settings themselves define, and what the controls do.
+void SettingsDialog::completeControls()
 {
-    userAgent_ = named(new QComboBox(this), u"userAgent"_s);
-    userAgent_->setEditable(true);
-    userAgent_->addItems({ClientSettings::kClassicUserAgent.toString(),
-                          ClientSettings::kBrowserUserAgent.toString(),
-                          ClientSettings::ownUserAgent()});
-    userAgent_->setMinimumContentsLength(48);
-
-    proxy_ = named(new QComboBox(this), u"proxy"_s);
-    proxy_->addItems({u"No proxy"_s, u"The environment's (http_proxy, https_proxy, no_proxy)"_s,
-                      u"This proxy:"_s});
-    proxyUrl_ = named(new QLineEdit(this), u"proxyUrl"_s);
-    proxyUrl_->setPlaceholderText(u"http://proxy.example:3128 (or https://, socks5://)"_s);
-    proxyUser_ = named(new QLineEdit(this), u"proxyUser"_s);
-    proxyPassword_ = named(new QLineEdit(this), u"proxyPassword"_s);
-    proxyPassword_->setEchoMode(QLineEdit::Password);
-    connect(proxy_, &QComboBox::currentIndexChanged, this, [this] { proxyChosen(); });
-
-    headers_ = named(new QPlainTextEdit(this), u"headers"_s);
-    headers_->setPlaceholderText(u"One per line, e.g. Accept-Language: de, en;q=0.5"_s);
-    headers_->setTabChangesFocus(true);
-    headers_->setFixedHeight(64);
-
-    perHost_ = named(new QSpinBox(this), u"perHost"_s);
-    perHost_->setRange(1, ClientSettings::kMaxConnectionsPerHost);
-    hostPause_ = named(new QDoubleSpinBox(this), u"hostPause"_s);
-    hostPause_->setRange(0, double(ClientSettings::kMaxHostPause.count()) / 1000);
-    hostPause_->setDecimals(3); // milliseconds, as the file keeps them
-    hostPause_->setSingleStep(0.5);
-    hostPause_->setSuffix(u" s"_s);
-    httpVersion_ = named(new QComboBox(this), u"httpVersion"_s);
-    httpVersion_->addItems({u"HTTP/1.0"_s, u"The newest libcurl offers"_s});
-
-    myPages_ = named(new QPlainTextEdit(this), u"myPages"_s);
-    myPages_->setPlaceholderText(
-            u"Your own links pages, one address per line, e.g. https://example.com/partners.html"_s);
-    myPages_->setTabChangesFocus(true);
-    myPages_->setFixedHeight(64);
-    myPages_->setToolTip(u"Each check reads these pages once and tells, per partner, whether you "
-                         u"link to its site and how the trade stands"_s);
-
-    problems_ = named(new QLabel(this), u"problems"_s);
-    problems_->setWordWrap(true);
-    problems_->setStyleSheet(u"color: #b00020"_s);
-    buttons_ = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons_, &QDialogButtonBox::accepted, this, [this] { accept(); });
-    connect(buttons_, &QDialogButtonBox::rejected, this, [this] { reject(); });
-
-    auto* form = new QFormLayout;
-    form->addRow(u"&User agent:"_s, userAgent_);
-    form->addRow(u"&Proxy:"_s, proxy_);
-    form->addRow(u"Proxy &address:"_s, proxyUrl_);
-    form->addRow(u"Proxy user &name:"_s, proxyUser_);
-    form->addRow(u"Proxy pass&word:"_s, proxyPassword_);
-    form->addRow(u"Extra &headers:"_s, headers_);
-    form->addRow(u"&Connections per host:"_s, perHost_);
-    form->addRow(u"Pause per h&ost:"_s, hostPause_);
-    form->addRow(u"HTTP &version:"_s, httpVersion_);
-    form->addRow(u"My &links pages:"_s, myPages_);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addWidget(problems_);
-    layout->addWidget(buttons_);
+    ui->userAgent->addItems({ClientSettings::kClassicUserAgent.toString(),
+                             ClientSettings::kBrowserUserAgent.toString(),
+                             ClientSettings::ownUserAgent()});
+    ui->perHost->setRange(1, ClientSettings::kMaxConnectionsPerHost);
+    ui->hostPause->setRange(0, double(ClientSettings::kMaxHostPause.count()) / 1000);
+    connect(ui->proxy, &QComboBox::currentIndexChanged, this, [this] { proxyChosen(); });
+    connect(ui->buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
+    connect(ui->buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
 }
 
 void SettingsDialog::showValues(const ClientSettings& client)
 {
-    userAgent_->setCurrentText(client.userAgent);
-    proxy_->setCurrentIndex(int(std::ranges::find(kProxies, client.proxy) - std::begin(kProxies)));
-    proxyUrl_->setText(client.proxyUrl);
-    proxyUser_->setText(client.proxyUser);
-    proxyPassword_->setText(client.proxyPassword);
-    headers_->setPlainText(client.headers.join(u'\n'));
-    perHost_->setValue(client.connectionsPerHost);
-    hostPause_->setValue(double(client.hostPause.count()) / 1000);
-    httpVersion_->setCurrentIndex(client.httpVersion == ClientSettings::HttpVersion::Newest ? 1
-                                                                                            : 0);
+    ui->userAgent->setCurrentText(client.userAgent);
+    ui->proxy->setCurrentIndex(
+            int(std::ranges::find(kProxies, client.proxy) - std::begin(kProxies)));
+    ui->proxyUrl->setText(client.proxyUrl);
+    ui->proxyUser->setText(client.proxyUser);
+    ui->proxyPassword->setText(client.proxyPassword);
+    ui->headers->setPlainText(client.headers.join(u'\n'));
+    ui->perHost->setValue(client.connectionsPerHost);
+    ui->hostPause->setValue(double(client.hostPause.count()) / 1000);
+    ui->httpVersion->setCurrentIndex(client.httpVersion == ClientSettings::HttpVersion::Newest ? 1
+                                                                                               : 0);
     proxyChosen();
 }
 
@@ -133,35 +77,35 @@ void SettingsDialog::showValues(const ClientSettings& client)
 void SettingsDialog::proxyChosen()
 {
     const bool given
-            = kProxies[qBound(0, proxy_->currentIndex(), 2)] == ClientSettings::Proxy::Given;
-    for (QLineEdit* edit : {proxyUrl_, proxyUser_, proxyPassword_})
+            = kProxies[qBound(0, ui->proxy->currentIndex(), 2)] == ClientSettings::Proxy::Given;
+    for (QLineEdit* edit : {ui->proxyUrl, ui->proxyUser, ui->proxyPassword})
         edit->setEnabled(given);
 }
 
 ClientSettings SettingsDialog::shownSettings() const
 {
     ClientSettings client;
-    client.userAgent = userAgent_->currentText().trimmed();
-    client.proxy = kProxies[qBound(0, proxy_->currentIndex(), 2)];
-    client.proxyUrl = proxyUrl_->text().trimmed();
-    client.proxyUser = proxyUser_->text();
-    client.proxyPassword = proxyPassword_->text();
+    client.userAgent = ui->userAgent->currentText().trimmed();
+    client.proxy = kProxies[qBound(0, ui->proxy->currentIndex(), 2)];
+    client.proxyUrl = ui->proxyUrl->text().trimmed();
+    client.proxyUser = ui->proxyUser->text();
+    client.proxyPassword = ui->proxyPassword->text();
     client.headers.clear();
-    for (const QString& line : headers_->toPlainText().split(u'\n')) {
+    for (const QString& line : ui->headers->toPlainText().split(u'\n')) {
         if (!line.trimmed().isEmpty())
             client.headers.append(line.trimmed());
     }
-    client.connectionsPerHost = perHost_->value();
-    client.hostPause = std::chrono::milliseconds(std::llround(hostPause_->value() * 1000));
-    client.httpVersion = httpVersion_->currentIndex() == 1 ? ClientSettings::HttpVersion::Newest
-                                                           : ClientSettings::HttpVersion::Http10;
+    client.connectionsPerHost = ui->perHost->value();
+    client.hostPause = std::chrono::milliseconds(std::llround(ui->hostPause->value() * 1000));
+    client.httpVersion = ui->httpVersion->currentIndex() == 1 ? ClientSettings::HttpVersion::Newest
+                                                              : ClientSettings::HttpVersion::Http10;
     return client;
 }
 
 QStringList SettingsDialog::shownMyPages() const
 {
     QStringList pages;
-    for (const QString& line : myPages_->toPlainText().split(u'\n')) {
+    for (const QString& line : ui->myPages->toPlainText().split(u'\n')) {
         if (const QString page = line.trimmed(); !page.isEmpty() && !pages.contains(page))
             pages.append(page);
     }
@@ -188,8 +132,8 @@ void SettingsDialog::accept()
             faults.append(QString::fromUtf8(error.what()));
         }
     }
-    problems_->setText(faults.join(u'\n'));
-    problems_->setVisible(true);
+    ui->problems->setText(faults.join(u'\n'));
+    ui->problems->setVisible(true);
 }
 
 } // namespace Quorvane

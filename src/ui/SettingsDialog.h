@@ -5,16 +5,13 @@
 #include <QDialog>
 #include <QString>
 #include <QStringList>
-
-class QComboBox;
-class QDialogButtonBox;
-class QDoubleSpinBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QSpinBox;
+#include <memory>
 
 namespace Quorvane {
+
+namespace Ui {
+class SettingsDialog;
+}
 
 // The client settings of the data folder's quorvane.ini, the ones the tool and the daily check
 // read too: user agent, proxy, extra headers, connections and pause per host, HTTP version, and
@@ -27,30 +24,22 @@ class SettingsDialog : public QDialog
 
 public:
     explicit SettingsDialog(const QString& folder, QWidget* parent = nullptr);
+    ~SettingsDialog() override;
 
     // The settings as the controls show them now.
     ClientSettings shownSettings() const;
     QStringList shownMyPages() const;
 
 private:
-    void buildControls();
+    void completeControls();
     void showValues(const ClientSettings& client);
     void proxyChosen();
     void accept() override;
 
+    // The controls are the form description's (SettingsDialog.ui), a form of labelled fields
+    // with the problems label and the OK and Cancel buttons under it.
+    std::unique_ptr<Ui::SettingsDialog> ui;
     QString folder_;
-    QComboBox* userAgent_ = nullptr;
-    QComboBox* proxy_ = nullptr;
-    QLineEdit* proxyUrl_ = nullptr;
-    QLineEdit* proxyUser_ = nullptr;
-    QLineEdit* proxyPassword_ = nullptr;
-    QPlainTextEdit* headers_ = nullptr;
-    QSpinBox* perHost_ = nullptr;
-    QDoubleSpinBox* hostPause_ = nullptr;
-    QComboBox* httpVersion_ = nullptr;
-    QPlainTextEdit* myPages_ = nullptr;
-    QLabel* problems_ = nullptr; // what could not be read or saved
-    QDialogButtonBox* buttons_ = nullptr;
 };
 
 } // namespace Quorvane

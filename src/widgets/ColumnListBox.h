@@ -15,6 +15,7 @@ namespace Quorvane {
 class ColumnListBox : public QListWidget
 {
     Q_OBJECT
+    Q_PROPERTY(int imageColumnWidth READ imageColumnWidth WRITE setImageColumnWidth)
 
 public:
     explicit ColumnListBox(QWidget* parent = nullptr);

@@ -12,13 +12,17 @@ namespace {
 constexpr int kUnsizedLimit = 32767;
 } // namespace
 
-DBEdit::DBEdit(PartnerTable* table, const QString& fieldName, QWidget* parent)
+DBEdit::DBEdit(QWidget* parent)
     : QLineEdit(parent)
-    , table_(table)
-    , fieldName_(fieldName)
     , limit_(new TextLimit(kUnsizedLimit, this))
 {
     setValidator(limit_);
+}
+
+void DBEdit::bind(PartnerTable* table, const QString& fieldName)
+{
+    table_ = table;
+    fieldName_ = fieldName;
     setReadOnly(!table_->isActive());
     connect(table_, &PartnerTable::recordChanged, this, &DBEdit::showRecord);
     connect(this, &QLineEdit::textEdited, this, &DBEdit::writeField);

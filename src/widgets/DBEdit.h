@@ -10,13 +10,16 @@ class PartnerTable;
 // A one-line edit bound to a string field of the table's current record. It shows the field
 // when the record changes; typing starts an edit (an insert on an empty table) and writes the
 // field. Its own writes do not show the record back to it, so the cursor and the undo history
-// stay as the typing left them. While the table is closed it refuses typing.
+// stay as the typing left them. While the table is closed it refuses typing. A window's form
+// description makes the box; the window binds it to its field once it has the table.
 class DBEdit : public QLineEdit
 {
     Q_OBJECT
 
 public:
-    DBEdit(PartnerTable* table, const QString& fieldName, QWidget* parent = nullptr);
+    explicit DBEdit(QWidget* parent = nullptr);
+    // Binds the box to the field, once.
+    void bind(PartnerTable* table, const QString& fieldName);
 
     QString fieldName() const { return fieldName_; }
     // The most characters the box takes; a surrogate pair counts as one.
@@ -27,7 +30,7 @@ private:
     QString fieldText();
     void writeField(const QString& text);
 
-    PartnerTable* table_;
+    PartnerTable* table_ = nullptr;
     QString fieldName_;
     TextLimit* limit_;
     bool writing_ = false;

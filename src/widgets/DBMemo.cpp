@@ -9,14 +9,18 @@
 
 namespace Quorvane {
 
-DBMemo::DBMemo(PartnerTable* table, const QString& fieldName, QWidget* parent)
+DBMemo::DBMemo(QWidget* parent)
     : QPlainTextEdit(parent)
-    , table_(table)
-    , fieldName_(fieldName)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // One of the editor's tab stops: Tab and Shift+Tab move the focus, as in the other boxes.
     setTabChangesFocus(true);
+}
+
+void DBMemo::bind(PartnerTable* table, const QString& fieldName)
+{
+    table_ = table;
+    fieldName_ = fieldName;
     setReadOnly(!table_->isActive());
     connect(table_, &PartnerTable::recordChanged, this, &DBMemo::showRecord);
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::writeField);

@@ -5,12 +5,16 @@
 
 namespace Quorvane {
 
-DBText::DBText(PartnerTable* table, const QString& fieldName, QWidget* parent)
+DBText::DBText(QWidget* parent)
     : QLabel(parent)
-    , table_(table)
-    , fieldName_(fieldName)
 {
     setTextFormat(Qt::PlainText);
+}
+
+void DBText::bind(PartnerTable* table, const QString& fieldName)
+{
+    table_ = table;
+    fieldName_ = fieldName;
     connect(table_, &PartnerTable::recordChanged, this, &DBText::showRecord);
 }
 

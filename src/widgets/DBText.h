@@ -6,19 +6,22 @@ namespace Quorvane {
 
 class PartnerTable;
 
-// A read-only label showing a field of the table's current record.
+// A read-only label showing a field of the table's current record. A window's form description
+// makes the label; the window binds it to its field once it has the table.
 class DBText : public QLabel
 {
     Q_OBJECT
 
 public:
-    DBText(PartnerTable* table, const QString& fieldName, QWidget* parent = nullptr);
+    explicit DBText(QWidget* parent = nullptr);
+    // Binds the label to the field, once.
+    void bind(PartnerTable* table, const QString& fieldName);
 
 private:
     void showRecord();
     QString fieldText();
 
-    PartnerTable* table_;
+    PartnerTable* table_ = nullptr;
     QString fieldName_;
 };
 

@@ -17,6 +17,7 @@ class PictureContainer;
 class HtmlButton : public QAbstractButton
 {
     Q_OBJECT
+    Q_PROPERTY(Qt::Alignment captionAlignment READ captionAlignment WRITE setCaptionAlignment)
 
 public:
     explicit HtmlButton(QWidget* parent = nullptr);

@@ -13,6 +13,7 @@ namespace Quorvane {
 class HtmlLabel : public QWidget
 {
     Q_OBJECT
+    Q_PROPERTY(QString text READ text WRITE setText)
 
 public:
     explicit HtmlLabel(QWidget* parent = nullptr);

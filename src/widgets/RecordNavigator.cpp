@@ -10,9 +10,8 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
-RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
+RecordNavigator::RecordNavigator(QWidget* parent)
     : QWidget(parent)
-    , table_(table)
 {
     struct Face {
         QString glyph;
@@ -41,6 +40,12 @@ RecordNavigator::RecordNavigator(PartnerTable* table, QWidget* parent)
         connect(button, &QToolButton::clicked, this, [this, i] { press(Button(i)); });
         buttons_[i] = button;
     }
+    updateButtons();
+}
+
+void RecordNavigator::setTable(PartnerTable* table)
+{
+    table_ = table;
     connect(table_, &PartnerTable::stateChanged, this, &RecordNavigator::updateButtons);
     connect(table_, &PartnerTable::recordChanged, this, &RecordNavigator::updateButtons);
     updateButtons();
@@ -64,8 +69,8 @@ void RecordNavigator::changeEvent(QEvent* event)
 
 void RecordNavigator::updateButtons()
 {
-    const bool usable = table_->isActive();
-    const bool editing = table_->isEditing();
+    const bool usable = table_ && table_->isActive();
+    const bool editing = usable && table_->isEditing();
     buttons_[Insert]->setEnabled(usable);
     buttons_[Refresh]->setEnabled(usable);
     buttons_[Edit]->setEnabled(usable && !editing);

@@ -10,6 +10,8 @@ class PartnerTable;
 
 // Six buttons that act on the table's current record: Insert, Delete, Edit, Post, Cancel and
 // Refresh, each available only when it makes sense in the table's state. Delete asks first.
+// A window's form description makes the navigator; the window gives it the table, and until
+// then every button is off.
 class RecordNavigator : public QWidget
 {
     Q_OBJECT
@@ -25,7 +27,9 @@ public:
         ButtonCount
     };
 
-    explicit RecordNavigator(PartnerTable* table, QWidget* parent = nullptr);
+    explicit RecordNavigator(QWidget* parent = nullptr);
+    // The table the buttons act on, once.
+    void setTable(PartnerTable* table);
 
     QToolButton* button(Button which) const { return buttons_[which]; }
 
@@ -38,7 +42,7 @@ private:
     void press(Button which);
     void deleteAsked();
 
-    PartnerTable* table_;
+    PartnerTable* table_ = nullptr;
     QToolButton* buttons_[ButtonCount] = {};
 };
 

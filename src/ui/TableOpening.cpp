@@ -1,0 +1,47 @@
+#include "ui/TableOpening.h"
+
+#include "store/history/TableSetup.h"
+#include "store/table/PartnerTable.h"
+#include "text/QvError.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Quorvane {
+
+using namespace Qt::StringLiterals;
+
+namespace TableOpening {
+
+bool open(PartnerTable& table, const QString& file)
+{
+    try {
+        const bool readOnly = QFileInfo::exists(file)
+                && (!QFileInfo(file).isWritable()
+                    || !QFileInfo(QFileInfo(file).absolutePath()).isWritable());
+        if (!readOnly)
+            TableSetup::maintain(table.folder());
+        table.setReadOnly(readOnly);
+        table.open();
+        return readOnly;
+    } catch (const QvError& error) {
+        if (QFileInfo::exists(file))
+            throw;
+        // Started in a folder without a table (from a terminal, most often): say where the
+        // table is kept and how to make one here.
+        throw QvError(QString::fromUtf8(error.what())
+                      + u".\n\nStart Quorvane from the desktop menu, which keeps the table in "
+                        u"your data folder, or create an empty table in this folder with "
+                        u"\"quorvane-cli init\" and start Quorvane again."_s);
+    }
+}
+
+QString readOnlyNotice(const QString& file)
+{
+    return u"%1 cannot be written: checks show their verdicts without stamping LastFound or "
+           u"keeping a history, and changes cannot be saved."_s.arg(QDir::toNativeSeparators(file));
+}
+
+} // namespace TableOpening
+
+} // namespace Quorvane
