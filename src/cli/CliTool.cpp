@@ -62,7 +62,8 @@ int CliTool::run(const QStringList& arguments)
     try {
         return runArguments(arguments);
     } catch (const std::exception& error) {
-        return streams_.fail(withDamageAdvice(folder_, QString::fromUtf8(error.what())));
+        return streams_.fail(withSetupAdvice(
+                folder_, withDamageAdvice(folder_, QString::fromUtf8(error.what()))));
     }
 }
 

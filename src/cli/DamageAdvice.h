@@ -8,4 +8,11 @@ namespace Quorvane {
 // other error is returned as it is.
 QString withDamageAdvice(const QString& folder, const QString& message);
 
+// An error that says there is no table file, with the command that makes one (naming the
+// folder when it was given with --dir); any other error is returned as it is.
+QString withSetupAdvice(const QString& folder, const QString& message);
+
+// What a command says on standard error of a table that holds no partner yet.
+QString noPartnersYet(const QString& folder);
+
 } // namespace Quorvane

@@ -126,9 +126,10 @@ QByteArray jsonLine(const HistoryEntry& entry)
 }
 } // namespace
 
-void write(const QString& folder, const QString& name, const QDateTime& moment, Format format,
-           FILE* out)
+int write(const QString& folder, const QString& name, const QDateTime& moment, Format format,
+          FILE* out)
 {
+    int listed = 0;
     CheckHistory history(folder, CheckHistory::Mode::Read);
     // A name that is nobody's is most likely mistyped: said, rather than an empty listing.
     if (!name.isEmpty() && !history.standing(name).everChecked() && !hasPartner(folder, name))
@@ -157,10 +158,12 @@ void write(const QString& folder, const QString& name, const QDateTime& moment, 
                            format == Format::Text          ? textLine(entry)
                                    : format == Format::Csv ? csvLine(entry)
                                                            : jsonLine(entry));
+        ++listed;
         return true;
     });
     writeEventsUntil({});
     StreamWrite::flush(out);
+    return listed;
 }
 
 QDateTime since(const QString& text)

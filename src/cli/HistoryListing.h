@@ -19,8 +19,9 @@ enum class Format {
 // moment, when valid) to out as it is read, so a long history never sits in memory. A write to
 // out that fails raises QvError ("write error: ..."), and so does a name that neither a partner
 // nor a kept check has.
-void write(const QString& folder, const QString& name, const QDateTime& since, Format format,
-           FILE* out);
+// Returns how many checks were listed.
+int write(const QString& folder, const QString& name, const QDateTime& since, Format format,
+          FILE* out);
 
 // The moment --since names: a date (YYYY-MM-DD, from the start of that day) or a date and time
 // (YYYY-MM-DDTHH:MM[:SS], with Z or an offset for another zone than the local one). Invalid when

@@ -353,8 +353,10 @@ TEST(CliCsv, ImportExportAndListNameAMissingTableAlike)
 {
     TestFolder folder;
     folder.writeFile(u"in.csv"_s, "Name,URL,ShortCheck\r\na,a.example,a\r\n");
+    // ... and say how to make it.
     const QByteArray expected = "quorvane-cli: Table Pellora does not exist: "
-            + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8() + " is missing\n";
+            + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8()
+            + " is missing; make it with: quorvane-cli --dir " + folder.path().toUtf8() + " init\n";
     EXPECT_EQ(importInto(folder, folder.filePath(u"in.csv"_s)).err, expected);
     EXPECT_EQ(exportFrom(folder, folder.filePath(u"out.csv"_s)).err, expected);
     EXPECT_EQ(CliRun::of({kDir, folder.path(), u"list"_s}).err, expected);

@@ -279,7 +279,8 @@ TEST(CliOutput, HistoryTakesADashForStandardOutputAndNothingElse)
     folder.createTable();
     const CliRun dash = CliRun::in(folder.path(), {u"history"_s, u"-"_s});
     EXPECT_EQ(dash.exitCode, 0) << dash.err.toStdString();
-    EXPECT_TRUE(dash.err.isEmpty());
+    // Nothing is listed, and the reason is said: the table has no partners yet.
+    EXPECT_TRUE(dash.err.contains("has no partners yet")) << dash.err.toStdString();
     const CliRun file = CliRun::in(folder.path(), {u"history"_s, u"out.txt"_s});
     EXPECT_EQ(file.exitCode, 2);
     EXPECT_TRUE(file.err.contains("history: unexpected argument 'out.txt'"))

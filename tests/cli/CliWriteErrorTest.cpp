@@ -104,7 +104,9 @@ TEST(CliWrite, NothingToWriteIsNoError)
     const ToolProcess run = ToolProcess::run({u"--dir"_s, folder.path(), u"list"_s},
                                              ToolProcess::Output::DevFull);
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.err.isEmpty());
+    // Only that the table has no partners yet, no write error.
+    EXPECT_FALSE(run.err.contains("write error")) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("has no partners yet")) << run.err.toStdString();
 }
 
 TEST(CliWrite, AWarningThatCannotBeWrittenFailsTheCommand)

@@ -38,6 +38,12 @@ QString LinkReport::word() const
     return nofollow ? u"nofollow"_s : u"followed"_s;
 }
 
+QStringList LinkReport::words()
+{
+    return {u"followed"_s, u"nofollow"_s, u"sponsored"_s, u"ugc"_s,  u"hidden"_s,
+            u"robots"_s,   u"dead"_s,     u"noindex"_s,   u"none"_s, u"cut"_s};
+}
+
 QString LinkReport::line() const
 {
     if (count == 0 && !cut.isEmpty())

@@ -56,7 +56,10 @@ struct LinkReport {
     // The text output's column: followed, nofollow, sponsored, ugc, hidden, robots (blocked by
     // robots.txt), dead (the target does not answer), noindex, none, or cut when the part of a
     // cut page that was read has no link.
+    // rel tokens come joined by commas ("nofollow,ugc"); each of them is one of words().
     QString word() const;
+    // Every word the column can hold, for the help, the manual and the README to list.
+    static QStringList words();
     // Where the link stands among the page's outbound links: "link 3 of 12 outbound", or empty
     // when it is not one of them.
     QString placing() const;

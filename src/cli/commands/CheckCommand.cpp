@@ -1,5 +1,7 @@
 #include "cli/commands/CheckCommand.h"
 
+#include "cli/DamageAdvice.h"
+
 #include "checker/page/PageLinks.h"
 #include "checker/run/CheckRun.h"
 #include "checker/run/TableRun.h"
@@ -137,6 +139,8 @@ int CheckCommand::check(const Invocation& call)
     table.open();
     if (name_ && !table.findKey(*name_))
         return call.streams().fail(u"No partner is named '%1'"_s.arg(*name_));
+    if (table.isEmpty())
+        call.streams().fail(noPartnersYet(folder));
     ToolStreams& streams = call.streams();
     CliRunDisplay display(crunch_,
                           json_ ? CliRunDisplay::Format::Json : CliRunDisplay::Format::Text,

@@ -147,8 +147,9 @@ int FindCommand::run(const Request& request)
             = SiteSearch(target, options).run([this](int done, int most, const QByteArray&) {
                   showProgress(done, most);
               });
+    // The bar is erased, so that the pages found and the reason stand on lines of their own.
     if (progress_)
-        std::fputs("\n", err_);
+        std::fputs("\r\033[K", err_);
     for (const SiteSearch::Found& found : outcome.found)
         StreamWrite::write(out_,
                            shownAddress(found.address) + '\t' + carries(found).toUtf8() + '\n');
@@ -160,6 +161,14 @@ int FindCommand::run(const Request& request)
     if (request.update)
         moveUrl(request, oldField, outcome.found.first().address);
     return 0;
+}
+
+QString FindCommand::exitStatusHelp() const
+{
+    return u"Exit status:\n"
+           u"  0  a page with the link was found\n"
+           u"  1  no page of the site that was looked at carries the link\n"
+           u"  2  usage or table error\n"_s;
 }
 
 void FindCommand::showProgress(int done, int most)

@@ -21,6 +21,7 @@ public:
 
 protected:
     QStringList usageOrder() const override;
+    QString exitStatusHelp() const override;
 
 private:
     struct Request {

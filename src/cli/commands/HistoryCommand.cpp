@@ -1,8 +1,10 @@
 #include "cli/commands/HistoryCommand.h"
 
+#include "cli/DamageAdvice.h"
+#include "store/table/PartnerTable.h"
+
 #include "cli/HistoryListing.h"
 #include "cli/ToolStreams.h"
-#include "cli/commands/CheckCommand.h"
 #include "cli/commands/Invocation.h"
 
 #include <QHash>
@@ -13,6 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const CommandOption kFormat = CommandOption::format({u"text"_s, u"csv"_s, u"json"_s});
+// The option check takes by the same name, in the words of a listing.
+const CommandOption kName{.name = u"name"_s,
+                          .valueName = u"NAME"_s,
+                          .text = u"show only the checks of the partner named NAME"_s};
 const CommandOption kSince{.name = u"since"_s,
                            .valueName = u"DATE"_s,
                            .text = u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s};
@@ -27,7 +33,7 @@ HistoryCommand::HistoryCommand()
               u"report's word separated by tabs; csv the same with the time in UTC; json one\n"
               u"object per line with name, checked, status, found, error and link."_s,
               // --name is check's, and described as there.
-              {CheckCommand::nameOption(), kFormat, kSince})
+              {kName, kFormat, kSince})
 {
 }
 
@@ -54,9 +60,23 @@ int HistoryCommand::execute(const Invocation& call)
     const QString format = call.value(kFormat);
     if (!formatNamed.contains(format))
         return usageError(call, u"unknown format '%1': use text, csv or json"_s.arg(format));
-    HistoryListing::write(call.folder(), call.value(CheckCommand::nameOption()), since,
-                          formatNamed.value(format), call.streams().out());
+    const int listed = HistoryListing::write(call.folder(), call.value(kName), since,
+                                             formatNamed.value(format), call.streams().out());
+    if (listed == 0 && !call.given(kName) && !since.isValid())
+        sayWhyNothingIsListed(call);
     return Success;
+}
+
+void HistoryCommand::sayWhyNothingIsListed(const Invocation& call)
+{
+    PartnerTable table(call.folder());
+    table.setReadOnly(true);
+    table.open();
+    if (table.isEmpty())
+        call.streams().fail(noPartnersYet(call.folder()));
+    else
+        call.streams().fail(u"no checks are kept yet: 'quorvane-cli check' checks the partners "
+                            u"and keeps what it finds"_s);
 }
 
 QString HistoryCommand::exitStatusHelp() const

@@ -16,6 +16,11 @@ public:
 protected:
     QString exitStatusHelp() const override;
     QStringList usageOrder() const override;
+
+private:
+    // A listing of everything that came out empty: the table has no partners, or no check was
+    // kept yet; said on standard error.
+    static void sayWhyNothingIsListed(const Invocation& call);
 };
 
 } // namespace Quorvane

@@ -1,5 +1,6 @@
 #include "cli/commands/ListCommand.h"
 
+#include "cli/DamageAdvice.h"
 #include "cli/StreamWrite.h"
 #include "cli/ToolStreams.h"
 #include "cli/commands/Invocation.h"
@@ -45,9 +46,14 @@ int ListCommand::execute(const Invocation& call)
 void ListCommand::listCsv(const Invocation& call)
 {
     FILE* out = call.streams().out();
-    PartnerCsv::exportTo(call.folder(),
-                         [out](const QByteArray& line) { StreamWrite::write(out, line); });
+    int lines = 0;
+    PartnerCsv::exportTo(call.folder(), [out, &lines](const QByteArray& line) {
+        StreamWrite::write(out, line);
+        ++lines;
+    });
     StreamWrite::flush(out);
+    if (lines <= 1) // the header row alone
+        call.streams().fail(noPartnersYet(call.folder()));
 }
 
 void ListCommand::listTable(const Invocation& call, bool json)
@@ -70,6 +76,8 @@ void ListCommand::listTable(const Invocation& call, bool json)
         text += columns.join(u'\t').toUtf8() + '\n';
     }
     call.streams().print(json ? QJsonDocument(partners).toJson(QJsonDocument::Indented) : text);
+    if (partners.isEmpty())
+        call.streams().fail(noPartnersYet(call.folder()));
 }
 
 } // namespace Quorvane

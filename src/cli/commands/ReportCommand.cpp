@@ -13,7 +13,8 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 ReportCommand::ReportCommand()
-    : Command(u"report"_s, u"FILE.html"_s, u"write a picture of the partners' links over time"_s,
+    : Command(u"report"_s, u"FILE.html"_s,
+              u"write an HTML report of the partners' links over time"_s,
               u"Write FILE.html, one page that any browser shows without a network: how many\n"
               u"partners' links were found, missing or could not be checked at their last check,\n"
               u"those newly lost first, and per partner its lights, reason, link report and a\n"
