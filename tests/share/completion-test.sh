@@ -106,12 +106,25 @@ expect 'quorvane-cli --version c'               ''
 expect 'quorvane-cli --version -'               ''
 expect 'quorvane-cli --dir tables --version '   ''
 
+# --name, find and remind complete the partners' names of the table the command line names, as
+# the tool lists them (the tool is found on PATH, as bash finds it).
+PATH=$(dirname "$tool"):$PATH
+"$tool" --dir tables init >/dev/null || fail "init in tables failed"
+printf 'Name,URL,ShortCheck\r\nAcme Ltd,acme.localhost/links,Acme\r\nAlpha,alpha.localhost/,Alpha\r\nBolt,bolt.localhost/,Bolt\r\n' >partners.csv
+"$tool" --dir tables import partners.csv >/dev/null || fail "import into tables failed"
+expect 'quorvane-cli --dir tables check --name A'  'Acme\ Ltd Alpha'
+expect 'quorvane-cli --dir=tables history --name ' 'Acme\ Ltd Alpha Bolt'
+expect 'quorvane-cli --dir tables find '           'Acme\ Ltd Alpha Bolt'
+expect 'quorvane-cli --dir tables remind B'        'Bolt'
+expect 'quorvane-cli --dir tables find Bolt '      ''
+expect 'quorvane-cli find '                        ''
+
 # The function is registered for the tool.
 [[ $(complete -p quorvane-cli) == "complete -F _quorvane_cli quorvane-cli" ]] ||
     fail "complete -p quorvane-cli gives '$(complete -p quorvane-cli)'"
 
 # Every command offers exactly the options its --help lists.
-for command in init list import export check history report repair; do
+for command in init list import export check find remind history report repair; do
     listed=$("$tool" "$command" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' |
         sort | tr '\n' ' ' | sed 's/ $//')
     [[ -n $listed ]] || fail "$command --help lists no options"
