@@ -81,9 +81,8 @@ TEST(DocumentsAgree, TheReadmeAndTheManualListEveryLinkWord)
     for (const QString& word : words) {
         const QRegularExpression bold(u"^\\.BR? (\"link: )?%1\"?( ,|$|;| \\(|,)"_s.arg(word),
                                       QRegularExpression::MultilineOption);
-        EXPECT_TRUE(bold.match(paragraph).hasMatch())
-                << word.toStdString() << " missing in\n"
-                << paragraph.toStdString();
+        EXPECT_TRUE(bold.match(paragraph).hasMatch()) << word.toStdString() << " missing in\n"
+                                                      << paragraph.toStdString();
     }
 }
 

@@ -34,8 +34,7 @@ const HintCase kCases[] = {
 };
 
 class NewcomerHints : public ::testing::TestWithParam<HintCase>
-{
-};
+{ };
 
 TEST_P(NewcomerHints, AFolderWithoutATableNamesTheCommandThatMakesOne)
 {
@@ -53,12 +52,13 @@ TEST_P(NewcomerHints, AnEmptyTableSaysHowToAddPartners)
     folder.createTable();
     const CliRun run = CliRun::of(QStringList{u"--dir"_s, folder.path()} + GetParam().arguments);
     EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err.toStdString();
-    EXPECT_EQ(run.err, "quorvane-cli: the table "
-                               + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8()
-                               + " has no partners yet; add them with: quorvane-cli --dir "
-                               + folder.path().toUtf8()
-                               + " import FILE.csv (with the columns that export writes), or in "
-                                 "the window\n");
+    EXPECT_EQ(run.err,
+              "quorvane-cli: the table "
+                      + QDir::toNativeSeparators(TableFile::path(folder.path())).toUtf8()
+                      + " has no partners yet; add them with: quorvane-cli --dir "
+                      + folder.path().toUtf8()
+                      + " import FILE.csv (with the columns that export writes), or in "
+                        "the window\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, NewcomerHints, ::testing::ValuesIn(kCases),

@@ -6,10 +6,9 @@
 #include "cli/commands/Invocation.h"
 #include "store/csv/PartnerCsv.h"
 #include "store/table/FieldNames.h"
-#include "store/table/PartnerTable.h"
+#include "store/table/PartnerRows.h"
 #include "text/VisibleText.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -58,26 +57,56 @@ void ListCommand::listCsv(const Invocation& call)
 
 void ListCommand::listTable(const Invocation& call, bool json)
 {
-    PartnerTable table(call.folder());
-    table.open();
-    QJsonArray partners;
-    QByteArray text;
-    for (table.first(); !table.eof(); table.next()) {
-        QJsonObject partner;
-        QStringList columns;
-        for (const FieldSchema& field : table.fields()) {
-            const QString value = table.fieldByName(field.name).text();
-            partner.insert(field.name, value);
-            if (field.name == FieldName::Name || field.name == FieldName::URL
-                || field.name == FieldName::LastFound)
-                columns.append(visibleText(value));
-        }
-        partners.append(partner);
-        text += columns.join(u'\t').toUtf8() + '\n';
+    // Streamed record by record from one query, so that a listing of any size holds one record.
+    PartnerRows rows(call.folder(),
+                     json ? QStringList()
+                          : QStringList{FieldName::Name, FieldName::URL, FieldName::LastFound});
+    FILE* out = call.streams().out();
+    int nameField = -1;
+    int urlField = -1;
+    int lastFoundField = -1;
+    for (int i = 0; i < rows.fields().size(); ++i) {
+        const QString& name = rows.fields().at(i).name;
+        if (name == FieldName::Name)
+            nameField = i;
+        else if (name == FieldName::URL)
+            urlField = i;
+        else if (name == FieldName::LastFound)
+            lastFoundField = i;
     }
-    call.streams().print(json ? QJsonDocument(partners).toJson(QJsonDocument::Indented) : text);
-    if (partners.isEmpty())
+    int listed = 0;
+    if (json)
+        StreamWrite::write(out, "[\n");
+    while (rows.next()) {
+        if (json) {
+            StreamWrite::write(out, (listed > 0 ? ",\n" : "") + jsonObject(rows));
+        } else {
+            QStringList columns;
+            for (int field : {nameField, urlField, lastFoundField}) {
+                if (field >= 0)
+                    columns.append(visibleText(rows.text(field)));
+            }
+            StreamWrite::write(out, columns.join(u'\t').toUtf8() + '\n');
+        }
+        ++listed;
+    }
+    if (json)
+        StreamWrite::write(out, listed > 0 ? "\n]\n" : "]\n");
+    StreamWrite::flush(out);
+    if (listed == 0)
         call.streams().fail(noPartnersYet(call.folder()));
+}
+
+QByteArray ListCommand::jsonObject(const PartnerRows& rows)
+{
+    // As an element of an indented array: every line of the indented object four blanks in, the
+    // last one without its line end.
+    QJsonObject partner;
+    for (int i = 0; i < rows.fields().size(); ++i)
+        partner.insert(rows.fields().at(i).name, rows.text(i));
+    QByteArray object = QJsonDocument(partner).toJson(QJsonDocument::Indented);
+    object.chop(1);
+    return "    " + object.replace("\n", "\n    ");
 }
 
 } // namespace Quorvane

@@ -30,11 +30,15 @@ int PartnerField::size() const
 
 QString PartnerField::text() const
 {
-    const QVariant value = record_->value(index_);
+    return textOf(kind(), record_->value(index_));
+}
+
+QString PartnerField::textOf(Kind kind, const QVariant& value)
+{
     if (value.isNull())
         return {};
-    if (kind() == Kind::Date) {
-        const QDate date = asDate();
+    if (kind == Kind::Date) {
+        const QDate date = QDate::fromString(value.toString().left(10), Qt::ISODate);
         return date.isValid() ? date.toString(Qt::ISODate) : value.toString();
     }
     return value.toString();

@@ -23,6 +23,9 @@ public:
     int size() const; // characters; 0 for memo and date fields
 
     QString text() const;
+    // The text of a stored value of a field of that kind: a date as YYYY-MM-DD (or as stored,
+    // when it is no date), anything else as it is, NULL as empty.
+    static QString textOf(Kind kind, const QVariant& value);
     void setText(const QString& text);
     QDate asDate() const;
     void setAsDate(const QDate& date);

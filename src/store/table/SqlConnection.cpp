@@ -51,6 +51,9 @@ SqlConnection::~SqlConnection()
 QSqlQuery SqlConnection::exec(const QString& sql, const QVariantList& values)
 {
     QSqlQuery query(db_);
+    // Read front to back only: otherwise Qt keeps a copy of every row read so far, so that a
+    // query over the whole table holds the whole table.
+    query.setForwardOnly(true);
     if (!query.prepare(sql))
         throw QvError(errorText(query));
     for (const QVariant& value : values)
