@@ -96,6 +96,10 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                  verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
                                          : QJsonValue(verdict.error)},
                 {u"blocked"_s, verdict.blocked},
+                {u"rendered"_s, verdict.rendered},
+                {u"render_note"_s,
+                 verdict.renderNote.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                              : QJsonValue(verdict.renderNote)},
                 {u"previous_status"_s,
                  verdict.previousStatus ? QJsonValue(Status::toInt(*verdict.previousStatus))
                                         : QJsonValue(QJsonValue::Null)},
@@ -127,6 +131,9 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += "\tlink: " + verdict.link.word().toUtf8();
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
+        if (!verdict.renderNote.isEmpty())
+            line += (verdict.rendered ? "\trendered: " : "\tscripts: ")
+                    + visibleText(verdict.renderNote).toUtf8();
     }
     line += '\n';
     // A verdict that cannot be written ends the run: the rest could not be written either.
