@@ -116,6 +116,28 @@ INSTANTIATE_TEST_SUITE_P(
                                      ".innerHTML = j.html; });</script>")}),
         [](const ::testing::TestParamInfo<WrittenLink>& row) { return row.param.name; });
 
+TEST_F(ScriptedPage, TheHistorySaysWhichVerdictCameFromARenderedPage)
+{
+    server.serveInTurn(
+            "/partners.html",
+            {LoopbackHttpServer::page(
+                     pageWith("<script>document.write(" + kLinkExpression + ");</script>")),
+             LoopbackHttpServer::page(pageWith("<a href=\"http://127.0.0.1:9/\">Me Example</a>"))});
+    add(server.url("/partners.html"));
+    EXPECT_TRUE(checkOne()[u"rendered"_s].toBool());
+    EXPECT_FALSE(checkOne()[u"rendered"_s].toBool());
+
+    const CliRun json = CliRun::in(folder.path(), {u"history"_s, u"--format"_s, u"json"_s});
+    ASSERT_EQ(json.jsonLines().size(), 2) << json.err.toStdString();
+    EXPECT_TRUE(json.jsonLines().at(0)[u"rendered"_s].toBool());
+    EXPECT_FALSE(json.jsonLines().at(1)[u"rendered"_s].toBool());
+    const QList<QByteArray> text
+            = CliRun::in(folder.path(), {u"history"_s}).out.trimmed().split('\n');
+    ASSERT_EQ(text.size(), 2);
+    EXPECT_TRUE(text.at(0).contains("(after the page's scripts ran)"));
+    EXPECT_FALSE(text.at(1).contains("scripts"));
+}
+
 TEST_F(ScriptedPage, ALinkThatThePageScriptsRemoveIsMissingAndSaidToBeRemoved)
 {
     setRender(u"always"_s);
