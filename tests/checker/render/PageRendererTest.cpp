@@ -5,6 +5,7 @@
 #include "fixtures/LoopbackHttpServer.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QUrl>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -87,6 +88,35 @@ TEST(PageRenderer, ACancelledRenderEndsItsBrowserWithItsWholeGroup)
 
     EXPECT_EQ(rendered.outcome, RenderedPage::Outcome::Cancelled);
     EXPECT_EQ(RenderGroups::running(), 0U);
+    EXPECT_EQ(RenderFixture::browsersRunningIn(folder.path()), 0);
+}
+
+// A browser that never writes its document and leaves a helper of its own behind.
+constexpr char kStuckBrowser[] = "#!/bin/sh\n"
+                                 "if [ \"$1\" != helper ]; then \"$0\" helper \"$@\" & fi\n"
+                                 "while :; do sleep 1; done\n";
+
+TEST(PageRenderer, ABrowserStillBusyAtTheLimitIsKilledWithEveryProcessItStarted)
+{
+    TestFolder folder;
+    qputenv("TMPDIR", folder.path().toUtf8());
+    const QString program = folder.path() + u"/stuck-browser"_s;
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write(kStuckBrowser);
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ClientSettings client = rendering();
+    client.renderProgram = program;
+    client.renderLimit = std::chrono::milliseconds(1000);
+    const std::atomic<bool> cancelled = false;
+
+    const RenderedPage rendered
+            = PageRenderer(client).render(QUrl(u"http://127.0.0.1:9/"_s), cancelled);
+    qunsetenv("TMPDIR");
+
+    EXPECT_EQ(rendered.outcome, RenderedPage::Outcome::CutAtLimit);
+    EXPECT_EQ(rendered.failure, u"the page's scripts were still running after 1 s"_s);
     EXPECT_EQ(RenderFixture::browsersRunningIn(folder.path()), 0);
 }
 
