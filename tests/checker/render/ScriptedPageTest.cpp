@@ -138,6 +138,22 @@ TEST_F(ScriptedPage, TheHistorySaysWhichVerdictCameFromARenderedPage)
     EXPECT_FALSE(text.at(1).contains("scripts"));
 }
 
+TEST_F(ScriptedPage, TheReportSaysTheLatestVerdictCameFromARenderedPage)
+{
+    server.serve("/partners.html",
+                 LoopbackHttpServer::page(
+                         pageWith("<script>document.write(" + kLinkExpression + ");</script>")));
+    add(server.url("/partners.html"));
+    EXPECT_TRUE(checkOne()[u"rendered"_s].toBool());
+
+    const QString file = folder.path() + u"/report.html"_s;
+    const CliRun report = CliRun::in(folder.path(), {u"report"_s, file});
+    ASSERT_EQ(report.exitCode, 0) << report.err.toStdString();
+    QFile page(file);
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(page.readAll().contains("<div class=\"rendered\">after the page's scripts ran"));
+}
+
 TEST_F(ScriptedPage, ALinkThatThePageScriptsRemoveIsMissingAndSaidToBeRemoved)
 {
     setRender(u"always"_s);
