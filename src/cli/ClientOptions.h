@@ -16,6 +16,7 @@ struct ClientOptions {
     QStringList headers;              // added to the file's, replacing one of the same name
     std::optional<QString> perHost;
     std::optional<QString> hostPause; // seconds
+    std::optional<QString> render;    // never, auto or always
 
     // Applies the options to the settings. Returns why an option cannot be used (naming it, but
     // never a password), or an empty text.

@@ -1,3 +1,4 @@
+#include "cli/ClientOptions.h"
 #include "store/settings/Settings.h"
 #include "support/TestFolder.h"
 
@@ -56,6 +57,18 @@ TEST_F(RenderSettings, AValueThatCannotBeUsedIsAProblemNamedByItsKey)
     EXPECT_TRUE(problems.at(0).startsWith(u"render: 'sometimes'"_s));
     EXPECT_TRUE(problems.at(1).startsWith(u"render_limit: '0'"_s));
     EXPECT_TRUE(problems.at(2).startsWith(u"QUORVANE_RENDER: 'maybe'"_s));
+}
+
+TEST(RenderOption, TheToolsOptionOverridesTheSettingAndAnUnknownModeIsNamed)
+{
+    ClientSettings client;
+    client.render = ClientSettings::Render::Always;
+    ClientOptions options;
+    options.render = u"never"_s;
+    EXPECT_TRUE(options.applyTo(client).isEmpty());
+    EXPECT_EQ(client.render, ClientSettings::Render::Never);
+    options.render = u"often"_s;
+    EXPECT_EQ(options.applyTo(client), u"--render: 'often' is not never, auto or always"_s);
 }
 
 } // namespace
