@@ -33,12 +33,11 @@ CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimi
     , judgeThreads_(judgeThreads > 0 ? judgeThreads : JudgePool::defaultThreads())
     , caches_(limits.myPages)
 {
-    if (limits.client.render != ClientSettings::Render::Never) {
-        rendering_ = std::make_shared<PageRendering>(limits.client);
-        judge_ = [rendering = rendering_](const PartnerToCheck& partner, const FetchResult& page) {
-            return rendering->judge(partner, page);
-        };
-    }
+    // Even under render=never: a partner may have a mode of its own.
+    rendering_ = std::make_shared<PageRendering>(limits.client);
+    judge_ = [rendering = rendering_](const PartnerToCheck& partner, const FetchResult& page) {
+        return rendering->judge(partner, page);
+    };
 }
 
 void CheckRun::execute()
@@ -63,8 +62,7 @@ void CheckRun::execute()
         failure = QString::fromUtf8(error.what());
     }
     // A browser still loading a page for a judgement left behind is ended now, not at its limit.
-    if (rendering_)
-        rendering_->cancel();
+    rendering_->cancel();
     // Verdicts judged before an error or a stop go on without what robots.txt would have added.
     fetcher_ = nullptr;
     caches_.end();

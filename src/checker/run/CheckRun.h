@@ -96,7 +96,8 @@ private:
     FetchLimits limits_;
     int judgeThreads_;
     Judge judge_ = &CheckRun::judge;
-    // Pages built by scripts, judged as a browser shows them; none when the settings say never.
+    // Pages built by scripts, judged as a browser shows them where the settings or the partner
+    // ask for it.
     std::shared_ptr<PageRendering> rendering_;
     // A judgement under way, with the partner it judges, for a confirmation.
     struct Judging {

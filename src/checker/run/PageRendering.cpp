@@ -79,13 +79,15 @@ QString PageRendering::noteOf(const PartnerVerdict& sent, const PartnerVerdict& 
 bool PageRendering::wanted(const PartnerToCheck& partner, const PartnerVerdict& sent,
                            const FetchResult& page) const
 {
+    // The partner's own mode stands for the settings'.
+    const ClientSettings::Render mode = ClientSettings::renderOf(partner.render).value_or(mode_);
     // A page that could not be fetched or judged has nothing a browser would show otherwise.
-    if (mode_ == ClientSettings::Render::Never || !page.ok || page.body.size() < kMinimumPageLength
+    if (mode == ClientSettings::Render::Never || !page.ok || page.body.size() < kMinimumPageLength
         || !sent.error.isEmpty())
         return false;
     if (!holdsScripts(page.body))
         return false;
-    return mode_ == ClientSettings::Render::Always || mayChange(partner, sent);
+    return mode == ClientSettings::Render::Always || mayChange(partner, sent);
 }
 
 PartnerVerdict PageRendering::judge(const PartnerToCheck& partner, const FetchResult& page) const

@@ -11,7 +11,8 @@ namespace Quorvane {
 
 // Judges a partner's page as a search engine sees it when the page is built by scripts: where
 // the page as sent cannot decide the verdict (it lacks the minimum text, the preferred code or
-// the link, and holds a script), or for every page with scripts when the settings say always,
+// the link, and holds a script), or for every page with scripts when the settings (or the
+// partner's own mode, PartnerToCheck::render, which stands for them) say always,
 // the page is loaded in headless Chromium (PageRenderer) and the document its scripts built is
 // judged instead: the texts, the preferred code and the link report. The verdict says so
 // (rendered, and a note of what the scripts changed); a render that fails or is cut at its

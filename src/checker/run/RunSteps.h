@@ -33,6 +33,9 @@ struct PartnerToCheck {
     // The page of the user's own site that links to this partner, when the user named one for
     // it; read beside the links pages of the settings.
     QString myPage;
+    // Whether this partner's page is rendered (never, auto, always) when the user decided it for
+    // the partner apart from the settings (PartnerRenderModes); empty for the settings' mode.
+    QString render;
 };
 
 // The verdict on one partner, handed over to whoever shows it.

@@ -1,7 +1,10 @@
 #include "RenderFixture.h"
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "store/history/PartnerRenderModes.h"
 #include "store/settings/Settings.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
@@ -250,6 +253,40 @@ INSTANTIATE_TEST_SUITE_P(
                           UnrenderedCase{"WithoutScripts", u"always"_s,
                                          pageWith("<p>no link here</p>"), false}),
         [](const ::testing::TestParamInfo<UnrenderedCase>& row) { return row.param.name; });
+
+struct PartnerMode {
+    const char* name;
+    QString settings;
+    QString partner;
+    bool rendered;
+};
+
+class PartnerOwnMode : public ScriptedPage, public ::testing::WithParamInterface<PartnerMode>
+{ };
+
+TEST_P(PartnerOwnMode, StandsForTheSettingsMode)
+{
+    setRender(GetParam().settings);
+    server.serve("/partners.html",
+                 LoopbackHttpServer::page(
+                         pageWith("<script>document.write(" + kLinkExpression + ");</script>")));
+    add(server.url("/partners.html"));
+    SqlConnection connection(TableFile::existingPath(folder.path()));
+    PartnerRenderModes(connection).set({u"scripted"_s, 0}, GetParam().partner);
+
+    const QJsonObject verdict = checkOne();
+    EXPECT_EQ(verdict[u"rendered"_s].toBool(), GetParam().rendered);
+    EXPECT_EQ(verdict[u"min_found"_s].toBool(), GetParam().rendered);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PartnerOwnMode,
+                         ::testing::Values(PartnerMode{"RenderedWhereTheSettingsSayNever",
+                                                       u"never"_s, u"always"_s, true},
+                                           PartnerMode{"NotRenderedWhereTheSettingsSayAlways",
+                                                       u"always"_s, u"never"_s, false}),
+                         [](const ::testing::TestParamInfo<PartnerMode>& row) {
+                             return row.param.name;
+                         });
 
 TEST_F(ScriptedPage, AsRootWithoutLeaveToDropTheSandboxNothingRendersAndTheVerdictSaysWhy)
 {
