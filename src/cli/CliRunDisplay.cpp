@@ -108,6 +108,10 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                  verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
                                          : QJsonValue(verdict.error)},
                 {u"blocked"_s, verdict.blocked},
+                {u"rendered"_s, verdict.rendered},
+                {u"render_note"_s,
+                 verdict.renderNote.isEmpty() ? QJsonValue(QJsonValue::Null)
+                                              : QJsonValue(verdict.renderNote)},
                 {u"previous_status"_s,
                  verdict.previousStatus ? QJsonValue(Status::toInt(*verdict.previousStatus))
                                         : QJsonValue(QJsonValue::Null)},
@@ -139,6 +143,9 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += "\tlink: " + verdict.link.word().toUtf8();
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
+        if (!verdict.renderNote.isEmpty())
+            line += (verdict.rendered ? "\trendered: " : "\tscripts: ")
+                    + visibleText(verdict.renderNote).toUtf8();
         const QString change = changeWords(verdict);
         if (!change.isEmpty())
             line += '\t' + change.toUtf8();

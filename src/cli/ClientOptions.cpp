@@ -65,6 +65,12 @@ QString ClientOptions::applyTo(ClientSettings& client) const
                 [&](const QString& kept) { return headerName(kept) == headerName(header); });
         client.headers.append(header);
     }
+    if (render) {
+        const std::optional<ClientSettings::Render> mode = ClientSettings::renderOf(*render);
+        if (!mode)
+            return u"--render: '%1' is not never, auto or always"_s.arg(*render);
+        client.render = *mode;
+    }
     if (const QString fault = applyProxy(client); !fault.isEmpty())
         return fault;
     return applyPoliteness(client);

@@ -19,6 +19,7 @@ struct ClientOptions {
     QStringList headers;              // added to the file's, replacing one of the same name
     std::optional<QString> perHost;
     std::optional<QString> hostPause; // seconds
+    std::optional<QString> render;    // never, auto or always
 
     // The options as check and find take them, each written once for both.
     static const CommandOption kUserAgent;

@@ -67,6 +67,8 @@ QByteArray textLine(const HistoryEntry& entry)
         line += u": "_s + visibleText(entry.reason);
     if (entry.confirmed)
         line += u" (confirmed by a second fetch)"_s;
+    if (entry.rendered)
+        line += u" (after the page's scripts ran)"_s;
     QStringList changes;
     if (!entry.link.isEmpty()) {
         const LinkReport report = LinkReport::fromJson(linkOf(entry));
@@ -117,6 +119,7 @@ QByteArray jsonLine(const HistoryEntry& entry)
             {u"error"_s, entry.reason.isEmpty() ? null : QJsonValue(entry.reason)},
             {u"link"_s, entry.link.isEmpty() ? null : QJsonValue(linkOf(entry))},
             {u"confirmed"_s, entry.confirmed},
+            {u"rendered"_s, entry.rendered},
             {u"my_link"_s, entry.myLink.isEmpty() ? null : QJsonValue(entry.myLink)},
             {u"balance"_s, entry.balance.isEmpty() ? null : QJsonValue(entry.balance)},
             {u"balance_before"_s,

@@ -72,6 +72,7 @@ td.history { width: 290px; }
 .verdict { overflow-wrap: anywhere; }
 .since { color: #a61b12; font-size: 12.5px; font-weight: 600; }
 .when { color: #7b8794; font-size: 12px; }
+.rendered { color: #52606d; font-size: 12px; font-style: italic; }
 td.link { color: #3e4c59; font-size: 12.5px; overflow-wrap: anywhere; }
 td.link .placing { color: #7b8794; }
 td.link .changed, td.trade .changed { color: #9a5b00; }
@@ -325,6 +326,8 @@ QString row(const ReportPartner& partner, bool withTrade)
             ? partner.reason
             : meaning(partner.checked ? partner.code : StatusCode::NotChecked);
     html += u"<td class=\"verdict\"><div class=\"verdict-text\">"_s + escape(verdict) + u"</div>"_s;
+    if (partner.checked && partner.rendered)
+        html += u"<div class=\"rendered\">after the page's scripts ran</div>"_s;
     if (partner.lostSince.isValid())
         html += u"<div class=\"since\">missing since "_s + timeElement(partner.lostSince)
                 + u"</div>"_s;

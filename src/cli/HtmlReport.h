@@ -29,6 +29,7 @@ struct ReportPartner {
     std::optional<bool> found;                // of the latest check, as in ReportCheck
     QString reason;                           // of the latest check
     bool blocked = false;      // the latest check was turned away by a wall against robots
+    bool rendered = false;     // the latest check judged the page as a browser showed it
     LinkReport link;           // of the latest check; link.made false when there is none
     QList<ReportCheck> recent; // up to its last 30 checks, oldest first (latest included)
     bool newlyLost = false;    // missing now, found at its previous check that could be made

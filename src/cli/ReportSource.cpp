@@ -61,6 +61,7 @@ ReportPartner partner(const QString& name, const QString& url, const QList<Histo
     partner.reason = latest.reason;
     // The reason is what the history keeps of a wall: its words say so.
     partner.blocked = !latest.found && isBlockedReason(latest.reason);
+    partner.rendered = latest.rendered;
     if (!latest.link.isEmpty())
         partner.link = LinkReport::fromJson(QJsonDocument::fromJson(latest.link).object());
     partner.newlyLost = newlyLost(recent);

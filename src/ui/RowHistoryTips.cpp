@@ -45,6 +45,11 @@ QString RowHistoryTips::historyLine(const QString& name, int twin)
         if (!history_)
             history_ = std::make_unique<CheckHistory>(folder_, CheckHistory::Mode::Read);
         QString line = history_->summary(name, kChecksSummed, twin);
+        // A verdict on the page as a browser showed it says so: the page as sent differs.
+        if (const QList<HistoryEntry> latest = history_->recent(name, 1, twin);
+            !latest.isEmpty() && latest.last().rendered)
+            line += (line.isEmpty() ? QString() : u"; "_s)
+                    + u"the latest verdict came after the page's scripts ran"_s;
         // A request for the link back joins the line ("asked on DATE, no link for N days since").
         SqlConnection connection(TableFile::existingPath(folder_));
         if (const auto asked = PartnerEvents(connection).lastAsked({name, twin}))

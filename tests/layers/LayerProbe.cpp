@@ -21,6 +21,9 @@
 #if __has_include("checker/page/PageLinks.h") != QV_SEES_CHECKER_PAGE
 #error "checker/page/ visible against the layering"
 #endif
+#if __has_include("checker/render/PageRenderer.h") != QV_SEES_CHECKER_RENDER
+#error "checker/render/ visible against the layering"
+#endif
 #if __has_include("checker/run/CheckRun.h") != QV_SEES_CHECKER_RUN
 #error "checker/run/ visible against the layering"
 #endif

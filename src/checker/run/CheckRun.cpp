@@ -4,6 +4,7 @@
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
+#include "checker/run/PageRendering.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -32,6 +33,11 @@ CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimi
     , judgeThreads_(judgeThreads > 0 ? judgeThreads : JudgePool::defaultThreads())
     , caches_(limits.myPages)
 {
+    // Even under render=never: a partner may have a mode of its own.
+    rendering_ = std::make_shared<PageRendering>(limits.client);
+    judge_ = [rendering = rendering_](const PartnerToCheck& partner, const FetchResult& page) {
+        return rendering->judge(partner, page);
+    };
 }
 
 void CheckRun::execute()
@@ -55,6 +61,8 @@ void CheckRun::execute()
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
+    // A browser still loading a page for a judgement left behind is ended now, not at its limit.
+    rendering_->cancel();
     // Verdicts judged before an error or a stop go on without what robots.txt would have added.
     fetcher_ = nullptr;
     caches_.end();

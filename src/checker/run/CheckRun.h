@@ -15,6 +15,8 @@
 
 namespace Quorvane {
 
+class PageRendering;
+
 // One check run: every partner (or only the selected one) in table order, each page fetched on
 // the calling thread and judged on a small pool of threads (JudgePool), every step that touches
 // the window or the table done through RunSteps. The calling thread never waits for a judgement
@@ -94,6 +96,9 @@ private:
     FetchLimits limits_;
     int judgeThreads_;
     Judge judge_ = &CheckRun::judge;
+    // Pages built by scripts, judged as a browser shows them where the settings or the partner
+    // ask for it.
+    std::shared_ptr<PageRendering> rendering_;
     // A judgement under way, with the partner it judges, for a confirmation.
     struct Judging {
         std::future<PartnerVerdict> verdict;

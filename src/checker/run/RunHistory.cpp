@@ -146,6 +146,7 @@ HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime&
     entry.confirmed = verdict.confirmed;
     entry.myLink = verdict.myLink;
     entry.balance = verdict.balance;
+    entry.rendered = verdict.rendered;
     if (verdict.link.made)
         entry.link = QJsonDocument(verdict.link.toJson()).toJson(QJsonDocument::Compact);
     return entry;

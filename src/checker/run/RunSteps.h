@@ -33,6 +33,9 @@ struct PartnerToCheck {
     // The page of the user's own site that links to this partner, when the user named one for
     // it; read beside the links pages of the settings.
     QString myPage;
+    // Whether this partner's page is rendered (never, auto, always) when the user decided it for
+    // the partner apart from the settings (PartnerRenderModes); empty for the settings' mode.
+    QString render;
 };
 
 // The verdict on one partner, handed over to whoever shows it.
@@ -51,6 +54,11 @@ struct PartnerVerdict {
     bool stamp = false;     // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;        // made when the page was judged and there were sites to look for
     QByteArray pageAddress; // where the judged page came from, after redirects
+    // The page was judged as a browser showed it, after its scripts ran (see PageRendering),
+    // and what that changed: "found after the page's scripts ran", "link removed by the page's
+    // scripts", ...; or why a page that needed it was not rendered. Empty when nothing was said.
+    bool rendered = false;
+    QString renderNote;
     // When the user names links pages of their own: whether one links to the partner's site
     // ("followed", "nofollow", "none", "unknown") and how the trade stands (see TradeBalance).
     QString myLink;

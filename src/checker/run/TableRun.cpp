@@ -3,6 +3,7 @@
 #include "checker/run/RunDisplay.h"
 #include "checker/run/RunHistory.h"
 #include "store/history/PartnerMyPages.h"
+#include "store/history/PartnerRenderModes.h"
 #include "store/table/DateStamps.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
@@ -39,6 +40,7 @@ void TableRun::begin(bool selectedOnly)
     if (!unreadable.isEmpty())
         display_.defaultsUnreadable(unreadable);
     myPages_ = PartnerMyPages(table_.connection()).all();
+    renderModes_ = PartnerRenderModes(table_.connection()).all();
     if (options_.keepHistory)
         history_ = std::make_unique<RunHistory>(table_);
     if (!selectedOnly)
@@ -63,6 +65,7 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     partner.defaultLongCheck = defaultLongCheck_;
     partner.extraSites = options_.extraSites;
     partner.myPage = myPages_.value({partner.name, partner.record.twin});
+    partner.render = renderModes_.value({partner.name, partner.record.twin});
     if (history_ && partner.readError.isEmpty())
         partner.foundBefore = history_->foundBefore({partner.name, partner.record.twin});
     return partner;

@@ -57,9 +57,10 @@ private:
     PartnerTable& table_;
     RunDisplay& display_;
     TableRunOptions options_;
-    QString defaultLongCheck_;            // long.txt as the run began, for the link report
-    QHash<PartnerKey, QString> myPages_;  // the partners' own pages of the user's, as it began
-    std::unique_ptr<RunHistory> history_; // during the run, when it is kept
+    QString defaultLongCheck_;               // long.txt as the run began, for the link report
+    QHash<PartnerKey, QString> myPages_;     // the partners' own pages of the user's, as it began
+    QHash<PartnerKey, QString> renderModes_; // the partners' own render modes, as it began
+    std::unique_ptr<RunHistory> history_;    // during the run, when it is kept
     QString historyFailure_;
     QStringList newlyLost_;
     QStringList linkChanges_;

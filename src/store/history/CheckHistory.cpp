@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 const QString kColumns = u"Name, Checked, Status, Found, Reason, Link, Twin, Confirmed, MyLink, "
-                         u"Balance, BalanceBefore"_s;
+                         u"Balance, BalanceBefore, Rendered"_s;
 
 const QStringList kSchema = {
         // Previous: the row of the same name's check before this one.
@@ -23,10 +23,11 @@ const QStringList kSchema = {
         // Confirmed: 1 for a miss that a second fetch of the page confirmed.
         // MyLink, Balance: the user's side of the trade and how it stood (NULL when no page of
         // the user's was looked at); BalanceBefore: the known balance this check changed.
+        // Rendered: 1 for a verdict on the page as a browser showed it, after its scripts ran.
         u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
         u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER, "
         u"Twin INTEGER NOT NULL DEFAULT 0, Confirmed INTEGER NOT NULL DEFAULT 0, MyLink TEXT, "
-        u"Balance TEXT, BalanceBefore TEXT)"_s,
+        u"Balance TEXT, BalanceBefore TEXT, Rendered INTEGER NOT NULL DEFAULT 0)"_s,
         // Rows come in time order: the index grows at its end only.
         u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
         // Derived data, read whole at every run and written once per check, so kept small: times
@@ -96,7 +97,7 @@ HistoryEntry entryOf(const QSqlQuery& row)
     return {row.value(0).toString(), timeOf(row.value(1)),      StatusCode(row.value(2).toInt()),
             foundOf(row.value(3)),   row.value(4).toString(),   row.value(5).toString().toUtf8(),
             row.value(6).toInt(),    row.value(7).toInt() != 0, row.value(8).toString(),
-            row.value(9).toString(), row.value(10).toString()};
+            row.value(9).toString(), row.value(10).toString(),  row.value(11).toInt() != 0};
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
@@ -179,6 +180,15 @@ void addBalances(SqlConnection& connection)
     }
 }
 
+// A history kept before pages were rendered: none of its verdicts came from a rendered page.
+void addRendered(SqlConnection& connection)
+{
+    if (historyTableExists(connection)
+        && !hasColumn(connection, u"PartnerHistory"_s, u"Rendered"_s))
+        connection.exec(
+                u"ALTER TABLE PartnerHistory ADD COLUMN Rendered INTEGER NOT NULL DEFAULT 0"_s);
+}
+
 // The standings as the history gives them, written anew: when PartnerStanding was dropped or
 // emptied by hand while the history was kept.
 void deriveStandings(SqlConnection& connection)
@@ -252,6 +262,7 @@ void CheckHistory::prepare(SqlConnection& connection)
     separateTwins(connection);
     addConfirmations(connection);
     addBalances(connection);
+    addRendered(connection);
     for (const QString& statement : kSchema)
         connection.exec(statement);
     const bool noStandings
@@ -337,7 +348,7 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*insert_,
                        u"INSERT INTO PartnerHistory (%1, Previous) "
-                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
+                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*upsert_, kStoreStanding);
     }
@@ -373,7 +384,8 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
         insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
         insert_->bindValue(10, step.balanceChanged() ? QVariant(step.before.balance) : noText);
-        insert_->bindValue(11, step.before.latest ? QVariant(step.before.latest) : noRow);
+        insert_->bindValue(11, int(entry.rendered));
+        insert_->bindValue(12, step.before.latest ? QVariant(step.before.latest) : noRow);
         execOrThrow(*insert_);
         step.after.latest = insert_->lastInsertId().toLongLong();
         storeStanding(entry.key(), step.after);

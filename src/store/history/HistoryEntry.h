@@ -43,6 +43,7 @@ struct HistoryEntry {
     // The known balance before this check, when this check changed it; empty otherwise. Set
     // when the check is kept.
     QString balanceBefore;
+    bool rendered = false; // judged on the page as a browser showed it, after its scripts ran
 
     PartnerKey key() const { return {name, twin}; }
 };

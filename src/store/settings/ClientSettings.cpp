@@ -76,6 +76,28 @@ QString ClientSettings::proxyUrlFault(const QString& url)
     return {};
 }
 
+QString ClientSettings::renderWord(Render render)
+{
+    switch (render) {
+    case Render::Never:
+        return u"never"_s;
+    case Render::WhereNeeded:
+        return u"auto"_s;
+    case Render::Always:
+        return u"always"_s;
+    }
+    return {};
+}
+
+std::optional<ClientSettings::Render> ClientSettings::renderOf(QStringView word)
+{
+    for (const Render render : {Render::Never, Render::WhereNeeded, Render::Always}) {
+        if (word.trimmed().compare(renderWord(render), Qt::CaseInsensitive) == 0)
+            return render;
+    }
+    return std::nullopt;
+}
+
 QStringList ClientSettings::faults() const
 {
     QStringList found;
@@ -96,6 +118,9 @@ QStringList ClientSettings::faults() const
     if (hostPause.count() < 0 || hostPause > kMaxHostPause)
         found.append(
                 u"the pause per host must be 0 to %1 seconds"_s.arg(kMaxHostPause.count() / 1000));
+    if (renderLimit.count() <= 0 || renderLimit > kMaxRenderLimit)
+        found.append(u"the render limit must be more than 0 and at most %1 seconds"_s.arg(
+                kMaxRenderLimit.count() / 1000));
     return found;
 }
 

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <chrono>
+#include <optional>
 
 namespace Quorvane {
 
@@ -20,6 +21,12 @@ struct ClientSettings {
         Http10,
         Newest // whatever libcurl offers: HTTP/2 over TLS where the site has it, else HTTP/1.1
     };
+    // When a page is loaded in a browser engine, its scripts run, before it is judged.
+    enum class Render {
+        Never,
+        WhereNeeded, // when the page as sent lacks the texts or the link and holds scripts
+        Always       // every page that holds scripts, even when the page as sent passes
+    };
 
     static constexpr QStringView kClassicUserAgent
             = u"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT";
@@ -27,6 +34,9 @@ struct ClientSettings {
             = u"Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0";
     static constexpr int kMaxConnectionsPerHost = 16;
     static constexpr std::chrono::milliseconds kMaxHostPause{60000};
+    static constexpr std::chrono::milliseconds kMaxRenderLimit{300000};
+    // The environment variable that overrides the render setting: never, auto or always.
+    static constexpr QStringView kRenderVariable = u"QUORVANE_RENDER";
 
     // The program's own user agent, "Quorvane/" and its version.
     static QString ownUserAgent();
@@ -40,6 +50,15 @@ struct ClientSettings {
     int connectionsPerHost = 2;
     std::chrono::milliseconds hostPause{0}; // between the starts of two requests to one host
     HttpVersion httpVersion = HttpVersion::Http10;
+    Render render = Render::WhereNeeded;
+    std::chrono::milliseconds renderLimit{20000}; // longest render of one page
+    // As root, Chromium's sandbox cannot start: it renders only when this allows it without.
+    bool renderWithoutSandbox = false;
+    QString renderProgram; // the browser; empty for chromium on the PATH
+
+    // "never", "auto", "always", and back; an unknown word gives nothing.
+    static QString renderWord(Render render);
+    static std::optional<Render> renderOf(QStringView word);
 
     // Why a value cannot be used, or an empty text when it can. Nothing is sent before these
     // have passed, so no text from a settings file or a command line reaches a request line or

@@ -115,6 +115,50 @@ void readPoliteness(const QSettings& file, Settings::Read& read)
     }
 }
 
+void readRender(const QSettings& file, Settings::Read& read)
+{
+    ClientSettings& client = read.client;
+    if (const QString word = text(file, u"client/render"_s).trimmed(); !word.isEmpty()) {
+        if (const auto render = ClientSettings::renderOf(word))
+            client.render = *render;
+        else
+            read.problems.append(u"render: '%1' is not never, auto or always"_s.arg(word));
+    }
+    if (const QString limit = text(file, u"client/render_limit"_s).trimmed(); !limit.isEmpty()) {
+        bool numeric = false;
+        const double seconds = limit.toDouble(&numeric);
+        const double most = double(ClientSettings::kMaxRenderLimit.count()) / 1000;
+        if (numeric && std::isfinite(seconds) && seconds > 0 && seconds <= most)
+            client.renderLimit = milliseconds(qMax(1LL, std::llround(seconds * 1000)));
+        else
+            read.problems.append(
+                    u"render_limit: '%1' is not a number of seconds above 0 and up to %2"_s
+                            .arg(limit)
+                            .arg(most));
+    }
+    const QString sandbox = text(file, u"client/render_without_sandbox"_s).trimmed().toLower();
+    if (sandbox == u"true"_s || sandbox == u"1"_s)
+        client.renderWithoutSandbox = true;
+    else if (!sandbox.isEmpty() && sandbox != u"false"_s && sandbox != u"0"_s)
+        read.problems.append(
+                u"render_without_sandbox: '%1' is neither true nor false"_s.arg(sandbox));
+    client.renderProgram = text(file, u"client/render_program"_s).trimmed();
+}
+
+// QUORVANE_RENDER overrides the file's render setting, for one run or one session.
+void readRenderVariable(Settings::Read& read)
+{
+    const QString word
+            = qEnvironmentVariable(ClientSettings::kRenderVariable.toLatin1().constData());
+    if (word.trimmed().isEmpty())
+        return;
+    if (const auto render = ClientSettings::renderOf(word))
+        read.client.render = *render;
+    else
+        read.problems.append(u"%1: '%2' is not never, auto or always"_s.arg(
+                ClientSettings::kRenderVariable, word));
+}
+
 void readClient(QSettings& file, Settings::Read& read)
 {
     ClientSettings& client = read.client;
@@ -133,6 +177,7 @@ void readClient(QSettings& file, Settings::Read& read)
         client.httpVersion = ClientSettings::HttpVersion::Newest;
     else
         read.problems.append(u"http_version: '%1' is neither 1.0 nor newest"_s.arg(version));
+    readRender(file, read);
 }
 
 void readMine(QSettings& file, Settings::Read& read)
@@ -221,17 +266,18 @@ Settings::Read Settings::read(const QString& folder)
 {
     Read read;
     const QString file = path(folder);
-    if (!QFile::exists(file))
-        return read;
-    QSettings settings(file, QSettings::IniFormat);
-    if (settings.status() != QSettings::NoError) {
-        read.problems.append(u"the file cannot be read"_s);
-        return read;
+    if (QFile::exists(file)) {
+        QSettings settings(file, QSettings::IniFormat);
+        if (settings.status() != QSettings::NoError) {
+            read.problems.append(u"the file cannot be read"_s);
+        } else {
+            readClient(settings, read);
+            readMine(settings, read);
+            readFind(settings, read);
+            keepPrivate(file, read);
+        }
     }
-    readClient(settings, read);
-    readMine(settings, read);
-    readFind(settings, read);
-    keepPrivate(file, read);
+    readRenderVariable(read);
     return read;
 }
 

@@ -22,6 +22,12 @@ namespace Quorvane {
 //   per_host=2                 (connections to one host, 1 to 16)
 //   host_pause=0.5             (seconds between two requests to one host, 0 to 60)
 //   http_version=1.0           (or newest)
+//   render=auto                (never, auto: load a page in headless Chromium and judge what
+//                               its scripts built when the page as sent lacks the texts or the
+//                               link and holds scripts, or always; QUORVANE_RENDER overrides)
+//   render_limit=20            (seconds one page's render may take, above 0 up to 300)
+//   render_without_sandbox=false (as root Chromium's sandbox cannot run: true renders without)
+//   render_program=            (the browser; empty for chromium on the PATH)
 //
 //   [find]
 //   pages=300                  (requests a search of a partner's site makes at most, 1 to 10000)
@@ -65,9 +71,10 @@ public:
     static QString myPageFault(const QString& address);
     // The search and reminder settings, a value that cannot be used an error likewise.
     static FindSettings loadFind(const QString& folder);
-    // Writes every client setting, and, when given, the user's own links pages, leaving the
-    // other sections as they are. Throws QvError when a setting or a page has a fault or the
-    // file cannot be written; nothing is written then.
+    // Writes every client setting but the render's (which the file keeps as they were), and,
+    // when given, the user's own links pages, leaving the other sections as they are. Throws
+    // QvError when a setting or a page has a fault or the file cannot be written; nothing is
+    // written then.
     static void save(const QString& folder, const ClientSettings& settings);
     static void save(const QString& folder, const ClientSettings& settings,
                      const QStringList& myPages);
