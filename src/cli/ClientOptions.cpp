@@ -38,10 +38,15 @@ const CommandOption ClientOptions::kHostPause{
         .valueName = u"SECONDS"_s,
         .text = u"pause between two requests to one host, 0 to 60"_s};
 
+const CommandOption ClientOptions::kRender{
+        .name = u"render"_s,
+        .valueName = u"MODE"_s,
+        .text = u"never, auto or always: load pages built by scripts in Chromium"_s};
+
 ClientOptions ClientOptions::given(const Invocation& call)
 {
-    return {call.given(kUserAgent), call.given(kProxy), call.values(kHeader), call.given(kPerHost),
-            call.given(kHostPause)};
+    return {call.given(kUserAgent), call.given(kProxy),     call.values(kHeader),
+            call.given(kPerHost),   call.given(kHostPause), call.given(kRender)};
 }
 
 QString ClientOptions::applyTo(ClientSettings& client) const

@@ -27,6 +27,8 @@ struct ClientOptions {
     static const CommandOption kHeader;
     static const CommandOption kPerHost;
     static const CommandOption kHostPause;
+    // check's only: whether pages built by scripts are loaded in a browser (see ClientSettings).
+    static const CommandOption kRender;
     // Those of the options call was given.
     static ClientOptions given(const Invocation& call);
 

@@ -405,12 +405,12 @@ INSTANTIATE_TEST_SUITE_P(
                                 "[--require-followed] [--notify] [--no-history] [--read-only] "
                                 "[--user-agent UA] "
                                 "[--proxy PROXY] [--header LINE]... [--per-host N] "
-                                "[--host-pause SECONDS]",
+                                "[--host-pause SECONDS] [--render MODE]",
                                 {"--no-crunch", "--name NAME", "--format FORMAT", "text, json",
                                  "--jobs N", "default 32", "--site HOST", "--require-followed",
                                  "--notify", "--no-history", "--read-only", "--user-agent UA",
                                  "--proxy PROXY", "--header LINE", "--per-host N",
-                                 "--host-pause SECONDS", "quorvane.ini"},
+                                 "--host-pause SECONDS", "--render MODE", "quorvane.ini"},
                                 {"csv", "--since"},
                                 true},
                 CommandHelpCase{

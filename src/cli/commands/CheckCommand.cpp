@@ -71,7 +71,8 @@ CheckCommand::CheckCommand()
               u"HTTP version) hold unless an option overrides them for this run."_s,
               {kNoCrunch, nameOption(), kFormat, kJobs, kSite, kMyPage, kRequireFollowed, kNotify,
                kNoHistory, kReadOnly, ClientOptions::kUserAgent, ClientOptions::kProxy,
-               ClientOptions::kHeader, ClientOptions::kPerHost, ClientOptions::kHostPause})
+               ClientOptions::kHeader, ClientOptions::kPerHost, ClientOptions::kHostPause,
+               ClientOptions::kRender})
 {
 }
 
