@@ -78,6 +78,17 @@ void CliRunDisplay::defaultsUnreadable(const QString& why)
                  visibleText(why).toUtf8().constData());
 }
 
+void CliRunDisplay::minimumIsAddress(const QString& name, const QString& shortCheck)
+{
+    clearProgress();
+    std::fprintf(err_,
+                 "quorvane-cli: %s: the minimum text '%s' is an address; with blanks and tags "
+                 "ignored (the default; --no-crunch keeps them) the addresses in the page's links "
+                 "go with its tags, so it is found only where the page shows it as text\n",
+                 visibleText(name).toUtf8().constData(),
+                 visibleText(shortCheck).toUtf8().constData());
+}
+
 void CliRunDisplay::historyNotKept(const QString& why)
 {
     clearProgress();
@@ -122,6 +133,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
         QJsonObject withLink = object;
         if (verdict.link.made)
             withLink.insert(u"link"_s, verdict.link.toJson());
+        if (preferredAsTextOnly(verdict))
+            withLink.insert(u"pref_found_as_text_only"_s, true);
         if (!verdict.balance.isEmpty()) {
             withLink.insert(u"my_link"_s, verdict.myLink);
             withLink.insert(u"balance"_s, verdict.balance);
@@ -141,6 +154,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += ": " + visibleText(verdict.error).toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
+        if (preferredAsTextOnly(verdict))
+            line += "\tpreferred code found as text only, without its link";
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
         if (!verdict.renderNote.isEmpty())
@@ -179,6 +194,14 @@ void CliRunDisplay::clearProgress()
     std::fputs("\r\033[K", err_);
     std::fflush(err_);
     barShown_ = false;
+}
+
+bool CliRunDisplay::preferredAsTextOnly(const PartnerVerdict& verdict)
+{
+    // With blanks and tags ignored the preferred code shrinks to its anchor text: found, while
+    // the link report, which read the whole page, saw no link to the site.
+    return verdict.longFound && verdict.link.made && verdict.link.count == 0
+            && verdict.link.cut.isEmpty();
 }
 
 QString CliRunDisplay::changeWords(const PartnerVerdict& verdict)

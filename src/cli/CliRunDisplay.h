@@ -32,6 +32,7 @@ public:
     void ending(bool selectedOnly) override;
     void defaultsUnreadable(const QString& why) override;
     void historyNotKept(const QString& why) override;
+    void minimumIsAddress(const QString& name, const QString& shortCheck) override;
     void reportError(const QString& message) override;
 
     // Prints one verdict, once its stamp is stored.
@@ -51,6 +52,8 @@ private:
     // What changed since the partner's previous check, for the text output; empty when nothing.
     static QString changeWords(const PartnerVerdict& verdict);
     static bool wasMissing(StatusCode previous);
+    // The preferred code was found although the page holds no link to the site it names.
+    static bool preferredAsTextOnly(const PartnerVerdict& verdict);
 
     bool crunch_;
     Format format_;

@@ -168,4 +168,41 @@ TEST_F(CliTerminal, TheTextSaysWhatChangedSinceThePreviousCheck)
             << run.err.toStdString();
 }
 
+// Crunch's traps are said: a minimum text that is an address, found only where the page shows it
+// as text, and a preferred code found as its anchor text on a page without its link.
+TEST_F(CliTerminal, TheTrapsOfIgnoringTagsAreSaid)
+{
+    folder.createTable();
+    server.serve("/links",
+                 LoopbackHttpServer::page(
+                         "<p>Friends: <a href=\"http://www.bluewidgets.localhost/\">Blue "
+                         "Widgets</a></p>"));
+    TableSql::addPartner(folder.path(), u"address"_s,
+                         QString::fromUtf8(server.partnerField("/links")),
+                         u"www.bluewidgets.localhost"_s);
+    server.serve("/words", LoopbackHttpServer::page("<p>Thanks to Me Example, our friends</p>"));
+    TableSql::addPartner(folder.path(), u"words only"_s,
+                         QString::fromUtf8(server.partnerField("/words")), u"our friends"_s,
+                         u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
+
+    const ToolProcess run = ToolProcess::run({u"--dir"_s, folder.path(), u"check"_s});
+
+    EXPECT_TRUE(run.err.contains("quorvane-cli: address: the minimum text "
+                                 "'www.bluewidgets.localhost' is an address;"))
+            << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("words only")) << run.err.toStdString();
+    const QStringList lines = QString::fromUtf8(run.out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_TRUE(lines.at(0).startsWith(u"address\t6\t"_s)) << lines.at(0).toStdString();
+    EXPECT_EQ(lines.at(1),
+              u"words only\t2\tboth found\tlink: none\tpreferred code found as text "
+              u"only, without its link"_s);
+
+    // Keeping tags and blanks, the address in the link is found, and nothing is said.
+    const ToolProcess kept = ToolProcess::run(
+            {u"--dir"_s, folder.path(), u"check"_s, u"--no-crunch"_s, u"--name"_s, u"address"_s});
+    EXPECT_FALSE(kept.err.contains("is an address")) << kept.err.toStdString();
+    EXPECT_TRUE(kept.out.startsWith("address\t7\tminimum text found")) << kept.out.toStdString();
+}
+
 } // namespace

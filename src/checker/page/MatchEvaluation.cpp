@@ -4,9 +4,12 @@
 #include "text/ByteText.h"
 #include "text/FastStrings.h"
 
+#include <QRegularExpression>
 #include <utility>
 
 namespace Quorvane {
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -28,6 +31,18 @@ namespace MatchEvaluation {
 QByteArray memoListText(const QString& memo)
 {
     return LineList::join(LineList::split(memo)).toUtf8();
+}
+
+bool minimumIsAddress(const QString& shortCheck)
+{
+    const QString text = shortCheck.trimmed().toLower();
+    if (text.contains(u"://") || text.contains(u"www."))
+        return true;
+    // A host name alone, or with a path: labels of letters, digits and hyphens joined by dots,
+    // the last one of two letters or more; no blank anywhere. "Node.js" is one, and so may be
+    // shown as text: the hint says "only where the page shows it as text", which stays true.
+    static const QRegularExpression host(u"^[a-z0-9-]+(\\.[a-z0-9-]+)*\\.[a-z]{2,}(/\\S*)?$"_s);
+    return host.match(text).hasMatch();
 }
 
 StatusCode statusCodeFor(bool shortFound, bool longFound, bool hasPreferred)

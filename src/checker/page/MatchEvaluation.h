@@ -27,6 +27,11 @@ MatchResult evaluate(const QByteArray& page, const QString& shortCheck, const QS
 // The verdict on what was found. Finding the preferred code implies that there is one.
 StatusCode statusCodeFor(bool shortFound, bool longFound, bool hasPreferred);
 
+// Whether a minimum text is an address (it holds "://" or "www.", or it is a host name with a
+// path, say bluewidgets.example/links): with crunch, the page's tags and the addresses in its
+// links go before the search, so such a text is found only where the page shows it as text.
+bool minimumIsAddress(const QString& shortCheck);
+
 // The memo as the run's line list gives it back: split into lines at CR LF, CR or LF (a NUL
 // ends the text), every line followed by CR LF.
 QByteArray memoListText(const QString& memo);

@@ -43,6 +43,13 @@ public:
     // long.txt is there but cannot be read, and why: the link report lacks the default link to
     // look for in the pages of partners without one of their own.
     virtual void defaultsUnreadable(const QString& why) = 0;
+    // A partner's minimum text is an address while blanks and tags are ignored (see
+    // MatchEvaluation::minimumIsAddress): it is found only where the page shows it as text.
+    virtual void minimumIsAddress(const QString& name, const QString& shortCheck)
+    {
+        Q_UNUSED(name)
+        Q_UNUSED(shortCheck)
+    }
     // Some of the run's verdicts could not be kept in the check history, and why.
     virtual void historyNotKept(const QString& why) = 0;
     // The run has ended, however it ended: controls unlocked.

@@ -1,5 +1,7 @@
 #include "checker/run/TableRun.h"
 
+#include "checker/page/MatchEvaluation.h"
+
 #include "checker/run/RunDisplay.h"
 #include "checker/run/RunHistory.h"
 #include "store/history/PartnerMyPages.h"
@@ -62,6 +64,9 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     if (table_.eof())
         return std::nullopt;
     partner.crunch = display_.crunch();
+    if (partner.crunch && partner.readError.isEmpty()
+        && MatchEvaluation::minimumIsAddress(partner.shortCheck))
+        display_.minimumIsAddress(partner.name, partner.shortCheck);
     partner.defaultLongCheck = defaultLongCheck_;
     partner.extraSites = options_.extraSites;
     partner.myPage = myPages_.value({partner.name, partner.record.twin});

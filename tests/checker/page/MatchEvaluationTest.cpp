@@ -160,3 +160,47 @@ TEST(Evaluation, LeavesThePageAsItWas)
 }
 
 } // namespace
+
+// Which minimum texts are addresses that crunch may hide: an address is found only where the
+// page shows it as text, since the addresses in its links go with its tags.
+struct AddressCase {
+    const char* name;
+    const char* minimumText;
+    bool address;
+};
+
+const AddressCase addressCases[] = {
+        {"www_host", "www.bluewidgets.example", true},
+        {"full_address", "https://bluewidgets.example/links", true},
+        {"host_with_path", "bluewidgets.example/partners.html", true},
+        {"bare_host", "BlueWidgets.Example", true},
+        {"words", "Blue Widgets", false},
+        {"sentence_with_a_dot", "Partner of Blue Widgets. Thanks", false},
+        {"abbreviation", "e.g. widgets", false},
+        {"one_letter_ending", "version 2.x", false},
+        {"empty", "", false},
+};
+
+class MinimumIsAddress : public testing::TestWithParam<AddressCase>
+{ };
+
+TEST_P(MinimumIsAddress, TellsAnAddressFromWords)
+{
+    EXPECT_EQ(MatchEvaluation::minimumIsAddress(QString::fromUtf8(GetParam().minimumText)),
+              GetParam().address);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MinimumIsAddress, testing::ValuesIn(addressCases),
+                         [](const testing::TestParamInfo<AddressCase>& instance) {
+                             return std::string(instance.param.name);
+                         });
+
+// The trap itself: an address in a link only, crunched away with the tags.
+TEST(MinimumIsAddress, IsNotFoundInALinkWithCrunchAndIsFoundWithout)
+{
+    const QByteArray page = "<p>Friends: <a href=\"http://www.bluewidgets.example/\">Blue</a></p>";
+    EXPECT_FALSE(
+            MatchEvaluation::evaluate(page, u"www.bluewidgets.example"_s, {}, true).shortFound);
+    EXPECT_TRUE(
+            MatchEvaluation::evaluate(page, u"www.bluewidgets.example"_s, {}, false).shortFound);
+}
