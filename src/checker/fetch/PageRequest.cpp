@@ -109,9 +109,7 @@ QByteArrayView headerValue(QByteArrayView line, QByteArrayView name)
 // a header line.
 void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
 {
-    if (const QByteArrayView mitigated = headerValue(line, "cf-mitigated");
-        !mitigated.isNull() && mitigated.compare("challenge", Qt::CaseInsensitive) == 0)
-        transfer.challenge = true;
+    transfer.wall.note(line);
     if (const QByteArrayView retryAfter = headerValue(line, "retry-after"); !retryAfter.isNull())
         transfer.retryAfter
                 = retryAfter.first(qMin<qsizetype>(retryAfter.size(), 64)).toByteArray();
@@ -132,7 +130,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
         transfer.status = statusOf(line);
         transfer.redirectStatus = isRedirectStatus(transfer.status);
         transfer.redirectLocation = false;
-        transfer.challenge = false;
+        transfer.wall = {};
         transfer.retryAfter.clear();
         transfer.contentType.clear();
         transfer.robotsTag.clear();
@@ -318,6 +316,12 @@ bool isTransientStatus(long status)
     return status == 429 || (status >= 500 && status <= 599);
 }
 
+// A page that is no longer there.
+bool isGoneStatus(long status)
+{
+    return status == 404 || status == 410;
+}
+
 // Statuses with which sites turn away clients they take for robots.
 bool isWallStatus(long status)
 {
@@ -360,6 +364,17 @@ std::optional<std::chrono::milliseconds> retryAfterOf(const QByteArray& value)
         return std::nullopt;
     return std::chrono::milliseconds(
             qMax<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
+}
+
+// "the site is down for maintenance (HTTP 503 Service Unavailable; it asks to be tried again in
+// 120 s)".
+QString maintenanceReason(long status, const QByteArray& retryAfter)
+{
+    QString reason = u"the site is down for maintenance ("_s + statusText(status);
+    if (const std::optional<std::chrono::milliseconds> pause = retryAfterOf(retryAfter))
+        reason += u"; it asks to be tried again in %1 s"_s.arg(
+                std::chrono::ceil<std::chrono::seconds>(*pause).count());
+    return reason + u')';
 }
 
 QString blockedReason(long status)
@@ -496,7 +511,7 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
         const FetchResult result = answerResult(status);
         const bool again = !result.ok && isTransientStatus(status)
                 && !(result.blocked
-                     && (transfer_.challenge || looksLikeBrowserCheck(transfer_.body)));
+                     && (transfer_.wall.challenge || looksLikeBrowserCheck(transfer_.body)));
         return {result, again, again ? retryAfterOf(transfer_.retryAfter) : std::nullopt};
     }
     return failedTransfer(code, status);
@@ -505,11 +520,13 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
 // The result of a transfer that got a whole answer: the page, a bot wall, or an error status.
 FetchResult PageRequest::answerResult(long status) const
 {
-    if (transfer_.challenge || isWallStatus(status)) {
+    if (isWall(status)) {
         FetchResult wall = FetchResult::failed(blockedReason(status), status);
         wall.blocked = true;
         return wall;
     }
+    if (isMaintenance(status))
+        return FetchResult::failed(maintenanceReason(status, transfer_.retryAfter), status);
     if (!isSuccess(status)) {
         FetchResult failed = FetchResult::failed(statusText(status), status);
         const char* location = nullptr;
@@ -526,6 +543,26 @@ FetchResult PageRequest::answerResult(long status) const
     page.contentType = transfer_.contentType;
     page.robotsTag = transfer_.robotsTag;
     return page;
+}
+
+// A wall against robots: an answer its headers mark as a challenge, a status sites turn robots
+// away with, or a wall's challenge page whatever its status. A page that is gone stays gone,
+// whatever words it holds.
+bool PageRequest::isWall(long status) const
+{
+    if (transfer_.wall.challenge)
+        return true;
+    if (isWallStatus(status))
+        return !isMaintenance(status);
+    return !isGoneStatus(status) && BotWall::isChallengePage(transfer_.body, transfer_.wall);
+}
+
+// A 503 that says when to come back, without a wall's page: the site is down for a while.
+bool PageRequest::isMaintenance(long status) const
+{
+    return status == 503 && !transfer_.retryAfter.isEmpty() && !transfer_.wall.challenge
+            && !looksLikeBrowserCheck(transfer_.body)
+            && !BotWall::isChallengePage(transfer_.body, transfer_.wall);
 }
 
 PageRequest::Outcome PageRequest::failedTransfer(CURLcode code, long status) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/fetch/BotWall.h"
 #include "checker/fetch/CurlHandles.h"
 #include "checker/fetch/FetchResult.h"
 
@@ -39,7 +40,7 @@ public:
         bool requestSent = false;
         bool silent = false;           // given up because the server fell silent
         long status = 0;               // of the latest response's status line
-        bool challenge = false;        // the latest response is marked as a bot challenge
+        BotWall::Headers wall;         // what the latest response's headers say of a wall
         QByteArray retryAfter;         // the latest response's Retry-After
         bool errorBodyCut = false;     // enough of an error answer's body was kept
         bool headersComplete = false;  // the latest response's header block has ended
@@ -91,6 +92,8 @@ private:
     void setOptions(const Options& options);
     void setClientOptions();
     FetchResult answerResult(long status) const;
+    bool isWall(long status) const;
+    bool isMaintenance(long status) const;
     Outcome failedTransfer(CURLcode code, long status) const;
 
     Transfer transfer_;

@@ -131,6 +131,80 @@ TEST_F(CliWebCheck, ABlockedPartnerIsNeverLost)
     EXPECT_TRUE(page.contains("could not be checked: blocked"));
 }
 
+// Walls that answer with a success status: their pages are told by what they carry.
+struct SuccessWall {
+    const char* name;
+    Reply reply;
+};
+
+void PrintTo(const SuccessWall& wall, std::ostream* out)
+{
+    *out << wall.name;
+}
+
+Reply wallReply(const QByteArray& status, const QByteArray& body, const QByteArray& header = {})
+{
+    Reply reply = LoopbackHttpServer::page(body);
+    reply.status = status;
+    if (!header.isEmpty())
+        reply.headers.append(header);
+    return reply;
+}
+
+class CliSuccessWallCheck : public CliWebCheck, public ::testing::WithParamInterface<SuccessWall>
+{ };
+
+// The partner found on the run before meets the wall: it is blocked, with one request and no
+// second look, and neither lost nor newly lost.
+TEST_P(CliSuccessWallCheck, AWallThatAnswersWithSuccessIsBlockedNotLost)
+{
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"walled"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/links", GetParam().reply);
+    const CliRun walled = check();
+
+    const QJsonObject line = walled.jsonLines().value(0);
+    EXPECT_TRUE(line[u"blocked"_s].toBool()) << walled.out.toStdString();
+    EXPECT_EQ(line[u"status"_s].toInt(), 6);
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+    EXPECT_EQ(server.pageRequests().size(), 2);
+    const QList<HistoryEntry> kept
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"walled"_s, 5);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_FALSE(kept.last().found.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Walls, CliSuccessWallCheck,
+        testing::Values(
+                SuccessWall{"CaptchaForm",
+                            wallReply("200 OK",
+                                      "<html><head><title>Are you a robot?</title></head><body>"
+                                      "<p>Please verify you are human.</p><form><div "
+                                      "class=\"g-recaptcha\" data-sitekey=\"6Le\"></div><input "
+                                      "type=\"submit\"></form></body></html>")},
+                SuccessWall{"JustAMoment",
+                            wallReply("200 OK",
+                                      "<html><head><title>Just a moment...</title></head><body>"
+                                      "<noscript>Enable JavaScript and cookies to continue"
+                                      "</noscript><script>window._cf_chl_opt={cType:'managed'};"
+                                      "</script></body></html>")},
+                SuccessWall{"IncapsulaRequestUnsuccessful",
+                            wallReply("200 OK",
+                                      "<html><body><iframe src=\"/_Incapsula_Resource?CWUDNSAI=24"
+                                      "\">Request unsuccessful. Incapsula incident ID: 0-1"
+                                      "</iframe></body></html>")},
+                SuccessWall{"AwsWafChallenge",
+                            wallReply("202 Accepted",
+                                      "<html><head><script src=\"/challenge.js\"></script></head>"
+                                      "<body></body></html>",
+                                      "x-amzn-waf-action: challenge")}),
+        [](const testing::TestParamInfo<SuccessWall>& instance) {
+            return std::string(instance.param.name);
+        });
+
 // A page that fails twice and then answers is found, and the verdicts stay in table order.
 TEST_F(CliWebCheck, AFlappingPageIsFoundInItsTurn)
 {
