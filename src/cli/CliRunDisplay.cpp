@@ -96,6 +96,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                  verdict.error.isEmpty() ? QJsonValue(QJsonValue::Null)
                                          : QJsonValue(verdict.error)},
                 {u"blocked"_s, verdict.blocked},
+                {u"gone"_s,
+                 verdict.gone.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict.gone)},
                 {u"previous_status"_s,
                  verdict.previousStatus ? QJsonValue(Status::toInt(*verdict.previousStatus))
                                         : QJsonValue(QJsonValue::Null)},
@@ -123,6 +125,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                 + Status::meaningOf(verdict.code).toUtf8();
         if (!verdict.error.isEmpty() && !Status::meaningSays(verdict.code, verdict.error))
             line += ": " + visibleText(verdict.error).toUtf8();
+        else if (!verdict.gone.isEmpty())
+            line += ": " + verdict.gone.toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
         if (!verdict.balance.isEmpty())

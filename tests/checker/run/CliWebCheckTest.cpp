@@ -24,6 +24,15 @@ const QString kBlocked
         = u"blocked by the server (403): it may refuse automated checks; try another user agent"_s;
 const QByteArray kClassicAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT\r\n";
 
+// The requests the server read for one path.
+qsizetype requestsFor(const LoopbackHttpServer& server, const QByteArray& path)
+{
+    const QList<QByteArray> requests = server.requests();
+    return std::ranges::count_if(requests, [&](const QByteArray& request) {
+        return request.startsWith("GET " + path + " ");
+    });
+}
+
 // A site that turns the classic user agent away and serves every other one.
 Reply wallAgainstTheClassicAgent(const QByteArray& request)
 {
@@ -204,6 +213,117 @@ INSTANTIATE_TEST_SUITE_P(
         [](const testing::TestParamInfo<SuccessWall>& instance) {
             return std::string(instance.param.name);
         });
+
+// Ways a links page goes away, each with the words its loss is told in.
+struct GoneCase {
+    const char* name;
+    std::function<Reply(const LoopbackHttpServer&)> reply;
+    QString words;
+};
+
+void PrintTo(const GoneCase& gone, std::ostream* out)
+{
+    *out << gone.name;
+}
+
+class CliGonePage : public CliWebCheck, public ::testing::WithParamInterface<GoneCase>
+{ };
+
+// Found, then gone twice: the second run looks again on a fresh connection and tells the loss
+// in its own words, in the verdict, the history and the report; the third run keeps it lost,
+// since the same time, and not newly.
+TEST_P(CliGonePage, AGonePageIsLostAfterASecondLookAndStaysLost)
+{
+    server.serve("/", LoopbackHttpServer::page("<html><body>Welcome home</body></html>"));
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"moved away"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/links", GetParam().reply(server));
+    const CliRun second = check();
+    const QJsonObject lost = second.jsonLines().value(0);
+    EXPECT_EQ(lost[u"status"_s].toInt(), 1) << second.out.toStdString();
+    EXPECT_TRUE(lost[u"error"_s].isNull());
+    EXPECT_FALSE(lost[u"blocked"_s].toBool());
+    EXPECT_EQ(lost[u"gone"_s].toString(), GetParam().words);
+    EXPECT_FALSE(lost[u"lost_since"_s].isNull());
+    EXPECT_EQ(requestsFor(server, "/links"), 3); // the first run's, and two in the second
+    const QList<HistoryEntry> kept
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"moved away"_s, 5);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.last().found, false);
+    EXPECT_TRUE(kept.last().confirmed);
+    EXPECT_EQ(kept.last().reason, GetParam().words);
+    const QString file = folder.filePath(u"links.html"_s);
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    const QByteArray page = folder.readFile(u"links.html"_s);
+    for (const char* count :
+         {"id=\"newly-lost-count\">1<", "id=\"missing-count\">1<", "id=\"failed-count\">0<"})
+        EXPECT_TRUE(page.contains(count)) << count;
+    // The words up to an apostrophe, which the report writes as a character reference.
+    EXPECT_TRUE(page.contains(GetParam().words.section(u'\'', 0, 0).toUtf8()));
+
+    const CliRun third = check();
+    const QJsonObject still = third.jsonLines().value(0);
+    EXPECT_EQ(still[u"status"_s].toInt(), 1) << third.out.toStdString();
+    EXPECT_EQ(still[u"gone"_s].toString(), GetParam().words);
+    EXPECT_EQ(still[u"lost_since"_s], lost[u"lost_since"_s]);
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    EXPECT_TRUE(folder.readFile(u"links.html"_s).contains("id=\"newly-lost-count\">0<"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Ways, CliGonePage,
+        testing::Values(GoneCase{"NotFound",
+                                 [](const LoopbackHttpServer&) {
+                                     return LoopbackHttpServer::status("404 Not Found");
+                                 },
+                                 u"the page is gone: 404"_s},
+                        GoneCase{"Gone",
+                                 [](const LoopbackHttpServer&) {
+                                     return LoopbackHttpServer::status("410 Gone");
+                                 },
+                                 u"the page is gone: 410"_s},
+                        GoneCase{"RedirectToTheHomePage",
+                                 [](const LoopbackHttpServer& site) {
+                                     return LoopbackHttpServer::redirect(site.url("/"));
+                                 },
+                                 u"the page is gone: it leads to the site's home page"_s}),
+        [](const testing::TestParamInfo<GoneCase>& instance) {
+            return std::string(instance.param.name);
+        });
+
+// A page gone on the first look and back on the second is found: one look is not a loss.
+TEST_F(CliWebCheck, APageGoneOnceAndBackOnTheSecondLookIsFound)
+{
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"flapping"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serveInTurn(
+            "/links",
+            {LoopbackHttpServer::status("404 Not Found"), LoopbackHttpServer::page(kFoundPage)});
+    const QJsonObject line = check().jsonLines().value(0);
+
+    EXPECT_EQ(line[u"status"_s].toInt(), 2);
+    EXPECT_TRUE(line[u"gone"_s].isNull());
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+}
+
+// A partner never judged whose page answers 404 could not be read: its link may never have been
+// there, and its address may be mistyped.
+TEST_F(CliWebCheck, APageGoneAtTheFirstCheckIsOnlyNotRead)
+{
+    server.serve("/links", LoopbackHttpServer::status("404 Not Found"));
+    add(u"new"_s, "/links");
+
+    const QJsonObject line = check().jsonLines().value(0);
+
+    EXPECT_EQ(line[u"status"_s].toInt(), 6);
+    EXPECT_EQ(line[u"error"_s].toString(), u"HTTP 404 Not Found"_s);
+    EXPECT_TRUE(line[u"gone"_s].isNull());
+    EXPECT_EQ(requestsFor(server, "/links"), 1);
+}
 
 // A page that fails twice and then answers is found, and the verdicts stay in table order.
 TEST_F(CliWebCheck, AFlappingPageIsFoundInItsTurn)
