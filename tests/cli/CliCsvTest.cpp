@@ -449,7 +449,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeadingCharacters, CsvFormulaCell,
         ::testing::Values(
                 FormulaCell{"EqualsSign", u"=1+1"_s, R"c("'=1+1")c"},
-                FormulaCell{"PlusSign", u"+4930123456"_s, R"c("'+4930123456")c"},
+                FormulaCell{"PlusSignBeforeALetter", u"+x"_s, R"c("'+x")c"},
+                FormulaCell{"PlusSignAlone", u"+"_s, R"c("'+")c"},
+                FormulaCell{"PhoneNumberWithAFormula", u"+49 30 1234+A1"_s,
+                            R"c("'+49 30 1234+A1")c"},
                 FormulaCell{"MinusSign", u"-5 off"_s, R"c("'-5 off")c"},
                 FormulaCell{"AtSign", u"@SUM(A1)"_s, R"c("'@SUM(A1)")c"},
                 FormulaCell{"Tab", u"\tindented"_s, "\"'\tindented\""},
@@ -461,6 +464,11 @@ INSTANTIATE_TEST_SUITE_P(
                 FormulaCell{"ApostropheBeforeAnEqualsSign", u"'=x"_s, R"c("''=x")c"},
                 FormulaCell{"TwoApostrophes", u"''"_s, R"c("'''")c"},
                 FormulaCell{"ApostropheBeforeAnApostropheAndAMinus", u"''-"_s, R"c("'''-")c"},
+                // Digits with a phone number's signs run nothing, and are written as typed.
+                FormulaCell{"PhoneNumber", u"+4930123456"_s, R"c("+4930123456")c"},
+                FormulaCell{"PhoneNumberWithBlanks", u"+49 30 1234"_s, R"c("+49 30 1234")c"},
+                FormulaCell{"PhoneNumberWithSigns", u"-(030) 123-45/6.7"_s,
+                            R"c("-(030) 123-45/6.7")c"},
                 // Anything else is written as it is.
                 FormulaCell{"ApostropheAlone", u"'"_s, R"c("'")c"},
                 FormulaCell{"ApostropheBeforeALetter", u"'quoted'"_s, R"c("'quoted'")c"},
