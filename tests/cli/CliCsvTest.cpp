@@ -248,8 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "'12/14/26' in column Added could be month/day or day/month; write dates "
                         "as YYYY-MM-DD (in a spreadsheet: Format Cells, Date, 1999-12-31, before "
                         "saving)"},
-                BadFile{"DayOrMonthFirstWithAFullYear", kHeader + "a,a.example,a,,14/12/2026\r\n",
+                BadFile{"DayOrMonthFirstWithAFullYear", kHeader + "a,a.example,a,,11/12/2026\r\n",
                         2, "could be month/day or day/month"},
+                // A file saved as UTF-16 is named so.
+                BadFile{"Utf16LittleEndian", QByteArrayLiteral("\xFF\xFEN\0a\0m\0e\0\r\0\n\0"), 1,
+                        "line 1: the file is UTF-16 (little-endian), not UTF-8; save it as \"CSV "
+                        "UTF-8\""},
+                BadFile{"Utf16BigEndian", QByteArrayLiteral("\xFE\xFF\0N\0a\0m\0e\0\r\0\n"), 1,
+                        "the file is UTF-16 (big-endian)"},
                 BadFile{"DateWithADayTooMany", kHeader + "a,a.example,a,,31.11.2026\r\n", 2,
                         "'31.11.2026' in column Added is not a date"},
                 // A value longer than its field is refused with where it is, its length and

@@ -209,6 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
                           {u"b"_s, u"b.example"_s, u"t"_s, {}, u"2026-12-14"_s},
                           {u"c"_s, u"c.example"_s, u"u"_s, {}, u"2026-01-04"_s},
                           {u"d"_s, u"d.example"_s, u"v"_s, {}, u"2026-01-05"_s}}},
+                // Month and day with slashes are read when one of them is no month.
+                GoodFile{"MonthAndDayTellable",
+                         "Name,URL,ShortCheck,Added\r\na,a.example,s,01/15/2026\r\nb,b.example,t,"
+                         "15/01/2026\r\n",
+                         "Imported 2 partners\n",
+                         {},
+                         {{u"a"_s, u"a.example"_s, u"s"_s, {}, u"2026-01-15"_s},
+                          {u"b"_s, u"b.example"_s, u"t"_s, {}, u"2026-01-15"_s}}},
+                // Excel's first line naming the separator.
+                GoodFile{"SeparatorNamedFirst",
+                         "sep=;\r\nName;URL;ShortCheck\r\na;a.example;s\r\n",
+                         "Imported 1 partner (columns separated by semicolons)\n",
+                         {},
+                         {{u"a"_s, u"a.example"_s, u"s"_s, {}, {}}}},
                 // A value at its field's size is kept whole; characters outside the basic
                 // plane count one each.
                 GoodFile{"ANameOfTheFieldsSize",

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -50,13 +51,26 @@ void launch(const QString& program, const QStringList& arguments)
                 process.exitCode()));
 }
 
+// The address the e-mail field names, as people type it there: "Zoë <zoe@x.example>" or
+// "mailto:zoe@x.example" is zoe@x.example.
+QString bareAddress(const QString& field)
+{
+    QString address = field.trimmed();
+    static const QRegularExpression named(u"^[^<>]*<([^<>]*)>$"_s);
+    if (const QRegularExpressionMatch match = named.match(address); match.hasMatch())
+        address = match.captured(1).trimmed();
+    if (address.startsWith(u"mailto:"_s, Qt::CaseInsensitive))
+        address = address.mid(7).trimmed();
+    return address;
+}
+
 } // namespace
 
 ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSettings& settings)
 {
     const QString name = table.fieldByName(FieldName::Name).text();
     ReminderMail mail;
-    mail.to = table.fieldByName(FieldName::Contactemail).text().trimmed();
+    mail.to = bareAddress(table.fieldByName(FieldName::Contactemail).text());
     if (mail.to.isEmpty())
         throw QvError(u"'%1' has no e-mail address to ask for the link back"_s.arg(name));
     if (const QString fault = ReminderMail::addressFault(mail.to); !fault.isEmpty())

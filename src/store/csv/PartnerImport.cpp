@@ -117,6 +117,17 @@ char separatorOf(const QByteArray& header, const QVector<FieldSchema>& schema)
     return best;
 }
 
+// The separator a first line "sep=;" names, as Excel writes it before the header row.
+std::optional<char> declaredSeparator(const QByteArray& line)
+{
+    if (line.size() != 5 || !line.toLower().startsWith("sep="))
+        return std::nullopt;
+    const char separator = line.at(4);
+    if (separator != ',' && separator != ';' && separator != '\t' && separator != '|')
+        return std::nullopt;
+    return separator;
+}
+
 bool isBlank(const QStringList& values)
 {
     return std::all_of(values.begin(), values.end(),
@@ -665,8 +676,15 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
     schema.append({PartnerCsv::kMyPageColumn.toString(), FieldSchema::Kind::String, 0});
     CsvReader reader(input);
     Result result;
-    result.separator = separatorOf(reader.firstLine(), schema);
-    reader.setSeparator(result.separator);
+    const QByteArray first = reader.firstLine();
+    if (const std::optional<char> declared = declaredSeparator(first)) {
+        result.separator = *declared;
+        reader.setSeparator(result.separator);
+        reader.next(); // the line that names it, not the header
+    } else {
+        result.separator = separatorOf(first, schema);
+        reader.setSeparator(result.separator);
+    }
     const std::optional<CsvReader::Record> header = reader.next();
     if (!header)
         throw QvError(u"line 1: the header row of field names is missing"_s);

@@ -119,10 +119,27 @@ TEST_F(RemindCommand, WithoutXdgEmailAMailtoAddressGoesToXdgOpen)
               u"Link for "_s + kContact + u" on http://www."_s
                       + QString::fromUtf8(partner.partnerField("/")));
     // Never checked: no date, and the agreed code stands for the link.
-    EXPECT_TRUE(
-            query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
-                    .endsWith(u"|my last check|http://www.my.localhost/?a=1&b=2#top|"_s + kLongCheck))
+    EXPECT_TRUE(query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
+                        .endsWith(u"|my last check|http://www.my.localhost/?a=1&b=2#top|"_s
+                                  + kLongCheck))
             << query.queryItemValue(u"body"_s, QUrl::FullyDecoded).toStdString();
+}
+
+// The e-mail field as people fill it in: with the name before the address, or with the
+// mailto: of a link copied from a page.
+TEST_F(RemindCommand, AnAddressWithANameOrAMailtoIsTheAddress)
+{
+    for (const QString& typed :
+         {u"Zoë Ünal <zoe@example.com>"_s, u" mailto:zoe@example.com"_s,
+          u"MAILTO:zoe@example.com"_s, u"\"Zoë\" <mailto:zoe@example.com>"_s}) {
+        setEmail(typed);
+        const FakeMailProgram xdgOpen(folder, u"xdg-open"_s, true);
+        const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+        ASSERT_EQ(run.exitCode, 0) << typed.toStdString() << ": " << run.err.toStdString();
+        ASSERT_EQ(xdgOpen.arguments().size(), 1);
+        EXPECT_TRUE(xdgOpen.arguments().at(0).startsWith(u"mailto:zoe@example.com?subject="_s))
+                << xdgOpen.arguments().at(0).toStdString();
+    }
 }
 
 TEST_F(RemindCommand, RefusesWithoutAUsableAddressAndStartsNothing)
