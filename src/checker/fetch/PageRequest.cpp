@@ -110,6 +110,8 @@ QByteArrayView headerValue(QByteArrayView line, QByteArrayView name)
 void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
 {
     transfer.wall.note(line);
+    if (!headerValue(line, "via").isNull())
+        transfer.via = true;
     if (const QByteArrayView retryAfter = headerValue(line, "retry-after"); !retryAfter.isNull())
         transfer.retryAfter
                 = retryAfter.first(qMin<qsizetype>(retryAfter.size(), 64)).toByteArray();
@@ -131,6 +133,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
         transfer.redirectStatus = isRedirectStatus(transfer.status);
         transfer.redirectLocation = false;
         transfer.wall = {};
+        transfer.via = false;
         transfer.retryAfter.clear();
         transfer.contentType.clear();
         transfer.robotsTag.clear();
@@ -482,17 +485,25 @@ void PageRequest::setClientOptions()
         setOption(handle, CURLOPT_PROXY, "");
         break;
     case ClientSettings::Proxy::Environment:
-        break; // libcurl reads http_proxy, https_proxy, all_proxy and no_proxy by itself
+        // libcurl reads http_proxy, https_proxy, all_proxy and no_proxy by itself; the settings'
+        // user name and password go to that proxy as to a given one.
+        setProxyCredentials(client);
+        break;
     case ClientSettings::Proxy::Given:
         setOption(handle, CURLOPT_PROXY, client.proxyUrl.toUtf8().constData());
         // Everything goes through the proxy the user named; no_proxy belongs to the environment.
         setOption(handle, CURLOPT_NOPROXY, "");
-        if (!client.proxyUser.isEmpty()) {
-            setOption(handle, CURLOPT_PROXYUSERNAME, client.proxyUser.toUtf8().constData());
-            setOption(handle, CURLOPT_PROXYPASSWORD, client.proxyPassword.toUtf8().constData());
-        }
+        setProxyCredentials(client);
         break;
     }
+}
+
+void PageRequest::setProxyCredentials(const ClientSettings& client)
+{
+    if (client.proxyUser.isEmpty())
+        return;
+    setOption(handle(), CURLOPT_PROXYUSERNAME, client.proxyUser.toUtf8().constData());
+    setOption(handle(), CURLOPT_PROXYPASSWORD, client.proxyPassword.toUtf8().constData());
 }
 
 PageRequest::Outcome PageRequest::finish(CURLcode code) const
@@ -520,6 +531,8 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
 // The result of a transfer that got a whole answer: the page, a bot wall, or an error status.
 FetchResult PageRequest::answerResult(long status) const
 {
+    if (const QString refusal = proxyRefusal(status); !refusal.isEmpty())
+        return FetchResult::failed(refusal, status);
     if (isWall(status)) {
         FetchResult wall = FetchResult::failed(blockedReason(status), status);
         wall.blocked = true;
@@ -555,6 +568,39 @@ bool PageRequest::isWall(long status) const
     if (isWallStatus(status))
         return !isMaintenance(status);
     return !isGoneStatus(status) && BotWall::isChallengePage(transfer_.body, transfer_.wall);
+}
+
+// A proxy's own answer to the credentials: a 407, or a 401 that no server relayed (a relayed
+// answer carries the proxy's Via header), as tinyproxy answers a wrong password. Empty for any
+// other answer.
+QString PageRequest::proxyRefusal(long status) const
+{
+    const ClientSettings& client = transfer_.limits.client;
+    if (!(status == 407 || (status == 401 && !transfer_.via)) || !throughProxy(client))
+        return {};
+    if (status == 407 && client.proxyUser.isEmpty())
+        return u"the proxy asks for a user name and password (%1): set proxy_user and "
+               u"proxy_password"_s.arg(statusText(status));
+    return u"the proxy refused the credentials (%1): check proxy_user and proxy_password"_s.arg(
+            statusText(status));
+}
+
+bool PageRequest::throughProxy(const ClientSettings& client)
+{
+    switch (client.proxy) {
+    case ClientSettings::Proxy::None:
+        return false;
+    case ClientSettings::Proxy::Given:
+        return true;
+    case ClientSettings::Proxy::Environment:
+        break;
+    }
+    for (const char* variable :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
 }
 
 // A 503 that says when to come back, without a wall's page: the site is down for a while.

@@ -41,6 +41,7 @@ public:
         bool silent = false;           // given up because the server fell silent
         long status = 0;               // of the latest response's status line
         BotWall::Headers wall;         // what the latest response's headers say of a wall
+        bool via = false;              // the latest response came through a proxy (Via)
         QByteArray retryAfter;         // the latest response's Retry-After
         bool errorBodyCut = false;     // enough of an error answer's body was kept
         bool headersComplete = false;  // the latest response's header block has ended
@@ -79,6 +80,10 @@ public:
     PageRequest(const PageRequest&) = delete;
     PageRequest& operator=(const PageRequest&) = delete;
 
+    // Whether requests with these settings go through a proxy: a given one, or one the
+    // environment names.
+    static bool throughProxy(const ClientSettings& client);
+
     CURL* handle() const { return handle_.get(); }
     // Lets this transfer pass the budget, or holds it to it again.
     void setMayPassBudget(bool may) { transfer_.mayPassBudget = may; }
@@ -91,8 +96,10 @@ public:
 private:
     void setOptions(const Options& options);
     void setClientOptions();
+    void setProxyCredentials(const ClientSettings& client);
     FetchResult answerResult(long status) const;
     bool isWall(long status) const;
+    QString proxyRefusal(long status) const;
     bool isMaintenance(long status) const;
     Outcome failedTransfer(CURLcode code, long status) const;
 

@@ -6,6 +6,7 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -398,6 +399,37 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
         EXPECT_FALSE(output.contains("Wrong-Secret"));
         EXPECT_FALSE(output.contains("pr0xy-Secret"));
     }
+    // The proxy refused the credentials: no wall of the site's, and no user agent to change.
+    const QJsonObject refused = wrong.jsonLines().value(0);
+    EXPECT_FALSE(refused[u"blocked"_s].toBool());
+    EXPECT_TRUE(refused[u"error"_s].toString().startsWith(u"the proxy refused the credentials"_s))
+            << refused[u"error"_s].toString().toStdString();
+}
+
+// quorvane.ini takes the proxy's credentials in its address, as --proxy does, and keeps the file
+// its owner's alone.
+TEST_F(CliWebCheck, ASettingsFileWithTheCredentialsInTheProxyAddressIsUsedAndKeptPrivate)
+{
+    TinyProxy proxy(u"alice"_s, u"pr0xy-Secret"_s);
+    if (!proxy.available())
+        GTEST_SKIP() << proxy.error().toStdString();
+    server.serveByDefault(LoopbackHttpServer::page(kFoundPage));
+    add(u"a partner"_s, "/a");
+    folder.writeFile(u"quorvane.ini"_s,
+                     u"[client]\nproxy=http://alice:pr0xy-Secret@127.0.0.1:%1\n"_s.arg(proxy.port())
+                             .toUtf8());
+    QFile file(folder.filePath(u"quorvane.ini"_s));
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    | QFile::ReadOther));
+
+    const CliRun run = check();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(proxy.loggedRequests().contains(u"GET "_s + QString::fromUtf8(server.url("/a"))
+                                                + u" HTTP/1.0"_s));
+    EXPECT_FALSE(run.out.contains("pr0xy-Secret"));
+    EXPECT_FALSE(run.err.contains("pr0xy-Secret"));
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 struct UsageCase {
