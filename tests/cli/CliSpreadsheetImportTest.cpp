@@ -807,3 +807,24 @@ TEST_F(SavedSpreadsheets, WhatCalcSavesWithItsDefaultsDoesNotChangeTheNumbersOnU
             << run.err.toStdString();
     EXPECT_EQ(column(partners(source.path()), ContactPhone), phones);
 }
+
+TEST_F(SavedSpreadsheets, WhatGnumericSavesWithItsDefaultsDoesNotChangeTheNumbersOnUpdate)
+{
+    const QString ssconvert = QStandardPaths::findExecutable(u"ssconvert"_s);
+    if (ssconvert.isEmpty())
+        GTEST_SKIP() << "Gnumeric's ssconvert (gnumeric) is not installed; the saved copy "
+                        "gnumeric-defaults.csv is tested instead";
+    TestFolder work;
+    ASSERT_EQ(CliRun::in(source.path(), {u"export"_s, work.filePath(u"partners.csv"_s)}).exitCode,
+              0);
+    ASSERT_TRUE(runProgram(ssconvert,
+                           {work.filePath(u"partners.csv"_s), work.filePath(u"saved.csv"_s)},
+                           work.path()));
+    const QStringList phones = column(partners(source.path()), ContactPhone);
+    const CliRun run = CliRun::in(source.path(),
+                                  {u"import"_s, u"--update"_s, work.filePath(u"saved.csv"_s)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("what a spreadsheet makes of '030123456'"))
+            << run.err.toStdString();
+    EXPECT_EQ(column(partners(source.path()), ContactPhone), phones);
+}
