@@ -311,6 +311,23 @@ TEST_F(CliWebCheck, APageGoneOnceAndBackOnTheSecondLookIsFound)
     EXPECT_TRUE(line[u"lost_since"_s].isNull());
 }
 
+// A server error after a find is no page gone: it could not be read, and nothing is lost.
+TEST_F(CliWebCheck, AServerErrorAfterAFindIsOnlyNotRead)
+{
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"troubled"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/links", LoopbackHttpServer::status("500 Internal Server Error"));
+    const QJsonObject line = check().jsonLines().value(0);
+
+    EXPECT_EQ(line[u"status"_s].toInt(), 6);
+    EXPECT_TRUE(line[u"error"_s].toString().startsWith(u"HTTP 500 Internal Server Error"_s))
+            << line[u"error"_s].toString().toStdString();
+    EXPECT_TRUE(line[u"gone"_s].isNull());
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+}
+
 // A partner never judged whose page answers 404 could not be read: its link may never have been
 // there, and its address may be mistyped.
 TEST_F(CliWebCheck, APageGoneAtTheFirstCheckIsOnlyNotRead)
