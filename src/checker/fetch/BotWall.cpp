@@ -81,20 +81,40 @@ bool isBlank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-// What a lower-cased page holds besides its markup: the characters a reader sees (outside tags,
-// comments, scripts and styles, blanks not counted), its links and its fields to type into.
+bool startsWithNoCase(QByteArrayView text, QByteArrayView start)
+{
+    return text.size() >= start.size()
+            && qstrnicmp(text.data(), start.data(), size_t(start.size())) == 0;
+}
+
+// Where the end tag of the element begins at or after from ("</script", any case), or -1.
+qsizetype endTagAt(QByteArrayView page, QByteArrayView element, qsizetype from)
+{
+    for (qsizetype at = page.indexOf("</", from); at >= 0; at = page.indexOf("</", at + 2)) {
+        if (startsWithNoCase(page.sliced(at + 2), element))
+            return at;
+    }
+    return -1;
+}
+
+// What a page holds besides its markup: the characters a reader sees (outside tags, comments,
+// scripts and styles, blanks not counted), its links and its fields to type into. The scan
+// stops once the page holds more than a wall's page does, which an ordinary page shows within
+// its first lines, so that it costs little on the pages that are what they seem.
 struct Contents {
     qsizetype characters = 0;
     int links = 0;
     int typingFields = 0;
 
-    explicit Contents(const QByteArray& page) { scan(page); }
+    explicit Contents(QByteArrayView page) { scan(page); }
+
+    bool isThin() const { return characters <= kFewCharacters && links <= kFewLinks; }
 
 private:
-    void scan(const QByteArray& page)
+    void scan(QByteArrayView page)
     {
         qsizetype at = 0;
-        while (at < page.size()) {
+        while (at < page.size() && isThin()) {
             if (page.at(at) != '<') {
                 if (!isBlank(page.at(at)))
                     ++characters;
@@ -107,39 +127,36 @@ private:
 
     // Where the text goes on after the markup at `at`: a comment, a tag, or a script, style or
     // template element with all it holds.
-    qsizetype afterMarkup(const QByteArray& page, qsizetype at)
+    qsizetype afterMarkup(QByteArrayView page, qsizetype at)
     {
-        const QByteArrayView rest = QByteArrayView(page).sliced(at);
-        if (rest.startsWith("<!--"))
+        if (page.sliced(at).startsWith("<!--"))
             return endOf(page, page.indexOf("-->", at + 4), 3);
         const qsizetype close = page.indexOf('>', at);
-        const QByteArrayView tag
-                = QByteArrayView(page).sliced(at, (close < 0 ? page.size() : close + 1) - at);
+        const QByteArrayView tag = page.sliced(at, (close < 0 ? page.size() : close + 1) - at);
         for (const QByteArrayView element :
              {QByteArrayView("script"), QByteArrayView("style"), QByteArrayView("template")}) {
-            if (startsElement(tag, element)) {
-                const QByteArray end = "</" + element.toByteArray();
-                return endOf(page, page.indexOf(end, at + 1), end.size());
-            }
+            if (startsElement(tag, element))
+                return endOf(page, endTagAt(page, element, at + 1), element.size() + 2);
         }
-        noteTag(tag);
+        noteTag(tag.toByteArray().toLower());
         return close < 0 ? page.size() : close + 1;
     }
 
-    static qsizetype endOf(const QByteArray& page, qsizetype found, qsizetype length)
+    static qsizetype endOf(QByteArrayView page, qsizetype found, qsizetype length)
     {
         return found < 0 ? page.size() : found + length;
     }
 
     static bool startsElement(QByteArrayView tag, QByteArrayView name)
     {
-        if (tag.size() <= name.size() + 1 || !tag.sliced(1).startsWith(name))
+        if (tag.size() <= name.size() + 1 || !startsWithNoCase(tag.sliced(1), name))
             return false;
         const char after = tag.at(name.size() + 1);
         return isBlank(after) || after == '>' || after == '/';
     }
 
-    void noteTag(QByteArrayView tag)
+    // A tag, lower-cased.
+    void noteTag(const QByteArray& tag)
     {
         if (startsElement(tag, "a") && tag.contains("href"))
             ++links;
@@ -196,17 +213,15 @@ bool BotWall::isChallengePage(QByteArrayView body, const Headers& headers)
 {
     if (body.size() > kLookedAt)
         return false; // far more than any wall's page; what matters is read, not guessed at
+    // The walls' pages hold little, which is quickly seen to be untrue of most pages.
+    const Contents contents(body);
+    if (!contents.isThin())
+        return false;
     const QByteArray page = body.toByteArray().toLower();
-    const bool wallMark
-            = containsAny(page, kWallMarks) || (headers.dataDome && page.contains(kDataDomeObject));
-    const bool captchaMark = !wallMark && containsAny(page, kCaptchaMarks);
-    if (!wallMark && !captchaMark)
-        return false;
-    const Contents contents(page);
-    if (contents.characters > kFewCharacters || contents.links > kFewLinks)
-        return false;
-    if (wallMark)
+    if (containsAny(page, kWallMarks) || (headers.dataDome && page.contains(kDataDomeObject)))
         return true;
+    if (!containsAny(page, kCaptchaMarks))
+        return false;
     return contents.typingFields == 0
             && (containsAny(page, kWallPhrases)
                 || (contents.characters <= kAlmostNothing && contents.links == 0));
