@@ -522,7 +522,8 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
         const FetchResult result = answerResult(status);
         const bool again = !result.ok && isTransientStatus(status)
                 && !(result.blocked
-                     && (transfer_.wall.challenge || looksLikeBrowserCheck(transfer_.body)));
+                     && (transfer_.wall.challenge || looksLikeBrowserCheck(transfer_.body)
+                         || BotWall::isChallengePage(transfer_.body, transfer_.wall)));
         return {result, again, again ? retryAfterOf(transfer_.retryAfter) : std::nullopt};
     }
     return failedTransfer(code, status);

@@ -106,6 +106,9 @@ INSTANTIATE_TEST_SUITE_P(
                          u"blocked by the server (503) after 3 tries: it may refuse automated "
                          u"checks; try another user agent"_s,
                          3},
+                // A wall's page the stock phrases miss is not asked again either.
+                WallCase{"UnavailableIncapsulaPage",
+                         answer("503 Service Unavailable", kIncapsulaPage), true, wall("503"), 1},
                 WallCase{"OkCaptchaForm", answer("200 OK", kCaptchaForm), true, wall("challenge"),
                          1},
                 WallCase{"OkJustAMoment", answer("200 OK", kChallengePage), true, wall("challenge"),
