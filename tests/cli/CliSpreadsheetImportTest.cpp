@@ -664,6 +664,23 @@ TEST_F(SavedSpreadsheets, AnUpdateFromASavedSpreadsheetKeepsTheNumbersItChangedA
     }
 }
 
+// Whatever Calc and Gnumeric saved of the export, with their defaults or not, an update from it
+// changes no partner: the numbers they changed are kept, and the line ends of a cell are no
+// change.
+TEST_F(SavedSpreadsheets, AnUpdateFromWhatASpreadsheetSavedChangesNothing)
+{
+    const QByteArray before = source.readFile(TableFile::fileName());
+    for (const QString& file :
+         {u"calc-defaults.csv"_s, u"calc-quoted-as-text.csv"_s, u"calc-tabs.csv"_s,
+          u"gnumeric-defaults.csv"_s, u"gnumeric-semicolons.csv"_s}) {
+        const CliRun run = CliRun::in(source.path(), {u"import"_s, u"--update"_s, fixture(file)});
+        ASSERT_EQ(run.exitCode, 0) << file.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith("Added 0 partners, changed 0, left 10 unchanged"))
+                << file.toStdString() << ": " << run.out.toStdString();
+    }
+    EXPECT_EQ(source.readFile(TableFile::fileName()), before);
+}
+
 TEST_F(SavedSpreadsheets, CalcReadingUtf8AsWindows1252IsWarnedOfCellByCell)
 {
     const CliRun run = importCopy(fixture(u"calc-windows-1252-semicolons.csv"_s));

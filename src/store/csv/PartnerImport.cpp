@@ -139,14 +139,24 @@ QVariant nullable(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// A stored value and one read, as the program shows them: an empty text is no text, and a date
-// is its day.
+// A memo's text with one kind of line end: the program reads CR LF, CR and LF alike, and
+// spreadsheets save the line breaks of a cell as they please.
+QString withLineFeeds(QString text)
+{
+    return text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+}
+
+// A stored value and one read, as the program shows them: an empty text is no text, a date is
+// its day, and a memo its lines.
 bool sameValue(const FieldSchema& field, const QVariant& stored, const QVariant& read)
 {
     QString before = stored.isNull() ? QString() : stored.toString();
+    QString after = read.isNull() ? QString() : read.toString();
     if (field.kind == FieldSchema::Kind::Date)
         before = before.left(10);
-    return before == (read.isNull() ? QString() : read.toString());
+    if (field.kind == FieldSchema::Kind::Memo)
+        return withLineFeeds(before) == withLineFeeds(after);
+    return before == after;
 }
 
 // One row of the file: the values of the table's fields its header names, in that order, and
