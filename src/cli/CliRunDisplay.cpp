@@ -123,6 +123,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                 {u"render_note"_s,
                  verdict.renderNote.isEmpty() ? QJsonValue(QJsonValue::Null)
                                               : QJsonValue(verdict.renderNote)},
+                {u"gone"_s,
+                 verdict.gone.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(verdict.gone)},
                 {u"previous_status"_s,
                  verdict.previousStatus ? QJsonValue(Status::toInt(*verdict.previousStatus))
                                         : QJsonValue(QJsonValue::Null)},
@@ -152,6 +154,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                 + Status::meaningOf(verdict.code).toUtf8();
         if (!verdict.error.isEmpty() && !Status::meaningSays(verdict.code, verdict.error))
             line += ": " + visibleText(verdict.error).toUtf8();
+        else if (!verdict.gone.isEmpty())
+            line += ": " + verdict.gone.toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
         if (preferredAsTextOnly(verdict))

@@ -76,13 +76,30 @@ QString whyNotSent(const QDBusError& error)
 
 namespace {
 // What the news says of a lost partner: how its trade now stands when that changed too.
+// ... or, when its page is gone, the change that says so ("Acme: the page is gone: 404").
 QString lostLine(const RunNews& news, const QString& name)
 {
     for (const auto& [partner, sentence] : news.trades) {
         if (partner == name)
             return sentence;
     }
+    for (const QString& change : news.changed) {
+        if (change.startsWith(name + u": the page is gone"_s))
+            return change;
+    }
     return name;
+}
+
+// The changes that the lines of the lost partners do not say already.
+QStringList otherChanges(const RunNews& news)
+{
+    QStringList changes;
+    for (const QString& change : news.changed) {
+        const QString name = change.section(u": "_s, 0, 0);
+        if (!news.newlyLost.contains(name) || lostLine(news, name) != change)
+            changes.append(change);
+    }
+    return changes;
 }
 
 // The trades that changed for partners that were not lost.
@@ -126,10 +143,11 @@ QString DesktopNotifier::body(const RunNews& news)
         lines += escapedForBody(foldedName(lostLine(news, name)));
     if (news.newlyLost.size() > kNamesShown)
         lines += u"and %1 more"_s.arg(news.newlyLost.size() - kNamesShown);
-    for (const QString& change : news.changed.first(std::min(news.changed.size(), kNamesShown)))
+    const QStringList changes = otherChanges(news);
+    for (const QString& change : changes.first(std::min(changes.size(), kNamesShown)))
         lines += escapedForBody(foldedName(change));
-    if (news.changed.size() > kNamesShown)
-        lines += u"and %1 more changed"_s.arg(news.changed.size() - kNamesShown);
+    if (changes.size() > kNamesShown)
+        lines += u"and %1 more changed"_s.arg(changes.size() - kNamesShown);
     const QStringList trades = otherTrades(news);
     for (const QString& sentence : trades.first(std::min(trades.size(), kNamesShown)))
         lines += escapedForBody(foldedName(sentence));

@@ -155,8 +155,17 @@ void PartnerRowActions::askForLinkBack()
         return;
     table_->readCurrent();
     const RecordIdentity record = table_->currentIdentity();
-    const ReminderMail mail
-            = LinkReminder::compose(*table_, record.twin, Settings::loadFind(table_->folder()));
+    // A link the last check found is not asked for unless the user wants it so.
+    const QString found = LinkReminder::foundAtLastCheck(*table_, record.twin);
+    if (!found.isEmpty()
+        && Dialogs::ask(window_, u"Quorvane"_s,
+                        found + u".\n\nAsk for the link back all the same?"_s,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Question)
+                != QMessageBox::Yes)
+        return;
+    const ReminderMail mail = LinkReminder::compose(
+            *table_, record.twin, Settings::loadFind(table_->folder()),
+            found.isEmpty() ? LinkReminder::WhenFound::Refuse : LinkReminder::WhenFound::Ask);
     LinkReminder::open(*table_, record.twin, mail);
 }
 

@@ -248,8 +248,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "'12/14/26' in column Added could be month/day or day/month; write dates "
                         "as YYYY-MM-DD (in a spreadsheet: Format Cells, Date, 1999-12-31, before "
                         "saving)"},
-                BadFile{"DayOrMonthFirstWithAFullYear", kHeader + "a,a.example,a,,14/12/2026\r\n",
+                BadFile{"DayOrMonthFirstWithAFullYear", kHeader + "a,a.example,a,,11/12/2026\r\n",
                         2, "could be month/day or day/month"},
+                // A file saved as UTF-16 is named so.
+                BadFile{"Utf16LittleEndian", QByteArrayLiteral("\xFF\xFEN\0a\0m\0e\0\r\0\n\0"), 1,
+                        "line 1: the file is UTF-16 (little-endian), not UTF-8; save it as \"CSV "
+                        "UTF-8\""},
+                BadFile{"Utf16BigEndian", QByteArrayLiteral("\xFE\xFF\0N\0a\0m\0e\0\r\0\n"), 1,
+                        "the file is UTF-16 (big-endian)"},
                 BadFile{"DateWithADayTooMany", kHeader + "a,a.example,a,,31.11.2026\r\n", 2,
                         "'31.11.2026' in column Added is not a date"},
                 // A value longer than its field is refused with where it is, its length and
@@ -451,7 +457,10 @@ INSTANTIATE_TEST_SUITE_P(
         LeadingCharacters, CsvFormulaCell,
         ::testing::Values(
                 FormulaCell{"EqualsSign", u"=1+1"_s, R"c("'=1+1")c"},
-                FormulaCell{"PlusSign", u"+4930123456"_s, R"c("'+4930123456")c"},
+                FormulaCell{"PlusSignBeforeALetter", u"+x"_s, R"c("'+x")c"},
+                FormulaCell{"PlusSignAlone", u"+"_s, R"c("'+")c"},
+                FormulaCell{"PhoneNumberWithAFormula", u"+49 30 1234+A1"_s,
+                            R"c("'+49 30 1234+A1")c"},
                 FormulaCell{"MinusSign", u"-5 off"_s, R"c("'-5 off")c"},
                 FormulaCell{"AtSign", u"@SUM(A1)"_s, R"c("'@SUM(A1)")c"},
                 FormulaCell{"Tab", u"\tindented"_s, "\"'\tindented\""},
@@ -463,6 +472,11 @@ INSTANTIATE_TEST_SUITE_P(
                 FormulaCell{"ApostropheBeforeAnEqualsSign", u"'=x"_s, R"c("''=x")c"},
                 FormulaCell{"TwoApostrophes", u"''"_s, R"c("'''")c"},
                 FormulaCell{"ApostropheBeforeAnApostropheAndAMinus", u"''-"_s, R"c("'''-")c"},
+                // Digits with a phone number's signs run nothing, and are written as typed.
+                FormulaCell{"PhoneNumber", u"+4930123456"_s, R"c("+4930123456")c"},
+                FormulaCell{"PhoneNumberWithBlanks", u"+49 30 1234"_s, R"c("+49 30 1234")c"},
+                FormulaCell{"PhoneNumberWithSigns", u"-(030) 123-45/6.7"_s,
+                            R"c("-(030) 123-45/6.7")c"},
                 // Anything else is written as it is.
                 FormulaCell{"ApostropheAlone", u"'"_s, R"c("'")c"},
                 FormulaCell{"ApostropheBeforeALetter", u"'quoted'"_s, R"c("'quoted'")c"},

@@ -209,6 +209,20 @@ INSTANTIATE_TEST_SUITE_P(
                           {u"b"_s, u"b.example"_s, u"t"_s, {}, u"2026-12-14"_s},
                           {u"c"_s, u"c.example"_s, u"u"_s, {}, u"2026-01-04"_s},
                           {u"d"_s, u"d.example"_s, u"v"_s, {}, u"2026-01-05"_s}}},
+                // Month and day with slashes are read when one of them is no month.
+                GoodFile{"MonthAndDayTellable",
+                         "Name,URL,ShortCheck,Added\r\na,a.example,s,01/15/2026\r\nb,b.example,t,"
+                         "15/01/2026\r\n",
+                         "Imported 2 partners\n",
+                         {},
+                         {{u"a"_s, u"a.example"_s, u"s"_s, {}, u"2026-01-15"_s},
+                          {u"b"_s, u"b.example"_s, u"t"_s, {}, u"2026-01-15"_s}}},
+                // Excel's first line naming the separator.
+                GoodFile{"SeparatorNamedFirst",
+                         "sep=;\r\nName;URL;ShortCheck\r\na;a.example;s\r\n",
+                         "Imported 1 partner (columns separated by semicolons)\n",
+                         {},
+                         {{u"a"_s, u"a.example"_s, u"s"_s, {}, {}}}},
                 // A value at its field's size is kept whole; characters outside the basic
                 // plane count one each.
                 GoodFile{"ANameOfTheFieldsSize",
@@ -344,8 +358,10 @@ TEST_F(ImportUpdate, ADryRunSaysWhatWouldChangeAndChangesNothing)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.err.isEmpty()) << run.err.toStdString();
     EXPECT_EQ(run.out,
-              QByteArray("change: Acme: URL, ContactPhone\n"
-                         "change: Twin (the 2nd of that name): URL\n"
+              QByteArray("change: Acme: URL 'acme.example' → 'acme.example/new', ContactPhone "
+                         "'1' → '2'\n"
+                         "change: Twin (the 2nd of that name): URL 'twin.example/2' → "
+                         "'twin.example/2b'\n"
                          "add: Twin (the 3rd of that name)\n"
                          "add: NewCo\n"
                          "remove: Gone\n"
@@ -365,8 +381,10 @@ TEST_F(ImportUpdate, WritesTheChangedFieldsOfTheSamePartnersAndKeepsTheirHistory
                       {u"Twin"_s, u"twin.example/1"_s, u"one"_s, {}, {}},
                       {u"Twin"_s, u"twin.example/2b"_s, u"two"_s, {}, {}},
                       {u"Gone"_s, u"gone.example"_s, u"g"_s, {}, {}},
-                      {u"Twin"_s, u"twin.example/3"_s, u"three"_s, {}, {}},
-                      {u"NewCo"_s, u"new.example"_s, u"n"_s, {}, {}}}));
+                      // A twin's row that names no twin's page is matched once every row was
+                      // read, and so added after the others.
+                      {u"NewCo"_s, u"new.example"_s, u"n"_s, {}, {}},
+                      {u"Twin"_s, u"twin.example/3"_s, u"three"_s, {}, {}}}));
     // The same rows were changed, the fields the file leaves out kept, the history untouched.
     EXPECT_EQ(rowids().mid(0, 4), rowidsBefore);
     EXPECT_EQ(
@@ -381,7 +399,7 @@ TEST_F(ImportUpdate, PruneRemovesThePartnersTheFileLeavesOutAndTheirHistoryStays
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, QByteArray("Added 2 partners, changed 2, left 1 unchanged, removed 1\n"));
     EXPECT_EQ(TableSql::namesInStoredOrder(folder.path()),
-              (QStringList{u"Acme"_s, u"Twin"_s, u"Twin"_s, u"Twin"_s, u"NewCo"_s}));
+              (QStringList{u"Acme"_s, u"Twin"_s, u"Twin"_s, u"NewCo"_s, u"Twin"_s}));
     // A removed partner's history stays under its name, as after a delete in the window.
     EXPECT_EQ(historyRows(), historyBefore);
 }
@@ -406,6 +424,112 @@ TEST_F(ImportUpdate, AnEditedExportChangesThePartnersInsteadOfAddingThemAgain)
               (QVariantList{u"twin.example/1"_s, u"twin.example/two"_s}));
     EXPECT_EQ(rowids(), rowidsBefore);
     EXPECT_EQ(historyRows(), historyBefore);
+}
+
+// Twins are matched by their page address first: a sheet sorted by address changes only what
+// changed, each twin keeping its own record and so its history.
+TEST_F(ImportUpdate, ASheetSortedByAddressKeepsEachTwinItsOwnRecord)
+{
+    const QByteArray sorted = "Name,URL,ShortCheck\r\n"
+                              "Acme,acme.example,link\r\n"
+                              "Gone,gone.example,g\r\n"
+                              "Twin,twin.example/2,two changed\r\n"
+                              "Twin,twin.example/1,one\r\n";
+    const CliRun dry = import(sorted, {u"--update"_s, u"--dry-run"_s});
+    EXPECT_EQ(dry.out,
+              QByteArray("change: Twin (the 2nd of that name): ShortCheck 'two' → 'two "
+                         "changed'\nWould add 0 partners, change 1, leave 3 unchanged; "
+                         "nothing was changed (dry run)\n"))
+            << dry.err.toStdString();
+
+    const CliRun run = import(sorted, {u"--update"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT URL || ' ' || ShortCheck FROM Pellora "
+                               u"WHERE Name = 'Twin' ORDER BY rowid"_s),
+              (QVariantList{u"twin.example/1 one"_s, u"twin.example/2 two changed"_s}));
+    EXPECT_EQ(rowids(), rowidsBefore);
+    EXPECT_EQ(historyRows(), historyBefore);
+}
+
+TEST_F(ImportUpdate, PruneRemovesTheTwinTheFileLeavesOutAndNotItsSibling)
+{
+    const QByteArray oneTwin = "Name,URL,ShortCheck\r\n"
+                               "Acme,acme.example,link\r\n"
+                               "Twin,twin.example/2,two\r\n"
+                               "Gone,gone.example,g\r\n";
+    const CliRun dry = import(oneTwin, {u"--update"_s, u"--prune"_s, u"--dry-run"_s});
+    EXPECT_EQ(dry.out,
+              QByteArray("remove: Twin\nWould add 0 partners, change 0, leave 3 "
+                         "unchanged and remove 1; nothing was changed (dry run)\n"));
+
+    const CliRun run = import(oneTwin, {u"--update"_s, u"--prune"_s});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT rowid, URL FROM Pellora WHERE Name = 'Twin'"_s),
+              QVariantList{rowidsBefore.at(2)});
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT URL FROM Pellora WHERE Name = 'Twin'"_s),
+              QVariantList{u"twin.example/2"_s});
+}
+
+TEST_F(ImportUpdate, PruneWithAFileOfNoRowsIsRefusedAndChangesNothing)
+{
+    const QByteArray before = folder.readFile(TableFile::fileName());
+    for (const QByteArray& empty :
+         {QByteArray("Name,URL,ShortCheck\r\n"), QByteArray("Name,URL,ShortCheck\r\n,,\r\n\r\n")}) {
+        const CliRun run = import(empty, {u"--update"_s, u"--prune"_s});
+        EXPECT_EQ(run.exitCode, 2) << run.out.toStdString();
+        EXPECT_TRUE(run.err.contains("the file has no partner rows: --prune would remove every "
+                                     "partner; nothing was changed"))
+                << run.err.toStdString();
+        EXPECT_EQ(folder.readFile(TableFile::fileName()), before);
+    }
+}
+
+// A name typed in another case, with blanks around it or doubled, a no-break space or its
+// accents composed otherwise is the partner it names: the partner keeps its name, its record
+// and its history, and prune removes nothing.
+TEST_F(ImportUpdate, ANameThatDiffersOnlyInCaseOrBlanksIsThePartnerItNames)
+{
+    TableSql::exec(folder.path(), u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES (?, ?, ?)"_s,
+                   {u"Café Müller"_s, u"cafe.example"_s, u"c"_s});
+    CheckHistory(folder.path(), CheckHistory::Mode::Write)
+            .record({HistoryEntry{u"Café Müller"_s,
+                                  QDateTime::currentDateTimeUtc(),
+                                  StatusCode::BothFound,
+                                  true,
+                                  {},
+                                  {}}});
+    const QStringList history = historyRows();
+    const QVariantList rows = rowids();
+    for (const QString& typed : {u"  Café Müller "_s, u"Café\u00a0Müller"_s, u"CAFÉ MÜLLER"_s,
+                                 u"cafe\u0301  mu\u0308ller"_s}) {
+        const QByteArray file = "Name,URL,ShortCheck\r\nAcme,acme.example,link\r\n"
+                                "Twin,twin.example/1,one\r\nTwin,twin.example/2,two\r\n"
+                                "Gone,gone.example,g\r\n"
+                + typed.toUtf8() + ",cafe.example,c\r\n";
+        const CliRun run = import(file, {u"--update"_s, u"--prune"_s});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        EXPECT_EQ(run.out, QByteArray("Added 0 partners, changed 0, left 5 unchanged, removed 0\n"))
+                << typed.toStdString();
+        EXPECT_TRUE(run.err.contains("taken for the partner 'Café Müller'"))
+                << run.err.toStdString();
+        EXPECT_EQ(rowids(), rows);
+        EXPECT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora WHERE URL = ?"_s,
+                                   {u"cafe.example"_s}),
+                  QVariantList{u"Café Müller"_s});
+        EXPECT_EQ(historyRows(), history);
+    }
+}
+
+TEST_F(ImportUpdate, ANewNameWithAKnownPageAddressIsAskedAboutInADryRun)
+{
+    const CliRun dry = import("Name,URL,ShortCheck\r\nAcme Inc,http://www.acme.example/,link\r\n",
+                              {u"--update"_s, u"--dry-run"_s});
+    EXPECT_EQ(dry.out,
+              QByteArray("add: Acme Inc (renamed? the partner 'Acme' has this page address)\n"
+                         "Would add 1 partner, change 0, leave 0 unchanged; nothing was changed "
+                         "(dry run)\n"));
 }
 
 namespace {
@@ -502,6 +626,59 @@ TEST_F(SavedSpreadsheets, CalcWithItsDefaultsTakesANameForAFormulaWhichIsWarnedO
     dates.sort();
     original.sort();
     EXPECT_EQ(dates, original);
+}
+
+// An update from what Calc or Gnumeric saved with their defaults keeps the digits they changed
+// (leading zeros dropped, a long number in exponent form, a number taken for a date), naming
+// partner, field and both values.
+TEST_F(SavedSpreadsheets, AnUpdateFromASavedSpreadsheetKeepsTheNumbersItChangedAndSaysSo)
+{
+    const struct {
+        QString file;
+        QList<QByteArray> warnings;
+    } saved[] = {
+            {u"calc-defaults.csv"_s,
+             {"line 3: Big Number Ltd: ContactPhone is '1.23456789012346E+016' in the file, what a "
+              "spreadsheet makes of '12345678901234567' (the number turned to exponent form); kept "
+              "'12345678901234567'",
+              "line 4: Café Müller, Straße: ContactPhone is '30123456' in the file, what a "
+              "spreadsheet makes of '030123456' (leading zeros dropped); kept '030123456'",
+              "ContactPhone is '7' in the file, what a spreadsheet makes of ' 007 ' (leading zeros "
+              "dropped)",
+              "ContactPhone is '01/02/26' in the file, what a spreadsheet makes of '1/2' (turned "
+              "into a date)"}},
+            {u"gnumeric-defaults.csv"_s,
+             {"ContactPhone is '30123456' in the file, what a spreadsheet makes of '030123456'",
+              "ContactPhone is '2026/01/02' in the file, what a spreadsheet makes of '1/2' "
+              "(turned into a date)"}},
+    };
+    const QStringList phones = column(partners(source.path()), ContactPhone);
+    for (const auto& file : saved) {
+        const CliRun run
+                = CliRun::in(source.path(), {u"import"_s, u"--update"_s, fixture(file.file)});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        for (const QByteArray& warning : file.warnings)
+            EXPECT_TRUE(run.err.contains(warning))
+                    << file.file.toStdString() << ": " << run.err.toStdString();
+        EXPECT_EQ(column(partners(source.path()), ContactPhone), phones) << file.file.toStdString();
+    }
+}
+
+// Whatever Calc and Gnumeric saved of the export, with their defaults or not, an update from it
+// changes no partner: the numbers they changed are kept, and the line ends of a cell are no
+// change.
+TEST_F(SavedSpreadsheets, AnUpdateFromWhatASpreadsheetSavedChangesNothing)
+{
+    const QByteArray before = source.readFile(TableFile::fileName());
+    for (const QString& file :
+         {u"calc-defaults.csv"_s, u"calc-quoted-as-text.csv"_s, u"calc-tabs.csv"_s,
+          u"gnumeric-defaults.csv"_s, u"gnumeric-semicolons.csv"_s}) {
+        const CliRun run = CliRun::in(source.path(), {u"import"_s, u"--update"_s, fixture(file)});
+        ASSERT_EQ(run.exitCode, 0) << file.toStdString() << ": " << run.err.toStdString();
+        EXPECT_TRUE(run.out.startsWith("Added 0 partners, changed 0, left 10 unchanged"))
+                << file.toStdString() << ": " << run.out.toStdString();
+    }
+    EXPECT_EQ(source.readFile(TableFile::fileName()), before);
 }
 
 TEST_F(SavedSpreadsheets, CalcReadingUtf8AsWindows1252IsWarnedOfCellByCell)
@@ -623,4 +800,48 @@ TEST(ImportWarnings, EveryCutIsListedAndGarbledCellsBeyondAHundredAreCounted)
               100);
     EXPECT_EQ(warnings.last(),
               QByteArray("quorvane-cli: warning: 50 more cells look garbled like these"));
+}
+
+TEST_F(SavedSpreadsheets, WhatCalcSavesWithItsDefaultsDoesNotChangeTheNumbersOnUpdate)
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty())
+        GTEST_SKIP() << "LibreOffice Calc (libreoffice-calc-nogui) is not installed; the saved "
+                        "copy calc-defaults.csv is tested instead";
+    TestFolder work;
+    ASSERT_EQ(CliRun::in(source.path(), {u"export"_s, work.filePath(u"partners.csv"_s)}).exitCode,
+              0);
+    ASSERT_TRUE(runProgram(soffice,
+                           {u"--headless"_s, u"--infilter=CSV:44,34,76,1"_s, u"--convert-to"_s,
+                            u"csv:Text - txt - csv (StarCalc):44,34,76,1"_s, u"--outdir"_s,
+                            work.filePath(u"out"_s), work.filePath(u"partners.csv"_s)},
+                           work.path()));
+    const QStringList phones = column(partners(source.path()), ContactPhone);
+    const CliRun run = CliRun::in(
+            source.path(), {u"import"_s, u"--update"_s, work.filePath(u"out/partners.csv"_s)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("what a spreadsheet makes of '030123456'"))
+            << run.err.toStdString();
+    EXPECT_EQ(column(partners(source.path()), ContactPhone), phones);
+}
+
+TEST_F(SavedSpreadsheets, WhatGnumericSavesWithItsDefaultsDoesNotChangeTheNumbersOnUpdate)
+{
+    const QString ssconvert = QStandardPaths::findExecutable(u"ssconvert"_s);
+    if (ssconvert.isEmpty())
+        GTEST_SKIP() << "Gnumeric's ssconvert (gnumeric) is not installed; the saved copy "
+                        "gnumeric-defaults.csv is tested instead";
+    TestFolder work;
+    ASSERT_EQ(CliRun::in(source.path(), {u"export"_s, work.filePath(u"partners.csv"_s)}).exitCode,
+              0);
+    ASSERT_TRUE(runProgram(ssconvert,
+                           {work.filePath(u"partners.csv"_s), work.filePath(u"saved.csv"_s)},
+                           work.path()));
+    const QStringList phones = column(partners(source.path()), ContactPhone);
+    const CliRun run = CliRun::in(source.path(),
+                                  {u"import"_s, u"--update"_s, work.filePath(u"saved.csv"_s)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("what a spreadsheet makes of '030123456'"))
+            << run.err.toStdString();
+    EXPECT_EQ(column(partners(source.path()), ContactPhone), phones);
 }

@@ -44,25 +44,6 @@ QString withTries(QString reason, int tries)
     return reason;
 }
 
-// Whether the requests go through a proxy. libcurl counts connections to a proxy as connections
-// to one host, so its limit per host would then hold the whole run to that many requests.
-bool throughProxy(const ClientSettings& client)
-{
-    switch (client.proxy) {
-    case ClientSettings::Proxy::None:
-        return false;
-    case ClientSettings::Proxy::Given:
-        return true;
-    case ClientSettings::Proxy::Environment:
-        break;
-    }
-    for (const char* variable :
-         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
-        if (!qEnvironmentVariableIsEmpty(variable))
-            return true;
-    }
-    return false;
-}
 } // namespace
 
 struct ConcurrentFetcher::Private {
@@ -88,7 +69,9 @@ struct ConcurrentFetcher::Private {
     {
         budget.limit = limits.bodyBudget;
         // libcurl's own limit also holds redirects to another host to it.
-        if (!throughProxy(limits.client))
+        // libcurl counts connections to a proxy as connections to one host, so its limit per
+        // host would hold the whole run to that many requests through a proxy.
+        if (!PageRequest::throughProxy(limits.client))
             curl_multi_setopt(multi.get(), CURLMOPT_MAX_HOST_CONNECTIONS,
                               long(limits.client.connectionsPerHost));
     }

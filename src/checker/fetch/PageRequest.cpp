@@ -109,9 +109,9 @@ QByteArrayView headerValue(QByteArrayView line, QByteArrayView name)
 // a header line.
 void noteKeptHeader(QByteArrayView line, PageRequest::Transfer& transfer)
 {
-    if (const QByteArrayView mitigated = headerValue(line, "cf-mitigated");
-        !mitigated.isNull() && mitigated.compare("challenge", Qt::CaseInsensitive) == 0)
-        transfer.challenge = true;
+    transfer.wall.note(line);
+    if (!headerValue(line, "via").isNull())
+        transfer.via = true;
     if (const QByteArrayView retryAfter = headerValue(line, "retry-after"); !retryAfter.isNull())
         transfer.retryAfter
                 = retryAfter.first(qMin<qsizetype>(retryAfter.size(), 64)).toByteArray();
@@ -132,7 +132,8 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
         transfer.status = statusOf(line);
         transfer.redirectStatus = isRedirectStatus(transfer.status);
         transfer.redirectLocation = false;
-        transfer.challenge = false;
+        transfer.wall = {};
+        transfer.via = false;
         transfer.retryAfter.clear();
         transfer.contentType.clear();
         transfer.robotsTag.clear();
@@ -318,6 +319,12 @@ bool isTransientStatus(long status)
     return status == 429 || (status >= 500 && status <= 599);
 }
 
+// A page that is no longer there.
+bool isGoneStatus(long status)
+{
+    return status == 404 || status == 410;
+}
+
 // Statuses with which sites turn away clients they take for robots.
 bool isWallStatus(long status)
 {
@@ -360,6 +367,17 @@ std::optional<std::chrono::milliseconds> retryAfterOf(const QByteArray& value)
         return std::nullopt;
     return std::chrono::milliseconds(
             qMax<qint64>(0, QDateTime::currentDateTimeUtc().msecsTo(when)));
+}
+
+// "the site is down for maintenance (HTTP 503 Service Unavailable; it asks to be tried again in
+// 120 s)".
+QString maintenanceReason(long status, const QByteArray& retryAfter)
+{
+    QString reason = u"the site is down for maintenance ("_s + statusText(status);
+    if (const std::optional<std::chrono::milliseconds> pause = retryAfterOf(retryAfter))
+        reason += u"; it asks to be tried again in %1 s"_s.arg(
+                std::chrono::ceil<std::chrono::seconds>(*pause).count());
+    return reason + u')';
 }
 
 QString blockedReason(long status)
@@ -467,17 +485,25 @@ void PageRequest::setClientOptions()
         setOption(handle, CURLOPT_PROXY, "");
         break;
     case ClientSettings::Proxy::Environment:
-        break; // libcurl reads http_proxy, https_proxy, all_proxy and no_proxy by itself
+        // libcurl reads http_proxy, https_proxy, all_proxy and no_proxy by itself; the settings'
+        // user name and password go to that proxy as to a given one.
+        setProxyCredentials(client);
+        break;
     case ClientSettings::Proxy::Given:
         setOption(handle, CURLOPT_PROXY, client.proxyUrl.toUtf8().constData());
         // Everything goes through the proxy the user named; no_proxy belongs to the environment.
         setOption(handle, CURLOPT_NOPROXY, "");
-        if (!client.proxyUser.isEmpty()) {
-            setOption(handle, CURLOPT_PROXYUSERNAME, client.proxyUser.toUtf8().constData());
-            setOption(handle, CURLOPT_PROXYPASSWORD, client.proxyPassword.toUtf8().constData());
-        }
+        setProxyCredentials(client);
         break;
     }
+}
+
+void PageRequest::setProxyCredentials(const ClientSettings& client)
+{
+    if (client.proxyUser.isEmpty())
+        return;
+    setOption(handle(), CURLOPT_PROXYUSERNAME, client.proxyUser.toUtf8().constData());
+    setOption(handle(), CURLOPT_PROXYPASSWORD, client.proxyPassword.toUtf8().constData());
 }
 
 PageRequest::Outcome PageRequest::finish(CURLcode code) const
@@ -496,7 +522,8 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
         const FetchResult result = answerResult(status);
         const bool again = !result.ok && isTransientStatus(status)
                 && !(result.blocked
-                     && (transfer_.challenge || looksLikeBrowserCheck(transfer_.body)));
+                     && (transfer_.wall.challenge || looksLikeBrowserCheck(transfer_.body)
+                         || BotWall::isChallengePage(transfer_.body, transfer_.wall)));
         return {result, again, again ? retryAfterOf(transfer_.retryAfter) : std::nullopt};
     }
     return failedTransfer(code, status);
@@ -505,11 +532,15 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
 // The result of a transfer that got a whole answer: the page, a bot wall, or an error status.
 FetchResult PageRequest::answerResult(long status) const
 {
-    if (transfer_.challenge || isWallStatus(status)) {
+    if (const QString refusal = proxyRefusal(status); !refusal.isEmpty())
+        return FetchResult::failed(refusal, status);
+    if (isWall(status)) {
         FetchResult wall = FetchResult::failed(blockedReason(status), status);
         wall.blocked = true;
         return wall;
     }
+    if (isMaintenance(status))
+        return FetchResult::failed(maintenanceReason(status, transfer_.retryAfter), status);
     if (!isSuccess(status)) {
         FetchResult failed = FetchResult::failed(statusText(status), status);
         const char* location = nullptr;
@@ -526,6 +557,59 @@ FetchResult PageRequest::answerResult(long status) const
     page.contentType = transfer_.contentType;
     page.robotsTag = transfer_.robotsTag;
     return page;
+}
+
+// A wall against robots: an answer its headers mark as a challenge, a status sites turn robots
+// away with, or a wall's challenge page whatever its status. A page that is gone stays gone,
+// whatever words it holds.
+bool PageRequest::isWall(long status) const
+{
+    if (transfer_.wall.challenge)
+        return true;
+    if (isWallStatus(status))
+        return !isMaintenance(status);
+    return !isGoneStatus(status) && BotWall::isChallengePage(transfer_.body, transfer_.wall);
+}
+
+// A proxy's own answer to the credentials: a 407, or a 401 that no server relayed (a relayed
+// answer carries the proxy's Via header), as tinyproxy answers a wrong password. Empty for any
+// other answer.
+QString PageRequest::proxyRefusal(long status) const
+{
+    const ClientSettings& client = transfer_.limits.client;
+    if (!(status == 407 || (status == 401 && !transfer_.via)) || !throughProxy(client))
+        return {};
+    if (status == 407 && client.proxyUser.isEmpty())
+        return u"the proxy asks for a user name and password (%1): set proxy_user and "
+               u"proxy_password"_s.arg(statusText(status));
+    return u"the proxy refused the credentials (%1): check proxy_user and proxy_password"_s.arg(
+            statusText(status));
+}
+
+bool PageRequest::throughProxy(const ClientSettings& client)
+{
+    switch (client.proxy) {
+    case ClientSettings::Proxy::None:
+        return false;
+    case ClientSettings::Proxy::Given:
+        return true;
+    case ClientSettings::Proxy::Environment:
+        break;
+    }
+    for (const char* variable :
+         {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+        if (!qEnvironmentVariableIsEmpty(variable))
+            return true;
+    }
+    return false;
+}
+
+// A 503 that says when to come back, without a wall's page: the site is down for a while.
+bool PageRequest::isMaintenance(long status) const
+{
+    return status == 503 && !transfer_.retryAfter.isEmpty() && !transfer_.wall.challenge
+            && !looksLikeBrowserCheck(transfer_.body)
+            && !BotWall::isChallengePage(transfer_.body, transfer_.wall);
 }
 
 PageRequest::Outcome PageRequest::failedTransfer(CURLcode code, long status) const

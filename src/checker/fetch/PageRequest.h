@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/fetch/BotWall.h"
 #include "checker/fetch/CurlHandles.h"
 #include "checker/fetch/FetchResult.h"
 
@@ -39,7 +40,8 @@ public:
         bool requestSent = false;
         bool silent = false;           // given up because the server fell silent
         long status = 0;               // of the latest response's status line
-        bool challenge = false;        // the latest response is marked as a bot challenge
+        BotWall::Headers wall;         // what the latest response's headers say of a wall
+        bool via = false;              // the latest response came through a proxy (Via)
         QByteArray retryAfter;         // the latest response's Retry-After
         bool errorBodyCut = false;     // enough of an error answer's body was kept
         bool headersComplete = false;  // the latest response's header block has ended
@@ -78,6 +80,10 @@ public:
     PageRequest(const PageRequest&) = delete;
     PageRequest& operator=(const PageRequest&) = delete;
 
+    // Whether requests with these settings go through a proxy: a given one, or one the
+    // environment names.
+    static bool throughProxy(const ClientSettings& client);
+
     CURL* handle() const { return handle_.get(); }
     // Lets this transfer pass the budget, or holds it to it again.
     void setMayPassBudget(bool may) { transfer_.mayPassBudget = may; }
@@ -90,7 +96,11 @@ public:
 private:
     void setOptions(const Options& options);
     void setClientOptions();
+    void setProxyCredentials(const ClientSettings& client);
     FetchResult answerResult(long status) const;
+    bool isWall(long status) const;
+    QString proxyRefusal(long status) const;
+    bool isMaintenance(long status) const;
     Outcome failedTransfer(CURLcode code, long status) const;
 
     Transfer transfer_;

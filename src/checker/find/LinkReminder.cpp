@@ -5,13 +5,16 @@
 #include "store/history/CheckHistory.h"
 #include "store/history/PartnerEvents.h"
 #include "store/table/FieldNames.h"
+#include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
 #include "text/QvError.h"
 
 #include <QDateTime>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
+#include <optional>
 
 namespace Quorvane {
 
@@ -50,13 +53,84 @@ void launch(const QString& program, const QStringList& arguments)
                 process.exitCode()));
 }
 
+// The address the e-mail field names, as people type it there: "Zoë <zoe@x.example>" or
+// "mailto:zoe@x.example" is zoe@x.example.
+QString bareAddress(const QString& field)
+{
+    QString address = field.trimmed();
+    static const QRegularExpression named(u"^[^<>]*<([^<>]*)>$"_s);
+    if (const QRegularExpressionMatch match = named.match(address); match.hasMatch())
+        address = match.captured(1).trimmed();
+    if (address.startsWith(u"mailto:"_s, Qt::CaseInsensitive))
+        address = address.mid(7).trimmed();
+    return address;
+}
+
+// The template without the clause that holds the placeholder: from the punctuation before it
+// (a ';' or ',' goes with the clause, a sentence's end stays) to the end of its sentence. None
+// when the template has no sentences to leave one out of ("{page}|{missing_since}").
+std::optional<QString> withoutClauseOf(const QString& text, QStringView placeholder)
+{
+    const qsizetype at = text.indexOf(placeholder);
+    if (at < 0)
+        return text;
+    qsizetype start = at;
+    while (start > 0 && !QStringView(u";,.!?\n").contains(text.at(start - 1)))
+        --start;
+    qsizetype end = at + placeholder.size();
+    while (end < text.size() && !QStringView(u".!?\n").contains(text.at(end)))
+        ++end;
+    if (start == 0 && end == text.size())
+        return std::nullopt;
+    const bool clause = start > 0 && (text.at(start - 1) == u';' || text.at(start - 1) == u',');
+    if (clause)
+        return text.left(start - 1) + text.mid(end);
+    // A whole sentence: its end and the blank after it go too.
+    if (end < text.size() && text.at(end) != u'\n')
+        ++end;
+    while (end < text.size() && text.at(end) == u' ')
+        ++end;
+    return text.left(start) + text.mid(end);
+}
+
+bool usesPlaceholder(const FindSettings& settings, QStringView name)
+{
+    const QString placeholder = u'{' + name.toString() + u'}';
+    return settings.subject.contains(placeholder) || settings.body.contains(placeholder);
+}
+
+// A fact the mail needs and the partner does not give: the user is told what to set.
+void requireFact(const FindSettings& settings, QStringView name, const QString& fact,
+                 const QString& partner, const QString& whatToSet)
+{
+    if (fact.isEmpty() && usesPlaceholder(settings, name))
+        throw QvError(
+                u"'%1': the reminder's {%2} would be empty: %3, or leave {%2} out of the "
+                u"[reminder] templates in quorvane.ini"_s.arg(partner, name.toString(), whatToSet));
+}
+
 } // namespace
 
-ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSettings& settings)
+QString LinkReminder::foundAtLastCheck(PartnerTable& table, int twin)
 {
     const QString name = table.fieldByName(FieldName::Name).text();
+    const HistoryStanding standing
+            = CheckHistory(table.connection(), CheckHistory::Mode::Read).standing(name, twin);
+    if (!standing.present())
+        return {};
+    return u"'%1' carried the link at its last check, on %2"_s.arg(
+            name, standing.checked.toLocalTime().date().toString(Qt::ISODate));
+}
+
+ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSettings& settings,
+                                   WhenFound whenFound)
+{
+    const QString name = table.fieldByName(FieldName::Name).text();
+    if (const QString found = foundAtLastCheck(table, twin);
+        !found.isEmpty() && whenFound == WhenFound::Refuse)
+        throw QvError(found + u": there is no link to ask for"_s);
     ReminderMail mail;
-    mail.to = table.fieldByName(FieldName::Contactemail).text().trimmed();
+    mail.to = bareAddress(table.fieldByName(FieldName::Contactemail).text());
     if (mail.to.isEmpty())
         throw QvError(u"'%1' has no e-mail address to ask for the link back"_s.arg(name));
     if (const QString fault = ReminderMail::addressFault(mail.to); !fault.isEmpty())
@@ -69,19 +143,40 @@ ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSett
     const HistoryStanding standing = history.standing(name, twin);
     const QString keptHtml
             = ReminderMail::lastLinkHtml(history.recent(name, kChecksLookedAt, twin));
-    const QList<QUrl> myLinks = PageLinks::webLinks(longCheck.toUtf8(), QUrl());
+    // The partner's own preferred code, else the default one of long.txt.
+    const QString agreed = longCheck.trimmed().isEmpty()
+            ? PartnerRules::defaultLongCheck(table.folder()).trimmed()
+            : longCheck.trimmed();
+    const QList<QUrl> myLinks = PageLinks::webLinks(agreed.toUtf8(), QUrl());
 
     ReminderMail::Facts facts;
     facts.contact = contact.isEmpty() ? name : contact;
     facts.site = homeOf(address);
     facts.page = QString::fromUtf8(shownAddress(address));
-    facts.missingSince = standing.missing()
-            ? standing.since.toLocalTime().date().toString(Qt::ISODate)
-            : u"my last check"_s;
     facts.myPage = myLinks.isEmpty() ? QString() : myLinks.first().toString();
-    facts.linkHtml = keptHtml.isEmpty() ? longCheck.trimmed() : keptHtml;
-    mail.subject = ReminderMail::fill(settings.subject, facts);
-    mail.body = ReminderMail::fill(settings.body, facts);
+    facts.linkHtml = keptHtml.isEmpty() ? agreed : keptHtml;
+    const QString code = u"give the partner a preferred HTML code (LongCheck) with the link to "
+                         u"your page, or put it into long.txt"_s;
+    requireFact(settings, u"my_page", facts.myPage, name, code);
+    requireFact(settings, u"link_html", facts.linkHtml, name, code);
+    FindSettings templates = settings;
+    // Since when is only said when a check found the link missing.
+    if (standing.missing()) {
+        facts.missingSince = standing.since.toLocalTime().date().toString(Qt::ISODate);
+    } else {
+        // ... or, in a template without sentences, said to be unknown.
+        facts.missingSince = u"not known"_s;
+        for (QString* text : {&templates.subject, &templates.body}) {
+            while (text->contains(u"{missing_since}"_s)) {
+                const std::optional<QString> shorter = withoutClauseOf(*text, u"{missing_since}");
+                if (!shorter)
+                    break;
+                *text = *shorter;
+            }
+        }
+    }
+    mail.subject = ReminderMail::fill(templates.subject, facts);
+    mail.body = ReminderMail::fill(templates.body, facts);
     return mail;
 }
 

@@ -13,6 +13,7 @@
 #include "text/QvError.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QSet>
 #include <deque>
 #include <optional>
@@ -67,6 +68,23 @@ QUrl cleaned(QUrl url)
     if (url.path().isEmpty())
         url.setPath(u"/"_s);
     return url;
+}
+
+// The page an address stands for, as the walk tells pages apart: a folder's index page
+// ("/index.html", "/index.php", "/default.htm", ...) is the folder's own address, which servers
+// answer with it.
+QString pageKey(const QUrl& url)
+{
+    static const QRegularExpression index(u"/(index|default)\\.(html?|shtml|php|aspx?|jsp)$"_s,
+                                          QRegularExpression::CaseInsensitiveOption);
+    QUrl page = url;
+    if (!page.hasQuery()) {
+        QString path = page.path();
+        const QRegularExpressionMatch match = index.match(path);
+        if (match.hasMatch())
+            page.setPath(path.left(match.capturedStart() + 1));
+    }
+    return page.toString(QUrl::FullyEncoded);
 }
 
 QByteArray pathAndQuery(const QUrl& url)
@@ -193,7 +211,7 @@ std::optional<SiteSearch::Walk::Answer> SiteSearch::Walk::fetch(QUrl url)
             return Answer{std::move(result), url};
         const QUrl target = cleaned(url.resolved(QUrl::fromEncoded(result.location)));
         const QString key = target.toString(QUrl::FullyEncoded);
-        if (!onHost(target) || (seen_.contains(key) && target != url)) {
+        if (!onHost(target) || (seen_.contains(pageKey(target)) && target != url)) {
             result.error = u"redirects to %1"_s.arg(key);
             return Answer{std::move(result), url};
         }
@@ -202,7 +220,7 @@ std::optional<SiteSearch::Walk::Answer> SiteSearch::Walk::fetch(QUrl url)
             result.error = u"redirects to %1, which robots.txt forbids"_s.arg(key);
             return Answer{std::move(result), url};
         }
-        seen_.insert(key);
+        seen_.insert(pageKey(target));
         url = target;
     }
 }
@@ -239,7 +257,7 @@ void SiteSearch::Walk::readSitemaps()
     }
     for (qsizetype i = 0; i < sitemaps_.size() && i < kMaxSitemaps; ++i) {
         const QUrl url = sitemaps_.at(i);
-        seen_.insert(url.toString(QUrl::FullyEncoded));
+        seen_.insert(pageKey(url));
         if (!allowed(url)) {
             ++outcome_.refused;
             continue;
@@ -268,7 +286,7 @@ void SiteSearch::Walk::enqueue(const QUrl& url, bool listed)
 {
     if (!onHost(url) || looksLikeFile(url.path()))
         return;
-    const QString key = url.toString(QUrl::FullyEncoded);
+    const QString key = pageKey(url);
     if (seen_.contains(key))
         return;
     seen_.insert(key);

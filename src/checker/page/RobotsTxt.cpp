@@ -60,7 +60,10 @@ RobotsTxt RobotsTxt::parse(const QByteArray& text)
 {
     RobotsTxt robots;
     robots.availability_ = Availability::Read;
-    const QByteArrayView body = QByteArrayView(text).first(qMin(text.size(), kMaxBytes));
+    QByteArrayView body = QByteArrayView(text).first(qMin(text.size(), kMaxBytes));
+    // A UTF-8 byte-order mark, as editors on Windows save it, would hide the first line's key.
+    if (body.startsWith("\xEF\xBB\xBF"))
+        body = body.sliced(3);
     bool agentsOpen = false; // the last line with a key was a user-agent line
     qsizetype start = 0;
     while (start < body.size()) {

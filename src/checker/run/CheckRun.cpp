@@ -129,19 +129,20 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
     judgingNow_->bytes += pageBytes;
     // The judgement lets its page and partner go as it ends, on its own thread: the task that
     // holds them lives on until the run takes the verdict, perhaps long after.
-    judging_.push_back({pool.submit([judge = judge_, partner = partner, page = std::move(page),
-                                     now = judgingNow_, pageBytes]() mutable {
-                            const auto ended = qScopeGuard([&] {
-                                page = FetchResult();
-                                partner = PartnerToCheck();
-                                --now->judgements;
-                                now->bytes -= pageBytes;
-                            });
-                            PartnerVerdict verdict = judge(partner, page);
-                            verdict.myPage = partner.myPage;
-                            return verdict;
-                        }),
-                        partner.foundBefore ? std::optional(partner) : std::nullopt});
+    judging_.push_back(
+            {pool.submit([judge = judge_, partner = partner, page = std::move(page),
+                          now = judgingNow_, pageBytes]() mutable {
+                 const auto ended = qScopeGuard([&] {
+                     page = FetchResult();
+                     partner = PartnerToCheck();
+                     --now->judgements;
+                     now->bytes -= pageBytes;
+                 });
+                 PartnerVerdict verdict = judge(partner, page);
+                 verdict.myPage = partner.myPage;
+                 return verdict;
+             }),
+             partner.foundBefore || partner.missingBefore ? std::optional(partner) : std::nullopt});
     collectJudged();
     // A few judgements may wait for a free thread; beyond that, the next page waits for them.
     waitForJudgements(fetcher, std::size_t(2 * judgeThreads_));
@@ -167,6 +168,8 @@ void CheckRun::collectJudged()
         PartnerVerdict verdict = front.verdict.get();
         if (front.partner)
             verdict = confirmed(*front.partner, std::move(verdict));
+        else
+            verdict.gone.clear(); // a partner never judged may never have had the page right
         caches_.askAboutLink(verdict);
         awaitingLinkFacts_.push_back(std::move(verdict));
     }
@@ -191,11 +194,16 @@ void CheckRun::releaseJudged()
 // connection of its own, and the second look is the verdict. Only a second miss makes the link
 // missing; a second fetch that fails gives a page that could not be read, which is never a loss.
 // Rare, so the run's own thread waits for it, the other transfers going on meanwhile.
+// A page gone (404, 410, or a redirect to the site's home page) is looked at the same way, for a
+// partner judged before: gone twice, its link is lost, in words that say why.
 PartnerVerdict CheckRun::confirmed(const PartnerToCheck& partner, PartnerVerdict verdict)
 {
     const bool miss = Status::outcome(verdict.code, !verdict.error.isEmpty()) == false;
-    if (!miss || fetcher_ == nullptr)
+    const bool gone = !verdict.gone.isEmpty();
+    if ((!(miss && partner.foundBefore) && !gone) || fetcher_ == nullptr) {
+        verdict.gone.clear();
         return verdict;
+    }
     const ConcurrentFetcher::Ticket ticket
             = fetcher_->start(partnerAddress(partner.url), ConcurrentFetcher::Connection::Fresh);
     const FetchResult again = fetcher_->wait(ticket, [this] {
@@ -204,8 +212,25 @@ PartnerVerdict CheckRun::confirmed(const PartnerToCheck& partner, PartnerVerdict
     });
     PartnerVerdict second = judge_(partner, again);
     second.myPage = partner.myPage;
+    if (!second.gone.isEmpty())
+        second = goneVerdict(partner, std::move(second));
     second.confirmed = Status::outcome(second.code, !second.error.isEmpty()) == false;
     return second;
+}
+
+// A page gone is a page without the link: the code of a page that holds neither text.
+PartnerVerdict CheckRun::goneVerdict(const PartnerToCheck& partner, PartnerVerdict verdict)
+{
+    verdict.code = MatchEvaluation::evaluate(QByteArray(), partner.shortCheck, partner.longCheck,
+                                             partner.crunch)
+                           .statusCode;
+    verdict.error.clear();
+    verdict.blocked = false;
+    verdict.shortFound = false;
+    verdict.longFound = false;
+    verdict.stamp = false;
+    verdict.link = LinkReport();
+    return verdict;
 }
 
 // The bytes of the pages whose judgement has not ended; an ended judgement has let its go.
@@ -421,6 +446,8 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
         verdict.code = StatusCode::MinimumMissing;
         verdict.error = page.error;
         verdict.blocked = page.blocked;
+        if (!page.blocked && (page.httpStatus == 404 || page.httpStatus == 410))
+            verdict.gone = u"the page is gone: %1"_s.arg(page.httpStatus);
         return verdict;
     }
     if (page.body.size() < kMinimumPageLength) {
@@ -435,6 +462,8 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     verdict.shortFound = match.shortFound;
     verdict.longFound = match.longFound;
     verdict.stamp = Status::info(verdict.code).stampsLastFound;
+    if (!verdict.stamp && ledToHomePage(verdict.address, page.address))
+        verdict.gone = u"the page is gone: it leads to the site's home page"_s;
     const QStringList sites = counterpartSites(partner);
     if (!sites.isEmpty()) {
         const QByteArray address = page.address.isEmpty() ? verdict.address : page.address;
@@ -442,6 +471,24 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
                 = PageLinks::report(text, QUrl(QString::fromUtf8(address)), sites, page.robotsTag);
     }
     return verdict;
+}
+
+// Whether a page asked for led, by redirects, to the home page of its own site: what many sites
+// answer for a page they no longer have (a "soft 404").
+bool CheckRun::ledToHomePage(const QByteArray& asked, const QByteArray& reached)
+{
+    if (reached.isEmpty())
+        return false;
+    const QUrl from(QString::fromUtf8(asked));
+    const QUrl to(QString::fromUtf8(reached));
+    const auto isHome = [](const QUrl& url) {
+        return (url.path().isEmpty() || url.path() == u"/"_s) && !url.hasQuery();
+    };
+    const auto site = [](const QUrl& url) {
+        const QString host = url.host().toLower();
+        return host.startsWith(u"www."_s) ? host.mid(4) : host;
+    };
+    return isHome(to) && !isHome(from) && site(from) == site(to);
 }
 
 QStringList CheckRun::counterpartSites(const PartnerToCheck& partner)

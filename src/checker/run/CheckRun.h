@@ -61,6 +61,8 @@ public:
     // The hosts the partner's preferred code links to, else those of the default preferred
     // code, and the extra ones.
     static QStringList counterpartSites(const PartnerToCheck& partner);
+    // Whether the address asked for led, by redirects, to the home page of its own site.
+    static bool ledToHomePage(const QByteArray& asked, const QByteArray& reached);
 
 private:
     struct Ahead {
@@ -73,6 +75,7 @@ private:
     void judged(PartnerVerdict verdict);
     void collectJudged();
     PartnerVerdict confirmed(const PartnerToCheck& partner, PartnerVerdict verdict);
+    static PartnerVerdict goneVerdict(const PartnerToCheck& partner, PartnerVerdict verdict);
     void waitForJudgements(ConcurrentFetcher& fetcher, std::size_t atMost);
     std::size_t judgementsUnderWay() const;
     std::size_t verdictsBehind() const;
@@ -102,7 +105,8 @@ private:
     // A judgement under way, with the partner it judges, for a confirmation.
     struct Judging {
         std::future<PartnerVerdict> verdict;
-        std::optional<PartnerToCheck> partner; // kept only when a miss would be confirmed
+        // kept only when a miss or a page gone would be confirmed
+        std::optional<PartnerToCheck> partner;
     };
     // What the pages being judged may hold together; one page alone always may.
     static constexpr qint64 kJudgedBytesAtOnce = 64 * 1024 * 1024;

@@ -96,9 +96,11 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
         if (step.after.missing())
             verdict.lostSince = step.after.since;
         verdict.newlyLost = step.newlyLost();
-        if (verdict.newlyLost)
+        if (verdict.newlyLost) {
             newlyLost_.append(verdict.name);
-        else if (!verdict.link.changes.isEmpty()) // a loss is told as such
+            if (!verdict.gone.isEmpty()) // what a notification says of the loss
+                linkChanges_.append(verdict.name + u": "_s + verdict.gone);
+        } else if (!verdict.link.changes.isEmpty()) // a loss is told as such
             linkChanges_.append(verdict.name + u": "_s + verdict.link.changes.join(u"; "_s));
         noteBalance(verdict, step);
     }
@@ -118,6 +120,16 @@ void RunHistory::noteBalance(PartnerVerdict& verdict, const CheckHistory::Step& 
 
 bool RunHistory::foundBefore(const PartnerKey& key)
 {
+    return standingBefore(key).present();
+}
+
+bool RunHistory::missingBefore(const PartnerKey& key)
+{
+    return standingBefore(key).missing();
+}
+
+HistoryStanding RunHistory::standingBefore(const PartnerKey& key)
+{
     if (!before_) {
         try {
             before_ = CheckHistory(table_.connection(), CheckHistory::Mode::Read).standings();
@@ -126,7 +138,7 @@ bool RunHistory::foundBefore(const PartnerKey& key)
             before_.emplace();
         }
     }
-    return before_->value(key).present();
+    return before_->value(key);
 }
 
 std::optional<bool> RunHistory::outcome(const PartnerVerdict& verdict)
@@ -142,7 +154,8 @@ HistoryEntry RunHistory::entryOf(const PartnerVerdict& verdict, const QDateTime&
     entry.status = verdict.code;
     entry.twin = verdict.record.twin;
     entry.found = outcome(verdict);
-    entry.reason = verdict.error;
+    // A page gone is a miss that says why.
+    entry.reason = verdict.error.isEmpty() ? verdict.gone : verdict.error;
     entry.confirmed = verdict.confirmed;
     entry.myLink = verdict.myLink;
     entry.balance = verdict.balance;

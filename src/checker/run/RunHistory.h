@@ -48,12 +48,15 @@ public:
     // Whether the partner's last check that could read its page, before this run, found a text.
     // The standings are read once, at the first question.
     bool foundBefore(const PartnerKey& key);
+    // ... found none.
+    bool missingBefore(const PartnerKey& key);
 
     // Whether a text was found (true), none was (false), or the page could not be judged.
     static std::optional<bool> outcome(const PartnerVerdict& verdict);
     static HistoryEntry entryOf(const PartnerVerdict& verdict, const QDateTime& checked);
 
 private:
+    HistoryStanding standingBefore(const PartnerKey& key);
     bool open();
     void compareLinks(const QList<PartnerVerdict*>& verdicts);
     void noteBalance(PartnerVerdict& verdict, const CheckHistory::Step& step);

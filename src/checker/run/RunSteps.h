@@ -30,6 +30,8 @@ struct PartnerToCheck {
     // The partner's last check that could read its page found a text: a miss now is looked at
     // once more before it counts.
     bool foundBefore = false;
+    // ... or found none: a page that is gone now is looked at once more, and then lost.
+    bool missingBefore = false;
     // The page of the user's own site that links to this partner, when the user named one for
     // it; read beside the links pages of the settings.
     QString myPage;
@@ -50,6 +52,11 @@ struct PartnerVerdict {
     bool unreadable = false; // the partner's record itself could not be read
     bool blocked = false;    // the server turned the check away as a robot's (see FetchResult)
     bool confirmed = false;  // a miss after a find, fetched once more and missed again
+    // The page is gone ("the page is gone: 404", "... it leads to the site's home page"). Said by
+    // judge() of a page that answers 404 or 410, or of a miss that a redirect to the site's home
+    // page gave; it makes a loss only once a second fetch of a partner judged before met the
+    // same (CheckRun::confirmed), and is cleared otherwise.
+    QString gone;
     RecordIdentity record;
     bool stamp = false;     // a text was found: LastFound is to be stamped before it is shown
     LinkReport link;        // made when the page was judged and there were sites to look for

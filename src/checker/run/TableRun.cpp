@@ -71,8 +71,10 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     partner.extraSites = options_.extraSites;
     partner.myPage = myPages_.value({partner.name, partner.record.twin});
     partner.render = renderModes_.value({partner.name, partner.record.twin});
-    if (history_ && partner.readError.isEmpty())
+    if (history_ && partner.readError.isEmpty()) {
         partner.foundBefore = history_->foundBefore({partner.name, partner.record.twin});
+        partner.missingBefore = history_->missingBefore({partner.name, partner.record.twin});
+    }
     return partner;
 }
 

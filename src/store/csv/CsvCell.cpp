@@ -26,6 +26,20 @@ bool startsFormula(QChar c)
     return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
 }
 
+// Digits with the signs a phone number is written with: no name, reference or function, so no
+// spreadsheet runs anything in it ("+49 30 1234", "(030) 123-45", "-12").
+bool isPhoneLike(const QString& text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c >= u'0' && c <= u'9')
+            digit = true;
+        else if (!QStringView(u"+-() ./").contains(c))
+            return false;
+    }
+    return digit;
+}
+
 // A cell whose first apostrophe was put in front by protect().
 bool isProtected(const QString& cell)
 {
@@ -49,7 +63,7 @@ int windows1252Byte(QChar c)
 
 QString protect(const QString& text)
 {
-    if ((!text.isEmpty() && startsFormula(text.at(0))) || isProtected(text))
+    if ((!text.isEmpty() && startsFormula(text.at(0)) && !isPhoneLike(text)) || isProtected(text))
         return u'\'' + text;
     return text;
 }

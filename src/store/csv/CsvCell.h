@@ -12,7 +12,8 @@ namespace CsvCell {
 // a formula (one that begins with =, +, -, @, a tab or a carriage return) gets an apostrophe in
 // front, which spreadsheets take as "this is text"; so does a text that begins with an
 // apostrophe followed by one of those or by another apostrophe, so that restored() can tell the
-// apostrophe put in front from one of the text's own.
+// apostrophe put in front from one of the text's own. Digits with the signs of a phone number
+// (+, -, blanks, parentheses, dots, slashes) run nothing anywhere and are written as typed.
 QString protect(const QString& text);
 
 // The text a cell of such a file stands for: the apostrophe protect() puts in front dropped.

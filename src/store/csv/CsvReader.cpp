@@ -114,6 +114,18 @@ private:
         }
     }
 
+    // A file that begins with a UTF-16 byte-order mark, as Excel saves "Unicode Text".
+    static void refuseUtf16(const QByteArray& start)
+    {
+        const char* order = start.startsWith("\xFF\xFE") ? "little-endian"
+                : start.startsWith("\xFE\xFF")           ? "big-endian"
+                                                         : nullptr;
+        if (order)
+            throw QvError(u"line 1: the file is UTF-16 (%1), not UTF-8; save it as \"CSV UTF-8\" "
+                          u"(in Calc: Text CSV, character set Unicode (UTF-8))"_s.arg(
+                                  QLatin1StringView(order)));
+    }
+
     qsizetype lineEndAt(qsizetype from) const
     {
         for (qsizetype i = from; i < buffer_.size(); ++i) {
@@ -150,8 +162,9 @@ private:
             return false;
         }
         // A byte-order mark, as spreadsheet programs write before UTF-8, is not text.
-        if (!begun_ && buffer_.size() >= 3) {
+        if (!begun_ && buffer_.size() >= 2) {
             begun_ = true;
+            refuseUtf16(buffer_);
             if (buffer_.startsWith("\xEF\xBB\xBF"))
                 start_ = 3;
         }

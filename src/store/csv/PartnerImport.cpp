@@ -5,6 +5,7 @@
 #include "store/csv/CsvDate.h"
 #include "store/csv/CsvReader.h"
 #include "store/csv/PartnerCsv.h"
+#include "store/csv/SpreadsheetDamage.h"
 #include "store/history/PartnerMyPages.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
@@ -67,6 +68,38 @@ QString partnerNamed(const QString& name, int twin)
     return twin == 0 ? name : u"%1 (the %2 of that name)"_s.arg(name, ordinal(twin + 1));
 }
 
+// A name as a person means it: without regard to case, to blanks around it or doubled within
+// it (a no-break space among them), nor to how its accents are encoded.
+QString nameKey(const QString& name)
+{
+    return name.normalized(QString::NormalizationForm_C).simplified().toCaseFolded();
+}
+
+// A page address as a person means it: "http://www.acme.example/links/" is "acme.example/links".
+QString addressKey(const QString& url)
+{
+    QString key = url.trimmed().toLower();
+    for (const QString& start : {u"https://"_s, u"http://"_s}) {
+        if (key.startsWith(start)) {
+            key = key.mid(start.size());
+            break;
+        }
+    }
+    if (key.startsWith(u"www."_s))
+        key = key.mid(4);
+    while (key.endsWith(u'/'))
+        key.chop(1);
+    return key;
+}
+
+// A value quoted in a dry run's line: on one line, cut when long.
+QString shownValue(const QVariant& value)
+{
+    QString text = value.isNull() ? QString() : value.toString();
+    text.replace(u"\r\n"_s, u" "_s).replace(u'\n', u' ').replace(u'\r', u' ');
+    return u'\'' + CsvCell::excerpt(text) + u'\'';
+}
+
 // The separator that makes the most names of the header row name fields of the table; a comma
 // when no other makes more.
 char separatorOf(const QByteArray& header, const QVector<FieldSchema>& schema)
@@ -84,6 +117,17 @@ char separatorOf(const QByteArray& header, const QVector<FieldSchema>& schema)
     return best;
 }
 
+// The separator a first line "sep=;" names, as Excel writes it before the header row.
+std::optional<char> declaredSeparator(const QByteArray& line)
+{
+    if (line.size() != 5 || !line.toLower().startsWith("sep="))
+        return std::nullopt;
+    const char separator = line.at(4);
+    if (separator != ',' && separator != ';' && separator != '\t' && separator != '|')
+        return std::nullopt;
+    return separator;
+}
+
 bool isBlank(const QStringList& values)
 {
     return std::all_of(values.begin(), values.end(),
@@ -95,14 +139,24 @@ QVariant nullable(const QString& text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
-// A stored value and one read, as the program shows them: an empty text is no text, and a date
-// is its day.
+// A memo's text with one kind of line end: the program reads CR LF, CR and LF alike, and
+// spreadsheets save the line breaks of a cell as they please.
+QString withLineFeeds(QString text)
+{
+    return text.replace(u"\r\n"_s, u"\n"_s).replace(u'\r', u'\n');
+}
+
+// A stored value and one read, as the program shows them: an empty text is no text, a date is
+// its day, and a memo its lines.
 bool sameValue(const FieldSchema& field, const QVariant& stored, const QVariant& read)
 {
     QString before = stored.isNull() ? QString() : stored.toString();
+    QString after = read.isNull() ? QString() : read.toString();
     if (field.kind == FieldSchema::Kind::Date)
         before = before.left(10);
-    return before == (read.isNull() ? QString() : read.toString());
+    if (field.kind == FieldSchema::Kind::Memo)
+        return withLineFeeds(before) == withLineFeeds(after);
+    return before == after;
 }
 
 // One row of the file: the values of the table's fields its header names, in that order, and
@@ -112,6 +166,15 @@ struct Row {
     QVariantList values;
     QString name;
     std::optional<QString> myPage;
+    QString url; // the URL column's text, when the header names it
+};
+
+// A partner of the table, as an update matches rows to it.
+struct Partner {
+    qint64 rowid = 0;
+    QString name;
+    QString url;
+    int twin = 0; // its place among the partners of its exact name
 };
 
 bool isMyPage(const FieldSchema& field)
@@ -139,6 +202,8 @@ public:
         for (const FieldSchema& field : columns_.fields()) {
             if (isMyPage(field))
                 continue;
+            if (field.name == kName)
+                nameField_ = int(tableFields_.size());
             tableFields_.append(field);
             names.append(quoted(field.name));
             marks.append(u"?"_s);
@@ -157,43 +222,50 @@ public:
         const std::optional<Row> row = rowOf(record);
         if (!row)
             return;
+        ++rows_;
         if (!options_.update) {
             add(*row, 0);
             return;
         }
-        const int twin = seen_[row->name]++;
-        const qint64 rowid = partners_.value(row->name).value(twin, -1);
-        if (rowid < 0) {
-            add(*row, twin);
+        const QList<int> group = groups_.value(nameKey(row->name));
+        const QList<int> free = unmatchedOf(group);
+        if (free.isEmpty()) {
+            addNew(*row);
             return;
         }
-        matched_.insert(rowid);
-        change(rowid, *row, twin);
+        if (const std::optional<int> same = withAddress(free, *row)) {
+            changeTo(*same, *row);
+            return;
+        }
+        // Among twins, a later row may name one of them by its page address: this row takes
+        // its partner by order once every row was read.
+        if (group.size() > 1 && hasUrlColumn()) {
+            pending_.append({*row, holdPlace()});
+            return;
+        }
+        changeTo(byOrder(free, *row), *row);
     }
 
-    // Removes, with prune, every partner that no row stood for.
+    // Matches the rows held back, then removes, with prune, every partner that no row stood for.
     void finish()
     {
-        if (!options_.prune)
-            return;
-        QSqlQuery walk
-                = connection_.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s);
-        QHash<QString, int> twins;
-        QList<qint64> unmatched;
-        while (walk.next()) {
-            const qint64 rowid = walk.value(0).toLongLong();
-            const QString name = walk.value(1).toString();
-            const int twin = twins[name]++;
-            if (matched_.contains(rowid))
-                continue;
-            unmatched.append(rowid);
-            tell(u"remove: "_s + partnerNamed(name, twin));
+        if (options_.prune && rows_ == 0)
+            throw QvError(u"the file has no partner rows: --prune would remove every partner; "
+                          u"nothing was changed"_s);
+        for (const Pending& pending : std::as_const(pending_)) {
+            place_ = pending.place;
+            const QList<int> free = unmatchedOf(groups_.value(nameKey(pending.row.name)));
+            if (free.isEmpty())
+                addNew(pending.row);
+            else
+                changeTo(byOrder(free, pending.row), pending.row);
         }
-        walk.finish();
-        for (const qint64 rowid : std::as_const(unmatched)) {
-            if (!options_.dryRun)
-                connection_.exec(u"DELETE FROM Pellora WHERE rowid = ?"_s, {rowid});
-            ++result_.removed;
+        place_.reset();
+        if (options_.prune)
+            prune();
+        for (const std::optional<QString>& step : std::as_const(held_)) {
+            if (step && step_)
+                step_(*step);
         }
     }
 
@@ -214,6 +286,112 @@ public:
     }
 
 private:
+    // A row held back until every row was read, and where its line goes among the steps told.
+    struct Pending {
+        Row row;
+        qsizetype place = 0;
+    };
+
+    void prune()
+    {
+        QList<qint64> unmatched;
+        for (const Partner& partner : std::as_const(partners_)) {
+            if (matched_.contains(partner.rowid))
+                continue;
+            unmatched.append(partner.rowid);
+            tell(u"remove: "_s + partnerNamed(partner.name, partner.twin));
+        }
+        for (const qint64 rowid : std::as_const(unmatched)) {
+            if (!options_.dryRun)
+                connection_.exec(u"DELETE FROM Pellora WHERE rowid = ?"_s, {rowid});
+            ++result_.removed;
+        }
+    }
+
+    bool hasUrlColumn() const { return columns_.names(FieldName::URL); }
+
+    QList<int> unmatchedOf(const QList<int>& group) const
+    {
+        QList<int> free;
+        for (const int index : group) {
+            if (!matched_.contains(partners_.at(index).rowid))
+                free.append(index);
+        }
+        return free;
+    }
+
+    // The partner among these whose page address the row names, one of the row's exact name
+    // first.
+    std::optional<int> withAddress(const QList<int>& free, const Row& row) const
+    {
+        if (!hasUrlColumn() || row.url.trimmed().isEmpty())
+            return std::nullopt;
+        const QString address = addressKey(row.url);
+        std::optional<int> found;
+        for (const int index : free) {
+            const Partner& partner = partners_.at(index);
+            if (addressKey(partner.url) != address)
+                continue;
+            if (partner.name == row.name)
+                return index;
+            if (!found)
+                found = index;
+        }
+        return found;
+    }
+
+    // The first of these in name order, one of the row's exact name first.
+    int byOrder(const QList<int>& free, const Row& row) const
+    {
+        for (const int index : free) {
+            if (partners_.at(index).name == row.name)
+                return index;
+        }
+        return free.first();
+    }
+
+    // Keeps the steps told from here on, so that a row matched later is told in its place.
+    qsizetype holdPlace()
+    {
+        held_.append(std::nullopt);
+        return held_.size() - 1;
+    }
+
+    // The row stands for this partner; a name that differs only in case or blanks is the
+    // partner's, and its name stays as stored, so that its history stays with it.
+    void changeTo(int index, Row row)
+    {
+        const Partner& partner = partners_.at(index);
+        matched_.insert(partner.rowid);
+        if (partner.name != row.name) {
+            warn(u"line %1: '%2' taken for the partner '%3', whose name differs only in case or "
+                 u"blanks; the name stays '%3'"_s.arg(row.line)
+                         .arg(row.name, partner.name));
+            row.name = partner.name;
+            if (nameField_ >= 0)
+                row.values[nameField_] = partner.name;
+        }
+        change(partner.rowid, row, partner.twin);
+    }
+
+    // A row for which the table has no partner: a new partner, placed after those of its name.
+    void addNew(const Row& row)
+    {
+        const int twin = twinsOf_.value(row.name) + addedOf_[row.name]++;
+        add(row, twin);
+    }
+
+    // "renamed?" when a partner of another name has the row's page address.
+    QString renamedHint(const Row& row) const
+    {
+        if (!hasUrlColumn() || row.url.trimmed().isEmpty())
+            return {};
+        const auto found = nameOfAddress_.constFind(addressKey(row.url));
+        if (found == nameOfAddress_.cend() || nameKey(*found) == nameKey(row.name))
+            return {};
+        return u" (renamed? the partner '%1' has this page address)"_s.arg(*found);
+    }
+
     std::unique_ptr<QSqlQuery> prepared(const QString& sql)
     {
         auto query = std::make_unique<QSqlQuery>(connection_.database());
@@ -226,14 +404,26 @@ private:
     void readPartners()
     {
         QSqlQuery walk
-                = connection_.exec(u"SELECT rowid, Name FROM Pellora ORDER BY Name, rowid"_s);
-        while (walk.next())
-            partners_[walk.value(1).toString()].append(walk.value(0).toLongLong());
+                = connection_.exec(u"SELECT rowid, Name, URL FROM Pellora ORDER BY Name, rowid"_s);
+        while (walk.next()) {
+            Partner partner{walk.value(0).toLongLong(), walk.value(1).toString(),
+                            walk.value(2).toString()};
+            partner.twin = twinsOf_[partner.name]++;
+            groups_[nameKey(partner.name)].append(int(partners_.size()));
+            if (!partner.url.trimmed().isEmpty())
+                nameOfAddress_.insert(addressKey(partner.url), partner.name);
+            partners_.append(std::move(partner));
+        }
     }
 
+    // Tells a step now, or keeps it in its place among the steps held.
     void tell(const QString& text)
     {
-        if (step_)
+        if (place_)
+            held_[*place_] = text;
+        else if (!held_.isEmpty())
+            held_.append(text);
+        else if (step_)
             step_(text);
     }
 
@@ -246,7 +436,7 @@ private:
                               u"partner needs the column %3"_s.arg(row.line)
                                       .arg(partnerNamed(row.name, twin), required));
         }
-        tell(u"add: "_s + partnerNamed(row.name, twin));
+        tell(u"add: "_s + partnerNamed(row.name, twin) + renamedHint(row));
         ++result_.added;
         if (options_.dryRun)
             return;
@@ -278,9 +468,13 @@ private:
         QVariantList values;
         const QVector<FieldSchema>& fields = tableFields_;
         for (int f = 0; f < fields.size(); ++f) {
-            if (sameValue(fields.at(f), select_->value(f), row.values.at(f)))
+            if (sameValue(fields.at(f), select_->value(f), row.values.at(f))
+                || keptFromSpreadsheet(fields.at(f), select_->value(f), row, f, twin))
                 continue;
-            changed.append(fields.at(f).name);
+            changed.append(options_.dryRun
+                                   ? fields.at(f).name + u' ' + shownValue(select_->value(f))
+                                           + u" → "_s + shownValue(row.values.at(f))
+                                   : fields.at(f).name);
             assignments.append(quoted(fields.at(f).name) + u" = ?"_s);
             values.append(row.values.at(f));
         }
@@ -288,7 +482,10 @@ private:
         const PartnerKey partner{row.name, twin};
         const bool pageChanged = row.myPage && *row.myPage != myPages_.of(partner);
         if (pageChanged)
-            changed.append(PartnerCsv::kMyPageColumn.toString());
+            changed.append(options_.dryRun ? PartnerCsv::kMyPageColumn.toString() + u' '
+                                           + shownValue(myPages_.of(partner)) + u" → "_s
+                                           + shownValue(*row.myPage)
+                                           : PartnerCsv::kMyPageColumn.toString());
         if (changed.isEmpty()) {
             ++result_.unchanged;
             return;
@@ -304,6 +501,25 @@ private:
         values.append(rowid);
         connection_.exec(u"UPDATE Pellora SET %1 WHERE rowid = ?"_s.arg(assignments.join(u", "_s)),
                          values);
+    }
+
+    // A value read that is what a spreadsheet makes of the stored one: the stored one stays,
+    // with a warning. Names and dates are not such values.
+    bool keptFromSpreadsheet(const FieldSchema& field, const QVariant& stored, const Row& row,
+                             int f, int twin)
+    {
+        if (field.name == kName || field.kind == FieldSchema::Kind::Date || stored.isNull()
+            || row.values.at(f).isNull())
+            return false;
+        const QString before = stored.toString();
+        const QString read = row.values.at(f).toString();
+        const std::optional<QString> damage = SpreadsheetDamage::of(before, read);
+        if (!damage)
+            return false;
+        warn(u"line %1: %2: %3 is '%4' in the file, what a spreadsheet makes of '%5' (%6); kept "
+             u"'%5'"_s.arg(row.line)
+                     .arg(partnerNamed(row.name, twin), field.name, read, before, *damage));
+        return true;
     }
 
     // The values of a record's fields, or none for a row that is entirely empty.
@@ -328,6 +544,8 @@ private:
             row.values.append(valueOf(*field, text, record.line, c));
             if (field->name == kName)
                 row.name = text;
+            else if (field->name == FieldName::URL)
+                row.url = text;
         }
         return row;
     }
@@ -434,10 +652,20 @@ private:
     PartnerMyPages myPages_;
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> select_;
-    QHash<QString, QList<qint64>> partners_; // with update: every name's rows, twins in order
-    QHash<QString, int> seen_;               // rows of each name read so far
-    QSet<qint64> matched_;                   // the partners rows stood for or added
-    QSet<qsizetype> unnamedWithText_;        // columns without a name whose text was ignored
+    int nameField_ = -1; // Name's place among tableFields_
+    // With update: every partner in name order, those of one name as a person means it
+    // (nameKey) together, the partners of each exact name, a name of each page address.
+    QList<Partner> partners_;
+    QHash<QString, QList<int>> groups_;
+    QHash<QString, int> twinsOf_;
+    QHash<QString, QString> nameOfAddress_;
+    QHash<QString, int> addedOf_;        // partners added of each name
+    QList<Pending> pending_;             // rows held back until every row was read
+    QList<std::optional<QString>> held_; // steps held from the first row held back on
+    std::optional<qsizetype> place_;     // where the step of the row matched now goes
+    int rows_ = 0;                       // rows read that were not empty
+    QSet<qint64> matched_;               // the partners rows stood for or added
+    QSet<qsizetype> unnamedWithText_;    // columns without a name whose text was ignored
 };
 } // namespace
 
@@ -458,8 +686,15 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
     schema.append({PartnerCsv::kMyPageColumn.toString(), FieldSchema::Kind::String, 0});
     CsvReader reader(input);
     Result result;
-    result.separator = separatorOf(reader.firstLine(), schema);
-    reader.setSeparator(result.separator);
+    const QByteArray first = reader.firstLine();
+    if (const std::optional<char> declared = declaredSeparator(first)) {
+        result.separator = *declared;
+        reader.setSeparator(result.separator);
+        reader.next(); // the line that names it, not the header
+    } else {
+        result.separator = separatorOf(first, schema);
+        reader.setSeparator(result.separator);
+    }
     const std::optional<CsvReader::Record> header = reader.next();
     if (!header)
         throw QvError(u"line 1: the header row of field names is missing"_s);

@@ -39,8 +39,10 @@ public:
     static constexpr int kMaxGarbled = 100;
 
     // A partner that the import adds, changes or removes (or, in a dry run, would): "add: NAME",
-    // "change: NAME: URL, ShortCheck" or "remove: NAME", a twin named with its place among the
-    // partners of its name.
+    // "change: NAME: URL, ShortCheck" (in a dry run with the values: "URL 'old' → 'new'") or
+    // "remove: NAME", a twin named with its place among the partners of its name, in the order
+    // of the file's rows; a new name with the URL of a partner of another name adds "(renamed?
+    // ...)".
     using Step = std::function<void(const QString& step)>;
     // What the import warns of as it reads, each naming its line: columns it ignores, every
     // value it cuts (with cutLong) and cells that look garbled by a spreadsheet.
@@ -49,10 +51,14 @@ public:
     PartnerImport(const QString& folder, const Options& options, Step step = {},
                   Warning warning = {});
 
-    // With update, a row stands for the partner of its Name that has as many partners of that
-    // name before it in name order as the row has rows of that name before it in the file; the
-    // fields of its columns are written where they differ, and a row for which the table has no
-    // partner adds one. Partners keep their history, and the other fields keep their values.
+    // With update, a row stands for the partner of its Name, names compared without regard to
+    // case, blanks or the encoding of accents (the partner keeps its own, with a warning). Of
+    // twins, the one whose URL the row holds, else, once every row was read, the first left in
+    // name order (one of the row's exact name first). The fields of its columns are written
+    // where they differ, but for a value that is what a spreadsheet makes of the stored one
+    // (SpreadsheetDamage), which stays, with a warning; a row for which the table has no partner
+    // adds one. Partners keep their history, and the other fields keep their values. Prune with
+    // a file of no rows is refused.
     Result read(QIODevice& input);
 
 private:

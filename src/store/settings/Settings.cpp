@@ -29,22 +29,40 @@ QString text(const QSettings& file, const QString& key, const QString& fallback 
     return value.toString();
 }
 
+// The proxy's address may carry the credentials (http://user:password@proxy:3128), as --proxy
+// and http_proxy take it; they are taken out of it, and proxy_user and proxy_password, when
+// given, are used instead.
 void readProxy(const QSettings& file, Settings::Read& read)
 {
     ClientSettings& client = read.client;
     const QString proxy = text(file, u"client/proxy"_s, u"none"_s).trimmed();
+    QString user;
+    QString password;
     if (proxy.compare(u"none"_s, Qt::CaseInsensitive) == 0 || proxy.isEmpty()) {
         client.proxy = ClientSettings::Proxy::None;
     } else if (proxy.compare(u"environment"_s, Qt::CaseInsensitive) == 0) {
         client.proxy = ClientSettings::Proxy::Environment;
-    } else if (const QString fault = ClientSettings::proxyUrlFault(proxy); !fault.isEmpty()) {
-        read.problems.append(u"proxy: "_s + fault);
     } else {
-        client.proxy = ClientSettings::Proxy::Given;
-        client.proxyUrl = proxy;
+        QUrl url(proxy, QUrl::StrictMode);
+        user = url.userName(QUrl::FullyDecoded);
+        password = url.password(QUrl::FullyDecoded);
+        url.setUserInfo({});
+        const QString address = url.isValid() ? url.toString() : proxy;
+        if (const QString fault = ClientSettings::proxyUrlFault(address); !fault.isEmpty()) {
+            read.problems.append(u"proxy: "_s + fault);
+        } else {
+            client.proxy = ClientSettings::Proxy::Given;
+            client.proxyUrl = address;
+        }
     }
     client.proxyUser = text(file, u"client/proxy_user"_s);
     client.proxyPassword = text(file, u"client/proxy_password"_s);
+    if (client.proxyUser.isEmpty() && !user.isEmpty()) {
+        client.proxyUser = user;
+        client.proxyPassword = password;
+    }
+    // Whether the file holds a password, used or not, for keepPrivate().
+    read.holdsPassword = !password.isEmpty() || !client.proxyPassword.isEmpty();
 }
 
 // The trimmed values of one key of a QSettings array ("client", "headers", "line" reads
@@ -223,7 +241,7 @@ void keepPrivate(const QString& path, const Settings::Read& read)
     const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup
             | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::WriteOther
             | QFileDevice::ExeOther;
-    if (!read.client.proxyPassword.isEmpty() && (file.permissions() & others))
+    if (read.holdsPassword && (file.permissions() & others))
         file.setPermissions(kOwnerOnly);
 }
 

@@ -58,6 +58,7 @@ public:
         // the reminder need.
         QStringList problems;
         QStringList findProblems;
+        bool holdsPassword = false; // the file holds a proxy's password, in either place
     };
 
     static QString path(const QString& folder);

@@ -17,6 +17,22 @@ const QByteArray kChallengePage
           "<script src=\"/cdn-cgi/challenge-platform/h/g/orchestrate/chl_page/v1\"></script>"
           "</body></html>";
 
+const QByteArray kCaptchaForm
+        = "<html><head><title>Security check</title><script src=\"https://js.hcaptcha.com/1/"
+          "api.js\"></script></head><body><p>Please verify you are human.</p><form method=\"post"
+          "\"><div class=\"h-captcha\" data-sitekey=\"10000000-ffff\"></div><input type=\"submit"
+          "\"></form></body></html>";
+
+const QByteArray kIncapsulaPage
+        = "<html><head><META NAME=\"ROBOTS\" CONTENT=\"NOINDEX, NOFOLLOW\"></head><body><iframe "
+          "id=\"main-iframe\" src=\"/_Incapsula_Resource?CWUDNSAI=24&incident_id=0-123\">Request "
+          "unsuccessful. Incapsula incident ID: 0-123456789</iframe></body></html>";
+
+const QByteArray kAwsWafPage
+        = "<html><head><script src=\"https://0a1b.token.awswaf.com/0a1b/e4f5/challenge.js\">"
+          "</script></head><body><script>window.gokuProps = {\"key\":\"AQID\"};</script>"
+          "</body></html>";
+
 Reply answer(const QByteArray& status, const QByteArray& body, const QByteArray& header = {})
 {
     Reply reply;
@@ -90,6 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
                          u"blocked by the server (503) after 3 tries: it may refuse automated "
                          u"checks; try another user agent"_s,
                          3},
+                // A wall's page the stock phrases miss is not asked again either.
+                WallCase{"UnavailableIncapsulaPage",
+                         answer("503 Service Unavailable", kIncapsulaPage), true, wall("503"), 1},
+                WallCase{"OkCaptchaForm", answer("200 OK", kCaptchaForm), true, wall("challenge"),
+                         1},
+                WallCase{"OkJustAMoment", answer("200 OK", kChallengePage), true, wall("challenge"),
+                         1},
+                WallCase{"OkIncapsulaRequestUnsuccessful", answer("200 OK", kIncapsulaPage), true,
+                         wall("challenge"), 1},
+                WallCase{"AcceptedAwsWafChallenge",
+                         answer("202 Accepted", kAwsWafPage, "x-amzn-waf-action: challenge"), true,
+                         wall("challenge"), 1},
+                WallCase{"AwsWafCaptchaAnswer",
+                         answer("405 Method Not Allowed", "<html><body></body></html>",
+                                "x-amzn-waf-action: captcha"),
+                         true, wall("challenge"), 1},
                 WallCase{"NotFoundWithChallengeWords", answer("404 Not Found", kChallengePage),
                          false, u"HTTP 404 Not Found"_s, 1},
                 WallCase{"Unauthorized", answer("401 Unauthorized", "<html>log in</html>"), true,
@@ -97,5 +129,24 @@ INSTANTIATE_TEST_SUITE_P(
         [](const testing::TestParamInfo<WallCase>& instance) {
             return std::string(instance.param.name);
         });
+
+// A contact page that embeds a captcha among its fields and links is the page asked for.
+TEST(BotWallTest, AnOrdinaryPageWithACaptchaInItsContactFormIsAPage)
+{
+    const QByteArray contact
+            = "<html><head><script src=\"https://www.google.com/recaptcha/api.js\"></script>"
+              "</head><body><a href=\"/\">Home</a><form><input name=\"name\"><textarea "
+              "name=\"message\"></textarea><p>Confirm you are not a robot:</p><div "
+              "class=\"g-recaptcha\"></div><input type=\"submit\"></form></body></html>";
+    LoopbackHttpServer server;
+    server.serve("/contact", answer("200 OK", contact));
+    ConcurrentFetcher fetcher(1, FetchLimits());
+
+    const FetchResult result = fetcher.wait(fetcher.start(server.url("/contact")));
+
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_FALSE(result.blocked);
+    EXPECT_EQ(result.body, contact);
+}
 
 } // namespace

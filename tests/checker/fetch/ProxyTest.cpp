@@ -116,7 +116,10 @@ TEST_F(ProxyTest, WithoutCredentialsTheProxyRefuses)
     const QList<FetchResult> results = fetchAll(client, {"/page"});
 
     EXPECT_FALSE(results.value(0).ok);
-    EXPECT_EQ(results.value(0).error.toStdString(), "HTTP 407 Proxy Authentication Required");
+    EXPECT_FALSE(results.value(0).blocked);
+    EXPECT_EQ(results.value(0).error.toStdString(),
+              "the proxy asks for a user name and password (HTTP 407 Proxy Authentication "
+              "Required): set proxy_user and proxy_password");
     EXPECT_EQ(proxy.loggedRequests().size(), 1);
     EXPECT_EQ(server.requestCount(), 0);
 }
@@ -127,8 +130,43 @@ TEST_F(ProxyTest, AWrongPasswordNeverReachesTheSite)
     const QList<FetchResult> results = fetchAll(givenProxy(u"wrong"_s), {"/page"});
 
     EXPECT_FALSE(results.value(0).ok);
+    // The proxy's refusal is no wall of the site's.
+    EXPECT_FALSE(results.value(0).blocked);
+    EXPECT_EQ(results.value(0).error.toStdString(),
+              "the proxy refused the credentials (HTTP 401 Unauthorized): check proxy_user and "
+              "proxy_password");
     EXPECT_EQ(proxy.loggedRequests().size(), 1);
     EXPECT_EQ(server.requestCount(), 0);
+}
+
+// The site's own 401, relayed by the proxy, is the site's wall.
+TEST_F(ProxyTest, TheSitesOwnRefusalThroughTheProxyIsTheSitesWall)
+{
+    server.serve("/members", LoopbackHttpServer::status("401 Unauthorized"));
+
+    const QList<FetchResult> results = fetchAll(givenProxy(kPassword), {"/members"});
+
+    EXPECT_TRUE(results.value(0).blocked) << results.value(0).error.toStdString();
+    EXPECT_TRUE(isBlockedReason(results.value(0).error));
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// The environment names the proxy, the settings its user name and password.
+TEST_F(ProxyTest, TheEnvironmentsProxyGetsTheSettingsCredentials)
+{
+    Environment environment;
+    environment.set("http_proxy", proxy.url().toUtf8());
+    environment.set("no_proxy", "");
+    environment.set("NO_PROXY", "");
+    ClientSettings client;
+    client.proxy = ClientSettings::Proxy::Environment;
+    client.proxyUser = kUser;
+    client.proxyPassword = kPassword;
+
+    const QList<FetchResult> results = fetchAll(client, {"/env"});
+
+    ASSERT_TRUE(results.value(0).ok) << results.value(0).error.toStdString();
+    EXPECT_TRUE(viaTinyproxy(server.requests().value(0)));
 }
 
 TEST_F(ProxyTest, TheEnvironmentsProxyIsUsedWhenAskedFor)

@@ -154,9 +154,24 @@ INSTANTIATE_TEST_SUITE_P(
                 FinalCase{"Forbidden", statusWith("403 Forbidden"),
                           "blocked by the server (403): it may refuse automated checks; try "
                           "another user agent"},
-                // A server that asks to be left alone for an hour is not asked again in this run.
+                // A server that asks to be left alone for an hour is not asked again in this run;
+                // it is down for maintenance, not turning robots away.
                 FinalCase{"RetryAfterAnHour",
                           statusWith("503 Service Unavailable", "Retry-After: 3600"),
+                          "the site is down for maintenance (HTTP 503 Service Unavailable; it asks "
+                          "to be tried again in 3600 s)"},
+                FinalCase{"RetryAfterTwoMinutes",
+                          statusWith("503 Service Unavailable", "Retry-After: 120"),
+                          "the site is down for maintenance (HTTP 503 Service Unavailable; it asks "
+                          "to be tried again in 120 s)"},
+                // A wall's challenge page is a wall, whatever the server says of coming back.
+                FinalCase{"ChallengeWithRetryAfter",
+                          [] {
+                              Reply r = statusWith("503 Service Unavailable", "Retry-After: 120");
+                              r.body = "<html><title>Just a moment...</title><script>window."
+                                       "_cf_chl_opt={};</script></html>";
+                              return r;
+                          }(),
                           "blocked by the server (503): it may refuse automated checks; try "
                           "another user agent"},
                 FinalCase{"NotImplementedBody",

@@ -118,11 +118,29 @@ TEST_F(RemindCommand, WithoutXdgEmailAMailtoAddressGoesToXdgOpen)
     EXPECT_EQ(query.queryItemValue(u"subject"_s, QUrl::FullyDecoded),
               u"Link for "_s + kContact + u" on http://www."_s
                       + QString::fromUtf8(partner.partnerField("/")));
-    // Never checked: no date, and the agreed code stands for the link.
-    EXPECT_TRUE(query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
-                        .endsWith(u"|my last check|http://www.my.localhost/?a=1&b=2#top|"_s
-                                  + kLongCheck))
+    // Never checked: no date, in a template without sentences to leave out, and the agreed
+    // code stands for the link.
+    EXPECT_TRUE(
+            query.queryItemValue(u"body"_s, QUrl::FullyDecoded)
+                    .endsWith(u"|not known|http://www.my.localhost/?a=1&b=2#top|"_s + kLongCheck))
             << query.queryItemValue(u"body"_s, QUrl::FullyDecoded).toStdString();
+}
+
+// The e-mail field as people fill it in: with the name before the address, or with the
+// mailto: of a link copied from a page.
+TEST_F(RemindCommand, AnAddressWithANameOrAMailtoIsTheAddress)
+{
+    for (const QString& typed :
+         {u"Zoë Ünal <zoe@example.com>"_s, u" mailto:zoe@example.com"_s,
+          u"MAILTO:zoe@example.com"_s, u"\"Zoë\" <mailto:zoe@example.com>"_s}) {
+        setEmail(typed);
+        const FakeMailProgram xdgOpen(folder, u"xdg-open"_s, true);
+        const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+        ASSERT_EQ(run.exitCode, 0) << typed.toStdString() << ": " << run.err.toStdString();
+        ASSERT_EQ(xdgOpen.arguments().size(), 1);
+        EXPECT_TRUE(xdgOpen.arguments().at(0).startsWith(u"mailto:zoe@example.com?subject="_s))
+                << xdgOpen.arguments().at(0).toStdString();
+    }
 }
 
 TEST_F(RemindCommand, RefusesWithoutAUsableAddressAndStartsNothing)
@@ -144,6 +162,55 @@ TEST_F(RemindCommand, RefusesWithoutAUsableAddressAndStartsNothing)
     }
     EXPECT_FALSE(xdgEmail.called());
     EXPECT_TRUE(askedEvents().isEmpty());
+}
+
+// The last check found the link: there is nothing to ask for, and the tool says so.
+TEST_F(RemindCommand, RefusesToAskForALinkTheLastCheckFound)
+{
+    partner.serve(
+            "/links",
+            LoopbackHttpServer::page("<html><body><p>Acme</p>" + kLinkOnPage + "</body></html>"));
+    ASSERT_EQ(CliRun::in(folder.path(), {u"check"_s}).exitCode, 0);
+    const FakeMailProgram xdgEmail(folder, u"xdg-email"_s, false);
+
+    const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("' carried the link at its last check, on "
+                                 + QDate::currentDate().toString(Qt::ISODate).toUtf8()
+                                 + ": there is no link to ask for"))
+            << run.err.toStdString();
+    EXPECT_FALSE(xdgEmail.called());
+    EXPECT_TRUE(askedEvents().isEmpty());
+}
+
+// The default templates filled for a partner never checked and without a preferred code: the
+// sentence of since when is left out, and what the mail would lack is named with what to set.
+TEST_F(RemindCommand, TheDefaultMailLeavesNoSlotEmpty)
+{
+    folder.writeFile(u"quorvane.ini"_s, "");
+    const FakeMailProgram xdgEmail(folder, u"xdg-email"_s, false);
+    const CliRun run = CliRun::in(folder.path(), {u"remind"_s, kName});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList arguments = xdgEmail.arguments();
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_EQ(arguments.at(2),
+              u"Our link exchange: the link to http://www.my.localhost/?a=1&b=2#top"_s);
+    const QString body = arguments.at(4);
+    EXPECT_FALSE(body.contains(u"missing since"_s)) << body.toStdString();
+    EXPECT_FALSE(body.contains(u"{"_s)) << body.toStdString();
+    EXPECT_TRUE(body.contains(u"the link to my site http://www.my.localhost/?a=1&b=2#top. Perhaps "
+                              u"it was lost"_s))
+            << body.toStdString();
+    EXPECT_TRUE(body.contains(u"page:\n\n"_s + kLongCheck + u"\n\n"_s)) << body.toStdString();
+
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET LongCheck = NULL WHERE Name = ?"_s, {kName});
+    const CliRun without = CliRun::in(folder.path(), {u"remind"_s, kName});
+    EXPECT_EQ(without.exitCode, 2);
+    EXPECT_TRUE(without.err.contains("the reminder's {my_page} would be empty: give the partner a "
+                                     "preferred HTML code (LongCheck) with the link to your page, "
+                                     "or put it into long.txt"))
+            << without.err.toStdString();
 }
 
 TEST_F(RemindCommand, AMailProgramThatFailsKeepsNoRequest)

@@ -128,6 +128,22 @@ TEST_F(SiteSearchTest, SaysNothingWasFoundWhenEveryPageWasRead)
               (QList<QByteArray>{"/robots.txt", "/sitemap.xml", "/", "/a.html"}));
 }
 
+// A folder's index page is the folder: "/", "/index.html" and "/links/index.php" against
+// "/links/" are read once each.
+TEST_F(SiteSearchTest, ReadsAFoldersIndexPageAndTheFolderAsOnePage)
+{
+    partner.serve("/",
+                  LoopbackHttpServer::page("<a href=\"/index.html\">home</a> <a "
+                                           "href=\"/links/\">links</a> <a "
+                                           "href=\"/links/index.php\">links again</a> <a "
+                                           "href=\"/INDEX.HTM\">home again</a>"));
+    partner.serve("/links/", LoopbackHttpServer::page("<a href=\"/\">home</a> nothing here"));
+    const SiteSearch::Outcome outcome = SiteSearch(target("/"), options()).run();
+    EXPECT_EQ(outcome.stop, SiteSearch::Stop::NothingFound) << outcome.reason.toStdString();
+    EXPECT_EQ(FindSites::paths(partner),
+              (QList<QByteArray>{"/robots.txt", "/sitemap.xml", "/", "/links/"}));
+}
+
 struct RobotsCase {
     const char* name;
     LoopbackHttpServer::Reply robots;

@@ -117,6 +117,9 @@ const RobotsCase kCases[] = {
         {"CommentsAreNoPartOfTheRule", "User-agent: * # all\nDisallow: /x # not /y\n", "a", "/y",
          true},
         {"CrLfLinesRead", "User-agent: *\r\nDisallow: /x\r\n", "a", "/x/y", false},
+        // A byte-order mark, as Windows editors save UTF-8, is not part of the first line.
+        {"ByteOrderMarkBeforeTheFirstGroup", "\xEF\xBB\xBFUser-agent: *\nDisallow: /x\n", "a",
+         "/x/y", false},
         {"RobotsTxtIsAlwaysAllowed", "User-agent: *\nDisallow: /\n", "a", "/robots.txt", true},
         {"ProductTokenNotItsPrefix", "User-agent: Quorvane\nDisallow: /\n", "Quorvan", "/x", true},
 };

@@ -403,6 +403,26 @@ TEST_F(CliHistory, ALockHeldAsTheRunStartsIsWaitedForAndTheHistoryIsKept)
               3);
 }
 
+// A links page gone after a find is told as a loss in its own words, and only once.
+TEST_F(CliHistory, AGonePageIsNotifiedAsLostInItsOwnWords)
+{
+    ASSERT_NO_FATAL_FAILURE(listenForNotifications());
+    NotificationRecorder& recorder = *recorder_;
+    ASSERT_EQ(check().exitCode, 1);
+
+    server.serve("/a", LoopbackHttpServer::status("410 Gone"));
+    const CliRun gone = check({u"--notify"_s});
+    EXPECT_EQ(gone.jsonLines().value(0)[u"gone"_s].toString(), u"the page is gone: 410"_s);
+    check({u"--notify"_s}); // still gone: nothing new to tell
+
+    ASSERT_TRUE(recorder.waitForNotifications(1, 30000));
+    EXPECT_FALSE(recorder.waitForNotifications(2, 1000));
+    const QList<RecordedNotification> sent = recorder.notifications();
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent[0].summary, u"Link lost: a partner"_s);
+    EXPECT_EQ(sent[0].body, u"a partner: the page is gone: 410\n1 page could not be checked"_s);
+}
+
 // A link that changes between two checks that read the page: the change is kept with the
 // check, listed by history --name, shown in the report and the JSON, and the notification names
 // only the partner that changed.

@@ -6,6 +6,7 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -23,6 +24,15 @@ const QByteArray kFoundPage
 const QString kBlocked
         = u"blocked by the server (403): it may refuse automated checks; try another user agent"_s;
 const QByteArray kClassicAgent = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT\r\n";
+
+// The requests the server read for one path.
+qsizetype requestsFor(const LoopbackHttpServer& server, const QByteArray& path)
+{
+    const QList<QByteArray> requests = server.requests();
+    return std::ranges::count_if(requests, [&](const QByteArray& request) {
+        return request.startsWith("GET " + path + " ");
+    });
+}
 
 // A site that turns the classic user agent away and serves every other one.
 Reply wallAgainstTheClassicAgent(const QByteArray& request)
@@ -131,6 +141,208 @@ TEST_F(CliWebCheck, ABlockedPartnerIsNeverLost)
     EXPECT_TRUE(page.contains("could not be checked: blocked"));
 }
 
+// Walls that answer with a success status: their pages are told by what they carry.
+struct SuccessWall {
+    const char* name;
+    Reply reply;
+};
+
+void PrintTo(const SuccessWall& wall, std::ostream* out)
+{
+    *out << wall.name;
+}
+
+Reply wallReply(const QByteArray& status, const QByteArray& body, const QByteArray& header = {})
+{
+    Reply reply = LoopbackHttpServer::page(body);
+    reply.status = status;
+    if (!header.isEmpty())
+        reply.headers.append(header);
+    return reply;
+}
+
+class CliSuccessWallCheck : public CliWebCheck, public ::testing::WithParamInterface<SuccessWall>
+{ };
+
+// The partner found on the run before meets the wall: it is blocked, with one request and no
+// second look, and neither lost nor newly lost.
+TEST_P(CliSuccessWallCheck, AWallThatAnswersWithSuccessIsBlockedNotLost)
+{
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"walled"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/links", GetParam().reply);
+    const CliRun walled = check();
+
+    const QJsonObject line = walled.jsonLines().value(0);
+    EXPECT_TRUE(line[u"blocked"_s].toBool()) << walled.out.toStdString();
+    EXPECT_EQ(line[u"status"_s].toInt(), 6);
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+    EXPECT_EQ(server.pageRequests().size(), 2);
+    const QList<HistoryEntry> kept
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"walled"_s, 5);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_FALSE(kept.last().found.has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Walls, CliSuccessWallCheck,
+        testing::Values(
+                SuccessWall{"CaptchaForm",
+                            wallReply("200 OK",
+                                      "<html><head><title>Are you a robot?</title></head><body>"
+                                      "<p>Please verify you are human.</p><form><div "
+                                      "class=\"g-recaptcha\" data-sitekey=\"6Le\"></div><input "
+                                      "type=\"submit\"></form></body></html>")},
+                SuccessWall{"JustAMoment",
+                            wallReply("200 OK",
+                                      "<html><head><title>Just a moment...</title></head><body>"
+                                      "<noscript>Enable JavaScript and cookies to continue"
+                                      "</noscript><script>window._cf_chl_opt={cType:'managed'};"
+                                      "</script></body></html>")},
+                SuccessWall{"IncapsulaRequestUnsuccessful",
+                            wallReply("200 OK",
+                                      "<html><body><iframe src=\"/_Incapsula_Resource?CWUDNSAI=24"
+                                      "\">Request unsuccessful. Incapsula incident ID: 0-1"
+                                      "</iframe></body></html>")},
+                SuccessWall{"AwsWafChallenge",
+                            wallReply("202 Accepted",
+                                      "<html><head><script src=\"/challenge.js\"></script></head>"
+                                      "<body></body></html>",
+                                      "x-amzn-waf-action: challenge")}),
+        [](const testing::TestParamInfo<SuccessWall>& instance) {
+            return std::string(instance.param.name);
+        });
+
+// Ways a links page goes away, each with the words its loss is told in.
+struct GoneCase {
+    const char* name;
+    std::function<Reply(const LoopbackHttpServer&)> reply;
+    QString words;
+};
+
+void PrintTo(const GoneCase& gone, std::ostream* out)
+{
+    *out << gone.name;
+}
+
+class CliGonePage : public CliWebCheck, public ::testing::WithParamInterface<GoneCase>
+{ };
+
+// Found, then gone twice: the second run looks again on a fresh connection and tells the loss
+// in its own words, in the verdict, the history and the report; the third run keeps it lost,
+// since the same time, and not newly.
+TEST_P(CliGonePage, AGonePageIsLostAfterASecondLookAndStaysLost)
+{
+    server.serve("/", LoopbackHttpServer::page("<html><body>Welcome home</body></html>"));
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"moved away"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/links", GetParam().reply(server));
+    const CliRun second = check();
+    const QJsonObject lost = second.jsonLines().value(0);
+    EXPECT_EQ(lost[u"status"_s].toInt(), 1) << second.out.toStdString();
+    EXPECT_TRUE(lost[u"error"_s].isNull());
+    EXPECT_FALSE(lost[u"blocked"_s].toBool());
+    EXPECT_EQ(lost[u"gone"_s].toString(), GetParam().words);
+    EXPECT_FALSE(lost[u"lost_since"_s].isNull());
+    EXPECT_EQ(requestsFor(server, "/links"), 3); // the first run's, and two in the second
+    const QList<HistoryEntry> kept
+            = CheckHistory(folder.path(), CheckHistory::Mode::Read).recent(u"moved away"_s, 5);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept.last().found, false);
+    EXPECT_TRUE(kept.last().confirmed);
+    EXPECT_EQ(kept.last().reason, GetParam().words);
+    const QString file = folder.filePath(u"links.html"_s);
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    const QByteArray page = folder.readFile(u"links.html"_s);
+    for (const char* count :
+         {"id=\"newly-lost-count\">1<", "id=\"missing-count\">1<", "id=\"failed-count\">0<"})
+        EXPECT_TRUE(page.contains(count)) << count;
+    // The words up to an apostrophe, which the report writes as a character reference.
+    EXPECT_TRUE(page.contains(GetParam().words.section(u'\'', 0, 0).toUtf8()));
+
+    const CliRun third = check();
+    const QJsonObject still = third.jsonLines().value(0);
+    EXPECT_EQ(still[u"status"_s].toInt(), 1) << third.out.toStdString();
+    EXPECT_EQ(still[u"gone"_s].toString(), GetParam().words);
+    EXPECT_EQ(still[u"lost_since"_s], lost[u"lost_since"_s]);
+    ASSERT_EQ(CliRun::in(folder.path(), {u"report"_s, file}).exitCode, 0);
+    EXPECT_TRUE(folder.readFile(u"links.html"_s).contains("id=\"newly-lost-count\">0<"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Ways, CliGonePage,
+        testing::Values(GoneCase{"NotFound",
+                                 [](const LoopbackHttpServer&) {
+                                     return LoopbackHttpServer::status("404 Not Found");
+                                 },
+                                 u"the page is gone: 404"_s},
+                        GoneCase{"Gone",
+                                 [](const LoopbackHttpServer&) {
+                                     return LoopbackHttpServer::status("410 Gone");
+                                 },
+                                 u"the page is gone: 410"_s},
+                        GoneCase{"RedirectToTheHomePage",
+                                 [](const LoopbackHttpServer& site) {
+                                     return LoopbackHttpServer::redirect(site.url("/"));
+                                 },
+                                 u"the page is gone: it leads to the site's home page"_s}),
+        [](const testing::TestParamInfo<GoneCase>& instance) {
+            return std::string(instance.param.name);
+        });
+
+// A page gone on the first look and back on the second is found: one look is not a loss.
+TEST_F(CliWebCheck, APageGoneOnceAndBackOnTheSecondLookIsFound)
+{
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"flapping"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serveInTurn(
+            "/links",
+            {LoopbackHttpServer::status("404 Not Found"), LoopbackHttpServer::page(kFoundPage)});
+    const QJsonObject line = check().jsonLines().value(0);
+
+    EXPECT_EQ(line[u"status"_s].toInt(), 2);
+    EXPECT_TRUE(line[u"gone"_s].isNull());
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+}
+
+// A server error after a find is no page gone: it could not be read, and nothing is lost.
+TEST_F(CliWebCheck, AServerErrorAfterAFindIsOnlyNotRead)
+{
+    server.serve("/links", LoopbackHttpServer::page(kFoundPage));
+    add(u"troubled"_s, "/links");
+    ASSERT_EQ(check().jsonLines().value(0)[u"status"_s].toInt(), 2);
+
+    server.serve("/links", LoopbackHttpServer::status("500 Internal Server Error"));
+    const QJsonObject line = check().jsonLines().value(0);
+
+    EXPECT_EQ(line[u"status"_s].toInt(), 6);
+    EXPECT_TRUE(line[u"error"_s].toString().startsWith(u"HTTP 500 Internal Server Error"_s))
+            << line[u"error"_s].toString().toStdString();
+    EXPECT_TRUE(line[u"gone"_s].isNull());
+    EXPECT_TRUE(line[u"lost_since"_s].isNull());
+}
+
+// A partner never judged whose page answers 404 could not be read: its link may never have been
+// there, and its address may be mistyped.
+TEST_F(CliWebCheck, APageGoneAtTheFirstCheckIsOnlyNotRead)
+{
+    server.serve("/links", LoopbackHttpServer::status("404 Not Found"));
+    add(u"new"_s, "/links");
+
+    const QJsonObject line = check().jsonLines().value(0);
+
+    EXPECT_EQ(line[u"status"_s].toInt(), 6);
+    EXPECT_EQ(line[u"error"_s].toString(), u"HTTP 404 Not Found"_s);
+    EXPECT_TRUE(line[u"gone"_s].isNull());
+    EXPECT_EQ(requestsFor(server, "/links"), 1);
+}
+
 // A page that fails twice and then answers is found, and the verdicts stay in table order.
 TEST_F(CliWebCheck, AFlappingPageIsFoundInItsTurn)
 {
@@ -204,6 +416,37 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
         EXPECT_FALSE(output.contains("Wrong-Secret"));
         EXPECT_FALSE(output.contains("pr0xy-Secret"));
     }
+    // The proxy refused the credentials: no wall of the site's, and no user agent to change.
+    const QJsonObject refused = wrong.jsonLines().value(0);
+    EXPECT_FALSE(refused[u"blocked"_s].toBool());
+    EXPECT_TRUE(refused[u"error"_s].toString().startsWith(u"the proxy refused the credentials"_s))
+            << refused[u"error"_s].toString().toStdString();
+}
+
+// quorvane.ini takes the proxy's credentials in its address, as --proxy does, and keeps the file
+// its owner's alone.
+TEST_F(CliWebCheck, ASettingsFileWithTheCredentialsInTheProxyAddressIsUsedAndKeptPrivate)
+{
+    TinyProxy proxy(u"alice"_s, u"pr0xy-Secret"_s);
+    if (!proxy.available())
+        GTEST_SKIP() << proxy.error().toStdString();
+    server.serveByDefault(LoopbackHttpServer::page(kFoundPage));
+    add(u"a partner"_s, "/a");
+    folder.writeFile(u"quorvane.ini"_s,
+                     u"[client]\nproxy=http://alice:pr0xy-Secret@127.0.0.1:%1\n"_s.arg(proxy.port())
+                             .toUtf8());
+    QFile file(folder.filePath(u"quorvane.ini"_s));
+    ASSERT_TRUE(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                    | QFile::ReadOther));
+
+    const CliRun run = check();
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(proxy.loggedRequests().contains(u"GET "_s + QString::fromUtf8(server.url("/a"))
+                                                + u" HTTP/1.0"_s));
+    EXPECT_FALSE(run.out.contains("pr0xy-Secret"));
+    EXPECT_FALSE(run.err.contains("pr0xy-Secret"));
+    EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 struct UsageCase {

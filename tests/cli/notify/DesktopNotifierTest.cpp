@@ -166,6 +166,13 @@ const SentCase kSentCases[] = {
          u"Link lost: Gone Ltd"_s,
          u"Gone Ltd\nAcme: rel none \u2192 nofollow\nBeta: link gone"_s,
          {u"Acme: rel none \u2192 nofollow"_s, u"Beta: link gone"_s}},
+        // A lost partner whose page is gone is told with the words that say so, once.
+        {"LostPageGone",
+         {u"Gone Ltd"_s},
+         0,
+         u"Link lost: Gone Ltd"_s,
+         u"Gone Ltd: the page is gone: 404\nAcme: rel none \u2192 nofollow"_s,
+         {u"Gone Ltd: the page is gone: 404"_s, u"Acme: rel none \u2192 nofollow"_s}},
         {"TwoChanged",
          {},
          1,

@@ -134,10 +134,15 @@ StoredValue outcomeOf(const QJsonObject& verdict)
     return text(found ? "1" : "0");
 }
 
+// What the history keeps as the check's reason: why the page could not be checked, or why it
+// is gone ("the page is gone: 404").
 StoredValue reasonOf(const QJsonObject& verdict)
 {
     const QJsonValue error = verdict.value(u"error"_s);
-    return error.isString() ? text(error.toString().toUtf8()) : null();
+    const QJsonValue gone = verdict.value(u"gone"_s);
+    return error.isString()   ? text(error.toString().toUtf8())
+            : gone.isString() ? text(gone.toString().toUtf8())
+                              : null();
 }
 
 StoredValue jsonValue(const QJsonValue& value)

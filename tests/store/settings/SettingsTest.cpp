@@ -83,6 +83,43 @@ TEST(SettingsTest, AFileWithAPasswordThatOthersCouldReadIsMadePrivate)
     EXPECT_EQ(modeOf(path), mode_t(0600));
 }
 
+// The address may carry the credentials, as --proxy and http_proxy take them; proxy_user and
+// proxy_password, when given, win. Whichever holds a password, only the owner may read the file,
+// also when the address is refused.
+TEST(SettingsTest, AProxyAddressWithCredentialsIsTakenAndTheFileMadePrivate)
+{
+    const struct {
+        const char* file;
+        QString url, user, password;
+        bool refused;
+    } cases[] = {
+            {"[client]\nproxy=http://bob:p%40ss@proxy.example:3128\n",
+             u"http://proxy.example:3128"_s, u"bob"_s, u"p@ss"_s, false},
+            {"[client]\nproxy=http://bob:pw@proxy.example:3128\nproxy_user=carol\n"
+             "proxy_password=other\n",
+             u"http://proxy.example:3128"_s, u"carol"_s, u"other"_s, false},
+            {"[client]\nproxy=ftp://bob:pw@proxy.example\n", QString(), QString(), QString(), true},
+    };
+    for (const auto& c : cases) {
+        TestFolder folder;
+        folder.writeFile(u"quorvane.ini"_s, c.file);
+        const QString path = Settings::path(folder.path());
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+
+        const Settings::Read read = Settings::read(folder.path());
+
+        EXPECT_EQ(read.problems.isEmpty(), !c.refused)
+                << c.file << read.problems.join(u'\n').toStdString();
+        if (!c.refused) {
+            EXPECT_EQ(read.client.proxy, ClientSettings::Proxy::Given) << c.file;
+            EXPECT_EQ(read.client.proxyUrl, c.url) << c.file;
+            EXPECT_EQ(read.client.proxyUser, c.user) << c.file;
+            EXPECT_EQ(read.client.proxyPassword, c.password) << c.file;
+        }
+        EXPECT_EQ(modeOf(path), mode_t(0600)) << c.file;
+    }
+}
+
 TEST(SettingsTest, ReadsValuesWrittenByHand)
 {
     TestFolder folder;
@@ -154,9 +191,6 @@ INSTANTIATE_TEST_SUITE_P(
                 FaultCase{"ProxyScheme", "proxy=ftp://proxy.example",
                           "proxy: the proxy address must begin with http://, https://, socks5:// "
                           "or socks5h://"},
-                FaultCase{"ProxyCredentialsInAddress", "proxy=http://bob:pw@proxy.example:3128",
-                          "proxy: the proxy address holds a user name: give it and the password "
-                          "apart"},
                 FaultCase{"HeaderNoColon", "headers\\1\\line=Just words\nheaders\\size=1",
                           "headers: 'Just words' is not a header line of the form 'Name: value'"},
                 FaultCase{"HeaderHost", "headers\\1\\line=Host: other.example\nheaders\\size=1",

@@ -1,6 +1,7 @@
 #include "checker/find/FindSites.h"
 #include "fixtures/FakeMailProgram.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "store/history/CheckHistory.h"
 #include "support/FormFixture.h"
 #include "support/TableSql.h"
 #include "support/Waits.h"
@@ -151,6 +152,42 @@ TEST_F(FindWindow, CtrlMOpensTheMailAndKeepsTheRequest)
     EXPECT_EQ(hoverTip(0),
               u"asked on %1, no link for 0 days since"_s.arg(
                       QDate::currentDate().toString(Qt::ISODate)));
+}
+
+// A link the last check found is asked for only when the user says so, and the mail then says
+// nothing of since when it is missing.
+TEST_F(FindWindow, CtrlMForAPartnerFoundAtItsLastCheckAsksFirst)
+{
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET ContactName = 'Zoë', Contactemail = 'zoe@example.com'"_s);
+    CheckHistory(folder.path(), CheckHistory::Mode::Write)
+            .record({HistoryEntry{u"Acme"_s,
+                                  QDateTime::currentDateTimeUtc(),
+                                  StatusCode::BothFound,
+                                  true,
+                                  {},
+                                  {}}});
+    const FakeMailProgram xdgEmail(folder, u"xdg-email"_s, false);
+    start();
+    clickRow(0);
+
+    answer = QMessageBox::No;
+    QTest::keyClick(list(), Qt::Key_M, Qt::ControlModifier);
+    QV_TRY_COMPARE(shown.size(), qsizetype(1), 5000);
+    EXPECT_TRUE(shown.first().text.startsWith(u"'Acme' carried the link at its last check, on "_s))
+            << shown.first().text.toStdString();
+    EXPECT_EQ(shown.first().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_FALSE(xdgEmail.called());
+
+    answer = QMessageBox::Yes;
+    QTest::keyClick(list(), Qt::Key_M, Qt::ControlModifier);
+    QV_TRY_VERIFY(xdgEmail.called(), 10000);
+    const QStringList arguments = xdgEmail.arguments();
+    ASSERT_EQ(arguments.size(), 6);
+    EXPECT_FALSE(arguments.at(4).contains(u"missing since"_s)) << arguments.at(4).toStdString();
+    EXPECT_TRUE(arguments.at(4).contains(u"no longer carried the link to my site "
+                                         u"http://www.my.localhost/. Perhaps"_s))
+            << arguments.at(4).toStdString();
 }
 
 } // namespace
