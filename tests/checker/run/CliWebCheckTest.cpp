@@ -410,7 +410,9 @@ TEST_F(CliWebCheck, TheProxyOptionSendsEveryRequestThroughTheProxyAndNeverShowsT
     EXPECT_EQ(proxy.loggedRequests().size(), 2 * firstRun);
     const CliRun wrong
             = check({u"--proxy"_s, u"http://alice:Wrong-Secret@127.0.0.1:%1"_s.arg(proxy.port())});
-    EXPECT_EQ(wrong.exitCode, 1);
+    // The proxy refused every page: nothing was checked, which is a failure, not a result.
+    EXPECT_EQ(wrong.exitCode, 2);
+    EXPECT_TRUE(wrong.err.contains("no partner's page could be read")) << wrong.err.toStdString();
     EXPECT_EQ(server.requestCount(), 6);
     for (const QByteArray& output : {wrong.out, wrong.err}) {
         EXPECT_FALSE(output.contains("Wrong-Secret"));
