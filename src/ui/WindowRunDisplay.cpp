@@ -21,13 +21,15 @@ namespace {
 // stands, and what changed in the link and the trade since the previous check that read the page.
 QString rowToolTip(const PartnerVerdict& verdict)
 {
+    // A links page that is gone is a loss in its own words.
+    const QString why = verdict.error.isEmpty() ? verdict.gone : verdict.error;
     if (!verdict.link.made && verdict.balance.isEmpty())
-        return verdict.error;
+        return why;
     // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
     // ever renders.
     QStringList lines;
-    if (!verdict.error.isEmpty())
-        lines.append(verdict.error.toHtmlEscaped());
+    if (!why.isEmpty())
+        lines.append(why.toHtmlEscaped());
     if (verdict.link.made)
         lines.append(verdict.link.line().toHtmlEscaped());
     if (!verdict.balance.isEmpty())

@@ -38,7 +38,8 @@ ImportCommand::ImportCommand()
               u"YYYY/MM/DD or DD.MM.YYYY. Columns the table does not have are ignored with a\n"
               u"warning, empty rows are skipped, and a value longer than its field refuses the\n"
               u"file. An error names the line of the file it was found on.\n"
-              u"With --update a row changes the partner of its Name (twins in their order)\n"
+              u"With --update a row changes the partner of its Name (twins by their page\n"
+              u"address first, then in their order; case and blanks in the name aside)\n"
               u"where the two differ, and adds one where the table has none; partners the file\n"
               u"does not name stay, unless --prune is given. Their history stays with them."_s,
               {kUpdate, kPrune, kDryRun, kStrict, kCutLong})
