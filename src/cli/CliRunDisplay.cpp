@@ -37,7 +37,10 @@ void CliRunDisplay::showVerdicts(const QList<PartnerVerdict>& verdicts)
 void CliRunDisplay::handOver(const PartnerVerdict& verdict)
 {
     const bool unfollowed = requireFollowed_ && verdict.link.made && verdict.link.worthless();
-    anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
+    // A link missing after its agreement ended is no loss.
+    anyNotFound_ = anyNotFound_
+            || (!verdict.agreementEnded
+                && ((!verdict.shortFound && !verdict.longFound) || unfollowed));
     if (verdict.unreadable && unreadable_++ == 0)
         firstUnreadable_ = verdict.error;
     // Without long.txt's link, a partner without a link of its own got no link report.
@@ -104,8 +107,16 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                                              : QJsonValue(QJsonValue::Null)},
         };
         QJsonObject withLink = object;
-        if (verdict.link.made)
+        if (verdict.link.made) {
             withLink.insert(u"link"_s, verdict.link.toJson());
+            withLink.insert(u"agreement"_s, verdict.agreement.toJson());
+        }
+        if (!verdict.agreementTerm.isEmpty()) {
+            withLink.insert(u"agreement_term"_s, verdict.agreementTerm);
+            withLink.insert(u"agreement_ended"_s, verdict.agreementEnded);
+        }
+        if (!verdict.unanswered.isEmpty())
+            withLink.insert(u"unanswered"_s, verdict.unanswered);
         if (!verdict.balance.isEmpty()) {
             withLink.insert(u"my_link"_s, verdict.myLink);
             withLink.insert(u"balance"_s, verdict.balance);
@@ -125,6 +136,15 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += ": " + visibleText(verdict.error).toUtf8();
         if (verdict.link.made)
             line += "\tlink: " + verdict.link.word().toUtf8();
+        // The link's word already says how it is followed: the text adds what else differs.
+        if (const QStringList differences
+            = LinkAgreement{verdict.agreement.target, verdict.agreement.anchor, {}}.differences();
+            !differences.isEmpty())
+            line += "\tagreement: " + visibleText(differences.join(u"; "_s)).toUtf8();
+        if (!verdict.agreementTerm.isEmpty())
+            line += '\t' + verdict.agreementTerm.toUtf8();
+        if (!verdict.unanswered.isEmpty())
+            line += '\t' + verdict.unanswered.toUtf8();
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
     }

@@ -5,6 +5,7 @@
 #include "store/csv/CsvDate.h"
 #include "store/csv/CsvReader.h"
 #include "store/csv/PartnerCsv.h"
+#include "store/history/PartnerAgreements.h"
 #include "store/history/PartnerMyPages.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
@@ -112,11 +113,17 @@ struct Row {
     QVariantList values;
     QString name;
     std::optional<QString> myPage;
+    std::optional<QDate> agreedUntil; // an empty cell: the agreement has no end
 };
 
 bool isMyPage(const FieldSchema& field)
 {
     return field.name == PartnerCsv::kMyPageColumn;
+}
+
+bool isAgreedUntil(const FieldSchema& field)
+{
+    return field.name == PartnerCsv::kAgreedUntilColumn;
 }
 
 // The import of one file into an open table, row by row.
@@ -133,11 +140,12 @@ public:
         , warning_(warning)
         , result_(result)
         , myPages_(connection)
+        , agreements_(connection)
     {
         QStringList names;
         QStringList marks;
         for (const FieldSchema& field : columns_.fields()) {
-            if (isMyPage(field))
+            if (isMyPage(field) || isAgreedUntil(field))
                 continue;
             tableFields_.append(field);
             names.append(quoted(field.name));
@@ -256,16 +264,21 @@ private:
             throw QvError(SqlConnection::errorText(*insert_));
         const qint64 rowid = insert_->lastInsertId().toLongLong();
         matched_.insert(rowid);
-        if (row.myPage && !row.myPage->isEmpty()) {
-            // The new partner's place among the partners of its name, which walk in row order.
-            const int place = connection_
-                                      .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ? AND "
-                                              u"rowid < ?"_s,
-                                              {row.name, rowid})
-                                      .value(0)
-                                      .toInt();
+        const bool withPage = row.myPage && !row.myPage->isEmpty();
+        const bool withEnd = row.agreedUntil && row.agreedUntil->isValid();
+        if (!withPage && !withEnd)
+            return;
+        // The new partner's place among the partners of its name, which walk in row order.
+        const int place = connection_
+                                  .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ? AND "
+                                          u"rowid < ?"_s,
+                                          {row.name, rowid})
+                                  .value(0)
+                                  .toInt();
+        if (withPage)
             myPages_.set({row.name, place}, *row.myPage);
-        }
+        if (withEnd)
+            agreements_.set({row.name, place}, {{}, *row.agreedUntil});
     }
 
     void change(qint64 rowid, const Row& row, int twin)
@@ -289,6 +302,10 @@ private:
         const bool pageChanged = row.myPage && *row.myPage != myPages_.of(partner);
         if (pageChanged)
             changed.append(PartnerCsv::kMyPageColumn.toString());
+        const AgreementDates dates = agreements_.of(partner);
+        const bool endChanged = row.agreedUntil && *row.agreedUntil != dates.ends;
+        if (endChanged)
+            changed.append(PartnerCsv::kAgreedUntilColumn.toString());
         if (changed.isEmpty()) {
             ++result_.unchanged;
             return;
@@ -299,6 +316,8 @@ private:
             return;
         if (pageChanged)
             myPages_.set(partner, *row.myPage);
+        if (endChanged)
+            agreements_.set(partner, {dates.starts, *row.agreedUntil});
         if (assignments.isEmpty())
             return;
         values.append(rowid);
@@ -323,6 +342,10 @@ private:
             }
             if (isMyPage(*field)) {
                 row.myPage = myPageOf(text.trimmed(), record.line, c);
+                continue;
+            }
+            if (isAgreedUntil(*field)) {
+                row.agreedUntil = CsvDate::parse(text.trimmed(), record.line, field->name);
                 continue;
             }
             row.values.append(valueOf(*field, text, record.line, c));
@@ -432,6 +455,7 @@ private:
     int garbled_ = 0;                  // cells warned of as garbled
     QVector<FieldSchema> tableFields_; // the fields of the table the header names, in its order
     PartnerMyPages myPages_;
+    PartnerAgreements agreements_;
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> select_;
     QHash<QString, QList<qint64>> partners_; // with update: every name's rows, twins in order
@@ -456,6 +480,7 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
     // The table's fields and, beside them, the partner's page of the user's own.
     QVector<FieldSchema> schema = FieldSchema::read(connection);
     schema.append({PartnerCsv::kMyPageColumn.toString(), FieldSchema::Kind::String, 0});
+    schema.append({PartnerCsv::kAgreedUntilColumn.toString(), FieldSchema::Kind::Date, 0});
     CsvReader reader(input);
     Result result;
     result.separator = separatorOf(reader.firstLine(), schema);
