@@ -34,8 +34,14 @@ void RunAgreements::begin(PartnerTable& table)
 void RunAgreements::note(const PartnerToCheck& partner)
 {
     std::optional<AgreedLink> agreed = AgreedLink::of(partner.longCheck);
-    if (!agreed)
-        agreed = AgreedLink::of(partner.defaultLongCheck);
+    if (!agreed) {
+        // Most partners without a code of their own share the default: it is read once.
+        if (!defaultAgreed_ || defaultCode_ != partner.defaultLongCheck) {
+            defaultCode_ = partner.defaultLongCheck;
+            defaultAgreed_ = AgreedLink::of(defaultCode_);
+        }
+        agreed = *defaultAgreed_;
+    }
     agreed_.insert({partner.name, partner.record.twin}, agreed);
 }
 

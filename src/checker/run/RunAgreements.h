@@ -46,7 +46,9 @@ private:
 
     QHash<PartnerKey, AgreementDates> dates_;
     QHash<PartnerKey, QDateTime> lastAsked_;
-    QHash<PartnerKey, std::optional<AgreedLink>> agreed_; // partners noted, not yet judged
+    QHash<PartnerKey, std::optional<AgreedLink>> agreed_;    // partners noted, not yet judged
+    QString defaultCode_;                                    // the default code last read
+    std::optional<std::optional<AgreedLink>> defaultAgreed_; // ... and its link, once read
     int answerDays_ = 14;
     QDate today_;
     QStringList news_;
