@@ -117,6 +117,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
         }
         if (!verdict.unanswered.isEmpty())
             withLink.insert(u"unanswered"_s, verdict.unanswered);
+        if (!verdict.crawler.isEmpty())
+            withLink.insert(u"crawler"_s, verdict.crawler);
         if (!verdict.balance.isEmpty()) {
             withLink.insert(u"my_link"_s, verdict.myLink);
             withLink.insert(u"balance"_s, verdict.balance);
@@ -145,6 +147,8 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += '\t' + verdict.agreementTerm.toUtf8();
         if (!verdict.unanswered.isEmpty())
             line += '\t' + verdict.unanswered.toUtf8();
+        if (!verdict.crawler.isEmpty())
+            line += "\tcrawler: " + visibleText(verdict.crawler).toUtf8();
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
     }

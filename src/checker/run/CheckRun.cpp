@@ -30,7 +30,7 @@ CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimi
     , jobs_(qMax(1, jobs))
     , limits_(limits)
     , judgeThreads_(judgeThreads > 0 ? judgeThreads : JudgePool::defaultThreads())
-    , caches_(limits.myPages)
+    , caches_(limits)
 {
 }
 

@@ -56,8 +56,9 @@ std::optional<bool> linksBack(const PartnerVerdict& verdict)
 }
 } // namespace
 
-RunCaches::RunCaches(QStringList myPages)
-    : settingsPages_(std::move(myPages))
+RunCaches::RunCaches(const FetchLimits& limits)
+    : settingsPages_(limits.myPages)
+    , crawler_(limits)
 {
 }
 
@@ -87,6 +88,8 @@ void RunCaches::askForOwnPage(const QString& page)
 // a run each, as the pages are.
 void RunCaches::askAboutLink(const PartnerVerdict& verdict)
 {
+    if (fetcher_ != nullptr)
+        crawler_.ask(verdict);
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return;
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
@@ -99,7 +102,8 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
 
 bool RunCaches::known(const PartnerVerdict& verdict)
 {
-    return myPagesKnown() && ownPageKnown(verdict) && linkFactsKnown(verdict);
+    return myPagesKnown() && ownPageKnown(verdict) && linkFactsKnown(verdict)
+            && crawler_.known(verdict);
 }
 
 void RunCaches::note(PartnerVerdict& verdict) const
@@ -107,6 +111,7 @@ void RunCaches::note(PartnerVerdict& verdict) const
     noteRobots(verdict);
     noteTarget(verdict);
     noteMySide(verdict);
+    crawler_.note(verdict);
 }
 
 // Whether what the user's pages link to is known (or will never be: the run ended early).

@@ -75,6 +75,10 @@ struct PartnerVerdict {
     QString agreementTerm;
     bool agreementEnded = false;
     QString unanswered;
+    // What the crawler's second look at the page found otherwise than people's (see
+    // CrawlerLook): "hidden from search engines", "shown only to search engines", "crawler
+    // blocked (...)"; empty when it found the same or did not look.
+    QString crawler;
 };
 
 // The steps of a check run that read or change the window, the run state or the partner table.
