@@ -57,12 +57,17 @@ Point compareTarget(const AgreedLink& agreed, const LinkReport& found)
 {
     if (agreed.target.isEmpty() || found.target.isEmpty())
         return {};
-    const QString how = targetDifference(QUrl(agreed.target), QUrl(found.target));
+    const QUrl wanted(agreed.target);
+    const QString how = targetDifference(wanted, QUrl(found.target));
+    // The page links through an address that sends its visitors to the agreed one, or to the
+    // agreed address that now sends them elsewhere.
+    const bool redirecting = !found.targetArrived.isEmpty()
+            ? how.isEmpty() != targetDifference(wanted, QUrl(found.targetArrived)).isEmpty()
+            : how.isEmpty() && found.targetDead.startsWith(u"redirected"_s);
+    if (redirecting)
+        return differs(found.target, u"wrong target (a redirecting address)"_s);
     if (!how.isEmpty())
         return differs(found.target, u"wrong target (%1)"_s.arg(how));
-    // The address agreed on now sends its visitors elsewhere.
-    if (found.targetDead.startsWith(u"redirected"_s))
-        return differs(found.target, u"wrong target (a redirecting address)"_s);
     return asAgreed();
 }
 

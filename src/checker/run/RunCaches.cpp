@@ -29,10 +29,16 @@ QByteArray robotsKey(const QUrl& page)
 // that came from another site (a move between example.com and www.example.com stays on it).
 // What says nothing of the page is unknown: no answer (the name, the connection, the time), a
 // server error, a wall against automated checks.
-void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown)
+void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown,
+                 QString& movedTo)
 {
     if (answer.ok) {
         const QString arrived = QString::fromUtf8(answer.address);
+        const auto pageOf = [](const QString& address) {
+            return QUrl(address).adjusted(QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+        };
+        if (!arrived.isEmpty() && pageOf(arrived) != pageOf(target))
+            movedTo = QString::fromUtf8(shownAddress(answer.address));
         if (!arrived.isEmpty() && PageLinks::site(arrived) != PageLinks::site(target))
             dead = u"redirected to another host (%1)"_s.arg(
                     QString::fromUtf8(shownAddress(answer.address)));
@@ -164,7 +170,7 @@ bool RunCaches::linkFactsKnown(const PartnerVerdict& verdict)
         if (!fetcher_->ended(target->second.ticket))
             return false;
         judgeTarget(fetcher_->wait(target->second.ticket), target->first, target->second.dead,
-                    target->second.unknown);
+                    target->second.unknown, target->second.arrived);
         target->second.known = true;
     }
     return true;
@@ -197,6 +203,7 @@ void RunCaches::noteTarget(PartnerVerdict& verdict) const
         return;
     verdict.link.targetDead = found->second.dead;
     verdict.link.targetUnknown = found->second.unknown;
+    verdict.link.targetArrived = found->second.arrived;
 }
 
 // The settings' pages and the partner's own page of the user's, when it has one, together.

@@ -61,6 +61,7 @@ private:
         bool known = false;
         QString dead;    // why it does not answer with a page of its own site
         QString unknown; // why its answer says nothing either way
+        QString arrived; // where a redirect took it, when it did
     };
     // A partner's own page of the user's (beyond those of the settings), then what it links to.
     struct OwnPage {

@@ -261,3 +261,32 @@ TEST(LinkAgreementJson, GivesEachPointItsStateAndWhatWasFoundWhereItDiffers)
                            {u"how"_s, u"wrong anchor"_s}}));
     EXPECT_EQ(json[u"follow"_s].toObject()[u"state"_s].toString(), u"as_agreed"_s);
 }
+
+TEST(LinkAgreementTarget, AnAddressThatRedirectsToOrFromTheAgreedOneIsARedirectingAddress)
+{
+    struct Row {
+        const char* name;
+        QString found;
+        QString arrived; // where the found address's answer came from, empty: its own
+        const char* how; // empty: as agreed
+    } rows[] = {
+            {"through a short address", u"https://short.example/x"_s,
+             u"https://me.example/widgets"_s, "wrong target (a redirecting address)"},
+            {"the agreed address now redirects", u"https://me.example/widgets"_s,
+             u"https://me.example/gadgets"_s, "wrong target (a redirecting address)"},
+            {"agreed and answering at its own address", u"https://me.example/widgets"_s, {}, ""},
+            {"elsewhere and redirecting elsewhere", u"https://me.example/old"_s,
+             u"https://parked.example/"_s, "wrong target (another page of the site)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LinkReport report;
+        report.made = true;
+        report.count = 1;
+        report.anchor = u"Blue Widgets"_s;
+        report.target = row.found;
+        report.targetArrived = row.arrived;
+        const LinkAgreement agreement = LinkAgreement::compare(AgreedLink::of(kAgreed), report);
+        EXPECT_EQ(agreement.target.how, QString::fromUtf8(row.how));
+    }
+}

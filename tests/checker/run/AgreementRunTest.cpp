@@ -166,3 +166,23 @@ TEST_F(AgreementRun, TheCheckSaysHowTheFoundLinkDiffersFromTheAgreedOne)
     EXPECT_EQ(target[u"state"_s], u"differs"_s);
     EXPECT_EQ(target[u"found"_s], u"http://www.me.localhost/"_s);
 }
+
+TEST_F(AgreementRun, ALinkThroughARedirectingAddressIsAWrongTarget)
+{
+    const QByteArray mySite = "http://me.localhost:" + QByteArray::number(server.port());
+    server.serve("/widgets", LoopbackHttpServer::page("<html><body>Widgets</body></html>"));
+    server.serve("/go", LoopbackHttpServer::redirect(mySite + "/widgets"));
+    server.serve("/acme",
+                 LoopbackHttpServer::page("<html><body>Partner of <a href=\"" + mySite
+                                          + "/go\">Me Example</a></body></html>"));
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET LongCheck = '<a href=\"%1/widgets\">Me Example</a>' "
+                   u"WHERE Name = 'Acme'"_s.arg(QString::fromUtf8(mySite)));
+    const QList<QJsonObject> json = checkOn(morningOf(2031, 6, 12), {u"--name"_s, u"Acme"_s});
+    ASSERT_EQ(json.size(), 1) << last.err.toStdString();
+    EXPECT_EQ(json[0][u"link"_s].toObject()[u"target_arrived"_s].toString(),
+              QString::fromUtf8(mySite + "/widgets"));
+    const QJsonObject target = json[0][u"agreement"_s].toObject()[u"target"_s].toObject();
+    EXPECT_EQ(target[u"how"_s], u"wrong target (a redirecting address)"_s);
+    EXPECT_EQ(target[u"found"_s], QString::fromUtf8(mySite + "/go"));
+}
