@@ -37,7 +37,10 @@ void CliRunDisplay::showVerdicts(const QList<PartnerVerdict>& verdicts)
 void CliRunDisplay::handOver(const PartnerVerdict& verdict)
 {
     const bool unfollowed = requireFollowed_ && verdict.link.made && verdict.link.worthless();
-    anyNotFound_ = anyNotFound_ || (!verdict.shortFound && !verdict.longFound) || unfollowed;
+    // A link missing after its agreement ended is no loss.
+    anyNotFound_ = anyNotFound_
+            || (!verdict.agreementEnded
+                && ((!verdict.shortFound && !verdict.longFound) || unfollowed));
     if (verdict.unreadable && unreadable_++ == 0)
         firstUnreadable_ = verdict.error;
     // A wall that turned the check away was reached: the machine is online.
@@ -133,10 +136,20 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
                                              : QJsonValue(QJsonValue::Null)},
         };
         QJsonObject withLink = object;
-        if (verdict.link.made)
+        if (verdict.link.made) {
             withLink.insert(u"link"_s, verdict.link.toJson());
+            withLink.insert(u"agreement"_s, verdict.agreement.toJson());
+        }
         if (preferredAsTextOnly(verdict))
             withLink.insert(u"pref_found_as_text_only"_s, true);
+        if (!verdict.agreementTerm.isEmpty()) {
+            withLink.insert(u"agreement_term"_s, verdict.agreementTerm);
+            withLink.insert(u"agreement_ended"_s, verdict.agreementEnded);
+        }
+        if (!verdict.unanswered.isEmpty())
+            withLink.insert(u"unanswered"_s, verdict.unanswered);
+        if (!verdict.crawler.isEmpty())
+            withLink.insert(u"crawler"_s, verdict.crawler);
         if (!verdict.balance.isEmpty()) {
             withLink.insert(u"my_link"_s, verdict.myLink);
             withLink.insert(u"balance"_s, verdict.balance);
@@ -160,6 +173,17 @@ void CliRunDisplay::print(const PartnerVerdict& verdict)
             line += "\tlink: " + verdict.link.word().toUtf8();
         if (preferredAsTextOnly(verdict))
             line += "\tpreferred code found as text only, without its link";
+        // The link's word already says how it is followed: the text adds what else differs.
+        if (const QStringList differences
+            = LinkAgreement{verdict.agreement.target, verdict.agreement.anchor, {}}.differences();
+            !differences.isEmpty())
+            line += "\tagreement: " + visibleText(differences.join(u"; "_s)).toUtf8();
+        if (!verdict.agreementTerm.isEmpty())
+            line += '\t' + verdict.agreementTerm.toUtf8();
+        if (!verdict.unanswered.isEmpty())
+            line += '\t' + verdict.unanswered.toUtf8();
+        if (!verdict.crawler.isEmpty())
+            line += "\tcrawler: " + visibleText(verdict.crawler).toUtf8();
         if (!verdict.balance.isEmpty())
             line += "\tbalance: " + verdict.balance.toUtf8();
         if (!verdict.renderNote.isEmpty())

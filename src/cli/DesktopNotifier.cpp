@@ -75,6 +75,14 @@ QString whyNotSent(const QDBusError& error)
 } // namespace
 
 namespace {
+// The run's changes end with what is new of the partners' agreements (see RunAgreements), in
+// their own words.
+bool isAgreementNews(const QString& change)
+{
+    const QString said = change.section(u": "_s, 1);
+    return said.startsWith(u"agreement "_s) || said.startsWith(u"no answer since "_s);
+}
+
 // What the news says of a lost partner: how its trade now stands when that changed too.
 // ... or, when its page is gone, the change that says so ("Acme: the page is gone: 404").
 QString lostLine(const RunNews& news, const QString& name)
@@ -122,9 +130,11 @@ QString DesktopNotifier::summary(const RunNews& news)
         return u"Link lost: %1"_s.arg(foldedName(news.newlyLost.constFirst()));
     if (news.newlyLost.size() > 1)
         return u"%1 links lost"_s.arg(news.newlyLost.size());
-    if (news.changed.size() == 1)
-        return u"Link changed: %1"_s.arg(
-                foldedName(news.changed.constFirst().section(u": "_s, 0, 0)));
+    if (news.changed.size() == 1) {
+        const QString& change = news.changed.constFirst();
+        return (isAgreementNews(change) ? u"Agreement: %1"_s : u"Link changed: %1"_s)
+                .arg(foldedName(change.section(u": "_s, 0, 0)));
+    }
     if (news.changed.size() > 1)
         return u"%1 links changed"_s.arg(news.changed.size());
     if (news.trades.size() == 1)

@@ -8,7 +8,9 @@ namespace Quorvane {
 
 // What one check run has to tell the desktop: the partners whose link was found at their
 // previous check and is missing now, how many partners' pages could not be checked, the
-// partners whose link changed ("NAME: change; change"), and a sentence per partner whose trade's
+// partners whose link changed ("NAME: change; change") and what is new of their agreements
+// ("NAME: agreement ends on DATE, in 7 days", "NAME: no answer since DATE to your request"),
+// and a sentence per partner whose trade's
 // balance changed, with the partner's name ("Acme", "Acme no longer links to you; you still link
 // to Acme").
 struct RunNews {

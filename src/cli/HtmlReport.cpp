@@ -76,7 +76,12 @@ td.history { width: 290px; }
 td.link { color: #3e4c59; font-size: 12.5px; overflow-wrap: anywhere; }
 td.link .placing { color: #7b8794; }
 td.link .changed, td.trade .changed { color: #9a5b00; }
-td.trade { font-size: 12.5px; }
+td.trade, td.record { font-size: 12.5px; }
+td.record .share { font-weight: 600; }
+td.record .request { display: block; color: #7b8794; }
+.agreement { color: #9a5b00; }
+.agreement.ended { color: #7b8794; }
+section.agreements ul { margin: 4px 0 0 18px; padding: 0; }
 td.trade .balance { font-weight: 600; }
 td.trade[data-balance="both"] .balance { color: #2f7d3b; }
 td.trade[data-balance="only_mine"] .balance { color: #a61b12; }
@@ -272,7 +277,7 @@ QString stripSvg(const QList<ReportCheck>& recent)
 
 // The link report's line, and where the link stands among the page's outbound links when the
 // line does not say so already (a hidden or nofollow link).
-QString linkCell(const LinkReport& link)
+QString linkCell(const LinkReport& link, const QStringList& agreementDifferences)
 {
     const QString line = link.line();
     const QString placing = link.placing();
@@ -282,6 +287,9 @@ QString linkCell(const LinkReport& link)
     if (!link.changes.isEmpty())
         html += u"<div class=\"changed\">"_s + escape(LinkChanges::line(link.changes))
                 + u"</div>"_s;
+    if (!agreementDifferences.isEmpty())
+        html += u"<div class=\"agreement\">not as agreed: "_s
+                + escape(agreementDifferences.join(u"; "_s)) + u"</div>"_s;
     return html + u"</td>"_s;
 }
 
@@ -305,6 +313,48 @@ QString tradeCell(const ReportPartner& partner)
                         {TradeBalance::change(partner.balanceBefore, partner.balance)}))
                 + u"</div>"_s;
     return html + u"</td>"_s;
+}
+
+// The partner's record: the share of the last 90 days' checks that found the link, its losses,
+// the longest time without it, and what came of each request for the link back.
+QString recordCell(const ReportPartner& partner)
+{
+    if (!partner.record || !partner.record->recentShare())
+        return u"<td class=\"record none\" data-share=\"-1\">\u2014</td>"_s;
+    const PartnerRecord& record = *partner.record;
+    const int share = *record.recentShare();
+    QString html = u"<td class=\"record\" data-share=\"%1\"><span class=\"share\">%1%</span> of "
+                   u"%2 checks in 90 days<span class=\"request\">%3 lost, longest %4 days "
+                   u"without</span>"_s.arg(share)
+                           .arg(record.recentChecks())
+                           .arg(record.losses())
+                           .arg(record.longestMissingDays());
+    for (const PartnerRecord::Request& request : record.requests()) {
+        const QString asked = request.asked.toLocalTime().date().toString(Qt::ISODate);
+        html += u"<span class=\"request\">"_s
+                + (request.backAfter
+                           ? u"asked %1: back after %2 days"_s.arg(asked).arg(*request.backAfter)
+                           : u"asked %1: not back"_s.arg(asked))
+                + u"</span>"_s;
+    }
+    return html + u"</td>"_s;
+}
+
+// What to look at about agreements: those ending within a week or ended, and requests left
+// unanswered; nothing when there is none.
+QString agreementSection(const QList<const ReportPartner*>& partners)
+{
+    QString items;
+    for (const ReportPartner* partner : partners) {
+        for (const QString& words : {partner->agreementTerm, partner->unanswered}) {
+            if (!words.isEmpty())
+                items += u"<li>"_s + escape(partner->name) + u": "_s + escape(words) + u"</li>"_s;
+        }
+    }
+    if (items.isEmpty())
+        return {};
+    return u"<section class=\"agreements\" aria-label=\"Agreements\"><p>Agreements</p><ul>"_s
+            + items + u"</ul></section>\n"_s;
 }
 
 QString row(const ReportPartner& partner, bool withTrade)
@@ -333,17 +383,24 @@ QString row(const ReportPartner& partner, bool withTrade)
                 + u"</div>"_s;
     if (!partner.asked.isEmpty())
         html += u"<div class=\"since\">"_s + escape(partner.asked) + u"</div>"_s;
+    if (!partner.agreementTerm.isEmpty())
+        html += u"<div class=\"agreement%1\">"_s.arg(partner.agreementEnded ? u" ended"_s
+                                                                            : QString())
+                + escape(partner.agreementTerm) + u"</div>"_s;
+    if (!partner.unanswered.isEmpty())
+        html += u"<div class=\"agreement\">"_s + escape(partner.unanswered) + u"</div>"_s;
     if (partner.checked && !partner.recent.isEmpty())
         html += u"<div class=\"when\">checked "_s + timeElement(partner.recent.last().checked)
                 + u"</div>"_s;
     html += u"</td>"_s;
 
     if (partner.checked && partner.link.made)
-        html += linkCell(partner.link);
+        html += linkCell(partner.link, partner.agreementDifferences);
     else
         html += u"<td class=\"link none\">\u2014</td>"_s;
     if (withTrade)
         html += tradeCell(partner);
+    html += recordCell(partner);
 
     html += u"<td class=\"history\">"_s + stripSvg(partner.recent) + u"</td></tr>\n"_s;
     return html;
@@ -482,6 +539,7 @@ QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated
         html += u"</ul>"_s;
     }
     html += u"</section>\n"_s;
+    html += agreementSection(order);
 
     html += u"<div class=\"legend\"><span>Lights: left the minimum text, right the preferred "
             "code (grey: none agreed)</span>"_s
@@ -491,12 +549,12 @@ QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated
                     kStripChecks);
 
     html += u"<table class=\"partners\">\n<thead><tr><th>Status</th><th>Partner</th>"
-            "<th>Verdict</th><th>Link</th>%1<th>Last checks</th></tr></thead>\n<tbody>\n"_s.arg(
-                    withTrade ? u"<th>Trade</th>"_s : QString());
+            "<th>Verdict</th><th>Link</th>%1<th>Record</th><th>Last checks</th></tr></thead>\n"
+            "<tbody>\n"_s.arg(withTrade ? u"<th>Trade</th>"_s : QString());
     for (const ReportPartner* partner : order)
         html += row(*partner, withTrade);
     if (order.isEmpty())
-        html += u"<tr><td colspan=\"5\" class=\"none\">No partners in the table.</td></tr>\n"_s;
+        html += u"<tr><td colspan=\"6\" class=\"none\">No partners in the table.</td></tr>\n"_s;
     html += u"</tbody>\n</table>\n</main>\n</body>\n</html>\n"_s;
     return html.toUtf8();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "checker/page/LinkReport.h"
+#include "store/history/PartnerRecord.h"
 #include "text/StatusCode.h"
 
 #include <QByteArray>
@@ -42,6 +43,16 @@ struct ReportPartner {
     QString knownBalance;
     QDateTime balanceSince;
     QString balanceBefore;
+    // How the latest check's link differs from the agreed one ("wrong anchor", see
+    // LinkAgreement), where the partner's agreement stands ("agreement ends on DATE, in N
+    // days", "agreement ended on DATE"; empty while it runs), whether it ended (a missing link
+    // is then no loss, and not newly lost), a request left unanswered ("no answer since DATE to
+    // your request"), and the record the partner has kept, when it was ever checked.
+    QStringList agreementDifferences;
+    QString agreementTerm;
+    bool agreementEnded = false;
+    QString unanswered;
+    std::optional<PartnerRecord> record;
 };
 
 // The report page: one self-contained HTML file (inline CSS and SVG, no script, nothing loaded
@@ -53,7 +64,9 @@ inline constexpr int kStripChecks = 30;
 
 // The whole page, UTF-8: a summary, then one row per partner, newly lost ones first (then the
 // rest in the order given, which is name order). When a partner has a balance, the summary
-// counts the trades by balance and the rows have a column for it.
+// counts the trades by balance and the rows have a column for it. Agreements ending within 7
+// days or ended, and requests left unanswered, are listed under the summary; the record column
+// carries the share of the last 90 days' checks that found the link as data-share, to sort by.
 QByteArray page(const QList<ReportPartner>& partners, const QDateTime& generated);
 
 // Text made safe for HTML element content and quoted attribute values alike, in HTML and in

@@ -2,10 +2,18 @@
 
 #include "checker/fetch/FetchResult.h"
 #include "checker/fetch/PartnerAddress.h"
+#include "checker/page/AgreedLink.h"
+#include "checker/page/LinkAgreement.h"
+#include "store/history/AgreementTerm.h"
 #include "store/history/CheckHistory.h"
+#include "store/history/PartnerAgreements.h"
 #include "store/history/PartnerEvents.h"
+#include "store/history/PartnerRecord.h"
+#include "store/settings/AgreementSettings.h"
 #include "store/table/FieldNames.h"
+#include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
+#include "text/Today.h"
 
 #include <QJsonDocument>
 
@@ -41,6 +49,26 @@ bool newlyLost(const QList<HistoryEntry>& recent)
             return *recent.at(i).found;
     }
     return false;
+}
+
+// What the report says of the partner's agreement: the latest link against the agreed one,
+// the agreement's term, and the request left unanswered.
+void addAgreement(ReportPartner& partner, const QString& preferredCode, const QString& defaultCode,
+                  const AgreementDates& dates, int answerDays)
+{
+    const QDate today = Today::date();
+    std::optional<AgreedLink> agreed = AgreedLink::of(preferredCode);
+    if (!agreed)
+        agreed = AgreedLink::of(defaultCode);
+    if (partner.checked && partner.link.made)
+        partner.agreementDifferences = LinkAgreement::compare(agreed, partner.link).differences();
+    partner.agreementTerm = AgreementTerm::words(dates, today);
+    partner.agreementEnded = AgreementTerm::ended(dates, today);
+    // After its end, a missing link is no loss.
+    if (partner.agreementEnded)
+        partner.newlyLost = false;
+    else if (partner.record && partner.lostSince.isValid())
+        partner.unanswered = partner.record->unanswered(answerDays, today);
 }
 } // namespace
 
@@ -79,12 +107,19 @@ QList<ReportPartner> partners(const QString& folder)
     PartnerTable table(folder);
     table.open();
     CheckHistory history(folder, CheckHistory::Mode::Read);
+    PartnerEvents events(table.connection());
     // The latest request for the link back of each partner that was asked.
     QHash<PartnerKey, QDateTime> asked;
-    for (const PartnerEvents::Event& event : PartnerEvents(table.connection()).since({}, {})) {
+    for (const PartnerEvents::Event& event : events.since({}, {})) {
         if (event.kind == PartnerEvents::Kind::Asked)
             asked.insert(event.partner, event.happened);
     }
+    const QHash<PartnerKey, PartnerRecord> records
+            = PartnerRecord::all(history, events, Today::now());
+    const QHash<PartnerKey, AgreementDates> agreements
+            = PartnerAgreements(table.connection()).all();
+    const QString defaultCode = PartnerRules::defaultLongCheck(folder);
+    const int answerDays = AgreementSettings::answerDays(folder);
     QList<ReportPartner> partners;
     QString previousName;
     int twin = 0;
@@ -100,6 +135,10 @@ QList<ReportPartner> partners(const QString& folder)
         if (const auto when = asked.constFind({name, twin}); when != asked.cend())
             partners.last().asked = PartnerEvents::askedWords(*when, history.standing(name, twin),
                                                               QDate::currentDate());
+        if (const auto record = records.constFind({name, twin}); record != records.cend())
+            partners.last().record = *record;
+        addAgreement(partners.last(), table.fieldByName(FieldName::LongCheck).text(), defaultCode,
+                     agreements.value({name, twin}), answerDays);
     }
     return partners;
 }

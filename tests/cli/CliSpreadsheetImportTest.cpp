@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"line 1: ignored the columns 'Domain Authority', 'Notes', which the "
                           "table does not have (its columns are Name, URL, ShortCheck, LongCheck, "
                           "ContactName, ContactCompany, Contactemail, ContactPhone, Added, "
-                          "LastFound, MyPage)"},
+                          "LastFound, MyPage, AgreedUntil)"},
                          {{u"a"_s, u"a.example"_s, u"s"_s, {}, {}},
                           {u"b"_s, u"b.example"_s, u"t"_s, {}, {}}}},
                 // A comma at the end of every line is an empty column, not an unknown one.

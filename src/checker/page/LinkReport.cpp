@@ -104,6 +104,8 @@ QJsonObject LinkReport::toJson() const
              targetDead.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(targetDead)},
             {u"target_unknown"_s,
              targetUnknown.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(targetUnknown)},
+            {u"target_arrived"_s,
+             targetArrived.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(targetArrived)},
             {u"changes"_s, QJsonArray::fromStringList(changes)},
     };
 }
@@ -134,6 +136,7 @@ LinkReport LinkReport::fromJson(const QJsonObject& object)
     report.target = object.value(u"target"_s).toString();
     report.targetDead = object.value(u"target_dead"_s).toString();
     report.targetUnknown = object.value(u"target_unknown"_s).toString();
+    report.targetArrived = object.value(u"target_arrived"_s).toString();
     report.changes = strings(u"changes"_s);
     return report;
 }

@@ -41,6 +41,9 @@ struct LinkReport {
     // Why the target's answer says nothing of the page: no answer at all, a server error, a
     // wall against automated checks ("HTTP 503 Service Unavailable after 3 tries"); else empty.
     QString targetUnknown;
+    // Where the target's answer came from when a redirect took it to another address (on the
+    // same site or not); empty when it answered at its own address or was not asked.
+    QString targetArrived;
     // What changed since the partner's previous check that read its page (see LinkChanges);
     // empty at a first check and when nothing did.
     QStringList changes;

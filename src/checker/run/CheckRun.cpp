@@ -31,7 +31,7 @@ CheckRun::CheckRun(RunSteps& steps, bool selectedOnly, int jobs, const FetchLimi
     , jobs_(qMax(1, jobs))
     , limits_(limits)
     , judgeThreads_(judgeThreads > 0 ? judgeThreads : JudgePool::defaultThreads())
-    , caches_(limits.myPages)
+    , caches_(limits)
 {
     // Even under render=never: a partner may have a mode of its own.
     rendering_ = std::make_shared<PageRendering>(limits.client);

@@ -29,10 +29,16 @@ QByteArray robotsKey(const QUrl& page)
 // that came from another site (a move between example.com and www.example.com stays on it).
 // What says nothing of the page is unknown: no answer (the name, the connection, the time), a
 // server error, a wall against automated checks.
-void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown)
+void judgeTarget(const FetchResult& answer, const QString& target, QString& dead, QString& unknown,
+                 QString& movedTo)
 {
     if (answer.ok) {
         const QString arrived = QString::fromUtf8(answer.address);
+        const auto pageOf = [](const QString& address) {
+            return QUrl(address).adjusted(QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+        };
+        if (!arrived.isEmpty() && pageOf(arrived) != pageOf(target))
+            movedTo = QString::fromUtf8(shownAddress(answer.address));
         if (!arrived.isEmpty() && PageLinks::site(arrived) != PageLinks::site(target))
             dead = u"redirected to another host (%1)"_s.arg(
                     QString::fromUtf8(shownAddress(answer.address)));
@@ -56,8 +62,9 @@ std::optional<bool> linksBack(const PartnerVerdict& verdict)
 }
 } // namespace
 
-RunCaches::RunCaches(QStringList myPages)
-    : settingsPages_(std::move(myPages))
+RunCaches::RunCaches(const FetchLimits& limits)
+    : settingsPages_(limits.myPages)
+    , crawler_(limits)
 {
 }
 
@@ -87,6 +94,8 @@ void RunCaches::askForOwnPage(const QString& page)
 // a run each, as the pages are.
 void RunCaches::askAboutLink(const PartnerVerdict& verdict)
 {
+    if (fetcher_ != nullptr)
+        crawler_.ask(verdict);
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return;
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
@@ -99,7 +108,8 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
 
 bool RunCaches::known(const PartnerVerdict& verdict)
 {
-    return myPagesKnown() && ownPageKnown(verdict) && linkFactsKnown(verdict);
+    return myPagesKnown() && ownPageKnown(verdict) && linkFactsKnown(verdict)
+            && crawler_.known(verdict);
 }
 
 void RunCaches::note(PartnerVerdict& verdict) const
@@ -107,6 +117,7 @@ void RunCaches::note(PartnerVerdict& verdict) const
     noteRobots(verdict);
     noteTarget(verdict);
     noteMySide(verdict);
+    crawler_.note(verdict);
 }
 
 // Whether what the user's pages link to is known (or will never be: the run ended early).
@@ -159,7 +170,7 @@ bool RunCaches::linkFactsKnown(const PartnerVerdict& verdict)
         if (!fetcher_->ended(target->second.ticket))
             return false;
         judgeTarget(fetcher_->wait(target->second.ticket), target->first, target->second.dead,
-                    target->second.unknown);
+                    target->second.unknown, target->second.arrived);
         target->second.known = true;
     }
     return true;
@@ -192,6 +203,7 @@ void RunCaches::noteTarget(PartnerVerdict& verdict) const
         return;
     verdict.link.targetDead = found->second.dead;
     verdict.link.targetUnknown = found->second.unknown;
+    verdict.link.targetArrived = found->second.arrived;
 }
 
 // The settings' pages and the partner's own page of the user's, when it has one, together.

@@ -2,6 +2,7 @@
 
 #include "checker/fetch/ConcurrentFetcher.h"
 #include "checker/page/RobotsTxt.h"
+#include "checker/run/CrawlerLook.h"
 #include "checker/run/MySide.h"
 #include "checker/run/RunSteps.h"
 
@@ -20,17 +21,23 @@ namespace Quorvane {
 // waits in the run until what it needs is known, then has it noted. Used on the run's own thread
 // only, the fetcher's one caller: the judgements on the pool never reach it, so it needs no lock.
 // Once the fetcher has gone, what is not known yet never will be, and a verdict goes on without
-// it.
+// it. With the crawler's look on, each page judged for links is fetched once more as a search
+// engine asks for it (see CrawlerLook).
 class RunCaches
 {
 public:
-    // myPages: the user's links pages of the settings.
-    explicit RunCaches(QStringList myPages);
+    // The run's limits: the user's links pages of the settings, and the client settings, whose
+    // crawlerLook asks for a crawler's second look at each page judged for links.
+    explicit RunCaches(const FetchLimits& limits);
 
     // The run's fetcher is there from now on: the settings' pages are asked for.
     void begin(ConcurrentFetcher& fetcher);
     // The fetcher is gone; nothing more is asked for or read.
-    void end() { fetcher_ = nullptr; }
+    void end()
+    {
+        fetcher_ = nullptr;
+        crawler_.end();
+    }
 
     // Asks for the partner's own page of the user's, unless it was asked for already.
     void askForOwnPage(const QString& page);
@@ -54,6 +61,7 @@ private:
         bool known = false;
         QString dead;    // why it does not answer with a page of its own site
         QString unknown; // why its answer says nothing either way
+        QString arrived; // where a redirect took it, when it did
     };
     // A partner's own page of the user's (beyond those of the settings), then what it links to.
     struct OwnPage {
@@ -76,6 +84,7 @@ private:
     std::vector<std::pair<QByteArray, ConcurrentFetcher::Ticket>> myPages_;
     std::optional<MySide> mySide_;
     std::map<QByteArray, OwnPage> ownPages_; // by address
+    CrawlerLook crawler_;
 };
 
 } // namespace Quorvane

@@ -4,6 +4,7 @@
 #include "store/history/CheckHistory.h"
 #include "store/history/TradeBalance.h"
 #include "store/table/PartnerTable.h"
+#include "text/Today.h"
 
 #include <QJsonDocument>
 
@@ -76,7 +77,7 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
     }
     compareLinks(kept);
     QList<HistoryEntry> entries;
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = Today::now();
     for (const PartnerVerdict* verdict : kept)
         entries.append(entryOf(*verdict, now));
     QList<CheckHistory::Step> steps;
@@ -91,8 +92,10 @@ void RunHistory::note(QList<PartnerVerdict>& verdicts)
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const CheckHistory::Step& step = steps.at(i);
         PartnerVerdict& verdict = *kept.at(i);
-        if (step.before.everChecked())
+        if (step.before.everChecked()) {
             verdict.previousStatus = Status::fromInt(Status::toInt(step.before.status));
+            verdict.previousChecked = step.before.checked;
+        }
         if (step.after.missing())
             verdict.lostSince = step.after.since;
         verdict.newlyLost = step.newlyLost();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/page/LinkAgreement.h"
 #include "checker/page/LinkReport.h"
 #include "store/table/PartnerTable.h"
 #include "text/StatusCode.h"
@@ -78,8 +79,21 @@ struct PartnerVerdict {
     QString balanceBefore;
     // ... and besides:
     std::optional<StatusCode> previousStatus; // the code of the partner's previous check
+    QDateTime previousChecked;                // ... and when it was made; invalid at a first
     QDateTime lostSince;                      // the link is missing since then; invalid otherwise
     bool newlyLost = false;                   // missing now, present at its last check before
+    // The found link against the agreed one (see RunAgreements), where the agreement stands
+    // ("agreement ends on DATE, in N days", "agreement ended on DATE"; empty while it runs or
+    // has no end), whether it has ended (a missing link is then no loss), and a request for
+    // the link back left unanswered ("no answer since DATE to your request").
+    LinkAgreement agreement;
+    QString agreementTerm;
+    bool agreementEnded = false;
+    QString unanswered;
+    // What the crawler's second look at the page found otherwise than people's (see
+    // CrawlerLook): "hidden from search engines", "shown only to search engines", "crawler
+    // blocked (...)"; empty when it found the same or did not look.
+    QString crawler;
 };
 
 // The steps of a check run that read or change the window, the run state or the partner table.

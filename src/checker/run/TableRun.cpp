@@ -43,6 +43,7 @@ void TableRun::begin(bool selectedOnly)
         display_.defaultsUnreadable(unreadable);
     myPages_ = PartnerMyPages(table_.connection()).all();
     renderModes_ = PartnerRenderModes(table_.connection()).all();
+    agreements_.begin(table_);
     if (options_.keepHistory)
         history_ = std::make_unique<RunHistory>(table_);
     if (!selectedOnly)
@@ -71,6 +72,7 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     partner.extraSites = options_.extraSites;
     partner.myPage = myPages_.value({partner.name, partner.record.twin});
     partner.render = renderModes_.value({partner.name, partner.record.twin});
+    agreements_.note(partner);
     if (history_ && partner.readError.isEmpty()) {
         partner.foundBefore = history_->foundBefore({partner.name, partner.record.twin});
         partner.missingBefore = history_->missingBefore({partner.name, partner.record.twin});
@@ -104,7 +106,9 @@ QStringList TableRun::upcomingUrls(int skip, int count)
 
 void TableRun::settle(QList<PartnerVerdict>& verdicts)
 {
+    agreements_.judge(verdicts);
     const QString failure = stampFound(verdicts);
+    agreements_.tell(verdicts);
     display_.showVerdicts(verdicts);
     if (!failure.isEmpty())
         throw QvError(failure);
@@ -217,7 +221,9 @@ void TableRun::finishHistory()
         return;
     historyFailure_ = history_->finish();
     newlyLost_ = history_->newlyLost();
-    linkChanges_ = history_->linkChanges();
+    for (const QString& name : agreements_.endedLosses())
+        newlyLost_.removeOne(name);
+    linkChanges_ = history_->linkChanges() + agreements_.news();
     tradeChanges_ = history_->tradeChanges();
     failed_ = history_->failed();
     history_.reset();

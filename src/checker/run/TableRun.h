@@ -1,5 +1,6 @@
 #pragma once
 
+#include "checker/run/RunAgreements.h"
 #include "checker/run/RunSteps.h"
 #include "store/history/HistoryEntry.h"
 
@@ -38,8 +39,10 @@ public:
     bool abortRequested() const override;
 
     // After the run: why (some of) its verdicts were not kept in the history, or empty; the
-    // partners whose link was lost in this run, in the order they were checked; those whose link
-    // changed ("NAME: change; change"); what to tell of those whose trade's balance changed
+    // partners whose link was lost in this run, in the order they were checked (not those whose
+    // agreement has ended); those whose link changed ("NAME: change; change"), followed by
+    // what is new of their agreements ("NAME: agreement ends on DATE, in 7 days", see
+    // RunAgreements), so that a notification of the run tells both; what to tell of those whose trade's balance changed
     // (see RunHistory::tradeChanges); and how many partners could not be checked.
     QString historyFailure() const { return historyFailure_; }
     QStringList newlyLost() const { return newlyLost_; }
@@ -60,7 +63,8 @@ private:
     QString defaultLongCheck_;               // long.txt as the run began, for the link report
     QHash<PartnerKey, QString> myPages_;     // the partners' own pages of the user's, as it began
     QHash<PartnerKey, QString> renderModes_; // the partners' own render modes, as it began
-    std::unique_ptr<RunHistory> history_;    // during the run, when it is kept
+    RunAgreements agreements_;
+    std::unique_ptr<RunHistory> history_; // during the run, when it is kept
     QString historyFailure_;
     QStringList newlyLost_;
     QStringList linkChanges_;

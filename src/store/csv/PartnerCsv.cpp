@@ -2,6 +2,7 @@
 
 #include "store/csv/CsvCell.h"
 #include "store/csv/CsvReader.h"
+#include "store/history/PartnerAgreements.h"
 #include "store/history/PartnerMyPages.h"
 #include "store/table/FieldNames.h"
 #include "store/table/FieldSchema.h"
@@ -63,6 +64,10 @@ void PartnerCsv::exportTo(const QString& folder,
     SqlConnection connection(TableFile::existingPath(folder));
     const QVector<FieldSchema> schema = FieldSchema::read(connection);
     const QHash<PartnerKey, QString> myPages = PartnerMyPages(connection).all();
+    const QHash<PartnerKey, AgreementDates> agreements = PartnerAgreements(connection).all();
+    const bool withEnds
+            = std::any_of(agreements.cbegin(), agreements.cend(),
+                          [](const AgreementDates& dates) { return dates.ends.isValid(); });
     QStringList names;
     QStringList header;
     for (const FieldSchema& field : schema) {
@@ -71,6 +76,8 @@ void PartnerCsv::exportTo(const QString& folder,
     }
     if (!myPages.isEmpty())
         header.append(kMyPageColumn.toString());
+    if (withEnds)
+        header.append(kAgreedUntilColumn.toString());
     write(row(header));
     const int nameField = int(
             std::find_if(schema.begin(), schema.end(),
@@ -88,12 +95,13 @@ void PartnerCsv::exportTo(const QString& folder,
                 value = value.left(10);
             values.append(value);
         }
-        if (!myPages.isEmpty()) {
-            // Partners of one name follow each other in name order, each its own twin.
-            const QString name = values.value(nameField);
-            previous = {name, name == previous.name ? previous.twin + 1 : 0};
+        // Partners of one name follow each other in name order, each its own twin.
+        const QString name = values.value(nameField);
+        previous = {name, name == previous.name ? previous.twin + 1 : 0};
+        if (!myPages.isEmpty())
             values.append(myPages.value(previous));
-        }
+        if (withEnds)
+            values.append(agreements.value(previous).ends.toString(Qt::ISODate));
         write(row(values));
     }
     SqlConnection::requireNoError(query);

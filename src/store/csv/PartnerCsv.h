@@ -32,6 +32,10 @@ public:
     // the partner (see PartnerMyPages): an import may have it or not, and an export has it when
     // a partner has such a page.
     static constexpr QStringView kMyPageColumn = u"MyPage";
+    // The column for the last day of the partner's agreement (see PartnerAgreements), a date
+    // as the table's dates are written: an import may have it or not, and an export has it
+    // when a partner's agreement has an end.
+    static constexpr QStringView kAgreedUntilColumn = u"AgreedUntil";
 
     // Every partner of the table in folder, in name order, with a header row, handed to write
     // a line at a time as it is read.

@@ -6,6 +6,7 @@
 #include "store/csv/CsvReader.h"
 #include "store/csv/PartnerCsv.h"
 #include "store/csv/SpreadsheetDamage.h"
+#include "store/history/PartnerAgreements.h"
 #include "store/history/PartnerMyPages.h"
 #include "store/settings/Settings.h"
 #include "store/table/FieldNames.h"
@@ -167,6 +168,7 @@ struct Row {
     QString name;
     std::optional<QString> myPage;
     QString url; // the URL column's text, when the header names it
+    std::optional<QDate> agreedUntil; // an empty cell: the agreement has no end
 };
 
 // A partner of the table, as an update matches rows to it.
@@ -180,6 +182,11 @@ struct Partner {
 bool isMyPage(const FieldSchema& field)
 {
     return field.name == PartnerCsv::kMyPageColumn;
+}
+
+bool isAgreedUntil(const FieldSchema& field)
+{
+    return field.name == PartnerCsv::kAgreedUntilColumn;
 }
 
 // The import of one file into an open table, row by row.
@@ -196,11 +203,12 @@ public:
         , warning_(warning)
         , result_(result)
         , myPages_(connection)
+        , agreements_(connection)
     {
         QStringList names;
         QStringList marks;
         for (const FieldSchema& field : columns_.fields()) {
-            if (isMyPage(field))
+            if (isMyPage(field) || isAgreedUntil(field))
                 continue;
             if (field.name == kName)
                 nameField_ = int(tableFields_.size());
@@ -446,16 +454,21 @@ private:
             throw QvError(SqlConnection::errorText(*insert_));
         const qint64 rowid = insert_->lastInsertId().toLongLong();
         matched_.insert(rowid);
-        if (row.myPage && !row.myPage->isEmpty()) {
-            // The new partner's place among the partners of its name, which walk in row order.
-            const int place = connection_
-                                      .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ? AND "
-                                              u"rowid < ?"_s,
-                                              {row.name, rowid})
-                                      .value(0)
-                                      .toInt();
+        const bool withPage = row.myPage && !row.myPage->isEmpty();
+        const bool withEnd = row.agreedUntil && row.agreedUntil->isValid();
+        if (!withPage && !withEnd)
+            return;
+        // The new partner's place among the partners of its name, which walk in row order.
+        const int place = connection_
+                                  .column(u"SELECT COUNT(*) FROM Pellora WHERE Name = ? AND "
+                                          u"rowid < ?"_s,
+                                          {row.name, rowid})
+                                  .value(0)
+                                  .toInt();
+        if (withPage)
             myPages_.set({row.name, place}, *row.myPage);
-        }
+        if (withEnd)
+            agreements_.set({row.name, place}, {{}, *row.agreedUntil});
     }
 
     void change(qint64 rowid, const Row& row, int twin)
@@ -486,6 +499,10 @@ private:
                                            + shownValue(myPages_.of(partner)) + u" → "_s
                                            + shownValue(*row.myPage)
                                            : PartnerCsv::kMyPageColumn.toString());
+        const AgreementDates dates = agreements_.of(partner);
+        const bool endChanged = row.agreedUntil && *row.agreedUntil != dates.ends;
+        if (endChanged)
+            changed.append(PartnerCsv::kAgreedUntilColumn.toString());
         if (changed.isEmpty()) {
             ++result_.unchanged;
             return;
@@ -496,6 +513,8 @@ private:
             return;
         if (pageChanged)
             myPages_.set(partner, *row.myPage);
+        if (endChanged)
+            agreements_.set(partner, {dates.starts, *row.agreedUntil});
         if (assignments.isEmpty())
             return;
         values.append(rowid);
@@ -539,6 +558,10 @@ private:
             }
             if (isMyPage(*field)) {
                 row.myPage = myPageOf(text.trimmed(), record.line, c);
+                continue;
+            }
+            if (isAgreedUntil(*field)) {
+                row.agreedUntil = CsvDate::parse(text.trimmed(), record.line, field->name);
                 continue;
             }
             row.values.append(valueOf(*field, text, record.line, c));
@@ -650,6 +673,7 @@ private:
     int garbled_ = 0;                  // cells warned of as garbled
     QVector<FieldSchema> tableFields_; // the fields of the table the header names, in its order
     PartnerMyPages myPages_;
+    PartnerAgreements agreements_;
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> select_;
     int nameField_ = -1; // Name's place among tableFields_
@@ -684,6 +708,7 @@ PartnerImport::Result PartnerImport::read(QIODevice& input)
     // The table's fields and, beside them, the partner's page of the user's own.
     QVector<FieldSchema> schema = FieldSchema::read(connection);
     schema.append({PartnerCsv::kMyPageColumn.toString(), FieldSchema::Kind::String, 0});
+    schema.append({PartnerCsv::kAgreedUntilColumn.toString(), FieldSchema::Kind::Date, 0});
     CsvReader reader(input);
     Result result;
     const QByteArray first = reader.firstLine();

@@ -59,6 +59,11 @@ struct ClientSettings {
     // "never", "auto", "always", and back; an unknown word gives nothing.
     static QString renderWord(Render render);
     static std::optional<Render> renderOf(QStringView word);
+    // Each page is looked at once more as Googlebot asks for it (see kCrawlerUserAgent), to
+    // tell a link shown only to people or only to search engines. Off: no request more.
+    bool crawlerLook = false;
+    static constexpr QStringView kCrawlerUserAgent
+            = u"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
 
     // Why a value cannot be used, or an empty text when it can. Nothing is sent before these
     // have passed, so no text from a settings file or a command line reaches a request line or

@@ -196,6 +196,11 @@ void readClient(QSettings& file, Settings::Read& read)
     else
         read.problems.append(u"http_version: '%1' is neither 1.0 nor newest"_s.arg(version));
     readRender(file, read);
+    const QString look = text(file, u"crawler/look"_s, u"false"_s).trimmed().toLower();
+    if (look == u"true"_s)
+        client.crawlerLook = true;
+    else if (look != u"false"_s)
+        read.problems.append(u"crawler/look: '%1' is neither true nor false"_s.arg(look));
 }
 
 void readMine(QSettings& file, Settings::Read& read)

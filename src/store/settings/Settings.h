@@ -38,6 +38,10 @@ namespace Quorvane {
 //   pages\size=1                                     reads them once and tells, per partner,
 //                                                    whether one of them links to its site)
 //
+//   [crawler]
+//   look=false                 (true: a page is looked at once more as a search engine's
+//                               crawler asks for it, on a connection of its own)
+//
 //   [reminder]
 //   subject=...                (the mail asking a partner for the link back; placeholders
 //   body=...                    {contact} {site} {page} {missing_since} {my_page} {link_html})

@@ -511,14 +511,22 @@ TEST_F(CliCheck, ALinksTargetIsFetchedOncePerRunAndADeadOneIsNamed)
 
     EXPECT_EQ(run({u"check"_s, u"--require-followed"_s}), 1) << errors.toStdString();
     EXPECT_EQ(widgetRequests(), 2);
-    EXPECT_TRUE(output.contains("a live\t2\tboth found\tlink: followed\n")) << output.constData();
-    EXPECT_TRUE(output.contains("c dead\t2\tboth found\tlink: dead\n")) << output.constData();
-    EXPECT_TRUE(output.contains("d moved\t2\tboth found\tlink: dead\n")) << output.constData();
+    EXPECT_TRUE(output.contains("a live\t2\tboth found\tlink: followed\tagreement: wrong target "
+                                "(another page of the site)\n"))
+            << output.constData();
+    EXPECT_TRUE(output.contains("c dead\t2\tboth found\tlink: dead\tagreement: wrong target "
+                                "(another page of the site)\n"))
+            << output.constData();
+    EXPECT_TRUE(output.contains("d moved\t2\tboth found\tlink: dead\tagreement: wrong target "
+                                "(another page of the site)\n"))
+            << output.constData();
 
     // The page of mine goes away between two runs.
     server.serve("/widgets", LoopbackHttpServer::status("404 Not Found"));
     EXPECT_EQ(run({u"check"_s}), 0) << errors.toStdString();
-    EXPECT_TRUE(output.contains("a live\t2\tboth found\tlink: dead\n")) << output.constData();
+    EXPECT_TRUE(output.contains("a live\t2\tboth found\tlink: dead\tagreement: wrong target "
+                                "(another page of the site)\n"))
+            << output.constData();
     EXPECT_EQ(run({u"history"_s, u"--name"_s, u"a live"_s}), 0) << errors.toStdString();
     const QList<QByteArray> history = output.trimmed().split('\n');
     ASSERT_EQ(history.size(), 3) << output.constData();

@@ -280,7 +280,7 @@ TEST_F(BrowserReport, ShowsHowEveryTradeStands)
         said.append(heading->textContent());
     EXPECT_EQ(said,
               (QStringList{u"Status"_s, u"Partner"_s, u"Verdict"_s, u"Link"_s, u"Trade"_s,
-                           u"Last checks"_s}));
+                           u"Record"_s, u"Last checks"_s}));
 
     const QList<const DomNode*> rows = page.findAll(u"tr"_s, u"partner"_s);
     ASSERT_EQ(rows.size(), partners.size());

@@ -367,5 +367,35 @@ TEST(HtmlReportPage, LinkColumnShowsAHiddenLinkAndItsPlaceAmongOutboundLinks)
     for (const DomNode& cell : rows[0]->children)
         if (cell.isElement())
             columns.append(cell.classes().value(0));
-    EXPECT_EQ(columns, QStringList({u"status"_s, u"who"_s, u"verdict"_s, u"link"_s, u"history"_s}));
+    EXPECT_EQ(columns,
+              QStringList(
+                      {u"status"_s, u"who"_s, u"verdict"_s, u"link"_s, u"record"_s, u"history"_s}));
+}
+
+TEST(HtmlReportPage, AgreementsAndRecordsAreSaidWhereThePartnerStandsAndListedAboveTheTable)
+{
+    ReportPartner acme;
+    acme.name = u"Acme"_s;
+    acme.checked = true;
+    acme.code = StatusCode::MinimumFound;
+    acme.found = true;
+    acme.link.made = true;
+    acme.link.count = 1;
+    acme.agreementDifferences = {u"wrong anchor"_s, u"nofollow added"_s};
+    acme.agreementTerm = u"agreement ends on 2031-06-20, in 2 days"_s;
+    acme.record = PartnerRecord(QDateTime(QDate(2031, 6, 18), QTime(9, 0), Qt::UTC));
+    HistoryEntry found;
+    found.checked = QDateTime(QDate(2031, 6, 17), QTime(9, 0), Qt::UTC);
+    found.found = true;
+    acme.record->take(found);
+    ReportPartner bolt;
+    bolt.name = u"Bolt <&>"_s;
+    bolt.unanswered = u"no answer since 2031-06-01 to your request"_s;
+    const QByteArray page = HtmlReport::page({acme, bolt}, QDateTime::currentDateTimeUtc());
+    EXPECT_TRUE(page.contains("not as agreed: wrong anchor; nofollow added"));
+    EXPECT_TRUE(page.contains("<td class=\"record\" data-share=\"100\">"));
+    EXPECT_TRUE(page.contains("<td class=\"record none\" data-share=\"-1\">"));
+    EXPECT_TRUE(page.contains("<li>Acme: agreement ends on 2031-06-20, in 2 days</li>"));
+    EXPECT_TRUE(page.contains(
+            "<li>Bolt &lt;&amp;&gt;: no answer since 2031-06-01 to your request</li>"));
 }
