@@ -167,7 +167,7 @@ struct Row {
     QVariantList values;
     QString name;
     std::optional<QString> myPage;
-    QString url; // the URL column's text, when the header names it
+    QString url;                      // the URL column's text, when the header names it
     std::optional<QDate> agreedUntil; // an empty cell: the agreement has no end
 };
 
