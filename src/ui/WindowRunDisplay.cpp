@@ -159,8 +159,26 @@ void WindowRunDisplay::warnLater(const QString& message)
             Qt::QueuedConnection);
 }
 
+// Collected while the run reads the partners and said once at its end, in one box.
+void WindowRunDisplay::minimumIsAddress(const QString& name, const QString& shortCheck)
+{
+    Q_UNUSED(shortCheck)
+    addressMinimums_.append(name);
+}
+
 void WindowRunDisplay::unlock()
 {
+    if (!addressMinimums_.isEmpty()) {
+        constexpr qsizetype kNamed = 5;
+        QStringList named = addressMinimums_.first(std::min(addressMinimums_.size(), kNamed));
+        if (addressMinimums_.size() > kNamed)
+            named.append(u"and %1 more"_s.arg(addressMinimums_.size() - kNamed));
+        warnLater(u"The minimum text of %1 is an address. With Crunch ticked the page's tags go "
+                  u"before the search, and with them the addresses in its links: such a text is "
+                  u"found only where the page shows it as text. Untick Crunch to compare the "
+                  u"tags too."_s.arg(named.join(u", "_s)));
+        addressMinimums_.clear();
+    }
     listFrozen_ = false;
     lock(false);
     runActive_ = false;

@@ -4,6 +4,7 @@
 #include "text/StatusCode.h"
 
 #include <QList>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 
@@ -64,6 +65,7 @@ public:
     void historyNotKept(const QString& why) override;
     void unlock() override;
     void reportError(const QString& message) override;
+    void minimumIsAddress(const QString& name, const QString& shortCheck) override;
 
 private:
     // A message box shown once the run's step has returned, so that the run is not held up.
@@ -77,6 +79,7 @@ private:
     bool runActive_ = false;
     bool listFrozen_ = false;
     bool followingInSteps_ = false;
+    QStringList addressMinimums_; // partners whose minimum text is an address, said at the end
 };
 
 } // namespace Quorvane

@@ -141,3 +141,25 @@ TEST_F(HistoryWindow, AHistoryThatCannotBeKeptIsSaidInABoxAfterTheRun)
     EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora"_s).value(0),
               QVariant(QDate::currentDate().toString(Qt::ISODate)));
 }
+
+// A minimum text that is an address, with Crunch ticked, is said once after the run, naming the
+// partners: it is found only where the page shows it as text.
+TEST_F(HistoryWindow, MinimumTextsThatAreAddressesAreSaidOnceAfterTheRun)
+{
+    server.serve("/a",
+                 LoopbackHttpServer::page(
+                         "<p><a href=\"http://www.bluewidgets.localhost/\">Blue</a></p>"));
+    for (const QString& name : {u"alpha"_s, u"bravo"_s})
+        TableSql::addPartner(folder.path(), name, QString::fromUtf8(server.partnerField("/a")),
+                             u"www.bluewidgets.localhost"_s);
+    TableSql::addPartner(folder.path(), u"charlie"_s, QString::fromUtf8(server.partnerField("/a")),
+                         u"Blue"_s);
+    start();
+
+    checkAll();
+
+    QV_TRY_COMPARE(shown.size(), 1, 5000);
+    EXPECT_TRUE(shown.first().text.startsWith(u"The minimum text of alpha, bravo is an address."_s))
+            << shown.first().text.toStdString();
+    EXPECT_EQ(shown.first().icon, QMessageBox::Warning);
+}
