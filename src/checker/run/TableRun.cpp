@@ -2,14 +2,18 @@
 
 #include "checker/run/RunDisplay.h"
 #include "checker/run/RunHistory.h"
+#include "store/history/CheckHistory.h"
 #include "store/history/PartnerMyPages.h"
 #include "store/table/DateStamps.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
+#include "store/table/RunLock.h"
+#include "store/table/TableFile.h"
 #include "text/QvError.h"
 
 #include <QDate>
+#include <QDir>
 #include <QScopeGuard>
 
 namespace Quorvane {
@@ -27,13 +31,17 @@ TableRun::~TableRun() = default;
 
 void TableRun::begin(bool selectedOnly)
 {
+    claimTable();
     if (table_.isEditing()) {
         if (display_.postPendingEdit())
             table_.post();
         else
             table_.cancel();
     }
-    display_.begin(selectedOnly ? 1 : table_.recordCount());
+    total_ = selectedOnly ? 1 : table_.recordCount();
+    display_.begin(total_);
+    begun_ = true;
+    tellClockEarlier();
     QString unreadable;
     defaultLongCheck_ = PartnerRules::defaultLongCheck(table_.folder(), &unreadable);
     if (!unreadable.isEmpty())
@@ -45,20 +53,68 @@ void TableRun::begin(bool selectedOnly)
         table_.first();
 }
 
+// The table is this run's alone, or the run does not begin: another check of it would tell the
+// same losses again and keep a second check of every partner beside this one's.
+void TableRun::claimTable()
+{
+    const QString file = TableFile::path(table_.folder());
+    runLock_ = std::make_unique<RunLock>(file);
+    std::optional<RunLock::Holder> holder = runLock_->tryTake();
+    const std::chrono::milliseconds patience = display_.patienceForOtherRun();
+    if (holder && patience.count() > 0) {
+        display_.waitingForOtherRun(holder->words(), patience);
+        const auto since = std::chrono::steady_clock::now();
+        holder = runLock_->take(patience, [this] { return !display_.isAbortRequested(); });
+        if (!holder)
+            display_.waitedForOtherRun(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - since));
+    }
+    if (!holder)
+        return;
+    runLock_.reset();
+    throw QvError(u"Another check of %1 is under way, by %2: one check of a table runs at a "
+                  u"time; check again once it has ended"_s.arg(QDir::toNativeSeparators(file),
+                                                               holder->words()));
+}
+
+// The history's latest check against the clock: a clock set back is said, once, as the run
+// begins. What cannot be read here is left to the history's own writes to tell.
+void TableRun::tellClockEarlier()
+{
+    QDateTime latest;
+    try {
+        latest = CheckHistory(table_.connection(), CheckHistory::Mode::Read).latestCheck();
+    } catch (const std::exception&) {
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!latest.isValid() || now >= latest)
+        return;
+    const QString format = u"yyyy-MM-dd HH:mm"_s;
+    display_.clockEarlier(
+            u"the clock reads %1, earlier than the last check of this table at %2: dates found "
+            u"are not set back, and this run's checks are kept as of that last check"_s.arg(
+                    now.toLocalTime().toString(format), latest.toLocalTime().toString(format)));
+}
+
 std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool first)
 {
     if (!first)
         table_.next();
-    if (table_.eof() || display_.isAbortRequested())
+    if (table_.eof() || display_.isAbortRequested()) {
+        walkedToEnd_ = true;
         return std::nullopt;
+    }
     if (selectedOnly) {
         if (const std::optional<QString> name = display_.selectedName())
             table_.findKey(*name);
     }
     PartnerToCheck partner = readPartner();
     // Reading may find that another program removed the last record meanwhile.
-    if (table_.eof())
+    if (table_.eof()) {
+        walkedToEnd_ = true;
         return std::nullopt;
+    }
     partner.crunch = display_.crunch();
     partner.defaultLongCheck = defaultLongCheck_;
     partner.extraSites = options_.extraSites;
@@ -96,6 +152,7 @@ void TableRun::settle(QList<PartnerVerdict>& verdicts)
 {
     const QString failure = stampFound(verdicts);
     display_.showVerdicts(verdicts);
+    handedOver_ += int(verdicts.size());
     if (!failure.isEmpty())
         throw QvError(failure);
 }
@@ -189,8 +246,13 @@ QString TableRun::unsavedReason(const QString& message, qsizetype unsaved) const
 
 void TableRun::end(bool selectedOnly)
 {
-    // The display is unlocked whatever fails below.
-    const auto unlock = qScopeGuard([this] { display_.unlock(); });
+    // The display is unlocked, and the table's claim let go, whatever fails below.
+    const auto unlock = qScopeGuard([this] {
+        runLock_.reset();
+        display_.unlock();
+    });
+    if (!begun_)
+        return;
     display_.ending(selectedOnly);
     finishHistory();
     if (!historyFailure_.isEmpty())
@@ -220,7 +282,24 @@ bool TableRun::abortRequested() const
 
 void TableRun::reportError(const QString& message)
 {
-    display_.reportError(message);
+    display_.reportError(endedEarly(message));
+}
+
+// An error that ended the walk before its end: how many partners were left unchecked, and, for
+// a table another program held longer than the engine waits, which file and that it is held.
+QString TableRun::endedEarly(const QString& message) const
+{
+    QString why = message.trimmed();
+    if (why.contains(u"database is locked"_s) || why.contains(u"database table is locked"_s))
+        why = u"%1 is held by another program longer than a write waits for it (%2)"_s.arg(
+                QDir::toNativeSeparators(TableFile::path(table_.folder())), why);
+    if (!begun_ || walkedToEnd_ || handedOver_ >= total_)
+        return why;
+    return u"the check ended early: %1 of %2 partner(s) were not checked or not saved, %3 were: "
+           u"%4"_s.arg(total_ - handedOver_)
+                   .arg(total_)
+                   .arg(handedOver_)
+                   .arg(why);
 }
 
 } // namespace Quorvane
