@@ -85,8 +85,9 @@ protected:
             const QByteArray path = "/p" + QByteArray::number(n);
             TableSql::addPartner(folder.path(), u"partner %1"_s.arg(n),
                                  QString::fromUtf8(server.partnerField(path)), u"Me Example"_s);
-            server.serveInTurn(path, {LoopbackHttpServer::page(kLinkPage),
-                                      LoopbackHttpServer::gated(kGonePage, gate)});
+            server.serveInTurn(path,
+                               {LoopbackHttpServer::page(kLinkPage),
+                                LoopbackHttpServer::gated(kGonePage, gate)});
         }
         // Every link is found once; the pages then lose it, held back until the gate opens.
         const CliRun found = CliRun::in(folder.path(), {u"check"_s, u"--format"_s, u"json"_s});
@@ -131,15 +132,16 @@ TEST_F(TwoChecks, TwoChecksStartedTogetherTellEachLossOnceAndKeepOneCheckAfterAn
     }
     ASSERT_NE(waiter, nullptr) << first.err.toStdString() << second.err.toStdString();
     Tool* holder = waiter == &first ? &second : &first;
-    EXPECT_TRUE(waiter->err.contains(
-            "by quorvane-cli (process " + QByteArray::number(holder->process->processId()) + ")"))
+    EXPECT_TRUE(waiter->err.contains("by quorvane-cli (process "
+                                     + QByteArray::number(holder->process->processId()) + ")"))
             << waiter->err.toStdString();
     gate->open();
 
     EXPECT_EQ(holder->finish(), 1) << holder->err.toStdString();
     EXPECT_EQ(waiter->finish(), 1) << waiter->err.toStdString();
     EXPECT_FALSE(holder->err.contains(waiting)) << holder->err.toStdString();
-    EXPECT_TRUE(waiter->err.contains("the other check has ended after")) << waiter->err.toStdString();
+    EXPECT_TRUE(waiter->err.contains("the other check has ended after"))
+            << waiter->err.toStdString();
     int toldLost = 0;
     for (const Tool* tool : {holder, waiter}) {
         ASSERT_EQ(tool->lines().size(), kPartners) << tool->out.toStdString();
