@@ -101,20 +101,16 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
 {
     if (!first)
         table_.next();
-    if (table_.eof() || display_.isAbortRequested()) {
-        walkedToEnd_ = true;
+    if (table_.eof() || display_.isAbortRequested())
         return std::nullopt;
-    }
     if (selectedOnly) {
         if (const std::optional<QString> name = display_.selectedName())
             table_.findKey(*name);
     }
     PartnerToCheck partner = readPartner();
     // Reading may find that another program removed the last record meanwhile.
-    if (table_.eof()) {
-        walkedToEnd_ = true;
+    if (table_.eof())
         return std::nullopt;
-    }
     partner.crunch = display_.crunch();
     partner.defaultLongCheck = defaultLongCheck_;
     partner.extraSites = options_.extraSites;
@@ -285,7 +281,8 @@ void TableRun::reportError(const QString& message)
     display_.reportError(endedEarly(message));
 }
 
-// An error that ended the walk before its end: how many partners were left unchecked, and, for
+// An error that ended the run before every partner's verdict was saved: how many were left
+// without one (not checked, or checked and not saved), and, for
 // a table another program held longer than the engine waits, which file and that it is held.
 QString TableRun::endedEarly(const QString& message) const
 {
@@ -293,7 +290,7 @@ QString TableRun::endedEarly(const QString& message) const
     if (why.contains(u"database is locked"_s) || why.contains(u"database table is locked"_s))
         why = u"%1 is held by another program longer than a write waits for it (%2)"_s.arg(
                 QDir::toNativeSeparators(TableFile::path(table_.folder())), why);
-    if (!begun_ || walkedToEnd_ || handedOver_ >= total_)
+    if (!begun_ || handedOver_ >= total_)
         return why;
     return u"the check ended early: %1 of %2 partner(s) were not checked or not saved, %3 were: "
            u"%4"_s.arg(total_ - handedOver_)

@@ -66,7 +66,6 @@ private:
     RunDisplay& display_;
     std::unique_ptr<RunLock> runLock_; // the table's claim, from begin() to end()
     bool begun_ = false;               // the display was told the run began
-    bool walkedToEnd_ = false;         // no partner was left when the walk ended
     int total_ = 0;                    // partners to check, as the run began
     int handedOver_ = 0;               // verdicts stored and shown
     TableRunOptions options_;

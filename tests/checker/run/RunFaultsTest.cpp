@@ -1,0 +1,161 @@
+#include "checker/run/CheckRun.h"
+#include "checker/run/TableRun.h"
+#include "cli/CliRun.h"
+#include "cli/CliRunDisplay.h"
+#include "fixtures/LoopbackHttpServer.h"
+#include "store/table/PartnerTable.h"
+#include "store/table/RunLock.h"
+#include "store/table/TableFile.h"
+#include "support/Immutable.h"
+#include "support/QtPrinters.h"
+#include "support/TableLock.h"
+#include "support/TableSql.h"
+#include "support/TempStream.h"
+#include "support/TestFolder.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace Quorvane;
+
+using namespace Qt::StringLiterals;
+
+// Faults a check run must tell once and truly: another check of the table under way, a clock
+// set back, another program holding the table, a history that cannot be kept.
+namespace {
+
+constexpr int kPartners = 5;
+const QByteArray kLinkPage
+        = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
+
+class RunFaults : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder.createTable();
+        server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+        for (int n = 0; n < kPartners; ++n)
+            TableSql::addPartner(folder.path(), u"partner %1"_s.arg(n),
+                                 QString::fromUtf8(server.partnerField("/p")), u"Me Example"_s);
+    }
+    CliRun check() const
+    {
+        return CliRun::in(folder.path(), {u"check"_s, u"--format"_s, u"json"_s});
+    }
+
+    TestFolder folder;
+    LoopbackHttpServer server;
+};
+
+// The window's display: it cannot wait on its own thread, so it asks for no patience.
+class WindowLikeDisplay : public CliRunDisplay
+{
+public:
+    using CliRunDisplay::CliRunDisplay;
+    std::chrono::milliseconds patienceForOtherRun() const override { return {}; }
+    void begin(int total) override
+    {
+        begun = true;
+        CliRunDisplay::begin(total);
+    }
+    bool begun = false;
+};
+
+} // namespace
+
+// While another program checks the table, a run that may not wait is refused before it shows
+// anything, naming the file and the holder's process; nothing of it is checked or kept.
+TEST_F(RunFaults, ARunThatMayNotWaitIsRefusedNamingTheOtherChecksProcess)
+{
+    RunLock other(TableFile::path(folder.path()));
+    ASSERT_FALSE(other.tryTake());
+    PartnerTable table(folder.path());
+    table.open();
+    const TempStream out;
+    const TempStream err;
+    WindowLikeDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
+    TableRun run(table, display);
+    CheckRun(run, false).execute();
+
+    EXPECT_TRUE(display.failed());
+    EXPECT_FALSE(display.begun);
+    EXPECT_TRUE(out.contents().isEmpty());
+    const QByteArray said = err.contents();
+    EXPECT_TRUE(said.contains("Another check of " + TableFile::path(folder.path()).toUtf8()))
+            << said.toStdString();
+    EXPECT_TRUE(said.contains("(process " + QByteArray::number(QCoreApplication::applicationPid())
+                              + ")"))
+            << said.toStdString();
+    EXPECT_EQ(server.pageRequestCount(), 0);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM PartnerHistory"_s).value(0),
+              QVariant(0));
+}
+
+// The table's last check was made at a later time than the clock now reads (a run at the real
+// date, then the clock set back a day): the check says so, LastFound keeps the later date, and
+// the check is kept as of that last check, not before it.
+TEST_F(RunFaults, AClockSetBackIsToldAndNoDateGoesBack)
+{
+    ASSERT_EQ(check().exitCode, 0);
+    const QDateTime later = QDateTime::currentDateTimeUtc().addDays(1);
+    const QString tomorrow = later.toLocalTime().date().toString(Qt::ISODate);
+    TableSql::exec(folder.path(), u"UPDATE Pellora SET LastFound = ?"_s, {tomorrow});
+    TableSql::exec(folder.path(), u"UPDATE PartnerStanding SET Checked = ?"_s,
+                   {later.toMSecsSinceEpoch()});
+
+    const CliRun run = check();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("quorvane-cli: warning: the clock reads "))
+            << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("earlier than the last check of this table at "))
+            << run.err.toStdString();
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM Pellora WHERE LastFound = ?"_s,
+                               {tomorrow})
+                      .value(0),
+              QVariant(kPartners));
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT COUNT(*) FROM PartnerStanding WHERE Checked < ?"_s,
+                               {later.toMSecsSinceEpoch()})
+                      .value(0),
+              QVariant(0));
+    // A clock that reads right says nothing.
+    TableSql::exec(folder.path(), u"UPDATE PartnerStanding SET Checked = 0"_s);
+    EXPECT_FALSE(check().err.contains("the clock reads"));
+}
+
+// Another program holds the table longer than a write waits for it: the run ends, saying how
+// many partners were left without a saved verdict, and that the file is held by another program.
+TEST_F(RunFaults, ARunEndedByAnotherProgramsLockSaysHowManyPartnersWereLeftAndWhy)
+{
+    const TableLock lock(TableFile::path(folder.path()));
+    ASSERT_TRUE(lock.held());
+    const CliRun run = check();
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.jsonLines().isEmpty()) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(u"the check ended early: %1 of %1 partner(s) were not checked or "
+                                 u"not saved, 0 were"_s.arg(kPartners)
+                                         .toUtf8()))
+            << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(TableFile::path(folder.path()).toUtf8()
+                                 + " is held by another program"))
+            << run.err.toStdString();
+}
+
+// A folder nobody may write (chmod 0555 does not stop root, so the immutable attribute): with
+// every partner stamped today already, the check's verdicts are all given, and the history that
+// could not be kept fails the check.
+TEST_F(RunFaults, AHistoryNotKeptInAFolderThatCannotBeWrittenFailsTheCheck)
+{
+    ASSERT_EQ(check().exitCode, 0);
+    Immutable frozen(folder.path());
+    if (!frozen.works())
+        GTEST_SKIP() << "no immutable attribute on this file system";
+    const CliRun run = check();
+    EXPECT_EQ(run.exitCode, 2) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains("quorvane-cli: the check history was not kept: "))
+            << run.err.toStdString();
+    EXPECT_EQ(run.jsonLines().size(), kPartners);
+}
