@@ -2,16 +2,11 @@
 
 #include "store/table/TableFile.h"
 
-using namespace Qt::StringLiterals;
-
 namespace Quorvane {
 
 QString withDamageAdvice(const QString& folder, const QString& message)
 {
-    if (!TableFile::isDamage(message))
-        return message;
-    return u"%1 is damaged (%2): run 'quorvane-cli repair' to rebuild what can be rebuilt"_s.arg(
-            TableFile::path(folder), message.trimmed());
+    return TableFile::withDamageAdvice(folder, message);
 }
 
 } // namespace Quorvane

@@ -252,7 +252,7 @@ void TableRun::end(bool selectedOnly)
     display_.ending(selectedOnly);
     finishHistory();
     if (!historyFailure_.isEmpty())
-        display_.historyNotKept(historyFailure_);
+        display_.historyNotKept(TableFile::withDamageAdvice(table_.folder(), historyFailure_));
     if (!selectedOnly)
         table_.first();
 }
@@ -281,8 +281,9 @@ void TableRun::reportError(const QString& message)
     display_.reportError(endedEarly(message));
 }
 
-// An error that ended the run before every partner's verdict was saved: how many were left
-// without one (not checked, or checked and not saved), and, for
+// The words of an error that ended the run: a damaged file is named with what to do about it;
+// when the run ended before every partner's verdict was saved, how many were left without one
+// (not checked, or checked and not saved); and, for
 // a table another program held longer than the engine waits, which file and that it is held.
 QString TableRun::endedEarly(const QString& message) const
 {
@@ -290,6 +291,7 @@ QString TableRun::endedEarly(const QString& message) const
     if (why.contains(u"database is locked"_s) || why.contains(u"database table is locked"_s))
         why = u"%1 is held by another program longer than a write waits for it (%2)"_s.arg(
                 QDir::toNativeSeparators(TableFile::path(table_.folder())), why);
+    why = TableFile::withDamageAdvice(table_.folder(), why);
     if (!begun_ || handedOver_ >= total_)
         return why;
     return u"the check ended early: %1 of %2 partner(s) were not checked or not saved, %3 were: "

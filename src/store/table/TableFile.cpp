@@ -211,6 +211,15 @@ bool TableFile::isDamage(const QString& message)
             || repairs.match(message).hasMatch();
 }
 
+QString TableFile::withDamageAdvice(const QString& folder, const QString& message)
+{
+    const QString advice = u"run 'quorvane-cli repair'"_s;
+    if (!isDamage(message) || message.contains(advice))
+        return message;
+    return u"%1 is damaged (%2): %3 to rebuild what can be rebuilt"_s.arg(
+            QDir::toNativeSeparators(path(folder)), message.trimmed(), advice);
+}
+
 bool TableFile::repairedButDamaged(const QString& message)
 {
     return message.startsWith(kRepairedButDamaged);

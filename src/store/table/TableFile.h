@@ -26,6 +26,11 @@ public:
     // it yet (a repair that wrote and could not mend says so otherwise).
     static bool isDamage(const QString& message);
 
+    // An error that says the table file in folder is damaged, naming the file and what to do
+    // about it ("run 'quorvane-cli repair'"), for the window and the tool alike; any other error,
+    // and one that says so already, is returned as it is.
+    static QString withDamageAdvice(const QString& folder, const QString& message);
+
     // Creates Pellora.db with the empty table from the shipped schema, freeing deleted space at
     // every commit (TableSetup::create adds the empty check history). The file is readable and writable by its owner only
     // (0600), whatever the umask, and so is its journal. Refuses a folder that already has a

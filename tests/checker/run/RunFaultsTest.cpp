@@ -1,4 +1,5 @@
 #include "checker/run/CheckRun.h"
+#include "checker/run/RunDisplay.h"
 #include "checker/run/TableRun.h"
 #include "cli/CliRun.h"
 #include "cli/CliRunDisplay.h"
@@ -15,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
+#include <QFile>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
@@ -64,7 +66,50 @@ public:
     bool begun = false;
 };
 
+// The window's side of a run, reduced to what it is told.
+class RecordingDisplay : public RunDisplay
+{
+public:
+    void begin(int) override { }
+    bool crunch() const override { return true; }
+    void showVerdicts(const QList<PartnerVerdict>&) override { }
+    void defaultsUnreadable(const QString&) override { }
+    void historyNotKept(const QString& why) override { notKept = why; }
+    void reportError(const QString& message) override { error = message; }
+
+    QString notKept;
+    QString error;
+};
+
 } // namespace
+
+// A table whose check history is damaged: what the window is told of it names the file and what
+// to do, as the tool's words do.
+TEST_F(RunFaults, TheWindowIsToldWhichFileIsDamagedAndWhatToDo)
+{
+    ASSERT_EQ(check().exitCode, 0);
+    const qint64 root = TableSql::column(folder.path(),
+                                         u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s,
+                                         {u"PartnerStanding"_s})
+                                .value(0)
+                                .toLongLong();
+    ASSERT_GT(root, 1);
+    QFile file(TableFile::path(folder.path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((root - 1) * 4096));
+    ASSERT_EQ(file.write(QByteArray(4096, char(0xA5))), 4096);
+    file.close();
+
+    PartnerTable table(folder.path());
+    table.open();
+    RecordingDisplay display;
+    TableRun run(table, display);
+    CheckRun(run, false).execute();
+    const QString told = display.notKept + display.error;
+    EXPECT_TRUE(told.contains(TableFile::path(folder.path()) + u" is damaged ("_s))
+            << told.toStdString();
+    EXPECT_TRUE(told.contains(u"run 'quorvane-cli repair'"_s)) << told.toStdString();
+}
 
 // While another program checks the table, a run that may not wait is refused before it shows
 // anything, naming the file and the holder's process; nothing of it is checked or kept.
