@@ -147,8 +147,10 @@ QStringList TableRun::upcomingUrls(int skip, int count)
 void TableRun::settle(QList<PartnerVerdict>& verdicts)
 {
     const QString failure = stampFound(verdicts);
-    display_.showVerdicts(verdicts);
+    // Counted as saved before they are shown: a display that fails to show them (a full disk
+    // under the tool's output) does not unsave them.
     handedOver_ += int(verdicts.size());
+    display_.showVerdicts(verdicts);
     if (!failure.isEmpty())
         throw QvError(failure);
 }

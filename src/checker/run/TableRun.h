@@ -67,7 +67,7 @@ private:
     std::unique_ptr<RunLock> runLock_; // the table's claim, from begin() to end()
     bool begun_ = false;               // the display was told the run began
     int total_ = 0;                    // partners to check, as the run began
-    int handedOver_ = 0;               // verdicts stored and shown
+    int handedOver_ = 0;               // verdicts stored, then handed to the display
     TableRunOptions options_;
     QString defaultLongCheck_;            // long.txt as the run began, for the link report
     QHash<PartnerKey, QString> myPages_;  // the partners' own pages of the user's, as it began
