@@ -220,6 +220,9 @@ CheckHistory::CheckHistory(const QString& folder, Mode mode)
     , connection_(owned_.get())
     , mode_(mode)
 {
+    // A file without the partner table (empty, say) is no table with an empty history.
+    if (!connection_->hasTable(u"Pellora"_s))
+        throw TableFile::missingTable(TableFile::path(folder));
     prepareForWriting();
 }
 

@@ -44,6 +44,8 @@ public:
         }
     };
 
+    // On the table file of folder; a file that holds no table Pellora raises
+    // TableFile::missingTable.
     CheckHistory(const QString& folder, Mode mode);
     // On a connection to the table's file that outlives this object and is used on this thread
     // only: the partner table's own, so that storing checks beside its stamps neither waits for
