@@ -111,7 +111,23 @@ void SqlConnection::transaction(Begin begin)
 
 void SqlConnection::commit()
 {
-    exec(depth_ <= 1 ? u"COMMIT"_s : u"RELEASE qv_%1"_s.arg(depth_ - 1));
+    if (depth_ > 1) {
+        exec(u"RELEASE qv_%1"_s.arg(depth_ - 1));
+        --depth_;
+        return;
+    }
+    // A commit refused as busy leaves the transaction as it was, to be committed again.
+    const auto deadline = std::chrono::steady_clock::now() + kCommitPatience;
+    for (;;) {
+        try {
+            exec(u"COMMIT"_s);
+            break;
+        } catch (const QvError& error) {
+            if (!QString::fromUtf8(error.what()).contains(u"database is locked"_s)
+                || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+    }
     --depth_;
 }
 

@@ -18,7 +18,11 @@
 #include <QDate>
 #include <QFile>
 #include <QJsonObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <future>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace Quorvane;
 
@@ -187,6 +191,45 @@ TEST_F(RunFaults, ARunEndedByAnotherProgramsLockSaysHowManyPartnersWereLeftAndWh
     EXPECT_TRUE(run.err.contains(TableFile::path(folder.path()).toUtf8()
                                  + " is held by another program"))
             << run.err.toStdString();
+}
+
+// Another program reads the table in a transaction of its own (a database browser's open read)
+// for longer than a statement waits for a lock, then lets go: the run's commit waits for it and
+// the run checks and saves every partner.
+TEST_F(RunFaults, AReaderHoldingTheTableLongerThanAWriteWaitsDoesNotEndTheRun)
+{
+    std::promise<void> reading;
+    std::promise<void> release;
+    std::thread reader([&] {
+        const QString name = u"browser"_s;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+            db.setDatabaseName(TableFile::path(folder.path()));
+            db.open();
+            QSqlQuery query(db);
+            query.exec(u"BEGIN"_s);
+            query.exec(u"SELECT COUNT(*) FROM Pellora"_s);
+            query.next();
+            reading.set_value();
+            release.get_future().wait();
+            query.finish();
+            query.exec(u"COMMIT"_s);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+    });
+    reading.get_future().wait();
+    CliRun run;
+    std::thread checking([&] { run = check(); });
+    // Longer than the 5 s any statement waits for a lock.
+    std::this_thread::sleep_for(std::chrono::seconds(7));
+    release.set_value();
+    checking.join();
+    reader.join();
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.jsonLines().size(), kPartners);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM PartnerHistory"_s).value(0),
+              QVariant(kPartners));
 }
 
 // A folder nobody may write (chmod 0555 does not stop root, so the immutable attribute): with
