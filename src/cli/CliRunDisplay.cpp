@@ -7,6 +7,7 @@
 #include "text/VisibleText.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -27,12 +28,14 @@ CliRunDisplay::CliRunDisplay(bool crunch, Format format, FILE* out, FILE* err)
 void CliRunDisplay::waitingForOtherRun(const QString& holder, std::chrono::milliseconds patience)
 {
     const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(patience).count();
-    std::fprintf(
-            err_,
-            "quorvane-cli: another check of %s is under way, by %s: waiting for it to end, "
-            "for up to %lld minute(s)\n",
-            visibleText(QDir::toNativeSeparators(TableFile::path(folder_))).toUtf8().constData(),
-            visibleText(holder).toUtf8().constData(), static_cast<long long>(minutes));
+    std::fprintf(err_,
+                 "quorvane-cli: another check of %s is under way, by %s: waiting for it to end, "
+                 "for up to %lld minute(s)\n",
+                 visibleText(QDir::toNativeSeparators(
+                                     QFileInfo(TableFile::path(folder_)).absoluteFilePath()))
+                         .toUtf8()
+                         .constData(),
+                 visibleText(holder).toUtf8().constData(), static_cast<long long>(minutes));
     std::fflush(err_);
 }
 

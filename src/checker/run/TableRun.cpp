@@ -14,6 +14,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace Quorvane {
@@ -57,7 +58,7 @@ void TableRun::begin(bool selectedOnly)
 // same losses again and keep a second check of every partner beside this one's.
 void TableRun::claimTable()
 {
-    const QString file = TableFile::path(table_.folder());
+    const QString file = QFileInfo(TableFile::path(table_.folder())).absoluteFilePath();
     runLock_ = std::make_unique<RunLock>(file);
     std::optional<RunLock::Holder> holder = runLock_->tryTake();
     const std::chrono::milliseconds patience = display_.patienceForOtherRun();
@@ -292,7 +293,9 @@ QString TableRun::endedEarly(const QString& message) const
     QString why = message.trimmed();
     if (why.contains(u"database is locked"_s) || why.contains(u"database table is locked"_s))
         why = u"%1 is held by another program longer than a write waits for it (%2)"_s.arg(
-                QDir::toNativeSeparators(TableFile::path(table_.folder())), why);
+                QDir::toNativeSeparators(
+                        QFileInfo(TableFile::path(table_.folder())).absoluteFilePath()),
+                why);
     why = TableFile::withDamageAdvice(table_.folder(), why);
     if (!begun_ || handedOver_ >= total_)
         return why;
