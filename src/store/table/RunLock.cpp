@@ -8,6 +8,7 @@
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <thread>
 
 namespace Quorvane {
 
@@ -15,6 +16,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr std::chrono::milliseconds kPollEvery{500};
+// Far longer than a program takes to write its lock file's few lines after making it.
+constexpr std::chrono::milliseconds kNamelessGrace{200};
 
 bool folderWritable(const QString& folder)
 {
@@ -32,7 +35,8 @@ QString RunLock::Holder::words() const
 }
 
 RunLock::RunLock(const QString& tableFile)
-    : path_(lockPathFor(tableFile))
+    : tableFile_(tableFile)
+    , path_(lockPathFor(tableFile))
     , lock_(std::make_unique<QLockFile>(path_))
 {
     // The claim lasts as long as its run; only a holder that is gone makes it stale.
@@ -49,6 +53,12 @@ QString RunLock::lockPathFor(const QString& tableFile)
     // programs is kept where it can be.
     if (folderWritable(table.absolutePath()))
         return table.absoluteFilePath() + u".check-lock"_s;
+    return privatePathFor(tableFile);
+}
+
+QString RunLock::privatePathFor(const QString& tableFile)
+{
+    const QFileInfo table(tableFile);
     QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (runtime.isEmpty())
         runtime = QDir::tempPath();
@@ -69,12 +79,25 @@ std::optional<RunLock::Holder> RunLock::tryTake()
     if (lock_->error() == QLockFile::LockFailedError) {
         if (std::optional<Holder> who = holder())
             return who;
-        // Let go between the attempt and the look: the next attempt may take it.
+        // A lock file that names no process, even a moment later (one left empty by a full disk,
+        // or cut short), holds nobody: it is taken over. Let go between the attempt and the
+        // look, the claim is simply taken.
+        std::this_thread::sleep_for(kNamelessGrace);
+        if (std::optional<Holder> who = holder())
+            return who;
+        lock_->removeStaleLockFile();
         if (lock_->tryLock(0))
             return std::nullopt;
         if (std::optional<Holder> who = holder())
             return who;
-        return Holder{};
+    }
+    // Beside the table there is no room for it (a full disk) or no right to it: this user's
+    // checks meet in the runtime folder instead.
+    if (const QString elsewhere = privatePathFor(tableFile_); path_ != elsewhere) {
+        path_ = elsewhere;
+        lock_ = std::make_unique<QLockFile>(path_);
+        lock_->setStaleLockTime(0);
+        return tryTake();
     }
     throw QvError(u"Cannot make the lock file %1 that keeps a second check of the table from "
                   u"running at the same time"_s.arg(QDir::toNativeSeparators(path_)));

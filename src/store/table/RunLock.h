@@ -15,8 +15,8 @@ namespace Quorvane {
 // hand or from the timer) checks Pellora.db, no other may, so that a loss is told once and the
 // history has one check per partner and run. The claim is a lock file beside the table
 // (Pellora.db.check-lock); where that folder cannot be written (a read-only check of a read-only
-// folder) it is kept in the user's runtime folder under a name made from the table's path
-// instead. A lock whose process has ended (killed, crashed) is stale and taken over; a lock
+// folder, or a full disk) it is kept in the user's runtime folder under a name made from the
+// table's path instead. A lock whose process has ended (killed, crashed) is stale and taken over; a lock
 // lives as long as its holder, however long its run takes. The claim goes with the object.
 class RunLock
 {
@@ -52,7 +52,10 @@ public:
 
 private:
     std::optional<Holder> holder() const;
+    // The claim's place in the user's runtime folder, for a table whose folder cannot hold it.
+    static QString privatePathFor(const QString& tableFile);
 
+    QString tableFile_;
     QString path_;
     std::unique_ptr<QLockFile> lock_;
 };

@@ -76,6 +76,17 @@ TEST_F(RunLockTest, AClaimWhoseProcessIsGoneIsTakenOver)
     EXPECT_TRUE(lock.held());
 }
 
+// A lock file that names no process (left empty by a full disk, or cut short) holds nobody.
+TEST_F(RunLockTest, AnEmptyLockFileIsTakenOver)
+{
+    QFile empty(RunLock::lockPathFor(table()));
+    ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    empty.close();
+    RunLock lock(table());
+    EXPECT_FALSE(lock.tryTake());
+    EXPECT_TRUE(lock.held());
+}
+
 // A read-only check of a folder that cannot be written still claims the table, outside it, and
 // a second claim there is refused as beside a writable table.
 TEST_F(RunLockTest, AFolderThatCannotBeWrittenKeepsTheClaimElsewhere)
