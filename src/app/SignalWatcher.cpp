@@ -11,7 +11,7 @@ namespace {
 int signalSockets[2] = {-1, -1};
 } // namespace
 
-SignalWatcher::SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal,
+SignalWatcher::SignalWatcher(std::initializer_list<int> signals, std::function<void(int)> onSignal,
                              QObject* parent)
     : QObject(parent)
     , onSignal_(std::move(onSignal))
@@ -37,9 +37,10 @@ SignalWatcher::~SignalWatcher()
     signalSockets[0] = signalSockets[1] = -1;
 }
 
-void SignalWatcher::handle(int)
+void SignalWatcher::handle(int signal)
 {
-    const char byte = 1;
+    // Termination signals are all below 128.
+    const char byte = char(signal);
     [[maybe_unused]] const auto written = ::write(signalSockets[0], &byte, 1);
 }
 
@@ -48,7 +49,7 @@ void SignalWatcher::readSignal()
     char byte = 0;
     [[maybe_unused]] const auto read = ::read(signalSockets[1], &byte, 1);
     if (onSignal_)
-        onSignal_();
+        onSignal_(static_cast<unsigned char>(byte));
 }
 
 } // namespace Quorvane

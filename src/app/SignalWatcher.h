@@ -9,14 +9,14 @@ class QSocketNotifier;
 namespace Quorvane {
 
 // Turns termination signals (SIGTERM from a session logout or kill, SIGHUP, SIGINT) into a call
-// on the GUI thread, where the program can end cleanly. The signal handler only writes a byte
-// to a socket pair.
+// on the GUI thread, with the signal's number, where the program can end cleanly. The signal
+// handler only writes the number, one byte, to a socket pair.
 class SignalWatcher : public QObject
 {
     Q_OBJECT
 
 public:
-    SignalWatcher(std::initializer_list<int> signals, std::function<void()> onSignal,
+    SignalWatcher(std::initializer_list<int> signals, std::function<void(int)> onSignal,
                   QObject* parent = nullptr);
     ~SignalWatcher() override;
 
@@ -24,7 +24,7 @@ private:
     static void handle(int signal);
     void readSignal();
 
-    std::function<void()> onSignal_;
+    std::function<void(int)> onSignal_;
     QSocketNotifier* notifier_ = nullptr;
 };
 

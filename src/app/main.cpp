@@ -92,15 +92,21 @@ int main(int argc, char** argv)
     useOwnPagesForLargeBuffers();
     QuorvaneApplication app(argc, argv);
     // A logout or kill ends the program through its window, so a run stops and the table closes.
-    const SignalWatcher watcher({SIGTERM, SIGHUP, SIGINT}, [] {
-        if (QuorvaneForm)
-            QuorvaneForm->requestQuit();
-        else
+    // A check it stopped did not do its work: the program then ends with 128 + the signal's
+    // number, as the tool does (143 for SIGTERM).
+    int stoppedBy = 0;
+    const SignalWatcher watcher({SIGTERM, SIGHUP, SIGINT}, [&stoppedBy](int signal) {
+        if (!QuorvaneForm) {
             QApplication::quit();
+            return;
+        }
+        if (QuorvaneForm->isRunActive() || QuorvaneForm->isRunPending())
+            stoppedBy = signal;
+        QuorvaneForm->requestQuit();
     });
     const int code = ApplicationShell::run([] { return new TQuorvaneForm; });
     // A run aborted or stopped mid-judgement left its judgement to end on its own thread: the
     // window is gone already, and the program ends once that judgement has.
     JudgePool::waitForLeftJudgements();
-    return code;
+    return stoppedBy != 0 ? 128 + stoppedBy : code;
 }

@@ -3,8 +3,11 @@
 #include "cli/DamageAdvice.h"
 #include "cli/StreamWrite.h"
 #include "store/history/CheckHistory.h"
+#include "store/table/TableFile.h"
 #include "text/VisibleText.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <unistd.h>
@@ -20,6 +23,35 @@ CliRunDisplay::CliRunDisplay(bool crunch, Format format, FILE* out, FILE* err)
     , err_(err)
 {
     progress_ = isatty(fileno(err_)) == 1;
+}
+
+void CliRunDisplay::waitingForOtherRun(const QString& holder, std::chrono::milliseconds patience)
+{
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(patience).count();
+    std::fprintf(err_,
+                 "quorvane-cli: another check of %s is under way, by %s: waiting for it to end, "
+                 "for up to %lld minute(s)\n",
+                 visibleText(QDir::toNativeSeparators(
+                                     QFileInfo(TableFile::path(folder_)).absoluteFilePath()))
+                         .toUtf8()
+                         .constData(),
+                 visibleText(holder).toUtf8().constData(), static_cast<long long>(minutes));
+    std::fflush(err_);
+}
+
+void CliRunDisplay::waitedForOtherRun(std::chrono::milliseconds waited)
+{
+    std::fprintf(err_,
+                 "quorvane-cli: the other check has ended after %.1f s of waiting; this one "
+                 "begins\n",
+                 double(waited.count()) / 1000.0);
+    std::fflush(err_);
+}
+
+void CliRunDisplay::clockEarlier(const QString& why)
+{
+    std::fprintf(err_, "quorvane-cli: warning: %s\n", visibleText(why).toUtf8().constData());
+    std::fflush(err_);
 }
 
 void CliRunDisplay::begin(int total)
@@ -95,6 +127,8 @@ void CliRunDisplay::minimumIsAddress(const QString& name, const QString& shortCh
 void CliRunDisplay::historyNotKept(const QString& why)
 {
     clearProgress();
+    // A check whose history is lost has not done what it was asked: the exit status says so.
+    failed_ = true;
     std::fprintf(err_, "quorvane-cli: the check history was not kept: %s\n",
                  withDamageAdvice(folder_, why.trimmed()).toUtf8().constData());
 }

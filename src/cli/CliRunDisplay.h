@@ -9,7 +9,8 @@ namespace Quorvane {
 // The command-line tool's side of a check run: every verdict is printed as it comes in, with
 // what changed since the partner's previous check ("newly lost", "missing since DATE", "back"),
 // and a progress bar goes to stderr when stderr is a terminal. The bar is erased before any
-// line goes out, so that a terminal showing both streams shows each line whole.
+// line goes out, so that a terminal showing both streams shows each line whole. A check
+// history that could not be kept fails the run like an error that ended it.
 class CliRunDisplay : public RunDisplay
 {
 public:
@@ -26,6 +27,13 @@ public:
     // The folder of the table, named in the advice when the table turns out damaged.
     void setTableFolder(const QString& folder) { folder_ = folder; }
 
+    // How long a check waits for another check of the same table to end before it gives up.
+    static constexpr std::chrono::milliseconds kPatienceForOtherRun = std::chrono::hours(2);
+
+    std::chrono::milliseconds patienceForOtherRun() const override { return kPatienceForOtherRun; }
+    void waitingForOtherRun(const QString& holder, std::chrono::milliseconds patience) override;
+    void waitedForOtherRun(std::chrono::milliseconds waited) override;
+    void clockEarlier(const QString& why) override;
     void begin(int total) override;
     bool crunch() const override { return crunch_; }
     void showVerdicts(const QList<PartnerVerdict>& verdicts) override;

@@ -5,6 +5,7 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -157,4 +158,70 @@ TEST_F(DamagedTable, RepairLeavesATableWithDamagedRecordsUntouched)
     EXPECT_TRUE(repair.err.contains("damaged beyond its indexes")) << repair.err.toStdString();
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
+}
+
+// Whatever page of the file is damaged, the repair tells the truth: before it writes anything
+// the file is copied aside, byte for byte as it was; a repair that changed the file never says
+// that nothing was changed, and says where the copy is; damage it names is named in the table it
+// is in (the standings' table, not Pellora, for a page of PartnerStanding).
+TEST_F(DamagedTable, ARepairOfAnyDamagedPageTellsTrulyWhatItChangedAndKeepsTheFileAsItWas)
+{
+    const qint64 standings = rootPageOf(u"PartnerStanding"_s);
+    ASSERT_GT(standings, 0);
+    for (qint64 page = 1; page <= original.size() / kPageSize; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        TestFolder damaged;
+        damagePage(damaged, page);
+        QFile file(TableFile::path(damaged.path()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        const CliRun repair = CliRun::in(damaged.path(), {u"repair"_s});
+        const QStringList copies
+                = QDir(damaged.path()).entryList({u"Pellora.db.before-repair-*"_s}, QDir::Files);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const bool changed = file.readAll() != before;
+        file.close();
+        const std::string said = repair.out.toStdString() + repair.err.toStdString();
+        if (changed || repair.exitCode == 0) {
+            ASSERT_EQ(copies.size(), 1) << said;
+            QFile copy(damaged.filePath(copies.first()));
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), before);
+        }
+        if (changed && repair.exitCode != 0) {
+            EXPECT_FALSE(repair.err.contains("nothing was changed")) << said;
+            EXPECT_TRUE(repair.err.contains(copies.value(0).toUtf8())) << said;
+        }
+        if (!changed && repair.exitCode != 0) {
+            EXPECT_TRUE(copies.isEmpty()) << said;
+        }
+        if (page == standings && repair.err.contains(" is damaged")) {
+            EXPECT_TRUE(repair.err.contains("PartnerStanding")) << said;
+        }
+    }
+}
+
+// A file without the table, empty or with the table dropped, is told so by the repair, which
+// changes nothing.
+TEST_F(DamagedTable, ARepairOfAFileWithoutTheTableSaysSo)
+{
+    for (const bool empty : {true, false}) {
+        SCOPED_TRACE(empty ? "empty file" : "table dropped");
+        TestFolder broken;
+        QFile file(TableFile::path(broken.path()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!empty) {
+            ASSERT_EQ(file.write(original), original.size());
+        }
+        file.close();
+        if (!empty)
+            TableSql::exec(broken.path(), u"DROP TABLE Pellora"_s);
+        const CliRun repair = CliRun::in(broken.path(), {u"repair"_s});
+        EXPECT_EQ(repair.exitCode, 2);
+        EXPECT_TRUE(repair.err.contains("Table Pellora does not exist in"))
+                << repair.err.toStdString();
+        EXPECT_FALSE(repair.err.contains("unable to identify")) << repair.err.toStdString();
+    }
 }

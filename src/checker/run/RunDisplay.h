@@ -2,6 +2,7 @@
 
 #include "checker/run/RunSteps.h"
 
+#include <chrono>
 #include <optional>
 
 namespace Quorvane {
@@ -52,6 +53,20 @@ public:
     }
     // Some of the run's verdicts could not be kept in the check history, and why.
     virtual void historyNotKept(const QString& why) = 0;
+    // Another check of the same table is under way as this one begins. How long to wait for it
+    // to end; zero refuses the run at once (the window, which cannot wait on its own thread).
+    virtual std::chrono::milliseconds patienceForOtherRun() const { return {}; }
+    // The run waits for the other check, held by holder ("quorvane-cli (process 1234)"), for at
+    // most patience; then waitedForOtherRun says how long it did once the table was its own.
+    virtual void waitingForOtherRun(const QString& holder, std::chrono::milliseconds patience)
+    {
+        Q_UNUSED(holder)
+        Q_UNUSED(patience)
+    }
+    virtual void waitedForOtherRun(std::chrono::milliseconds waited) { Q_UNUSED(waited) }
+    // The clock reads earlier than the table's last check, as why says: the run's dates are
+    // kept from going back (see TableRun).
+    virtual void clockEarlier(const QString& why) { Q_UNUSED(why) }
     // The run has ended, however it ended: controls unlocked.
     virtual void unlock() { }
     // An error that ended the run early; the end steps have run.

@@ -4,15 +4,20 @@
 
 #include "checker/run/RunDisplay.h"
 #include "checker/run/RunHistory.h"
+#include "store/history/CheckHistory.h"
 #include "store/history/PartnerMyPages.h"
 #include "store/history/PartnerRenderModes.h"
 #include "store/table/DateStamps.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
+#include "store/table/RunLock.h"
+#include "store/table/TableFile.h"
 #include "text/QvError.h"
 
 #include <QDate>
+#include <QDir>
+#include <QFileInfo>
 #include <QScopeGuard>
 
 namespace Quorvane {
@@ -30,13 +35,17 @@ TableRun::~TableRun() = default;
 
 void TableRun::begin(bool selectedOnly)
 {
+    claimTable();
     if (table_.isEditing()) {
         if (display_.postPendingEdit())
             table_.post();
         else
             table_.cancel();
     }
-    display_.begin(selectedOnly ? 1 : table_.recordCount());
+    total_ = selectedOnly ? 1 : table_.recordCount();
+    display_.begin(total_);
+    begun_ = true;
+    tellClockEarlier();
     QString unreadable;
     defaultLongCheck_ = PartnerRules::defaultLongCheck(table_.folder(), &unreadable);
     if (!unreadable.isEmpty())
@@ -48,6 +57,50 @@ void TableRun::begin(bool selectedOnly)
         history_ = std::make_unique<RunHistory>(table_);
     if (!selectedOnly)
         table_.first();
+}
+
+// The table is this run's alone, or the run does not begin: another check of it would tell the
+// same losses again and keep a second check of every partner beside this one's.
+void TableRun::claimTable()
+{
+    const QString file = QFileInfo(TableFile::path(table_.folder())).absoluteFilePath();
+    runLock_ = std::make_unique<RunLock>(file);
+    std::optional<RunLock::Holder> holder = runLock_->tryTake();
+    const std::chrono::milliseconds patience = display_.patienceForOtherRun();
+    if (holder && patience.count() > 0) {
+        display_.waitingForOtherRun(holder->words(), patience);
+        const auto since = std::chrono::steady_clock::now();
+        holder = runLock_->take(patience, [this] { return !display_.isAbortRequested(); });
+        if (!holder)
+            display_.waitedForOtherRun(std::chrono::duration_cast<std::chrono::milliseconds>(
+                    std::chrono::steady_clock::now() - since));
+    }
+    if (!holder)
+        return;
+    runLock_.reset();
+    throw QvError(u"Another check of %1 is under way, by %2: one check of a table runs at a "
+                  u"time; check again once it has ended"_s.arg(QDir::toNativeSeparators(file),
+                                                               holder->words()));
+}
+
+// The history's latest check against the clock: a clock set back is said, once, as the run
+// begins. What cannot be read here is left to the history's own writes to tell.
+void TableRun::tellClockEarlier()
+{
+    QDateTime latest;
+    try {
+        latest = CheckHistory(table_.connection(), CheckHistory::Mode::Read).latestCheck();
+    } catch (const std::exception&) {
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    if (!latest.isValid() || now >= latest)
+        return;
+    const QString format = u"yyyy-MM-dd HH:mm"_s;
+    display_.clockEarlier(
+            u"the clock reads %1, earlier than the last check of this table at %2: dates found "
+            u"are not set back, and this run's checks are kept as of that last check"_s.arg(
+                    now.toLocalTime().toString(format), latest.toLocalTime().toString(format)));
 }
 
 std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool first)
@@ -108,6 +161,9 @@ void TableRun::settle(QList<PartnerVerdict>& verdicts)
 {
     agreements_.judge(verdicts);
     const QString failure = stampFound(verdicts);
+    // Counted as saved before they are shown: a display that fails to show them (a full disk
+    // under the tool's output) does not unsave them.
+    handedOver_ += int(verdicts.size());
     agreements_.tell(verdicts);
     display_.showVerdicts(verdicts);
     if (!failure.isEmpty())
@@ -203,12 +259,17 @@ QString TableRun::unsavedReason(const QString& message, qsizetype unsaved) const
 
 void TableRun::end(bool selectedOnly)
 {
-    // The display is unlocked whatever fails below.
-    const auto unlock = qScopeGuard([this] { display_.unlock(); });
+    // The display is unlocked, and the table's claim let go, whatever fails below.
+    const auto unlock = qScopeGuard([this] {
+        runLock_.reset();
+        display_.unlock();
+    });
+    if (!begun_)
+        return;
     display_.ending(selectedOnly);
     finishHistory();
     if (!historyFailure_.isEmpty())
-        display_.historyNotKept(historyFailure_);
+        display_.historyNotKept(TableFile::withDamageAdvice(table_.folder(), historyFailure_));
     if (!selectedOnly)
         table_.first();
 }
@@ -236,7 +297,29 @@ bool TableRun::abortRequested() const
 
 void TableRun::reportError(const QString& message)
 {
-    display_.reportError(message);
+    display_.reportError(endedEarly(message));
+}
+
+// The words of an error that ended the run: a damaged file is named with what to do about it;
+// when the run ended before every partner's verdict was saved, how many were left without one
+// (not checked, or checked and not saved); and, for
+// a table another program held longer than the engine waits, which file and that it is held.
+QString TableRun::endedEarly(const QString& message) const
+{
+    QString why = message.trimmed();
+    if (why.contains(u"database is locked"_s) || why.contains(u"database table is locked"_s))
+        why = u"%1 is held by another program longer than a write waits for it (%2)"_s.arg(
+                QDir::toNativeSeparators(
+                        QFileInfo(TableFile::path(table_.folder())).absoluteFilePath()),
+                why);
+    why = TableFile::withDamageAdvice(table_.folder(), why);
+    if (!begun_ || handedOver_ >= total_)
+        return why;
+    return u"the check ended early: %1 of %2 partner(s) were not checked or not saved, %3 were: "
+           u"%4"_s.arg(total_ - handedOver_)
+                   .arg(total_)
+                   .arg(handedOver_)
+                   .arg(why);
 }
 
 } // namespace Quorvane

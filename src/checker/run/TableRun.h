@@ -12,6 +12,7 @@ namespace Quorvane {
 class PartnerTable;
 class RunDisplay;
 class RunHistory;
+class RunLock;
 
 // What a run over the partner table takes besides the table.
 struct TableRunOptions {
@@ -23,7 +24,11 @@ struct TableRunOptions {
 // A check run's steps on the partner table, the same for the window and the tool: the walk in
 // name order, the addresses ahead, reading each partner, stamping LastFound and keeping the
 // history in one commit per batch, all on the thread that owns the table. What is shown goes
-// to a RunDisplay.
+// to a RunDisplay. One check of a table runs at a time: the run claims the table (RunLock) as
+// it begins and lets it go as it ends; while another check holds it, the run waits as long as
+// the display's patience allows, saying so, or is refused naming the holder. A clock that reads
+// earlier than the table's last check is told; no date of the run goes back. A run that an
+// error ends early says how many partners it did not check.
 class TableRun : public RunSteps
 {
 public:
@@ -51,6 +56,9 @@ public:
     int failedCount() const { return failed_; }
 
 private:
+    void claimTable();
+    void tellClockEarlier();
+    QString endedEarly(const QString& message) const;
     PartnerToCheck readPartner();
     QString stampFound(QList<PartnerVerdict>& verdicts);
     QString unsavedReason(const QString& message, qsizetype unsaved) const;
@@ -59,6 +67,10 @@ private:
 
     PartnerTable& table_;
     RunDisplay& display_;
+    std::unique_ptr<RunLock> runLock_; // the table's claim, from begin() to end()
+    bool begun_ = false;               // the display was told the run began
+    int total_ = 0;                    // partners to check, as the run began
+    int handedOver_ = 0;               // verdicts stored, then handed to the display
     TableRunOptions options_;
     QString defaultLongCheck_;               // long.txt as the run began, for the link report
     QHash<PartnerKey, QString> myPages_;     // the partners' own pages of the user's, as it began

@@ -197,7 +197,7 @@ void deriveStandings(SqlConnection& connection)
     QList<std::pair<qint64, qint64>> links; // rows whose link to the check before is not right
     QSqlQuery rows = connection.exec(
             u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin, Balance "
-            u"FROM PartnerHistory ORDER BY Checked, rowid"_s);
+            u"FROM PartnerHistory ORDER BY rowid"_s);
     while (rows.next()) {
         HistoryEntry entry{rows.value(0).toString(),
                            timeOf(rows.value(1)),
@@ -230,6 +230,9 @@ CheckHistory::CheckHistory(const QString& folder, Mode mode)
     , connection_(owned_.get())
     , mode_(mode)
 {
+    // A file without the partner table (empty, say) is no table with an empty history.
+    if (!connection_->hasTable(u"Pellora"_s))
+        throw TableFile::missingTable(TableFile::path(folder));
     prepareForWriting();
 }
 
@@ -362,11 +365,16 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     QDateTime moment;
     QString momentText;
     SqlTransaction transaction(*connection_);
-    for (const HistoryEntry& entry : entries) {
-        auto it = changed.find(entry.key());
+    for (const HistoryEntry& given : entries) {
+        auto it = changed.find(given.key());
         if (it == changed.end())
-            it = changed.insert(entry.key(), standings.value(entry.key()));
+            it = changed.insert(given.key(), standings.value(given.key()));
         Step step{*it, *it};
+        // A clock set back never puts a check before the partner's check before it: the times
+        // of a partner's checks, and so since when it stands as it does, never run backwards.
+        HistoryEntry entry = given;
+        if (step.before.checked.isValid() && entry.checked < step.before.checked)
+            entry.checked = step.before.checked;
         step.after.follow(entry);
         if (entry.checked != moment) {
             moment = entry.checked;
@@ -406,6 +414,13 @@ void CheckHistory::storeStanding(const PartnerKey& key, const HistoryStanding& s
     execOrThrow(*upsert_);
 }
 
+QDateTime CheckHistory::latestCheck()
+{
+    if (!present())
+        return {};
+    return millisOf(connection_->column(u"SELECT MAX(Checked) FROM PartnerStanding"_s).value(0));
+}
+
 HistoryStanding CheckHistory::standing(const QString& name, int twin)
 {
     if (!present())
@@ -433,7 +448,7 @@ QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twi
             u"chain.row "
             u"WHERE chain.n < ? AND h.Previous IS NOT NULL) "
             u"SELECT %1 FROM PartnerHistory WHERE rowid IN (SELECT row FROM chain) "
-            u"ORDER BY Checked, rowid"_s.arg(kColumns),
+            u"ORDER BY rowid"_s.arg(kColumns),
             {latest, count});
     QList<HistoryEntry> entries;
     while (found.next())
@@ -478,7 +493,7 @@ void CheckHistory::visit(const QString& name, const QDateTime& since,
     // Read forward only: a long history is never held in memory at once.
     QSqlQuery rows(connection_->database());
     rows.setForwardOnly(true);
-    prepareOrThrow(rows, sql + u" ORDER BY Checked, rowid"_s);
+    prepareOrThrow(rows, sql + u" ORDER BY rowid"_s);
     for (const QVariant& value : values)
         rows.addBindValue(value);
     execOrThrow(rows);

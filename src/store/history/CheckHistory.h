@@ -14,7 +14,8 @@ namespace Quorvane {
 class SqlConnection;
 
 // Every verdict of every check run, kept in the partner table's own file. PartnerHistory holds
-// one row per check, appended in time order, indexed by time only, each row linked to the same
+// one row per check, appended in the order of the checks (which is the order every listing
+// gives, whatever the clock said), indexed by time only, each row linked to the same
 // partner's check before it; PartnerStanding holds per partner its latest standing and the row
 // of its latest check (derived from the history). A partner is its name and, among partners of
 // the same name (twins), its place in name order: each twin has a history of its own. So a run's cost does not grow with the
@@ -43,6 +44,8 @@ public:
         }
     };
 
+    // On the table file of folder; a file that holds no table Pellora raises
+    // TableFile::missingTable.
     CheckHistory(const QString& folder, Mode mode);
     // On a connection to the table's file that outlives this object and is used on this thread
     // only: the partner table's own, so that storing checks beside its stamps neither waits for
@@ -56,7 +59,8 @@ public:
 
     // Stores the checks in one transaction (a savepoint inside one already begun) and returns, per
     // check, the partner's standing before and after it. Checks of one name are taken in the
-    // order given. The standings are read at the first call and followed in memory after it.
+    // order given; a check whose time is earlier than the partner's check before it (a clock set
+    // back) is kept at the time of that check. The standings are read at the first call and followed in memory after it.
     QList<Step> record(const QList<HistoryEntry>& entries);
 
     // The link report (compact JSON) of the partner's latest check that made one, looking back at
@@ -67,6 +71,9 @@ public:
 
     // Every partner's standing, as stored.
     QHash<PartnerKey, HistoryStanding> standings();
+
+    // When the latest check of any partner was kept; invalid when none was.
+    QDateTime latestCheck();
 
     // The standing of one partner (never checked when it has no history).
     HistoryStanding standing(const QString& name, int twin = 0);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QStringDecoder>
 #include <QUrl>
 #include <cmath>
 
@@ -15,7 +16,37 @@ using std::chrono::milliseconds;
 
 namespace {
 
+// Far beyond any settings file written by hand or by the program.
+constexpr qint64 kMaxFileBytes = 1024 * 1024;
 constexpr QFileDevice::Permissions kOwnerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// Why a file is no settings file at all, or empty. QSettings reads almost any bytes as some
+// keys, so random bytes (a file overwritten by something else) would pass silently: a settings
+// file is UTF-8 text without NUL bytes whose lines are blank, comments, "[section]" or
+// "key=value" (or the continuation of a line ending in a backslash).
+QString shapeFault(const QByteArray& bytes)
+{
+    if (bytes.contains('\0'))
+        return u"the file holds NUL bytes: it is no settings file"_s;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return u"the file is not UTF-8 text: it is no settings file"_s;
+    bool continued = false;
+    int number = 0;
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        ++number;
+        const QStringView trimmed = line.trimmed();
+        const bool fits = continued || trimmed.isEmpty() || trimmed.startsWith(u';')
+                || trimmed.startsWith(u'#') || (trimmed.startsWith(u'[') && trimmed.endsWith(u']'))
+                || trimmed.indexOf(u'=') > 0;
+        if (!fits)
+            return u"line %1 is neither a [section] nor a key=value line: it is no settings "
+                   u"file"_s.arg(number);
+        continued = trimmed.endsWith(u'\\');
+    }
+    return {};
+}
 
 // A value as written. An unquoted value with commas reads as a list: it is joined again, so a
 // header such as "Accept-Language: de, en" may be written without quotes.
@@ -285,21 +316,45 @@ QString Settings::path(const QString& folder)
     return QDir(folder).filePath(kFileName.toString());
 }
 
+namespace {
+// The settings file's own settings, read into read when it can be; what stops it is said in
+// read's problems.
+void readFile(const QString& file, Settings::Read& read)
+{
+    if (!QFile::exists(file))
+        return;
+    QFile raw(file);
+    if (!raw.open(QIODevice::ReadOnly)) {
+        read.problems.append(u"the file cannot be read"_s);
+        return;
+    }
+    const QByteArray bytes = raw.read(kMaxFileBytes + 1);
+    const QString fault = bytes.size() > kMaxFileBytes
+            ? u"the file holds more than 1 MiB: it is no settings file"_s
+            : shapeFault(bytes);
+    if (!fault.isEmpty()) {
+        read.problems.append(fault);
+        read.findProblems.append(fault);
+        return;
+    }
+    raw.close();
+    QSettings settings(file, QSettings::IniFormat);
+    if (settings.status() != QSettings::NoError) {
+        read.problems.append(u"the file cannot be read"_s);
+        return;
+    }
+    readClient(settings, read);
+    readMine(settings, read);
+    readFind(settings, read);
+    keepPrivate(file, read);
+}
+} // namespace
+
 Settings::Read Settings::read(const QString& folder)
 {
     Read read;
-    const QString file = path(folder);
-    if (QFile::exists(file)) {
-        QSettings settings(file, QSettings::IniFormat);
-        if (settings.status() != QSettings::NoError) {
-            read.problems.append(u"the file cannot be read"_s);
-        } else {
-            readClient(settings, read);
-            readMine(settings, read);
-            readFind(settings, read);
-            keepPrivate(file, read);
-        }
-    }
+    readFile(path(folder), read);
+    // The environment's render mode stands for the file's, with a file or without.
     readRenderVariable(read);
     return read;
 }

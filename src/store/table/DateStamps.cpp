@@ -18,7 +18,12 @@ DateStamps::DateStamps(PartnerTable& table, const QString& fieldName)
     const QString column = table_.columnName(fieldName);
     if (column.isEmpty())
         throw QvError(u"PelloraTable: Field '%1' not found"_s.arg(fieldName));
-    update_ = u"UPDATE Pellora SET %1 = ? WHERE rowid = ? AND Name IS ?"_s.arg(column);
+    // A date already there that is later than the one stamped stays: with the clock set back a
+    // stamp would otherwise move back in time. Only an ISO date counts as one; anything else is
+    // overwritten as before. The field's value as stored comes back.
+    update_ = u"UPDATE Pellora SET %1 = CASE WHEN %1 > ? AND %1 GLOB "
+              u"'[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]' THEN %1 ELSE ? END "
+              u"WHERE rowid = ? AND Name IS ? RETURNING %1"_s.arg(column);
 }
 
 void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, QList<bool>& found,
@@ -62,14 +67,17 @@ bool DateStamps::stampOne(QSqlQuery& update, const QVariant& value, RecordIdenti
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (identity.isValid()) {
             update.bindValue(0, value);
-            update.bindValue(1, identity.rowid);
-            update.bindValue(2, identity.name);
+            update.bindValue(1, value);
+            update.bindValue(2, identity.rowid);
+            update.bindValue(3, identity.name);
             if (!update.exec())
                 throw QvError(SqlConnection::errorText(update));
-            const bool written = update.numRowsAffected() == 1;
+            const bool written = update.next();
+            const QVariant stored = written ? update.value(0) : QVariant();
+            SqlConnection::requireNoError(update);
             update.finish();
             if (written) {
-                table_.followWrite(fieldName_, value, identity.rowid);
+                table_.followWrite(fieldName_, stored, identity.rowid);
                 return true;
             }
         }

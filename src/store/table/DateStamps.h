@@ -16,7 +16,8 @@ class PartnerTable;
 // Writes one date into one field of many records of an open partner table, in one transaction
 // on the table's own connection, guarded only by each record's identity: another program's
 // change to the record's other fields, or the same stamp written by it, never makes it fail. A
-// record renumbered by another program meanwhile is found again by its name. The table's state
+// record renumbered by another program meanwhile is found again by its name. A stamp never moves
+// a date back: a record whose field holds a later date keeps it (the clock was set back). The table's state
 // and current record do not change; the current record shows its new date at once.
 class DateStamps
 {

@@ -62,15 +62,30 @@ QString LineList::first(const QStringList& lines)
     return lines.first();
 }
 
-QStringList LineList::load(const QString& fileName)
+QStringList LineList::load(const QString& fileName, qsizetype maxLine)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw QvError(u"Cannot open file %1"_s.arg(fileName));
-    const QByteArray bytes = file.readAll();
+    // One byte beyond the bound tells a file that is too large, whatever its size claims (a
+    // pipe or a file still growing has none to trust).
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
         throw QvError(u"Cannot open file %1"_s.arg(fileName));
-    return fromBytes(bytes);
+    if (bytes.size() > kMaxFileBytes)
+        throw QvError(u"%1 holds more than %2 MiB, more than a default text may; it is neither "
+                      u"shown nor used, and left as it is"_s.arg(fileName)
+                              .arg(kMaxFileBytes / (1024 * 1024)));
+    QStringList lines = fromBytes(bytes);
+    if (maxLine >= 0) {
+        for (const QString& line : std::as_const(lines)) {
+            if (line.size() > maxLine)
+                throw QvError(u"%1 has a line of more than %2 characters, more than can be "
+                              u"shown; it is left as it is"_s.arg(fileName)
+                                      .arg(maxLine));
+        }
+    }
+    return lines;
 }
 
 void LineList::save(const QString& fileName, const QStringList& lines)

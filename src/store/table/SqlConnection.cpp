@@ -3,6 +3,7 @@
 #include "text/QvError.h"
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -20,12 +21,33 @@ QString describe(const QSqlError& error)
     const QString engine = error.databaseText().trimmed();
     return engine.isEmpty() ? error.driverText().trimmed() : engine;
 }
+
+// A write killed before its commit leaves a journal that the first reader must roll back; a
+// connection that may only read cannot, and would refuse to read at all. Where the file may be
+// written, a connection of its own reads it once first, which rolls the journal back as any
+// program opening the file would.
+void rollBackInterruptedWrite(const QString& filePath)
+{
+    const QFileInfo journal(filePath + u"-journal"_s);
+    const QFileInfo file(filePath);
+    if (!journal.exists() || journal.size() == 0 || !file.isWritable()
+        || !QFileInfo(file.absolutePath()).isWritable())
+        return;
+    try {
+        SqlConnection writer(filePath, SqlConnection::Mode::OpenExisting);
+        writer.column(u"SELECT COUNT(*) FROM sqlite_schema"_s);
+    } catch (const std::exception&) {
+        // The read-only connection then says what is wrong with the file.
+    }
+}
 } // namespace
 
 SqlConnection::SqlConnection(const QString& filePath, Mode mode)
     : filePath_(filePath)
     , name_(u"quorvane-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    if (mode == Mode::ReadOnly)
+        rollBackInterruptedWrite(filePath);
     db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
     if (!db_.isValid())
         throw QvError(u"The SQLite driver of Qt is not installed"_s);
@@ -92,7 +114,23 @@ void SqlConnection::transaction(Begin begin)
 
 void SqlConnection::commit()
 {
-    exec(depth_ <= 1 ? u"COMMIT"_s : u"RELEASE qv_%1"_s.arg(depth_ - 1));
+    if (depth_ > 1) {
+        exec(u"RELEASE qv_%1"_s.arg(depth_ - 1));
+        --depth_;
+        return;
+    }
+    // A commit refused as busy leaves the transaction as it was, to be committed again.
+    const auto deadline = std::chrono::steady_clock::now() + kCommitPatience;
+    for (;;) {
+        try {
+            exec(u"COMMIT"_s);
+            break;
+        } catch (const QvError& error) {
+            if (!QString::fromUtf8(error.what()).contains(u"database is locked"_s)
+                || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+    }
     --depth_;
 }
 

@@ -3,6 +3,7 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
+#include <chrono>
 
 class QSqlQuery;
 
@@ -44,7 +45,12 @@ public:
     // reports nothing (the engine may have given the transaction up already), so that it can run
     // in a destructor: SqlTransaction keeps the three together.
     void transaction(Begin begin = Begin::Immediate);
+    // The outermost commit needs the file to itself: while another program reads it (a database
+    // browser's open read, say) the commit is tried again, each try waiting as long as any
+    // statement waits for a lock, for up to kCommitPatience in all; the transaction stays whole
+    // meanwhile.
     void commit();
+    static constexpr std::chrono::seconds kCommitPatience{60};
     void rollback() noexcept;
 
     static QString errorText(const QSqlQuery& query);

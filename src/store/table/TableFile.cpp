@@ -6,9 +6,11 @@
 #include "store/table/SqlTransaction.h"
 #include "text/QvError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -89,6 +91,79 @@ void rewriteInNameOrder(SqlConnection& connection, const QList<Trigger>& trigger
     transaction.commit();
 }
 
+const QString kRepairedButDamaged = u"The repair changed "_s;
+
+// The table a problem of the integrity check is in: the one of the index it names, or of the
+// b-tree ("Tree 7 page ...") whose root page it names; empty when it names neither.
+QString tableOfProblem(SqlConnection& connection, const QString& problem)
+{
+    static const QRegularExpression index(u"\\bindex (\\S+)"_s);
+    static const QRegularExpression tree(u"^Tree (\\d+) "_s);
+    try {
+        if (const QRegularExpressionMatch found = index.match(problem); found.hasMatch())
+            return connection
+                    .column(u"SELECT tbl_name FROM sqlite_schema WHERE name = ?"_s,
+                            {found.captured(1)})
+                    .value(0)
+                    .toString();
+        if (const QRegularExpressionMatch found = tree.match(problem); found.hasMatch())
+            return connection
+                    .column(u"SELECT tbl_name FROM sqlite_schema WHERE rootpage = ?"_s,
+                            {found.captured(1).toLongLong()})
+                    .value(0)
+                    .toString();
+    } catch (const std::exception&) {
+        // A schema that cannot be read names no table; the problem is told as it is.
+    }
+    return {};
+}
+
+// "Table PartnerStanding is damaged: ..." for a problem the integrity check found.
+QvError damageOf(SqlConnection& connection, const QString& problem)
+{
+    const QString table = tableOfProblem(connection, problem);
+    return QvError(u"Table %1 is damaged: %2"_s.arg(table.isEmpty() ? tableName : table, problem));
+}
+
+// A copy of the file as it is, beside it, taken while no other program may write it; its path.
+QString copyAside(SqlConnection& connection, const QString& file)
+{
+    const QString stem = file + u".before-repair-"_s
+            + QDateTime::currentDateTime().toString(u"yyyyMMdd-HHmmss"_s);
+    QString copy = stem;
+    for (int n = 2; QFileInfo::exists(copy); ++n)
+        copy = stem + u'-' + QString::number(n);
+    SqlTransaction reading(connection);
+    QFile::remove(copy + u".part"_s);
+    QFile original(file);
+    if (!original.copy(copy + u".part"_s) || !QFile::rename(copy + u".part"_s, copy)) {
+        QFile::remove(copy + u".part"_s);
+        throw QvError(
+                u"Cannot keep a copy of %1 before repairing it (%2); nothing was changed"_s.arg(
+                        QDir::toNativeSeparators(file), original.errorString()));
+    }
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    reading.commit();
+    return copy;
+}
+
+void keepCopy(SqlConnection& connection, const QString& file, TableFile::RepairResult& repair)
+{
+    if (repair.backup.isEmpty())
+        repair.backup = copyAside(connection, file);
+}
+
+// An error after the repair has written: it says what it changed and where the copy is.
+QvError stillDamaged(const QString& file, const TableFile::RepairResult& repair,
+                     const QString& damage)
+{
+    return QvError(kRepairedButDamaged
+                   + u"%1 (%2) but could not mend it: %3; the file as it was before the repair "
+                     u"is kept at %4"_s.arg(QDir::toNativeSeparators(file),
+                                            repair.changes.join(u"; "_s), damage,
+                                            QDir::toNativeSeparators(repair.backup)));
+}
+
 QStringList integrityProblems(SqlConnection& connection)
 {
     QStringList problems;
@@ -128,9 +203,26 @@ QvError TableFile::missingTable(const QString& file)
 
 bool TableFile::isDamage(const QString& message)
 {
+    if (repairedButDamaged(message))
+        return false;
     // SQLite's words for a damaged page or a file that is no database, and the repair's own.
+    static const QRegularExpression repairs(u"\\bTable \\S+ is damaged: "_s);
     return message.contains(u"malformed"_s) || message.contains(u"file is not a database"_s)
-            || message.contains(u"Table Pellora is damaged"_s);
+            || repairs.match(message).hasMatch();
+}
+
+QString TableFile::withDamageAdvice(const QString& folder, const QString& message)
+{
+    const QString advice = u"run 'quorvane-cli repair'"_s;
+    if (!isDamage(message) || message.contains(advice))
+        return message;
+    return u"%1 is damaged (%2): %3 to rebuild what can be rebuilt"_s.arg(
+            QDir::toNativeSeparators(path(folder)), message.trimmed(), advice);
+}
+
+bool TableFile::repairedButDamaged(const QString& message)
+{
+    return message.startsWith(kRepairedButDamaged);
 }
 
 void TableFile::create(const QString& folder)
@@ -181,22 +273,29 @@ void TableFile::createPrivateFile(const QString& file)
     }
 }
 
-void TableFile::repair(const QString& folder)
+TableFile::RepairResult TableFile::repair(const QString& folder)
 {
+    RepairResult result;
+    {
+        SqlConnection connection(existingPath(folder));
+        if (!hasTable(connection))
+            throw missingTable(path(folder));
+    }
     try {
-        checkAndMend(folder, true);
+        checkAndMend(folder, true, &result);
     } catch (const QvError& error) {
         // A page of an index may be so damaged that neither the check nor a rebuild in place can
         // read it; the indexes are then made again from their definitions. Damage the check did
         // read and name, outside the index entries, stays beyond the repair.
         const QString message = QString::fromUtf8(error.what());
-        if (!isDamage(message) || message.startsWith(u"Table Pellora is damaged"_s))
+        if (!isDamage(message) || message.startsWith(u"Table "_s))
             throw;
-        remakeIndexes(folder);
+        remakeIndexes(folder, result);
     }
+    return result;
 }
 
-void TableFile::remakeIndexes(const QString& folder)
+void TableFile::remakeIndexes(const QString& folder, RepairResult& repair)
 {
     const QString file = existingPath(folder);
     QStringList definitions;
@@ -207,14 +306,20 @@ void TableFile::remakeIndexes(const QString& folder)
         const QVariantList tables = connection.column(
                 u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
         for (const QVariant& table : tables) {
-            QSqlQuery rows = connection.exec(u"SELECT * FROM \"%1\" NOT INDEXED"_s.arg(
-                    table.toString().replace(u'"', u"\"\""_s)));
-            while (rows.next()) { }
-            SqlConnection::requireNoError(rows);
+            try {
+                QSqlQuery rows = connection.exec(u"SELECT * FROM \"%1\" NOT INDEXED"_s.arg(
+                        table.toString().replace(u'"', u"\"\""_s)));
+                while (rows.next()) { }
+                SqlConnection::requireNoError(rows);
+            } catch (const QvError& error) {
+                throw QvError(u"Table %1 is damaged: %2"_s.arg(table.toString(),
+                                                               QString::fromUtf8(error.what())));
+            }
         }
         for (const QVariant& sql : connection.column(
                      u"SELECT sql FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"_s))
             definitions.append(sql.toString());
+        keepCopy(connection, file, repair);
         // The damaged index pages are left unreachable, for the vacuum below to drop.
         SqlTransaction transaction(connection);
         connection.exec(u"PRAGMA writable_schema = ON"_s);
@@ -222,34 +327,49 @@ void TableFile::remakeIndexes(const QString& folder)
         connection.exec(u"PRAGMA writable_schema = OFF"_s);
         transaction.commit();
     }
+    repair.changes.append(u"every index of the file dropped"_s);
     SqlConnection connection(file);
     connection.exec(u"VACUUM"_s);
+    repair.changes.append(u"the file rewritten without them"_s);
     for (const QString& sql : std::as_const(definitions))
         connection.exec(sql);
+    repair.changes.append(
+            u"%1 index(es) made anew from their definitions"_s.arg(definitions.size()));
     const QStringList remaining = integrityProblems(connection);
     if (!remaining.isEmpty())
-        throw QvError(u"Table Pellora is damaged: %1"_s.arg(remaining.first()));
+        throw stillDamaged(file, repair,
+                           QString::fromUtf8(damageOf(connection, remaining.first()).what()));
 }
 
-void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes)
+void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes, RepairResult* repair)
 {
-    SqlConnection connection(existingPath(folder));
+    const QString file = existingPath(folder);
+    SqlConnection connection(file);
     // Index entries that disagree with the records are what the rebuild mends. Any other damage
     // ends the repair before anything is written, so the file gets no worse.
     const QStringList problems = integrityProblems(connection);
     for (const QString& problem : problems) {
         if (!problem.contains(u" index "_s))
-            throw QvError(u"Table Pellora is damaged: %1"_s.arg(problem));
+            throw damageOf(connection, problem);
     }
     if (!rebuildIndexes && problems.isEmpty())
         return;
+    if (repair)
+        keepCopy(connection, file, *repair);
     // Damaged entries may sit in the check history's index as well as in the table's.
     connection.exec(problems.isEmpty() ? u"REINDEX Pellora"_s : u"REINDEX"_s);
+    if (repair)
+        repair->changes.append(problems.isEmpty() ? u"every index of table Pellora rebuilt"_s
+                                                  : u"every index of the file rebuilt"_s);
     if (problems.isEmpty())
         return;
     const QStringList remaining = integrityProblems(connection);
-    if (!remaining.isEmpty())
-        throw QvError(u"Table Pellora is damaged: %1"_s.arg(remaining.first()));
+    if (!remaining.isEmpty()) {
+        const QvError damage = damageOf(connection, remaining.first());
+        if (repair)
+            throw stillDamaged(file, *repair, QString::fromUtf8(damage.what()));
+        throw damage;
+    }
 }
 
 bool TableFile::maintain(const QString& folder)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 
@@ -21,8 +22,14 @@ public:
     // "Table Pellora does not exist: <file> is missing", or, for a file that is there but holds
     // no such table, "Table Pellora does not exist in <file>".
     static QvError missingTable(const QString& file);
-    // Whether an error's message says that the file itself is damaged.
+    // Whether an error's message says that the file itself is damaged and nothing was written to
+    // it yet (a repair that wrote and could not mend says so otherwise).
     static bool isDamage(const QString& message);
+
+    // An error that says the table file in folder is damaged, naming the file and what to do
+    // about it ("run 'quorvane-cli repair'"), for the window and the tool alike; any other error,
+    // and one that says so already, is returned as it is.
+    static QString withDamageAdvice(const QString& folder, const QString& message);
 
     // Creates Pellora.db with the empty table from the shipped schema, freeing deleted space at
     // every commit (TableSetup::create adds the empty check history). The file is readable and writable by its owner only
@@ -31,13 +38,27 @@ public:
     // behind when it fails.
     static void create(const QString& folder);
 
+    // What a repair did to the file.
+    struct RepairResult {
+        // Where the file as it was before the repair was copied, before anything was written.
+        QString backup;
+        // What the repair changed, in the order it did it ("every index of table Pellora
+        // rebuilt"); never empty once the repair has written.
+        QStringList changes;
+    };
+
     // Checks the whole file, then rebuilds every index of the table, even when they agree with
     // the records (and every index of the file, the check history's too, when some disagree).
-    // Damage other than index entries that disagree with the records raises an error before
-    // anything is written; index damage that the rebuild does not mend raises one after it.
-    // When the damage is so bad that the check itself cannot read an index, the indexes are
-    // made again from their definitions, once every record of every table has been read whole.
-    static void repair(const QString& folder);
+    // Before the first write the file is copied aside, beside itself (see RepairResult). Damage
+    // other than index entries that disagree with the records raises an error before anything
+    // is written, naming the table it is in; index damage that the rebuild does not mend raises
+    // one after it, saying what was changed and where the copy is (repairedButDamaged). When the
+    // damage is so bad that the check itself cannot read an index, the indexes are made again
+    // from their definitions, once every record of every table has been read whole. A file that
+    // holds no table Pellora (empty, or the table dropped) raises missingTable.
+    static RepairResult repair(const QString& folder);
+    // Whether an error of repair() came after it had written to the file.
+    static bool repairedButDamaged(const QString& message);
 
     // Stores the records in name order inside the table itself: in one transaction under
     // SQLite's own locks, they are copied sorted to a temporary table, the table is emptied and
@@ -60,8 +81,9 @@ private:
     static void createPrivateFile(const QString& file);
     // The repair's check; the indexes are rebuilt when they disagree with the records, and
     // also when they agree if rebuildIndexes is set.
-    static void checkAndMend(const QString& folder, bool rebuildIndexes);
-    static void remakeIndexes(const QString& folder);
+    static void checkAndMend(const QString& folder, bool rebuildIndexes,
+                             RepairResult* repair = nullptr);
+    static void remakeIndexes(const QString& folder, RepairResult& repair);
 };
 
 } // namespace Quorvane

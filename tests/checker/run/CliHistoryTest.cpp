@@ -257,7 +257,9 @@ TEST_F(CliHistory, ReportPutsTheNewlyLostFirstAndCountsTheLastChecks)
     EXPECT_TRUE(unwritable.err.contains("Cannot create file")) << unwritable.err.toStdString();
 }
 
-TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidAndTheCheckGoesOnAsBefore)
+// A check whose history is not kept has not done its work: every verdict is still given and
+// stamped, and the exit status is 2, not that of the verdicts.
+TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidTheCheckGoesOnAndExitsTwo)
 {
     check();
     // Another program's trigger refuses every new check.
@@ -265,7 +267,7 @@ TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidAndTheCheckGoesOnAsBefore)
                    u"CREATE TRIGGER refuse BEFORE INSERT ON PartnerHistory "
                    u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
     const CliRun refused = check();
-    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.jsonLines().size(), 3);
     EXPECT_TRUE(
             refused.err.contains("quorvane-cli: the check history was not kept: history refused"))

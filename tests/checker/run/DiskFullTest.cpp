@@ -120,3 +120,39 @@ TEST(DiskFull, EveryPrintedVerdictIsSavedAndTheFullDiskIsNamed)
     // The disk did fill up during a run: the cases above met the fault, not a roomy disk.
     EXPECT_GT(filledUp, 0);
 }
+
+// A disk full to its last byte, where not even the lock file of a check fits beside the table:
+// a read-only check keeps its claim in the runtime folder and checks every partner.
+TEST(DiskFull, AReadOnlyCheckOnADiskWithNoRoomLeftChecksEveryPartner)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(
+            LoopbackHttpServer::page("<html><body>Partner of <a href=\"http://me.localhost/\">Me "
+                                     "Example</a></body></html>"));
+    TestFolder mountPoint;
+    SmallDisk disk(mountPoint.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs here (needs root)";
+    mountPoint.createTable();
+    for (int n = 0; n < 5; ++n)
+        TableSql::addPartner(mountPoint.path(), u"partner %1"_s.arg(n),
+                             QString::fromUtf8(server.partnerField("/p")), u"Me Example"_s);
+    ASSERT_TRUE(disk.leaveFree(0));
+    // The last blocks go to small files, until none more can be made.
+    for (int n = 0; n < 4096; ++n) {
+        QFile crumb(mountPoint.filePath(u"crumb%1"_s.arg(n)));
+        if (!crumb.open(QIODevice::WriteOnly) || crumb.write("x") != 1 || !crumb.flush())
+            break;
+    }
+    QFile probe(mountPoint.filePath(u"Pellora.db.check-lock"_s));
+    const bool roomLeft
+            = probe.open(QIODevice::WriteOnly) && probe.write("1\n") == 2 && probe.flush();
+    probe.remove();
+    if (roomLeft)
+        GTEST_SKIP() << "the disk still takes a small file";
+
+    const CliRun run = CliRun::in(mountPoint.path(),
+                                  {u"check"_s, u"--read-only"_s, u"--format"_s, u"json"_s});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.jsonLines().size(), 5) << run.err.toStdString();
+}

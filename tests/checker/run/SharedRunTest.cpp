@@ -70,8 +70,9 @@ public:
 
 // A window starting on the same table renumbers every record (several times here, with a new
 // partner sorting first each time), and a second tool stamps the same partners, all while a
-// check run waits for slow pages. Every verdict names the partner whose address it checked,
-// every partner gets exactly one, and neither run ends early.
+// check run waits for slow pages (the second tool's check waits for the first to end). Every
+// verdict names the partner whose address it checked, every partner gets exactly one, and
+// neither run ends early.
 TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
 {
     LoopbackHttpServer::Reply slow = LoopbackHttpServer::page(kLinkPage);
@@ -105,10 +106,21 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
     secondRun.join();
     ASSERT_GT(starts, 2);
 
+    // One check of the table at a time: the one that came second waited for the other, saying
+    // so, and said nothing else.
+    int waited = 0;
     for (const CliRun* run : {&first, &second}) {
         SCOPED_TRACE(run == &first ? "first run" : "second run");
         EXPECT_EQ(run->exitCode, 0) << run->err.toStdString();
-        EXPECT_TRUE(run->err.isEmpty()) << run->err.toStdString();
+        QByteArrayList said = run->err.split('\n');
+        said.removeAll(QByteArray());
+        if (!said.isEmpty()) {
+            ++waited;
+            ASSERT_EQ(said.size(), 2) << run->err.toStdString();
+            EXPECT_TRUE(said[0].startsWith("quorvane-cli: another check of ")) << said[0].data();
+            EXPECT_TRUE(said[1].startsWith("quorvane-cli: the other check has ended after "))
+                    << said[1].data();
+        }
         QStringList checked;
         for (const QJsonObject& line : run->jsonLines()) {
             const QString name = line[u"name"_s].toString();
@@ -119,6 +131,7 @@ TEST_F(SharedRun, TwoRunsAndMaintenanceOnOneTableKeepEveryVerdictWithItsPartner)
         }
         EXPECT_EQ(checked, partners);
     }
+    EXPECT_LE(waited, 1);
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     for (const QString& name : partners) {
         EXPECT_EQ(TableSql::column(folder.path(), u"SELECT LastFound FROM Pellora WHERE Name = ?"_s,

@@ -479,3 +479,42 @@ TEST(CheckHistory, AHistoryKeptBeforeTradesGainsTheirColumns)
     EXPECT_TRUE(kept[0].balance.isEmpty());
     EXPECT_EQ(kept[1].balance, u"only_theirs"_s);
 }
+
+// A run at the real date, then one with the clock a day back: the loss is never dated before
+// the find it follows, the partner is missing since the loss's check, and every listing gives
+// the checks in the order they were made.
+TEST(CheckHistory, ACheckUnderAClockSetBackKeepsTheOrderOfTheChecksAndNeverGoesBack)
+{
+    TestFolder folder;
+    folder.createTable();
+    HistoryEntry found = check(u"p"_s, 3, 1);
+    found.checked = found.checked.addSecs(-5 * 3600); // 01:00 on the 4th
+    HistoryEntry lost = check(u"p"_s, 2, 0);          // the clock says the 3rd
+    {
+        CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+        history.record({found});
+    }
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    EXPECT_EQ(history.latestCheck(), found.checked);
+    const QList<CheckHistory::Step> steps = history.record({lost});
+    ASSERT_EQ(steps.size(), 1);
+    EXPECT_TRUE(steps.first().newlyLost());
+    EXPECT_EQ(steps.first().after.since, found.checked);
+    EXPECT_EQ(history.standing(u"p"_s).since, found.checked);
+
+    const QList<HistoryEntry> recent = history.recent(u"p"_s, 10);
+    ASSERT_EQ(recent.size(), 2);
+    EXPECT_EQ(recent[0].found, std::optional<bool>(true));
+    EXPECT_EQ(recent[1].found, std::optional<bool>(false));
+    EXPECT_GE(recent[1].checked, recent[0].checked);
+    QList<std::optional<bool>> visited;
+    history.visit({}, {}, [&](const HistoryEntry& entry) {
+        visited.append(entry.found);
+        return true;
+    });
+    EXPECT_EQ(visited, QList<std::optional<bool>>({true, false}));
+    EXPECT_TRUE(history.summary(u"p"_s, 10)
+                        .contains(u"missing since "_s
+                                  + found.checked.toLocalTime().date().toString(Qt::ISODate)))
+            << history.summary(u"p"_s, 10).toStdString();
+}

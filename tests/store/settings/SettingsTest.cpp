@@ -214,3 +214,39 @@ TEST(SettingsTest, RefusesToSaveSettingsWithAFault)
 }
 
 } // namespace
+
+// Bytes that are no settings file (a file overwritten by something else, random bytes, a line
+// of prose) are refused naming the file, not read as whatever keys QSettings would make of them.
+TEST(SettingsTest, AFileThatIsNoSettingsFileIsRefusedNamingIt)
+{
+    QByteArray random;
+    quint32 state = 20270104;
+    for (int i = 0; i < 4096; ++i) {
+        state = state * 1664525u + 1013904223u;
+        random.append(char(state >> 24));
+    }
+    const struct {
+        const char* label;
+        QByteArray bytes;
+        const char* problem;
+    } cases[] = {
+            {"random bytes", random, "it is no settings file"},
+            {"UTF-8 with a NUL", QByteArray("[client]\nuser_agent=a") + '\0' + "b\n",
+             "the file holds NUL bytes"},
+            {"Latin-1", "[client]\nuser_agent=caf\xe9\n", "the file is not UTF-8 text"},
+            {"prose", "[client]\nper_host=4\nthis line is no setting\n",
+             "line 3 is neither a [section] nor a key=value line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TestFolder folder;
+        folder.writeFile(u"quorvane.ini"_s, c.bytes);
+        try {
+            Settings::load(folder.path());
+            ADD_FAILURE() << "no error";
+        } catch (const QvError& error) {
+            EXPECT_TRUE(error.message().contains(u"quorvane.ini: "_s)) << error.what();
+            EXPECT_TRUE(error.message().contains(QString::fromUtf8(c.problem))) << error.what();
+        }
+    }
+}

@@ -3,6 +3,7 @@
 #include "support/TestFolder.h"
 #include "text/QvError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -84,4 +85,51 @@ TEST(LineList, UnwritableTargetRaisesCannotCreateAndKeepsTheOldFile)
     ASSERT_TRUE(QDir(folder.path()).mkdir(u"long.txt"_s));
     EXPECT_THROW(LineList::save(folder.filePath(u"long.txt"_s), {u"x"_s}), QvError);
     EXPECT_TRUE(QFileInfo(folder.filePath(u"long.txt"_s)).isDir());
+}
+
+// A default-text file of up to 16 MiB is read whole; one byte more (a sparse file of 100 MB
+// too) is refused with the file's name, having read no more than the bound, and is left as it
+// was. A text to be shown may also bound its lines: a one-line file of 1 MB is refused then.
+TEST(LineList, AFileBeyondTheBoundIsRefusedNamingItAndLeftAlone)
+{
+    TestFolder folder;
+    const QString file = folder.filePath(u"long.txt"_s);
+    const QString tooLarge = file
+            + u" holds more than 16 MiB, more than a default text may; it is neither shown nor "
+              u"used, and left as it is"_s;
+    const QString lineTooLong = file
+            + u" has a line of more than 65536 characters, more than can be shown; it is left as "
+              u"it is"_s;
+    const struct {
+        qint64 size;      // one line of 'x', the rest NUL bytes (which end the text)
+        qint64 firstLine; // of 'x'
+        qsizetype maxLine;
+        QString error; // empty when it loads
+    } cases[] = {
+            {LineList::kMaxFileBytes, 4096, -1, {}},
+            {LineList::kMaxFileBytes + 1, 4096, -1, tooLarge},
+            {100 * 1024 * 1024, 4096, -1, tooLarge},
+            {LineList::kMaxShownLine, LineList::kMaxShownLine, LineList::kMaxShownLine, {}},
+            {1024 * 1024, 1024 * 1024, LineList::kMaxShownLine, lineTooLong},
+            {1024 * 1024, 1024 * 1024, -1, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.size) + " bytes, line bound " + std::to_string(c.maxLine));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(QByteArray(c.firstLine, 'x')), c.firstLine);
+            ASSERT_TRUE(out.resize(c.size));
+        }
+        const QDateTime written = QFileInfo(file).lastModified();
+        try {
+            const QStringList lines = LineList::load(file, c.maxLine);
+            EXPECT_TRUE(c.error.isEmpty());
+            EXPECT_EQ(lines.value(0).size(), c.firstLine);
+        } catch (const QvError& error) {
+            EXPECT_EQ(error.message(), c.error);
+        }
+        EXPECT_EQ(QFileInfo(file).size(), c.size);
+        EXPECT_EQ(QFileInfo(file).lastModified(), written);
+    }
 }

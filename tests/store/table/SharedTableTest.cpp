@@ -300,3 +300,35 @@ TEST_F(SharedTable, AWalkShowsEveryRecordAsTheFileHasItWhenItsTurnComes)
     expected.removeOne(u"p017"_s);
     EXPECT_EQ(walked, expected);
 }
+
+// With the clock set back a day, a stamp would take LastFound back to a date earlier than the
+// one another run found the link on: it never does. A later date is written, and so is a date
+// over a field that holds no date; the record shown follows what was stored.
+TEST_F(SharedTable, AStampNeverMovesADateBack)
+{
+    addPartners({u"alpha"_s});
+    table.open();
+    const RecordIdentity alpha = table.currentIdentity();
+    const struct {
+        QVariant stored; // before the stamp
+        QDate stamped;
+        QString after;
+    } cases[] = {
+            {u"2027-01-04"_s, QDate(2027, 1, 3), u"2027-01-04"_s},
+            {u"2027-01-04"_s, QDate(2027, 1, 4), u"2027-01-04"_s},
+            {u"2027-01-04"_s, QDate(2027, 1, 5), u"2027-01-05"_s},
+            {u"not a date"_s, QDate(2027, 1, 3), u"2027-01-03"_s},
+            {QVariant(QMetaType(QMetaType::QString)), QDate(2027, 1, 3), u"2027-01-03"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.toString().toStdString() + " stamped "
+                     + c.stamped.toString(Qt::ISODate).toStdString());
+        TableSql::exec(folder.path(), u"UPDATE Pellora SET LastFound = ?"_s, {c.stored});
+        table.refresh();
+        QList<bool> found;
+        DateStamps(table, u"LastFound"_s).stamp(c.stamped, {alpha}, found);
+        EXPECT_EQ(found, QList<bool>({true}));
+        EXPECT_EQ(lastFound(u"alpha"_s), c.after);
+        EXPECT_EQ(field(u"LastFound"_s), c.after);
+    }
+}

@@ -2,6 +2,8 @@
 #include "checker/run/QVThreadUnit.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/table/PartnerTable.h"
+#include "store/table/RunLock.h"
+#include "store/table/TableFile.h"
 #include "support/FormFixture.h"
 #include "support/Immutable.h"
 #include "support/QtPrinters.h"
@@ -480,6 +482,30 @@ TEST_F(CheckRunWindow, AnErrorOutsideTheFetchEndsTheRunUnlockedAndIsShownOnce)
     EXPECT_FALSE(form->isRunActive());
     EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
     EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// Check All while another program checks the table (the daily timer's check, say) is refused at
+// once with a box naming the file and that program's process; nothing is fetched, every row
+// keeps its light and the window is usable again.
+TEST_F(CheckRunWindow, CheckAllBesideAnotherCheckOfTheTableIsRefusedNamingItsProcess)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    addChecked(u"a"_s, "/p", u"Acme"_s);
+    RunLock other(TableFile::path(folder.path()));
+    ASSERT_FALSE(other.tryTake());
+    start();
+    click(u"HTMLButton18"_s);
+    QV_TRY_VERIFY(!shown.isEmpty() && !form->isRunPending() && !form->isRunActive(), 30000);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(
+            shown.first().text.contains(u"Another check of "_s + TableFile::path(folder.path())))
+            << shown.first().text.toStdString();
+    EXPECT_TRUE(
+            shown.first().text.contains(u"(process %1)"_s.arg(QCoreApplication::applicationPid())))
+            << shown.first().text.toStdString();
+    EXPECT_EQ(server.requestCount(), 0);
+    EXPECT_TRUE(child<HtmlButton>(u"HTMLButton18"_s)->isEnabled());
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
