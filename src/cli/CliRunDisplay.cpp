@@ -50,6 +50,7 @@ void CliRunDisplay::waitedForOtherRun(std::chrono::milliseconds waited)
 
 void CliRunDisplay::clockEarlier(const QString& why)
 {
+    clearProgress();
     std::fprintf(err_, "quorvane-cli: warning: %s\n", visibleText(why).toUtf8().constData());
     std::fflush(err_);
 }

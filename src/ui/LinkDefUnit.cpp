@@ -126,7 +126,9 @@ std::optional<QStringList> TLinkDefForm::readDefault(const QString& fileName, QW
                                                      QString& failure)
 {
     try {
-        return LineList::load(fileName);
+        // The memo lays out every line it shows: a line of megabytes would hold the window.
+        return LineList::load(fileName,
+                              fileName == PartnerRules::kLongFile ? LineList::kMaxShownLine : -1);
     } catch (const std::exception& error) {
         if (failure.isEmpty())
             failure = QString::fromUtf8(error.what());

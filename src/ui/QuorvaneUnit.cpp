@@ -273,7 +273,8 @@ void TQuorvaneForm::FormActivate()
         followTableFile();
         lastFollowError.clear();
     } catch (const std::exception& error) {
-        const QString message = QString::fromUtf8(error.what());
+        const QString message = TableFile::withDamageAdvice(PelloraTable->folder(),
+                                                            QString::fromUtf8(error.what()));
         if (message == lastFollowError)
             return;
         lastFollowError = message;
@@ -304,9 +305,12 @@ void TQuorvaneForm::OpenPartnerTable()
     tableFileWatch.forget();
     enableTableControls(false);
     const QString file = TableFile::path(PelloraTable->folder());
-    tableReadOnly = TableOpening::open(*PelloraTable, file);
+    QString damage;
+    tableReadOnly = TableOpening::open(*PelloraTable, file, damage);
     tableFileWatch.remember(file);
     enableTableControls(true);
+    if (!damage.isEmpty())
+        Dialogs::ask(this, u"Quorvane"_s, damage, QMessageBox::Ok, QMessageBox::Warning);
     if (tableReadOnly)
         Dialogs::ask(this, u"Quorvane"_s, TableOpening::readOnlyNotice(file), QMessageBox::Ok,
                      QMessageBox::Warning);

@@ -2,6 +2,7 @@
 
 #include "store/history/TableSetup.h"
 #include "store/table/PartnerTable.h"
+#include "store/table/TableFile.h"
 #include "text/QvError.h"
 
 #include <QDir>
@@ -13,20 +14,25 @@ using namespace Qt::StringLiterals;
 
 namespace TableOpening {
 
-bool open(PartnerTable& table, const QString& file)
+bool open(PartnerTable& table, const QString& file, QString& damage)
 {
     try {
         const bool readOnly = QFileInfo::exists(file)
                 && (!QFileInfo(file).isWritable()
                     || !QFileInfo(QFileInfo(file).absolutePath()).isWritable());
-        if (!readOnly)
-            TableSetup::maintain(table.folder());
+        if (!readOnly) {
+            const QString failure = TableSetup::maintain(table.folder());
+            if (TableFile::isDamage(failure))
+                damage = TableFile::withDamageAdvice(table.folder(), failure);
+        }
         table.setReadOnly(readOnly);
         table.open();
         return readOnly;
     } catch (const QvError& error) {
+        // A damaged file is named, with what to do about it.
         if (QFileInfo::exists(file))
-            throw;
+            throw QvError(
+                    TableFile::withDamageAdvice(table.folder(), QString::fromUtf8(error.what())));
         // Started in a folder without a table (from a terminal, most often): say where the
         // table is kept and how to make one here.
         throw QvError(QString::fromUtf8(error.what())

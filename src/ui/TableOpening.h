@@ -13,7 +13,9 @@ class PartnerTable;
 namespace TableOpening {
 
 // Opens the table from its file; true when it was opened for reading only. Raises QvError.
-bool open(PartnerTable& table, const QString& file);
+// damage is set to what the start-up maintenance found damaged in the file, named with what to
+// do about it, or left empty: the table is opened all the same, for what can still be read.
+bool open(PartnerTable& table, const QString& file, QString& damage);
 
 // What the window says once about a table opened for reading only.
 QString readOnlyNotice(const QString& file);

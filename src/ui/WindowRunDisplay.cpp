@@ -159,6 +159,12 @@ void WindowRunDisplay::warnLater(const QString& message)
             Qt::QueuedConnection);
 }
 
+// Said once the window is usable again: the dates of this run were kept from going back.
+void WindowRunDisplay::clockEarlier(const QString& why)
+{
+    warnLater(why);
+}
+
 // Collected while the run reads the partners and said once at its end, in one box.
 void WindowRunDisplay::minimumIsAddress(const QString& name, const QString& shortCheck)
 {

@@ -66,6 +66,7 @@ public:
     void unlock() override;
     void reportError(const QString& message) override;
     void minimumIsAddress(const QString& name, const QString& shortCheck) override;
+    void clockEarlier(const QString& why) override;
 
 private:
     // A message box shown once the run's step has returned, so that the run is not held up.

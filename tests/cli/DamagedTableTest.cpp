@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -134,7 +136,17 @@ TEST_F(DamagedTable, RepairRebuildsADamagedIndexAndTheCheckCoversEveryPartnerAga
 
     const CliRun repair = CliRun::in(damaged.path(), {u"repair"_s});
     ASSERT_EQ(repair.exitCode, 0) << repair.err.toStdString();
-    EXPECT_TRUE(repair.out.contains("every index rebuilt")) << repair.out.toStdString();
+    // It says truly what it changed, and where the file as it was is kept.
+    EXPECT_TRUE(repair.out.contains("made anew from their definitions"))
+            << repair.out.toStdString();
+    const qsizetype kept = repair.out.indexOf("; the file as it was before the repair is kept at ");
+    ASSERT_GE(kept, 0) << repair.out.toStdString();
+    const QString backup = QString::fromUtf8(
+            repair.out
+                    .mid(kept
+                         + qsizetype(strlen("; the file as it was before the repair is kept at ")))
+                    .trimmed());
+    EXPECT_TRUE(QFileInfo(backup).isFile()) << backup.toStdString();
     const CliRun after = CliRun::in(damaged.path(), {u"check"_s, u"--format"_s, u"json"_s});
     EXPECT_EQ(after.exitCode, 0) << after.err.toStdString();
     EXPECT_EQ(after.jsonLines().size(), kPartners);

@@ -1,4 +1,5 @@
 #include "store/table/PartnerTable.h"
+#include "store/table/TableFile.h"
 #include "support/FormFixture.h"
 #include "support/Immutable.h"
 #include "support/QtPrinters.h"
@@ -12,6 +13,7 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/RecordNavigator.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -461,4 +463,36 @@ TEST_F(MainWindow, ARunClearsEveryRowsReasonOfTheRunBefore)
     EXPECT_EQ(list()->imageIndex(1), 6);
     EXPECT_FALSE(list()->item(1)->toolTip().isEmpty());
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// A table whose records are damaged is said at start, naming the file and what to do, as the
+// tool says it, instead of failing later at a check.
+TEST_F(MainWindow, ADamagedTableIsSaidAtStartNamingTheFileAndTheRepair)
+{
+    for (int n = 0; n < 40; ++n)
+        addPartner(u"partner %1"_s.arg(n, 2, 10, QChar(u'0')));
+    const qint64 root = TableSql::column(folder.path(),
+                                         u"SELECT rootpage FROM sqlite_master WHERE name = ?"_s,
+                                         {u"Pellora"_s})
+                                .value(0)
+                                .toLongLong();
+    ASSERT_GT(root, 0);
+    const qint64 pageSize
+            = TableSql::column(folder.path(), u"PRAGMA page_size"_s).value(0).toLongLong();
+    QFile file(TableFile::path(folder.path()));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    for (qint64 at = (root - 1) * pageSize + 100; at < root * pageSize; ++at)
+        bytes[at] = char(0xA5 ^ (at & 0x0F));
+    ASSERT_TRUE(file.seek(0));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+    file.close();
+
+    start();
+
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_TRUE(shown.first().text.contains(TableFile::path(folder.path())))
+            << shown.first().text.toStdString();
+    EXPECT_TRUE(shown.first().text.contains(u"quorvane-cli repair"_s))
+            << shown.first().text.toStdString();
 }

@@ -21,8 +21,9 @@ RepairCommand::RepairCommand()
 int RepairCommand::execute(const Invocation& call)
 {
     const QString& folder = call.folder();
+    TableFile::RepairResult result;
     try {
-        TableFile::repair(folder);
+        result = TableFile::repair(folder);
     } catch (const std::exception& error) {
         const QString message = QString::fromUtf8(error.what()).trimmed();
         if (!TableFile::isDamage(message))
@@ -31,8 +32,14 @@ int RepairCommand::execute(const Invocation& call)
                 u"%1 is damaged beyond its indexes (%2); nothing was changed: "
                 u"restore it from a backup"_s.arg(TableFile::path(folder), message));
     }
-    call.streams().print(
-            (u"Repaired %1: every index rebuilt\n"_s.arg(TableFile::path(folder))).toUtf8());
+    // What was changed, and where the file as it was is kept: the damaged original is never
+    // lost to the repair.
+    const QString changes
+            = result.changes.isEmpty() ? u"every index rebuilt"_s : result.changes.join(u"; "_s);
+    QString said = u"Repaired %1: %2"_s.arg(TableFile::path(folder), changes);
+    if (!result.backup.isEmpty())
+        said += u"; the file as it was before the repair is kept at %1"_s.arg(result.backup);
+    call.streams().print((said + u'\n').toUtf8());
     return Success;
 }
 

@@ -21,16 +21,18 @@ void TableSetup::create(const QString& folder)
     }
 }
 
-void TableSetup::maintain(const QString& folder)
+QString TableSetup::maintain(const QString& folder)
 {
-    if (!TableFile::maintain(folder))
-        return;
+    QString failure;
+    if (!TableFile::maintain(folder, &failure))
+        return failure;
     try {
         SqlConnection connection(TableFile::existingPath(folder));
         CheckHistory::prepare(connection);
     } catch (const std::exception& error) {
         TableFile::logMaintenanceFailure(folder, error);
     }
+    return {};
 }
 
 } // namespace Quorvane

@@ -15,8 +15,9 @@ public:
 
     // The start-up maintenance: TableFile::maintain, then, when it went through, the check
     // history's tables made where they are missing (a table file from before they existed).
-    // Best effort, as TableFile::maintain: any error is logged as a warning and dropped.
-    static void maintain(const QString& folder);
+    // Best effort, as TableFile::maintain: any error is logged as a warning and dropped; what
+    // stopped the table's part is returned (empty when nothing did), for a caller that says it.
+    static QString maintain(const QString& folder);
 };
 
 } // namespace Quorvane

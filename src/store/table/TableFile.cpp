@@ -216,8 +216,10 @@ QString TableFile::withDamageAdvice(const QString& folder, const QString& messag
     const QString advice = u"run 'quorvane-cli repair'"_s;
     if (!isDamage(message) || message.contains(advice))
         return message;
+    // The whole path: a window started from the desktop has no folder the user typed.
     return u"%1 is damaged (%2): %3 to rebuild what can be rebuilt"_s.arg(
-            QDir::toNativeSeparators(path(folder)), message.trimmed(), advice);
+            QDir::toNativeSeparators(QFileInfo(path(folder)).absoluteFilePath()), message.trimmed(),
+            advice);
 }
 
 bool TableFile::repairedButDamaged(const QString& message)
@@ -372,7 +374,7 @@ void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes, RepairR
     }
 }
 
-bool TableFile::maintain(const QString& folder)
+bool TableFile::maintain(const QString& folder, QString* failure)
 {
     try {
         // Unless the check finds damage, every index is rebuilt at every start: by the optimize,
@@ -388,6 +390,8 @@ bool TableFile::maintain(const QString& folder)
         return true;
     } catch (const std::exception& error) {
         logMaintenanceFailure(folder, error);
+        if (failure)
+            *failure = QString::fromUtf8(error.what());
         return false;
     }
 }

@@ -73,7 +73,8 @@ public:
     // the optimize fails the indexes are rebuilt on their own. Damage that the check finds skips
     // the rest. Any error is logged as a warning in quorvane.maintenance and dropped; returns
     // whether all of it went through (TableSetup::maintain goes on to the check history then).
-    static bool maintain(const QString& folder);
+    // failure, when given, is set to why it did not (empty when it did).
+    static bool maintain(const QString& folder, QString* failure = nullptr);
     // The warning of a maintenance step that failed, in quorvane.maintenance.
     static void logMaintenanceFailure(const QString& folder, const std::exception& error);
 
