@@ -151,7 +151,9 @@ TEST_F(ListTest, JsonGivesEveryFieldInNameOrder)
     EXPECT_EQ(names, (QStringList{u"Apple"_s, u"banana"_s, u"mango"_s, u"Ärger"_s}));
 
     const QJsonObject mango = partners.at(2).toObject();
-    EXPECT_EQ(mango.size(), 10);
+    // The ten fields, and the partner's record from the history: never checked here.
+    EXPECT_EQ(mango.size(), 11);
+    EXPECT_EQ(mango.value(u"record"_s).toObject().value(u"losses"_s).toInt(-1), 0);
     EXPECT_EQ(mango.value(u"URL"_s).toString(), u"mango.example/links"_s);
     EXPECT_EQ(mango.value(u"ShortCheck"_s).toString(), u"Mango & Co"_s);
     EXPECT_EQ(mango.value(u"LongCheck"_s).toString(), u"<a href=\"x\">\r\nM\r\n</a>\r\n"_s);

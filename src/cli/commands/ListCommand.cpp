@@ -5,8 +5,14 @@
 #include "cli/ToolStreams.h"
 #include "cli/commands/Invocation.h"
 #include "store/csv/PartnerCsv.h"
+#include "store/history/CheckHistory.h"
+#include "store/history/PartnerEvents.h"
+#include "store/history/PartnerRecord.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRows.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableFile.h"
+#include "text/Today.h"
 #include "text/VisibleText.h"
 
 #include <QJsonDocument>
@@ -75,11 +81,19 @@ void ListCommand::listTable(const Invocation& call, bool json)
             lastFoundField = i;
     }
     int listed = 0;
+    // JSON gives each partner's record from the history too, read in one walk beforehand.
+    const QHash<PartnerKey, PartnerRecord> records
+            = json ? recordsOf(call.folder()) : QHash<PartnerKey, PartnerRecord>();
+    PartnerKey previous{{}, -1};
     if (json)
         StreamWrite::write(out, "[\n");
     while (rows.next()) {
         if (json) {
-            StreamWrite::write(out, (listed > 0 ? ",\n" : "") + jsonObject(rows));
+            // Partners of one name follow each other in name order, each its own twin.
+            const QString name = rows.text(nameField);
+            previous = {name, name == previous.name ? previous.twin + 1 : 0};
+            StreamWrite::write(
+                    out, (listed > 0 ? ",\n" : "") + jsonObject(rows, records.value(previous)));
         } else {
             QStringList columns;
             for (int field : {nameField, urlField, lastFoundField}) {
@@ -97,13 +111,22 @@ void ListCommand::listTable(const Invocation& call, bool json)
         call.streams().fail(noPartnersYet(call.folder()));
 }
 
-QByteArray ListCommand::jsonObject(const PartnerRows& rows)
+QHash<PartnerKey, PartnerRecord> ListCommand::recordsOf(const QString& folder)
+{
+    CheckHistory history(folder, CheckHistory::Mode::Read);
+    SqlConnection connection(TableFile::existingPath(folder));
+    PartnerEvents events(connection);
+    return PartnerRecord::all(history, events, Today::now());
+}
+
+QByteArray ListCommand::jsonObject(const PartnerRows& rows, const PartnerRecord& record)
 {
     // As an element of an indented array: every line of the indented object four blanks in, the
     // last one without its line end.
     QJsonObject partner;
     for (int i = 0; i < rows.fields().size(); ++i)
         partner.insert(rows.fields().at(i).name, rows.text(i));
+    partner.insert(u"record"_s, record.toJson());
     QByteArray object = QJsonDocument(partner).toJson(QJsonDocument::Indented);
     object.chop(1);
     return "    " + object.replace("\n", "\n    ");

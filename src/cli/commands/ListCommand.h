@@ -1,6 +1,9 @@
 #pragma once
 
 #include "cli/commands/Command.h"
+#include "store/history/PartnerRecord.h"
+
+#include <QHash>
 
 namespace Quorvane {
 
@@ -17,8 +20,11 @@ public:
 private:
     static void listCsv(const Invocation& call);
     static void listTable(const Invocation& call, bool json);
-    // The current record as an element of the JSON listing's indented array.
-    static QByteArray jsonObject(const PartnerRows& rows);
+    // Every partner's record from the check history (see PartnerRecord).
+    static QHash<PartnerKey, PartnerRecord> recordsOf(const QString& folder);
+    // The current record as an element of the JSON listing's indented array, with the
+    // partner's record from the history.
+    static QByteArray jsonObject(const PartnerRows& rows, const PartnerRecord& record);
 };
 
 } // namespace Quorvane
