@@ -4,6 +4,7 @@
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
+#include "checker/page/ReadingLimit.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -42,7 +43,8 @@ void CheckRun::execute()
         ConcurrentFetcher fetcher(jobs_, limits_);
         fetcher_ = &fetcher;
         caches_.begin(fetcher);
-        JudgePool pool(judgeThreads_);
+        // A page's judgement may take as long as its fetch may.
+        JudgePool pool(judgeThreads_, limits_.totalTimeout);
         checkPartners(fetcher, pool);
         // The partners taken up are all judged before the run ends, unless an abort has waited
         // kAbortGrace for them.
@@ -420,7 +422,23 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
         verdict.error = kShortPageReason.toString();
         return verdict;
     }
+    try {
+        readPage(partner, page, verdict);
+    } catch (const PageTooCostly& stopped) {
+        // Read past the partner's time limit: a page that could not be read, never a loss.
+        verdict.code = StatusCode::MinimumMissing;
+        verdict.error = QString::fromUtf8(stopped.what());
+        verdict.shortFound = verdict.longFound = verdict.stamp = false;
+        verdict.link = LinkReport();
+    }
+    return verdict;
+}
+
+void CheckRun::readPage(const PartnerToCheck& partner, const FetchResult& page,
+                        PartnerVerdict& verdict)
+{
     const QByteArray text = PageCharset::toUtf8(page.body, page.contentType);
+    ReadingLimit::check();
     const MatchResult match = MatchEvaluation::evaluate(text, partner.shortCheck, partner.longCheck,
                                                         partner.crunch);
     verdict.code = match.statusCode;
@@ -429,11 +447,11 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
     verdict.stamp = Status::info(verdict.code).stampsLastFound;
     const QStringList sites = counterpartSites(partner);
     if (!sites.isEmpty()) {
+        ReadingLimit::check();
         const QByteArray address = page.address.isEmpty() ? verdict.address : page.address;
         verdict.link
                 = PageLinks::report(text, QUrl(QString::fromUtf8(address)), sites, page.robotsTag);
     }
-    return verdict;
 }
 
 QStringList CheckRun::counterpartSites(const PartnerToCheck& partner)

@@ -55,12 +55,16 @@ public:
     // The verdict on a partner from its fetched page (or the fetch's failure).
     // The page is read in the charset it declares; the link report is made when the partner
     // has counterpart sites to look for.
+    // A reading stopped by its limit (ReadingLimit) gives a failed check saying so.
     static PartnerVerdict judge(const PartnerToCheck& partner, const FetchResult& page);
     // The hosts the partner's preferred code links to, else those of the default preferred
     // code, and the extra ones.
     static QStringList counterpartSites(const PartnerToCheck& partner);
 
 private:
+    static void readPage(const PartnerToCheck& partner, const FetchResult& page,
+                         PartnerVerdict& verdict);
+
     struct Ahead {
         QString url;
         std::optional<ConcurrentFetcher::Ticket> ticket; // empty until a slot was free for it

@@ -1,3 +1,4 @@
+#include "checker/page/ReadingLimit.h"
 #include "checker/run/CheckRun.h"
 #include "checker/run/JudgePool.h"
 #include "checker/run/TableRun.h"
@@ -233,4 +234,70 @@ TEST_F(JudgingRun, AnAbortLeavesALongJudgementBehindAndEndsTheRun)
     release->set_value();
     JudgePool::waitForLeftJudgements();
     EXPECT_TRUE(*bEnded);
+}
+
+namespace {
+
+// A page without the link whose characters all change length when folded for host names: its
+// pre-check reads it whole.
+PartnerToCheck ligaturePartner()
+{
+    PartnerToCheck partner;
+    partner.name = u"ligatures"_s;
+    partner.url = u"partner.localhost/page.html"_s;
+    partner.shortCheck = u"Me Example"_s;
+    partner.longCheck = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
+    return partner;
+}
+
+const FetchResult kLigaturePage
+        = FetchResult::page("Me Example " + QByteArray("\xEF\xB7\xBA").repeated(20000), 200);
+
+} // namespace
+
+// A reading that outlives its time limit ends with a reason, as a page that could not be read:
+// never a loss, no stamp, no link report.
+TEST(JudgementLimits, AJudgementPastItsTimeLimitSaysThePageWasTooCostlyToRead)
+{
+    const PartnerToCheck partner = ligaturePartner();
+    JudgePool unhurried(1, 60s);
+    const PartnerVerdict read
+            = unhurried.submit([&] { return CheckRun::judge(partner, kLigaturePage); }).get();
+    EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_TRUE(read.link.made);
+    JudgePool hurried(1, 0ms);
+    const PartnerVerdict stopped
+            = hurried.submit([&] { return CheckRun::judge(partner, kLigaturePage); }).get();
+    EXPECT_EQ(stopped.error, u"page too costly to read"_s);
+    EXPECT_EQ(stopped.code, StatusCode::MinimumMissing);
+    EXPECT_FALSE(stopped.stamp);
+    EXPECT_FALSE(stopped.shortFound);
+    EXPECT_FALSE(stopped.link.made);
+}
+
+// A run that is aborted or stopped (the window closed) lets its pool go: a reading under way
+// then ends at its next look at the limit instead of holding a core.
+TEST(JudgementLimits, AReadingUnderWayWhenItsPoolGoesIsCalledOff)
+{
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto calledOff = std::make_shared<std::atomic<bool>>(false);
+    {
+        JudgePool pool(1, 1h);
+        pool.submit([started, calledOff] {
+            *started = true;
+            try {
+                for (int look = 0; look < 600000; ++look) { // bounded: ten minutes at most
+                    ReadingLimit::check();
+                    std::this_thread::sleep_for(1ms);
+                }
+            } catch (const PageTooCostly&) {
+                *calledOff = true;
+            }
+            return PartnerVerdict();
+        });
+        ASSERT_TRUE(waitUntil([&] { return started->load(); }));
+        EXPECT_FALSE(*calledOff);
+    }
+    EXPECT_TRUE(waitUntil([&] { return calledOff->load(); }));
+    JudgePool::waitForLeftJudgements();
 }
