@@ -73,6 +73,7 @@ struct ConcurrentFetcher::Private {
         QByteArray address;
         QByteArray host;
         bool fresh = false;
+        bool publicOnly = false;
         bool queued = false;        // starts once the tries under way leave room
         int tries = 0;              // tries started so far
         Clock::time_point deadline; // the end of the fetch's total time, set by its first try
@@ -96,7 +97,7 @@ struct ConcurrentFetcher::Private {
     void run();
     void wake();
     void rethrowFailure();
-    Ticket add(const QByteArray& address, Connection connection, bool queued);
+    Ticket add(const QByteArray& address, Connection connection, Reach reach, bool queued);
     void startDueTries();
     bool mayBegin(Ticket ticket, const Fetch& fetch, int triesUnderWay) const;
     int triesUnderWay() const;
@@ -203,18 +204,20 @@ bool ConcurrentFetcher::canStart(const QByteArray& address) const
             && d_->hostFree(host, Clock::now());
 }
 
-ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection)
+ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection,
+                                                   Reach reach)
 {
-    return d_->add(address, connection, false);
+    return d_->add(address, connection, reach, false);
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::queue(const QByteArray& address)
 {
-    return d_->add(address, Connection::MayReuse, true);
+    return d_->add(address, Connection::MayReuse, Reach::Anywhere, true);
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& address,
-                                                          Connection connection, bool queued)
+                                                          Connection connection, Reach reach,
+                                                          bool queued)
 {
     const QString fault = addressFault(address);
     const QByteArray host = fault.isEmpty() ? hostOf(address) : QByteArray();
@@ -229,6 +232,7 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& addr
     fetch->address = address;
     fetch->host = host;
     fetch->fresh = connection == Connection::Fresh;
+    fetch->publicOnly = reach == Reach::PublicOnly;
     fetch->queued = queued;
     fetch->due = Clock::now();
     ++perHost[fetch->host];
@@ -403,7 +407,8 @@ void ConcurrentFetcher::Private::beginTry(Ticket ticket, Fetch& fetch, Clock::ti
     try {
         const auto left = std::chrono::duration_cast<milliseconds>(fetch.deadline - now);
         fetch.request = std::make_unique<PageRequest>(
-                fetch.address, limits, PageRequest::Options{left, fetch.fresh, &budget});
+                fetch.address, limits,
+                PageRequest::Options{left, fetch.fresh, &budget, fetch.publicOnly});
         fetch.membership = addToMulti(multi.get(), fetch.request->handle());
     } catch (const std::exception& error) {
         fetch.membership.reset();

@@ -43,6 +43,12 @@ public:
         MayReuse,
         Fresh
     };
+    // Where a fetch may connect: anywhere, or only to public addresses, never to one on this
+    // machine or a private network (for an address a page chose; see PageRequest::Options).
+    enum class Reach {
+        Anywhere,
+        PublicOnly
+    };
 
     explicit ConcurrentFetcher(int maxInFlight, const FetchLimits& limits = FetchLimits());
     ~ConcurrentFetcher();
@@ -52,7 +58,8 @@ public:
     // Whether a fetch of this address may start now without passing any limit.
     bool canStart(const QByteArray& address) const;
     // Starts a fetch of the address; one that would pass a host's limit starts as soon as it may.
-    Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse);
+    Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse,
+                 Reach reach = Reach::Anywhere);
     // Queues a fetch of the address: its first try starts, in the order queued, once fewer than
     // maxInFlight tries are under way (or once it is waited for), and its total time counts
     // from then. The transfers' thread starts the queued fetches by itself, so pages asked for

@@ -6,7 +6,10 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace Quorvane {
 
@@ -69,6 +72,52 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     transfer.body.append(data, qsizetype(bytes));
     transfer.lastData = steady_clock::now();
     return bytes;
+}
+
+// Whether an IPv4 address (in host order) is public: not this host's (0/8, 127/8), not of a
+// private (10/8, 172.16/12, 192.168/16), shared (100.64/10) or link-local (169.254/16) network,
+// not multicast or reserved (224/3).
+bool isPublicV4(quint32 a)
+{
+    const auto in
+            = [a](quint32 net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+    return !(in(0x00000000, 8) || in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12)
+             || in(0xC0A80000, 16) || in(0x64400000, 10) || in(0xA9FE0000, 16)
+             || in(0xE0000000, 3));
+}
+
+// Whether an IPv6 address is public: not unspecified or loopback, not unique-local (fc00::/7),
+// link-local or site-local (fe80::/9), not multicast (ff00::/8); a mapped IPv4 one as that.
+bool isPublicV6(const in6_addr& address)
+{
+    const unsigned char* b = address.s6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&address) || IN6_IS_ADDR_V4COMPAT(&address))
+        return isPublicV4(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8
+                          | quint32(b[15]));
+    return !(IN6_IS_ADDR_UNSPECIFIED(&address) || IN6_IS_ADDR_LOOPBACK(&address)
+             || (b[0] & 0xFE) == 0xFC || (b[0] == 0xFE && (b[1] & 0x80) == 0x80) || b[0] == 0xFF);
+}
+
+// Whether a connection to this address stays off this machine and off private networks.
+bool isPublic(const sockaddr& address)
+{
+    if (address.sa_family == AF_INET)
+        return isPublicV4(ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr));
+    if (address.sa_family == AF_INET6)
+        return isPublicV6(reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+    return false;
+}
+
+// Opens each connection's socket, unless the fetch may only reach public addresses and this one
+// is not.
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    PageRequest::Transfer& transfer = transferOf(user);
+    if (transfer.publicOnly && !isPublic(address->addr)) {
+        transfer.failure = u"not fetched: an address on this machine or a private network"_s;
+        return CURL_SOCKET_BAD;
+    }
+    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
 }
 
 // Called once a connection is ready, right before each request (the first and every redirect's)
@@ -437,6 +486,11 @@ void PageRequest::setOptions(const Options& options)
     setOption(handle, CURLOPT_NOPROGRESS, 0L);
     setOption(handle, CURLOPT_PREREQFUNCTION, noteRequestSent);
     setOption(handle, CURLOPT_PREREQDATA, transfer);
+    // Through a proxy the sockets go to the proxy, which makes the connections itself.
+    transfer_.publicOnly
+            = options.publicOnly && transfer_.limits.client.proxy == ClientSettings::Proxy::None;
+    setOption(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    setOption(handle, CURLOPT_OPENSOCKETDATA, transfer);
 }
 
 // What the user may change: user agent, extra headers, proxy and HTTP version. Every value has

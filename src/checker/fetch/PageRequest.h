@@ -51,6 +51,7 @@ public:
         BodyBudget* budget = nullptr;  // shared with the other transfers, or none
         bool mayPassBudget = false;    // the fetch that must go on whatever the others hold
         bool paused = false;           // waiting for room in the budget, not for the server
+        bool publicOnly = false;       // see Options
         // libcurl's own words on a failure, more precise than its code's ("SSL certificate
         // problem: certificate has expired").
         char errorDetail[CURL_ERROR_SIZE] = {};
@@ -61,6 +62,10 @@ public:
         std::chrono::milliseconds timeout{0}; // what is left of the fetch's total time
         bool freshConnection = false;         // open a new connection and close it after
         BodyBudget* budget = nullptr;         // what the body counts against, if anything
+        // Connect only to public addresses: a connection to this machine (loopback) or a private,
+        // shared or link-local network is refused, at every redirect too, whatever name led
+        // there. Without effect through a proxy, which makes the connections itself.
+        bool publicOnly = false;
     };
 
     // What one finished try gave.

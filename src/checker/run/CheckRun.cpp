@@ -451,7 +451,19 @@ void CheckRun::readPage(const PartnerToCheck& partner, const FetchResult& page,
         const QByteArray address = page.address.isEmpty() ? verdict.address : page.address;
         verdict.link
                 = PageLinks::report(text, QUrl(QString::fromUtf8(address)), sites, page.robotsTag);
+        if (verdict.link.count > 0)
+            verdict.sitesLookedFor = counterpartAddresses(partner);
     }
+}
+
+QList<QUrl> CheckRun::counterpartAddresses(const PartnerToCheck& partner)
+{
+    QList<QUrl> addresses = PageLinks::webLinks(partner.longCheck.toUtf8(), QUrl());
+    if (PageLinks::sitesIn(partner.longCheck).isEmpty())
+        addresses = PageLinks::webLinks(partner.defaultLongCheck.toUtf8(), QUrl());
+    for (const QString& extra : partner.extraSites)
+        addresses.append(QUrl(u"http://"_s + extra));
+    return addresses;
 }
 
 QStringList CheckRun::counterpartSites(const PartnerToCheck& partner)

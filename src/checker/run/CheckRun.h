@@ -60,6 +60,9 @@ public:
     // The hosts the partner's preferred code links to, else those of the default preferred
     // code, and the extra ones.
     static QStringList counterpartSites(const PartnerToCheck& partner);
+    // The addresses of those sites: the preferred code's links (else the default one's), with
+    // their schemes and ports, and the extra hosts at their default ports.
+    static QList<QUrl> counterpartAddresses(const PartnerToCheck& partner);
 
 private:
     static void readPage(const PartnerToCheck& partner, const FetchResult& page,

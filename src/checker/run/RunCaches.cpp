@@ -2,6 +2,7 @@
 
 #include "checker/fetch/PartnerAddress.h"
 #include "checker/page/PageLinks.h"
+#include "checker/run/LinkTargetRule.h"
 #include "store/history/TradeBalance.h"
 
 #include <QUrl>
@@ -92,9 +93,17 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
     if (!robots_.count(key))
         robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+    // The page chose the address: it is fetched only where a site looked for is, and never on
+    // this machine or a private network unless that site is there.
     const QString& target = verdict.link.target;
-    if (!target.isEmpty() && !targets_.count(target))
-        targets_[target].ticket = fetcher_->start(target.toUtf8());
+    if (target.isEmpty() || targets_.count(target)
+        || !LinkTargetRule::refusal(QUrl(target), verdict.sitesLookedFor).isEmpty())
+        return;
+    const auto reach = LinkTargetRule::mayReachPrivate(QUrl(target))
+            ? ConcurrentFetcher::Reach::Anywhere
+            : ConcurrentFetcher::Reach::PublicOnly;
+    targets_[target].ticket
+            = fetcher_->start(target.toUtf8(), ConcurrentFetcher::Connection::MayReuse, reach);
 }
 
 bool RunCaches::known(const PartnerVerdict& verdict)
@@ -187,6 +196,14 @@ void RunCaches::noteRobots(PartnerVerdict& verdict) const
 // Adds whether the link's target answers to a judged verdict, once it is known.
 void RunCaches::noteTarget(PartnerVerdict& verdict) const
 {
+    if (!hasLink(verdict) || verdict.link.target.isEmpty())
+        return;
+    if (const QString refusal
+        = LinkTargetRule::refusal(QUrl(verdict.link.target), verdict.sitesLookedFor);
+        !refusal.isEmpty()) {
+        verdict.link.targetUnknown = refusal;
+        return;
+    }
     const auto found = targets_.find(verdict.link.target);
     if (!hasLink(verdict) || found == targets_.end() || !found->second.known)
         return;

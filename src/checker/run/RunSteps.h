@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 namespace Quorvane {
@@ -48,8 +49,11 @@ struct PartnerVerdict {
     bool blocked = false;    // the server turned the check away as a robot's (see FetchResult)
     bool confirmed = false;  // a miss after a find, fetched once more and missed again
     RecordIdentity record;
-    bool stamp = false;     // a text was found: LastFound is to be stamped before it is shown
-    LinkReport link;        // made when the page was judged and there were sites to look for
+    bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
+    LinkReport link;    // made when the page was judged and there were sites to look for
+    // The addresses of the sites looked for (the links of the preferred code, the extra hosts):
+    // a link's target is fetched only where one of them is (LinkTargetRule).
+    QList<QUrl> sitesLookedFor;
     QByteArray pageAddress; // where the judged page came from, after redirects
     // When the user names links pages of their own: whether one links to the partner's site
     // ("followed", "nofollow", "none", "unknown") and how the trade stands (see TradeBalance).

@@ -279,3 +279,29 @@ TEST(ConcurrentFetcherTest, TimeInTheQueueIsNotTheFetchsTime)
     EXPECT_EQ(result.body, "<html>after the queue</html>");
     gate->open();
 }
+
+// A fetch of an address a page chose reaches only public addresses: one on this machine is
+// refused before a byte is sent, by name or by number, and says why; the same address fetched
+// for anything else is reached.
+TEST(ConcurrentFetcherTest, AFetchForPublicAddressesOnlyNeverReachesThisMachine)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page("<html>admin</html>"));
+    const QByteArray port = QByteArray::number(server.port());
+    ConcurrentFetcher fetcher(4);
+    for (const QByteArray& address :
+         {"http://127.0.0.1:" + port + "/admin/delete?id=1",
+          "http://me.localhost:" + port + "/admin/delete?id=1", "http://127.7.7.7:" + port + "/"}) {
+        const FetchResult refused
+                = fetcher.wait(fetcher.start(address, ConcurrentFetcher::Connection::MayReuse,
+                                             ConcurrentFetcher::Reach::PublicOnly));
+        EXPECT_FALSE(refused.ok) << address.constData();
+        EXPECT_EQ(refused.error, u"not fetched: an address on this machine or a private network")
+                << address.constData();
+        EXPECT_EQ(refused.tries, 1) << address.constData();
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+    const FetchResult reached = fetcher.wait(fetcher.start("http://127.0.0.1:" + port + "/"));
+    EXPECT_TRUE(reached.ok) << reached.error.toStdString();
+    EXPECT_EQ(server.requestCount(), 1);
+}

@@ -529,6 +529,44 @@ TEST_F(CliCheck, ALinksTargetIsFetchedOncePerRunAndADeadOneIsNamed)
             << output.constData();
 }
 
+// A partner's page steers no request of the checker's: a link to my site's host on another port
+// counts as a link to my site, but its target is not fetched, and that other port never sees a
+// request; the link on my site's own port is fetched as ever.
+TEST_F(CliCheck, ALinksTargetIsFetchedOnlyAtTheHostAndPortOfMySite)
+{
+    LoopbackHttpServer stranger;
+    stranger.serveByDefault(LoopbackHttpServer::page("<html><body>deleted</body></html>"));
+    const QByteArray mySite = "http://127.0.0.1:" + QByteArray::number(server.port());
+    const QByteArray strangerPort = QByteArray::number(stranger.port());
+    const auto linkingTo = [](const QByteArray& target) {
+        return LoopbackHttpServer::page("<html><body>Partner of <a href=\"" + target
+                                        + "\">Me Example</a></body></html>");
+    };
+    server.serve("/steering", linkingTo("http://127.0.0.1:" + strangerPort + "/admin/delete?id=1"));
+    server.serve("/honest", linkingTo(mySite + "/widgets"));
+    server.serve("/widgets", LoopbackHttpServer::page("<html><body>Widgets</body></html>"));
+    const QString myCode = u"<a href=\"%1/\">Me Example</a>"_s.arg(QString::fromUtf8(mySite));
+    add(u"a steering"_s, "/steering", u"Me Example"_s, myCode);
+    add(u"b honest"_s, "/honest", u"Me Example"_s, myCode);
+
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0) << errors.toStdString();
+    EXPECT_EQ(stranger.requestCount(), 0);
+    const QList<QJsonObject> lines = jsonLines();
+    ASSERT_EQ(lines.size(), 2) << output.constData();
+    const QJsonObject steering = lines[0][u"link"_s].toObject();
+    EXPECT_EQ(steering[u"count"_s].toInt(), 1);
+    EXPECT_TRUE(steering[u"target_dead"_s].isNull());
+    EXPECT_EQ(steering[u"target_unknown"_s].toString(),
+              u"not fetched: port %1 is not the site's"_s.arg(stranger.port()));
+    const QJsonObject honest = lines[1][u"link"_s].toObject();
+    EXPECT_TRUE(honest[u"target_unknown"_s].isNull());
+    EXPECT_TRUE(server.requests().end()
+                != std::find_if(server.requests().begin(), server.requests().end(),
+                                [](const QByteArray& request) {
+                                    return request.startsWith("GET /widgets ");
+                                }));
+}
+
 // A target that says nothing of the page (a server error, no answer) is named but does not make
 // the link worthless: my own server's bad minute is no fault of the partner's.
 TEST_F(CliCheck, ATargetThatCannotBeReadIsNamedWithoutFailingTheLink)
