@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstddef>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 
@@ -117,7 +119,51 @@ curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address)
         transfer.failure = u"not fetched: an address on this machine or a private network"_s;
         return CURL_SOCKET_BAD;
     }
-    return socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    const curl_socket_t opened
+            = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (opened != CURL_SOCKET_BAD) {
+        // From here the server owes the handshake: its silence counts.
+        transfer.connecting = true;
+        transfer.lastData = steady_clock::now();
+        transfer.watchedSocket = opened;
+        transfer.socketBytes = 0;
+    }
+    return opened;
+}
+
+// The bytes a TCP socket has received, as the system counts them; 0 when it cannot tell.
+quint64 bytesReceived(int socket)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0
+        || size < socklen_t(offsetof(tcp_info, tcpi_bytes_received)
+                            + sizeof info.tcpi_bytes_received))
+        return 0;
+    return info.tcpi_bytes_received;
+}
+
+// Any byte the connection received since the last look is data, even in the middle of a header
+// line or of the handshake.
+void noteBytesReceived(PageRequest::Transfer& transfer)
+{
+    curl_socket_t active = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(transfer.handle, CURLINFO_ACTIVESOCKET, &active) != CURLE_OK
+        || active == CURL_SOCKET_BAD)
+        active = transfer.watchedSocket;
+    if (active == CURL_SOCKET_BAD)
+        return;
+    const quint64 bytes = bytesReceived(active);
+    if (active != transfer.watchedSocket) {
+        // A connection kept from an earlier fetch: what it received before is not this answer.
+        transfer.watchedSocket = active;
+        transfer.socketBytes = bytes;
+        return;
+    }
+    if (bytes > transfer.socketBytes) {
+        transfer.socketBytes = bytes;
+        transfer.lastData = steady_clock::now();
+    }
 }
 
 // Called once a connection is ready, right before each request (the first and every redirect's)
@@ -190,7 +236,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
         // A redirect that is followed next waits for a connection of its own before its
         // request goes out; that wait is not the server's silence.
         if (transfer.redirectStatus && transfer.redirectLocation)
-            transfer.requestSent = false;
+            transfer.requestSent = transfer.connecting = false;
     } else if (line.size() > 9 && qstrnicmp(line.data(), "location:", 9) == 0) {
         transfer.redirectLocation = true;
     } else {
@@ -206,8 +252,10 @@ int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     PageRequest::Transfer& transfer = transferOf(user);
     // A transfer paused for the budget is not waiting for the server.
-    if (!transfer.requestSent || transfer.paused
-        || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
+    if ((!transfer.requestSent && !transfer.connecting) || transfer.paused)
+        return 0;
+    noteBytesReceived(transfer);
+    if (steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
         return 0;
     transfer.failure = u"timed out after %1 without data"_s.arg(
             durationText(transfer.limits.silenceTimeout));
@@ -426,6 +474,7 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits,
     , handle_(newEasyHandle())
 {
     transfer_.lastData = steady_clock::now();
+    transfer_.handle = handle_.get();
     transfer_.budget = options.budget;
     setOptions(options);
     // A user name or password written into the address is never sent: the request carries none.

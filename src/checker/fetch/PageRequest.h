@@ -32,11 +32,17 @@ public:
     struct Transfer {
         FetchLimits limits;
         QByteArray body;
-        std::chrono::steady_clock::time_point
-                lastData; // of the request, a header line or a body chunk
-        // Silence is only measured while a request is out: not while libcurl waits for a free
-        // connection, resolves a name, connects or shakes hands, which the total limit bounds.
+        CURL* handle = nullptr;
+        // Of the request, or of the last byte the connection received (a handshake's, a header's
+        // or the body's, counted by the system: libcurl tells of a head only a line at a time).
+        std::chrono::steady_clock::time_point lastData;
+        // Silence is measured while a connection is being made (from its socket's opening, the
+        // TLS handshake included) and while a request is out: not while libcurl waits for a
+        // free connection or resolves a name, which the total limit bounds.
+        bool connecting = false;
         bool requestSent = false;
+        int watchedSocket = -1;        // the socket whose received bytes are counted
+        quint64 socketBytes = 0;       // what it had received at the last look
         bool silent = false;           // given up because the server fell silent
         long status = 0;               // of the latest response's status line
         bool challenge = false;        // the latest response is marked as a bot challenge
