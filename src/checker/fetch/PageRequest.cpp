@@ -59,6 +59,15 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         transfer.errorBodyCut = true;
         return 0;
     }
+    if (transfer.firstBytes > 0 && transfer.body.size() + qint64(bytes) > transfer.firstBytes) {
+        // As much as is wanted; the transfer ends here.
+        const qint64 wanted = transfer.firstBytes - transfer.body.size();
+        if (transfer.budget)
+            transfer.budget->held += wanted;
+        transfer.body.append(data, qsizetype(wanted));
+        transfer.bodyCut = true;
+        return 0;
+    }
     if (transfer.body.size() + qint64(bytes) > transfer.limits.maxPageBytes) {
         transfer.failure = u"page too large"_s;
         return 0; // anything short of "bytes" makes libcurl stop with a write error
@@ -475,6 +484,7 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits,
 {
     transfer_.lastData = steady_clock::now();
     transfer_.handle = handle_.get();
+    transfer_.firstBytes = options.firstBytes;
     transfer_.budget = options.budget;
     setOptions(options);
     // A user name or password written into the address is never sent: the request carries none.
@@ -595,7 +605,7 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
     if (code == CURLE_OK && !transfer_.headersComplete)
         return {FetchResult::failed(u"response headers cut short"_s, status), true, std::nullopt};
     if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR
-        || (code == CURLE_WRITE_ERROR && transfer_.errorBodyCut)) {
+        || (code == CURLE_WRITE_ERROR && (transfer_.errorBodyCut || transfer_.bodyCut))) {
         const FetchResult result = answerResult(status);
         const bool again = !result.ok && isTransientStatus(status)
                 && !(result.blocked

@@ -23,7 +23,7 @@ public:
     // transfers add to it while they run, and their results give back when they are taken,
     // perhaps on another thread.
     struct BodyBudget {
-        qint64 limit = 0;
+        std::atomic<qint64> limit = 0; // the caller may change it while transfers run
         std::atomic<qint64> held = 0;
         bool hasRoomFor(qint64 bytes) const { return held + bytes <= limit; }
     };
@@ -48,6 +48,8 @@ public:
         bool challenge = false;        // the latest response is marked as a bot challenge
         QByteArray retryAfter;         // the latest response's Retry-After
         bool errorBodyCut = false;     // enough of an error answer's body was kept
+        qint64 firstBytes = 0;         // only this much of the body is wanted; 0: all of it
+        bool bodyCut = false;          // ... and it was read
         bool headersComplete = false;  // the latest response's header block has ended
         bool redirectStatus = false;   // the latest response has a status libcurl follows
         bool redirectLocation = false; // ... and a Location to follow
@@ -72,6 +74,10 @@ public:
         // shared or link-local network is refused, at every redirect too, whatever name led
         // there. Without effect through a proxy, which makes the connections itself.
         bool publicOnly = false;
+        // Read only the first bytes of the body, the rest left unread (robots.txt, whose readers
+        // need the first 500 KiB, and a link's target, of which only the answer counts); 0 for
+        // the whole body.
+        qint64 firstBytes = 0;
     };
 
     // What one finished try gave.

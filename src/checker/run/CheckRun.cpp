@@ -5,6 +5,7 @@
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
 #include "checker/page/ReadingLimit.h"
+#include "checker/run/JudgementMemory.h"
 
 #include <QScopeGuard>
 #include <QUrl>
@@ -115,7 +116,8 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
     }
     caches_.askForOwnPage(partner.myPage);
     FetchResult page = fetch(fetcher, partner);
-    const qint64 pageBytes = page.body.size();
+    // What the judgement holds at its peak, counted against the run's memory (JudgementMemory).
+    const qint64 pageBytes = JudgementMemory::of(page.body.size());
     waitForJudgementRoom(fetcher, pageBytes);
     // Counted until the judgement ends, on whichever thread, and whether or not the run still
     // waits for it.
@@ -241,15 +243,16 @@ std::size_t CheckRun::verdictsBehind() const
 }
 
 // Keeps the transfers going until a page of this many bytes may join the pages being judged:
-// together they hold at most kJudgedBytesAtOnce, or it is judged alone. Large pages are then
-// judged one after the other, each with its copies and parse tree, instead of one per thread.
+// together they hold at most what JudgementMemory leaves for judgements, or it is judged alone.
+// Large pages are then judged one after the other, each with its copies and parse tree, instead
+// of one per thread.
 void CheckRun::waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes)
 {
     for (;;) {
         whileWaiting();
         stopIfAbortDue();
         const qint64 held = unjudgedBytes();
-        if (held == 0 || held + bytes <= kJudgedBytesAtOnce)
+        if (held == 0 || held + bytes <= JudgementMemory::forJudgements(limits_))
             return;
         keepFetching(fetcher);
     }
@@ -360,6 +363,9 @@ void CheckRun::whileWaiting()
 {
     if (steps_.stopRequested())
         throw RunStopped();
+    // The transfers get what the judgements under way leave of the run's memory.
+    if (fetcher_)
+        fetcher_->setBodyBudget(JudgementMemory::forTransfers(limits_, unjudgedBytes()));
     collectJudged();
     settleIfDue();
 }

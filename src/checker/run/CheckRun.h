@@ -106,8 +106,7 @@ private:
         std::future<PartnerVerdict> verdict;
         std::optional<PartnerToCheck> partner; // kept only when a miss would be confirmed
     };
-    // What the pages being judged may hold together; one page alone always may.
-    static constexpr qint64 kJudgedBytesAtOnce = 64 * 1024 * 1024;
+    // The estimated peak memory of the judgements that have not ended (JudgementMemory).
     qint64 unjudgedBytes() const;
     void waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes);
     void keepFetching(ConcurrentFetcher& fetcher);
@@ -115,7 +114,7 @@ private:
     void releaseJudged();
 
     std::deque<Judging> judging_; // judgements under way, in table order
-    // The judgements of judging_ that have not ended, and the bytes of their pages; shared with
+    // The judgements of judging_ that have not ended, and the memory they may hold; shared with
     // the judgements, which may end after the run has let them go.
     struct JudgingNow {
         std::atomic<int> judgements = 0;

@@ -305,3 +305,38 @@ TEST(ConcurrentFetcherTest, AFetchForPublicAddressesOnlyNeverReachesThisMachine)
     EXPECT_TRUE(reached.ok) << reached.error.toStdString();
     EXPECT_EQ(server.requestCount(), 1);
 }
+
+// A fetch that needs only the start of a body (robots.txt, a link's target) reads that much and
+// ends with the answer, however long the page.
+TEST(ConcurrentFetcherTest, AFetchOfTheFirstBytesEndsWithThemAndTheAnswer)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page(QByteArray(4 * 1024 * 1024, 'r')));
+    ConcurrentFetcher fetcher(2);
+    const FetchResult start = fetcher.wait(fetcher.start(server.url("/robots.txt"),
+                                                         ConcurrentFetcher::Connection::MayReuse,
+                                                         ConcurrentFetcher::Reach::Anywhere, 1000));
+    EXPECT_TRUE(start.ok) << start.error.toStdString();
+    EXPECT_EQ(start.httpStatus, 200);
+    EXPECT_EQ(start.body, QByteArray(1000, 'r'));
+    const FetchResult whole = fetcher.wait(fetcher.start(server.url("/page")));
+    EXPECT_EQ(whole.body.size(), 4 * 1024 * 1024);
+}
+
+// The caller may leave the transfers less room for bodies while it holds other memory, and give
+// it back: a transfer paused for room goes on once there is room again.
+TEST(ConcurrentFetcherTest, ABodyBudgetMadeSmallerPausesTransfersUntilItGrowsAgain)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page(QByteArray(2 * 1024 * 1024, 'b')));
+    ConcurrentFetcher fetcher(2);
+    fetcher.setBodyBudget(256 * 1024);
+    const ConcurrentFetcher::Ticket ahead = fetcher.queue(server.url("/ahead"));
+    ASSERT_TRUE(eventually([&] { return fetcher.bodyBytesHeld() >= 128 * 1024; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fetcher.ended(ahead));
+    EXPECT_LE(fetcher.bodyBytesHeld(), 256 * 1024 + 64 * 1024);
+    fetcher.setBodyBudget(64 * 1024 * 1024);
+    EXPECT_TRUE(eventually([&] { return fetcher.ended(ahead); }));
+    EXPECT_EQ(fetcher.wait(ahead).body.size(), 2 * 1024 * 1024);
+}

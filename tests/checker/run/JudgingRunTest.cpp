@@ -1,6 +1,7 @@
 #include "checker/page/ReadingLimit.h"
 #include "checker/run/CheckRun.h"
 #include "checker/run/JudgePool.h"
+#include "checker/run/JudgementMemory.h"
 #include "checker/run/TableRun.h"
 #include "cli/CliRunDisplay.h"
 #include "fixtures/LoopbackHttpServer.h"
@@ -65,7 +66,8 @@ protected:
 
     // Runs the check over the table with the judge given, and gives the names of the printed
     // verdicts in their order.
-    QStringList run(int jobs, int judgeThreads, const CheckRun::Judge& judge)
+    QStringList run(int jobs, int judgeThreads, const CheckRun::Judge& judge,
+                    const FetchLimits& limits = FetchLimits(), QList<QJsonObject>* lines = nullptr)
     {
         PartnerTable table(folder.path());
         table.open();
@@ -74,7 +76,7 @@ protected:
         AbortableDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
         display_ = &display;
         TableRun steps(table, display, {{}, false});
-        CheckRun run(steps, false, jobs, FetchLimits(), judgeThreads);
+        CheckRun run(steps, false, jobs, limits, judgeThreads);
         run.setJudge(judge);
         run.execute();
         display_ = nullptr;
@@ -86,6 +88,8 @@ protected:
             const QJsonObject verdict = QJsonDocument::fromJson(line).object();
             EXPECT_EQ(verdict.value(u"status"_s).toInt(), 7) << line.toStdString();
             names.append(verdict.value(u"name"_s).toString());
+            if (lines)
+                lines->append(verdict);
         }
         return names;
     }
@@ -181,6 +185,69 @@ TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
     EXPECT_GE(fetchedMeanwhile, 1);
     EXPECT_LE(fetchedMeanwhile, 1 + (4 * jobs + 2 * threads) + 16 * jobs);
     EXPECT_LT(fetchedMeanwhile, qsizetype(partners.size()));
+}
+
+// Pages are judged side by side only while what their judgements may hold together fits the
+// run's memory: pages of 12 MB, each estimated at 132 MiB with its copies and tree, go two at a
+// time on eight threads, however many arrive at once. The first judgement waits for a second to
+// begin, so that two at once are shown to be allowed, and a third never begins beside them.
+TEST_F(JudgingRun, PagesJudgedAtOnceStayWithinTheRunsMemory)
+{
+    const QByteArray large = kLinkPage + QByteArray(12 * 1000 * 1000 - kLinkPage.size(), ' ');
+    server.serveByDefault(LoopbackHttpServer::page(large));
+    for (int n = 0; n < 6; ++n)
+        addPartner(u"p%1"_s.arg(n));
+    const qint64 cost = JudgementMemory::of(large.size());
+    const qint64 room = JudgementMemory::forJudgements(FetchLimits());
+    ASSERT_GE(room, 2 * cost);
+    ASSERT_LT(room, 3 * cost);
+    std::atomic<int> judging = 0;
+    std::atomic<int> most = 0;
+    const QStringList names
+            = run(8, 8, [&](const PartnerToCheck& partner, const FetchResult& page) {
+                  const int now = ++judging;
+                  for (int seen = most; seen < now && !most.compare_exchange_weak(seen, now);) { }
+                  if (partner.name == u"p0"_s)
+                      waitUntil([&] { return judging.load() >= 2; });
+                  else
+                      std::this_thread::sleep_for(100ms);
+                  PartnerVerdict verdict = CheckRun::judge(partner, page);
+                  --judging;
+                  return verdict;
+              });
+    EXPECT_EQ(names.size(), 6);
+    EXPECT_EQ(most, 2);
+}
+
+// The verdict first in line waits for its host's robots.txt (and its link's target, and the
+// user's pages); the other hosts' robots.txt may have filled the fetcher's budget for bodies
+// meanwhile, each paused for the others. What the first verdict waits for passes the budget, so
+// the run goes on instead of waiting for the paused transfers' time limit.
+TEST_F(JudgingRun, WhatTheFirstVerdictWaitsForPassesABudgetFullOfOtherFetches)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    server.serve("/robots.txt",
+                 LoopbackHttpServer::page("User-agent: *\nDisallow:\n"
+                                          + QByteArray("# padding\n").repeated(50000)));
+    for (int n = 0; n < 12; ++n) {
+        const QString name = u"p%1"_s.arg(n, 2, 10, QChar(u'0'));
+        TableSql::addPartner(folder.path(), name,
+                             u"p%1.localhost:%2/%3"_s.arg(name).arg(server.port()).arg(name),
+                             u"Me Example"_s,
+                             u"<a href=\"http://me.localhost/\">Me elsewhere</a>"_s);
+    }
+    FetchLimits limits;
+    limits.bodyBudget = 1024 * 1024; // two of the 500 KB files fill it
+    limits.totalTimeout = 60s;
+    QList<QJsonObject> lines;
+    const QStringList names = run(8, 2, &CheckRun::judge, limits, &lines);
+    ASSERT_EQ(names.size(), 12);
+    for (const QJsonObject& line : std::as_const(lines)) {
+        const QJsonObject link = line.value(u"link"_s).toObject();
+        EXPECT_EQ(link.value(u"count"_s).toInt(), 1);
+        EXPECT_TRUE(link.value(u"robots"_s).isNull())
+                << link.value(u"robots"_s).toString().toStdString();
+    }
 }
 
 // After an abort the judgements under way get a moment to end: a page whose judgement ends at
