@@ -10,6 +10,7 @@
 #include "support/TempStream.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
@@ -229,13 +230,13 @@ TEST_F(JudgingRun, WhatTheFirstVerdictWaitsForPassesABudgetFullOfOtherFetches)
     server.serve("/robots.txt",
                  LoopbackHttpServer::page("User-agent: *\nDisallow:\n"
                                           + QByteArray("# padding\n").repeated(50000)));
-    for (int n = 0; n < 12; ++n) {
-        const QString name = u"p%1"_s.arg(n, 2, 10, QChar(u'0'));
-        TableSql::addPartner(folder.path(), name,
-                             u"p%1.localhost:%2/%3"_s.arg(name).arg(server.port()).arg(name),
-                             u"Me Example"_s,
-                             u"<a href=\"http://me.localhost/\">Me elsewhere</a>"_s);
-    }
+    // The default preferred code names the site looked for.
+    QFile longCheck(folder.path() + u"/long.txt"_s);
+    ASSERT_TRUE(longCheck.open(QIODevice::WriteOnly));
+    longCheck.write("<a href=\"http://me.localhost/\">Me</a>\r\n");
+    longCheck.close();
+    for (int n = 0; n < 12; ++n)
+        addPartner(u"p%1"_s.arg(n, 2, 10, QChar(u'0')));
     FetchLimits limits;
     limits.bodyBudget = 1024 * 1024; // two of the 500 KB files fill it
     limits.totalTimeout = 60s;
