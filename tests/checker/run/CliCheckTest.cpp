@@ -163,7 +163,8 @@ TEST_F(CliCheck, JobsMustBeANumberFromOneUp)
 }
 
 // A user name and password written into a URL field are never sent (the request carries no
-// Authorization header), and every printed form of the address masks the password.
+// Authorization header), and every printed form of the address masks the password, or the user
+// name when it comes alone (a token, often).
 TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
 {
     TableSql::addPartner(folder.path(), u"guarded"_s,
@@ -171,20 +172,27 @@ TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
                          u"Me Example"_s);
     TableSql::addPartner(folder.path(), u"short form"_s,
                          u"user:hush123@localhost:%1/found"_s.arg(server.port()), u"Me Example"_s);
+    TableSql::addPartner(folder.path(), u"token"_s,
+                         u"http://t0ken99@127.0.0.1:%1/found"_s.arg(server.port()),
+                         u"Me Example"_s);
     ASSERT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0) << errors.toStdString();
-    ASSERT_EQ(server.requestCount(), 2);
+    ASSERT_EQ(server.requestCount(), 3);
     for (const QByteArray& request : server.requests())
         EXPECT_FALSE(request.toLower().contains("authorization")) << request.toStdString();
     const QList<QJsonObject> lines = jsonLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0][u"address"_s].toString(),
               u"http://user:***@127.0.0.1:%1/found"_s.arg(server.port()));
     EXPECT_EQ(lines[1][u"address"_s].toString(),
               u"http://www.user:***@localhost:%1/found"_s.arg(server.port()));
+    EXPECT_EQ(lines[2][u"address"_s].toString(),
+              u"http://***@127.0.0.1:%1/found"_s.arg(server.port()));
+    EXPECT_FALSE(output.contains("t0ken99")) << output.toStdString();
     for (const QStringList& command : {QStringList{u"check"_s}, QStringList{u"history"_s},
                                        QStringList{u"history"_s, u"--format"_s, u"json"_s}}) {
         run(command);
         EXPECT_FALSE(output.contains("hush123")) << output.toStdString();
+        EXPECT_FALSE(output.contains("t0ken99")) << output.toStdString();
     }
     const QString report = folder.path() + u"/links.html"_s;
     ASSERT_EQ(run({u"report"_s, report}), 0) << errors.toStdString();
@@ -192,6 +200,7 @@ TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QByteArray html = page.readAll();
     EXPECT_FALSE(html.contains("hush123"));
+    EXPECT_FALSE(html.contains("t0ken99"));
     EXPECT_TRUE(html.contains("user:***@localhost")) << html.toStdString();
 }
 
