@@ -383,6 +383,13 @@ QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& tra
         return u"could not resolve host"_s;
     case CURLE_TOO_MANY_REDIRECTS:
         return u"too many redirects"_s;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // libcurl takes an answer without a status line for HTTP/0.9, which it refuses, and one
+        // whose status line it cannot read for another version; its own words name a protocol
+        // the answer never had.
+        if (detail.contains("HTTP/0.9") || detail.contains("HTTP version in response"))
+            return u"not an HTTP answer (no status line)"_s;
+        break;
     case CURLE_COULDNT_CONNECT: {
         long osError = 0;
         curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);

@@ -95,11 +95,12 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
              kLinkText, 6, refused()},
             {"/to-unknown", LoopbackHttpServer::redirect("qvx://127.0.0.1:" + port + "/page"),
              kLinkText, 6, refused()},
-            // libcurl takes an answer without a proper status line for HTTP/0.9, which it refuses.
+            // libcurl takes an answer without a proper status line for HTTP/0.9, which it refuses;
+            // the reason says what the answer lacked.
             {"/bad-status-line", raw("HTTP/1.0 abc\r\nContent-Type: text/html\r\n\r\n" + kLinkPage),
-             kLinkText, 6, refused()},
+             kLinkText, 6, u"not an HTTP answer (no status line)"_s},
             {"/not-http", raw("Partner of Me Example\r\n\r\n" + kLinkPage), kLinkText, 6,
-             refused()},
+             u"not an HTTP answer (no status line)"_s},
             // A connection cut in the middle of an answer may be the network's fault: asked again.
             {"/headers-then-close", raw("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
              kLinkText, 6, u"response headers cut short after 3 tries"_s},
