@@ -50,6 +50,22 @@ void launch(const QString& program, const QStringList& arguments)
                 process.exitCode()));
 }
 
+// The code quoted in the mail: whole when it is of a size a mail program's arguments can carry
+// (each is bounded by the system, 128 KiB, and percent-encoding for mailto: may take nine bytes a
+// character), else its start and a note of how much was left out.
+QString quotedCode(const QString& code)
+{
+    constexpr qsizetype kLongestQuoted = 4000;
+    if (code.size() <= kLongestQuoted)
+        return code;
+    qsizetype cut = kLongestQuoted;
+    if (code.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return code.left(cut)
+            + u"\n[the code goes on for %1 more characters, left out here]"_s.arg(code.size()
+                                                                                  - cut);
+}
+
 } // namespace
 
 ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSettings& settings)
@@ -79,7 +95,7 @@ ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSett
             ? standing.since.toLocalTime().date().toString(Qt::ISODate)
             : u"my last check"_s;
     facts.myPage = myLinks.isEmpty() ? QString() : myLinks.first().toString();
-    facts.linkHtml = keptHtml.isEmpty() ? longCheck.trimmed() : keptHtml;
+    facts.linkHtml = quotedCode(keptHtml.isEmpty() ? longCheck.trimmed() : keptHtml);
     mail.subject = ReminderMail::fill(settings.subject, facts);
     mail.body = ReminderMail::fill(settings.body, facts);
     return mail;
