@@ -2,6 +2,7 @@
 
 #include "cli/StreamWrite.h"
 #include "text/QvError.h"
+#include "text/VisibleText.h"
 
 #include <QDir>
 #include <QFile>
@@ -91,6 +92,32 @@ QByteArray reachedPath(int fd)
     return QByteArray(buffer, length);
 }
 
+// Bytes as a terminal is shown them: every control character written out visibly, line ends
+// ("\n", "\r\n") kept, so that a cell cannot colour, retitle or redraw the terminal.
+QByteArray terminalForm(QByteArrayView bytes)
+{
+    QByteArray shown;
+    shown.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const bool lineEnd = end >= 0;
+        if (!lineEnd)
+            end = bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        const bool carriageReturn = lineEnd && line.endsWith('\r');
+        if (carriageReturn)
+            line.chop(1);
+        shown += visibleText(QString::fromUtf8(line)).toUtf8();
+        if (carriageReturn)
+            shown += '\r';
+        if (lineEnd)
+            shown += '\n';
+        start = end + 1;
+    }
+    return shown;
+}
+
 // A descriptor closed when it goes.
 struct Descriptor {
     int fd;
@@ -108,6 +135,8 @@ OutputFile::OutputFile(const QString& path, FILE* standardOutput)
 {
     if (path_ != u"-"_s)
         openPath();
+    else
+        terminal_ = ::isatty(::fileno(standardOutput_)) == 1;
 }
 
 OutputFile::~OutputFile()
@@ -210,7 +239,9 @@ void OutputFile::openReplacement(const QByteArray& finalPath, mode_t mode,
 void OutputFile::write(QByteArrayView bytes)
 {
     if (kind_ == Kind::StandardOutput) {
-        StreamWrite::write(standardOutput_, bytes);
+        // A terminal is shown the control characters; a file or a pipe gets the bytes as they
+        // are.
+        StreamWrite::write(standardOutput_, terminal_ ? terminalForm(bytes) : bytes);
         return;
     }
     const char* data = bytes.data();

@@ -7,7 +7,9 @@
 
 namespace Quorvane {
 
-// Where export and report write their file. "-" is standard output. A FIFO or a character
+// Where export and report write their file. "-" is standard output; when that is a terminal,
+// control characters are shown visibly (VisibleText) and line ends kept, as everything else the
+// tool prints for a terminal, while a file or a pipe gets the bytes as they are. A FIFO or a character
 // device (a terminal, /dev/null, /dev/stdout on a pipe) is written straight into and stays what
 // it is. A regular file, or a new one, is written beside itself under a temporary name and
 // renamed over the old one only when it is complete, so a failed write leaves the old file as it
@@ -46,6 +48,7 @@ private:
 
     QString path_;
     FILE* standardOutput_;
+    bool terminal_ = false; // standard output is a terminal
     Kind kind_ = Kind::StandardOutput;
     int fd_ = -1;
     QByteArray finalPath_; // Replaced: where the file goes
