@@ -13,8 +13,9 @@
 // 5. The judgement of each real page split into charset, evaluation and link report, each as a
 //    ratio to copying the page (memcpy), summed over the manual.
 // 6. Peak memory of judging one 16 MB page of bare <li> (the parse is cut, and says so).
-// 7. Peak memory of a run over 32 partners (the default jobs) whose pages are endless, or each
-//    --big-kib long (60 MiB in the full run), every page on the wire at once.
+// 7. Peak memory of a run over 32 partners (the default jobs) whose pages are endless, each
+//    --big-kib long (60 MiB in the full run), or each holding a million links, every page on the
+//    wire at once. A run holds at most 512 MiB whatever its pages.
 // Every figure is measured in this one run; ratios are what to compare.
 //
 // --pages takes only the first N real pages (in name order), --page-kb sets the size of step 2's
@@ -315,11 +316,27 @@ void bareListItems()
                 qPrintable(verdict.link.line()));
 }
 
-// Steps 6 and 7 run alone in their process (--li, --many endless|big), so that the peak is theirs.
-void manyLargePages(const QList<QByteArray>& pages, bool endless, int kibibytes)
+// A page of a million links, each to another address of me.localhost: about 38 MB, of which the
+// parse reads the first 8 MiB, every link there counted and its address resolved.
+QByteArray millionLinks(const QList<QByteArray>& pages)
+{
+    QByteArray page = pageOfSize(pages, 1024);
+    page.reserve(page.size() + 38 * 1000 * 1000);
+    for (int i = 0; i < 1000 * 1000; ++i)
+        page += "<a href=http://me.localhost/" + QByteArray::number(i) + ">x</a>";
+    return page;
+}
+
+// Steps 6 and 7 run alone in their process (--li, --many endless|big|links), so that the peak is
+// theirs.
+void manyLargePages(const QList<QByteArray>& pages, const QString& kind, int kibibytes)
 {
     const int count = CheckRun::kDefaultJobs;
-    const QByteArray page = pageOfSize(pages, endless ? 1024 * 1024 : qsizetype(kibibytes) * 1024);
+    const bool endless = kind == u"endless"_s;
+    const bool links = kind == u"links"_s;
+    const QByteArray page = links
+            ? millionLinks(pages)
+            : pageOfSize(pages, endless ? 1024 * 1024 : qsizetype(kibibytes) * 1024);
     const BigPageServer server(page, endless);
     const long before = peakKilobytes();
     std::vector<PartnerToCheck> partners;
@@ -338,8 +355,9 @@ void manyLargePages(const QList<QByteArray>& pages, bool endless, int kibibytes)
     std::printf("7. %d partners, %s, %d jobs: peak RSS %.0f MiB (%.0f MiB before the run), "
                 "%.1f s, found %d, with links %d\n",
                 count,
-                endless ? "endless pages"
-                        : qPrintable(u"pages of %1 MiB"_s.arg(double(kibibytes) / 1024)),
+                endless         ? "endless pages"
+                        : links ? "pages of a million links"
+                                : qPrintable(u"pages of %1 MiB"_s.arg(double(kibibytes) / 1024)),
                 count, double(after) / 1024, double(before) / 1024, seconds, found, linked);
 }
 
@@ -360,7 +378,8 @@ BenchOptions optionsWanted(const QStringList& args)
             continue;
         }
         if (args[i] == u"--many"_s
-            && (args.value(i + 1) == u"endless"_s || args.value(i + 1) == u"big"_s))
+            && (args.value(i + 1) == u"endless"_s || args.value(i + 1) == u"big"_s
+                || args.value(i + 1) == u"links"_s))
             continue;
         const QString value = args.value(i + 1);
         bool ok = false;
@@ -375,7 +394,7 @@ BenchOptions optionsWanted(const QStringList& args)
             std::fprintf(stderr,
                          "usage: page_bench [--manual DIR] [--delay-server PATH] "
                          "[--partners N] [--pages N] [--page-kb N] [--big-kib N] "
-                         "[--passes N] [--li | --many endless|big]\n");
+                         "[--passes N] [--li | --many endless|big|links]\n");
             std::exit(2);
         }
     }
@@ -400,7 +419,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (const qsizetype many = app.arguments().indexOf(u"--many"_s); many > 0) {
-        manyLargePages(pages, app.arguments().value(many + 1) == u"endless"_s, options.bigKib);
+        manyLargePages(pages, app.arguments().value(many + 1), options.bigKib);
         return 0;
     }
     parserThroughput(pages, options.passes);

@@ -2,9 +2,12 @@
 
 #include "cli/StreamWrite.h"
 #include "text/QvError.h"
+#include "text/VisibleText.h"
 
+#include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -34,12 +37,48 @@ QByteArray folderOf(const QByteArray& path)
     return slash == 0 ? "/" : path.left(slash);
 }
 
-// The mode a new file gets from the process's umask, as a shell's redirection gives it.
-mode_t newFileMode()
+// A new file is the user's alone, as the table is: an export holds the partners' contacts.
+constexpr mode_t kNewFileMode = 0600;
+
+// Whether following the symbolic link at linkPath, in folder, trusts another user: the folder is
+// sticky and anyone may write to it (as /tmp), and the link is neither the user's nor the
+// folder owner's. The kernel refuses to follow such a link where fs.protected_symlinks is 1.
+bool strangersLink(const QByteArray& folder, const struct stat& link)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    struct stat there { };
+    if (::stat(folder.constData(), &there) != 0)
+        return false;
+    const bool open = (there.st_mode & S_ISVTX) && (there.st_mode & S_IWOTH);
+    return open && link.st_uid != ::geteuid() && link.st_uid != there.st_uid;
+}
+
+// Whether a link on the way to path (each name of it, and of what its links lead to) is a
+// stranger's in an open sticky folder.
+bool throughStrangersLink(const QByteArray& path)
+{
+    QByteArray walked
+            = path.startsWith('/') ? QByteArray() : QFile::encodeName(QDir::currentPath());
+    const QList<QByteArray> names = path.split('/');
+    for (const QByteArray& name : names) {
+        if (name.isEmpty() || name == ".")
+            continue;
+        const QByteArray folder = walked.isEmpty() ? QByteArray("/") : walked;
+        walked += '/' + name;
+        struct stat entry { };
+        if (::lstat(walked.constData(), &entry) != 0)
+            return false; // nothing more to follow
+        if (!S_ISLNK(entry.st_mode))
+            continue;
+        if (strangersLink(folder, entry))
+            return true;
+        // Where the link leads, as the rest of the walk starts from there.
+        char* resolved = ::realpath(walked.constData(), nullptr);
+        if (!resolved)
+            return false;
+        walked = resolved;
+        std::free(resolved);
+    }
+    return false;
 }
 
 // The path the kernel reached through an open descriptor, or empty when /proc cannot say.
@@ -51,6 +90,32 @@ QByteArray reachedPath(int fd)
     if (length <= 0 || size_t(length) >= sizeof buffer)
         return {};
     return QByteArray(buffer, length);
+}
+
+// Bytes as a terminal is shown them: every control character written out visibly, line ends
+// ("\n", "\r\n") kept, so that a cell cannot colour, retitle or redraw the terminal.
+QByteArray terminalForm(QByteArrayView bytes)
+{
+    QByteArray shown;
+    shown.reserve(bytes.size());
+    qsizetype start = 0;
+    while (start <= bytes.size()) {
+        qsizetype end = bytes.indexOf('\n', start);
+        const bool lineEnd = end >= 0;
+        if (!lineEnd)
+            end = bytes.size();
+        QByteArrayView line = bytes.sliced(start, end - start);
+        const bool carriageReturn = lineEnd && line.endsWith('\r');
+        if (carriageReturn)
+            line.chop(1);
+        shown += visibleText(QString::fromUtf8(line)).toUtf8();
+        if (carriageReturn)
+            shown += '\r';
+        if (lineEnd)
+            shown += '\n';
+        start = end + 1;
+    }
+    return shown;
 }
 
 // A descriptor closed when it goes.
@@ -70,6 +135,8 @@ OutputFile::OutputFile(const QString& path, FILE* standardOutput)
 {
     if (path_ != u"-"_s)
         openPath();
+    else
+        terminal_ = ::isatty(::fileno(standardOutput_)) == 1;
 }
 
 OutputFile::~OutputFile()
@@ -83,6 +150,10 @@ OutputFile::~OutputFile()
 void OutputFile::openPath()
 {
     const QByteArray path = QFile::encodeName(path_);
+    // Whatever the kernel's setting for links in sticky folders, a link that another user put
+    // where anyone may write is not followed: looked at before the open and after it, so that a
+    // link put there or taken away meanwhile is caught too.
+    refuseStrangersLink(path);
     // O_PATH follows the path as any open does, symbolic links included, under the kernel's
     // rules for them, and opens nothing for reading or writing: a FIFO does not wait here.
     const Descriptor target{::open(path.constData(), O_PATH | O_CLOEXEC)};
@@ -95,9 +166,10 @@ void OutputFile::openPath()
             throw QvError(
                     u"Cannot write %1: it is a symbolic link to a file that does not exist"_s.arg(
                             path_));
-        openReplacement(path, newFileMode());
+        openReplacement(path, kNewFileMode, nullptr);
         return;
     }
+    refuseStrangersLink(path);
     struct stat found { };
     if (::fstat(target.fd, &found) != 0)
         fail(u"Cannot write"_s, errno);
@@ -118,7 +190,14 @@ void OutputFile::openPath()
     if (reached.isEmpty() || ::lstat(reached.constData(), &there) != 0 || !sameFile(there, found))
         openStraight(target.fd, found);
     else
-        openReplacement(reached, found.st_mode & 0777);
+        openReplacement(reached, found.st_mode & 0777, &found);
+}
+
+void OutputFile::refuseStrangersLink(const QByteArray& path) const
+{
+    if (throughStrangersLink(path))
+        throw QvError(u"Cannot write %1: it is a symbolic link that another user made in a folder "
+                      u"anyone may write to: %2"_s.arg(path_, reason(EACCES)));
 }
 
 void OutputFile::openStraight(int pathFd, const struct stat& target)
@@ -136,7 +215,8 @@ void OutputFile::openStraight(int pathFd, const struct stat& target)
     kind_ = Kind::Straight;
 }
 
-void OutputFile::openReplacement(const QByteArray& finalPath, mode_t mode)
+void OutputFile::openReplacement(const QByteArray& finalPath, mode_t mode,
+                                 const struct stat* replaced)
 {
     const QByteArray name = finalPath.mid(finalPath.lastIndexOf('/') + 1);
     QByteArray temp = folderOf(finalPath) + "/." + name + ".XXXXXX";
@@ -146,6 +226,12 @@ void OutputFile::openReplacement(const QByteArray& finalPath, mode_t mode)
     tempPath_ = temp;
     if (::fchmod(fd_, mode) != 0)
         fail(u"Cannot create file"_s, errno);
+    // The file that replaces another keeps its owner and group, or it is not replaced: another
+    // user's file must not become the writer's.
+    if (replaced && (replaced->st_uid != ::geteuid() || replaced->st_gid != ::getegid())
+        && ::fchown(fd_, replaced->st_uid, replaced->st_gid) != 0)
+        throw QvError(u"Cannot write %1: it would lose its owner or group (%2)"_s.arg(
+                path_, reason(errno)));
     finalPath_ = finalPath;
     kind_ = Kind::Replaced;
 }
@@ -153,7 +239,9 @@ void OutputFile::openReplacement(const QByteArray& finalPath, mode_t mode)
 void OutputFile::write(QByteArrayView bytes)
 {
     if (kind_ == Kind::StandardOutput) {
-        StreamWrite::write(standardOutput_, bytes);
+        // A terminal is shown the control characters; a file or a pipe gets the bytes as they
+        // are.
+        StreamWrite::write(standardOutput_, terminal_ ? terminalForm(bytes) : bytes);
         return;
     }
     const char* data = bytes.data();

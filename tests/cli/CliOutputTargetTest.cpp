@@ -51,13 +51,6 @@ struct stat statOf(const QString& path)
     return info;
 }
 
-mode_t currentUmask()
-{
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 // A table with one partner, in a folder that is also the current one.
 class CliOutputTarget : public ::testing::TestWithParam<Target>
 {
@@ -98,7 +91,8 @@ TEST_P(CliOutputTarget, IsWrittenAsWhatItIs)
         const CliRun run = write(path);
         ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
         expectWritten(folder.readFile(u"target.out"_s));
-        EXPECT_EQ(statOf(path).st_mode & 0777, 0666 & ~currentUmask());
+        // The user's alone, as the table, whatever the umask: an export holds contacts.
+        EXPECT_EQ(statOf(path).st_mode & 0777, 0600);
         break;
     }
     case Kind::RegularFile: {
@@ -259,6 +253,61 @@ TEST_F(OutputRefusal, AStrangersLinkInAStickyFolderIsRefusedAsTheKernelRefusesIt
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_TRUE(run.err.endsWith(": Permission denied\n")) << run.err.toStdString();
     EXPECT_EQ(folder.readFile(u"mine.csv"_s), QByteArray("my own file"));
+}
+
+// Whatever the kernel's fs.protected_symlinks says, a link another user made in a sticky folder
+// anyone may write to is not followed, in the folder itself or further down the path; the user's
+// own link there is.
+TEST_F(OutputRefusal, AStrangersLinkInAStickyFolderIsRefusedWhateverTheKernelAllows)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a link owned by another user needs root";
+    const QString sticky = folder.filePath(u"tmp"_s);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"tmp"_s));
+    ASSERT_EQ(::chmod(QFile::encodeName(sticky).constData(), 01777), 0);
+    ASSERT_TRUE(QDir(folder.path()).mkdir(u"mine"_s));
+    folder.writeFile(u"mine/partners.csv"_s, "my own file");
+    const QString link = sticky + u"/partners.csv"_s;
+    ASSERT_TRUE(QFile::link(folder.filePath(u"mine/partners.csv"_s), link));
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 65534, 65534), 0);
+    const QString folderLink = sticky + u"/out"_s;
+    ASSERT_TRUE(QFile::link(folder.filePath(u"mine"_s), folderLink));
+    ASSERT_EQ(::lchown(QFile::encodeName(folderLink).constData(), 65534, 65534), 0);
+
+    for (const QString& planted : {link, folderLink + u"/partners.csv"_s}) {
+        const CliRun run = exportTo(planted);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(run.err.toStdString(),
+                  "quorvane-cli: Cannot write " + planted.toStdString()
+                          + ": it is a symbolic link that another user made in a folder anyone "
+                            "may write to: Permission denied\n");
+        EXPECT_EQ(folder.readFile(u"mine/partners.csv"_s), QByteArray("my own file"));
+    }
+    // The user's own link in the same folder is followed.
+    ASSERT_EQ(::lchown(QFile::encodeName(link).constData(), 0, 0), 0);
+    const CliRun own = exportTo(link);
+    EXPECT_EQ(own.exitCode, 0) << own.err.toStdString();
+    EXPECT_TRUE(folder.readFile(u"mine/partners.csv"_s).contains("Kept"));
+}
+
+// A file replaced by an export keeps its owner and group, as the same file written in place
+// would: another user's file does not become the writer's.
+TEST_F(OutputRefusal, AReplacedFileKeepsItsOwnerAndGroup)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a file of another user's to replace needs root";
+    folder.writeFile(u"theirs.csv"_s, "their old export");
+    const QByteArray path = QFile::encodeName(folder.filePath(u"theirs.csv"_s));
+    ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod(path.constData(), 0664), 0);
+    const CliRun run = exportTo(folder.filePath(u"theirs.csv"_s));
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    struct stat after { };
+    ASSERT_EQ(::stat(path.constData(), &after), 0);
+    EXPECT_EQ(after.st_uid, 65534u);
+    EXPECT_EQ(after.st_gid, 65534u);
+    EXPECT_EQ(after.st_mode & 0777, 0664u);
+    EXPECT_TRUE(folder.readFile(u"theirs.csv"_s).contains("Kept"));
 }
 
 TEST(CliOutput, DevStdoutIsStandardOutputWhereverItGoes)

@@ -54,6 +54,9 @@ struct ConcurrentFetcher::Private {
         QByteArray address;
         QByteArray host;
         bool fresh = false;
+        bool publicOnly = false;
+        bool passes = false;        // may pass the body budget (letPass)
+        qint64 firstBytes = 0;      // of the body, all when 0
         bool queued = false;        // starts once the tries under way leave room
         int tries = 0;              // tries started so far
         Clock::time_point deadline; // the end of the fetch's total time, set by its first try
@@ -79,7 +82,8 @@ struct ConcurrentFetcher::Private {
     void run();
     void wake();
     void rethrowFailure();
-    Ticket add(const QByteArray& address, Connection connection, bool queued);
+    Ticket add(const QByteArray& address, Connection connection, Reach reach, bool queued,
+               qint64 firstBytes = 0);
     void startDueTries();
     bool mayBegin(Ticket ticket, const Fetch& fetch, int triesUnderWay) const;
     int triesUnderWay() const;
@@ -186,18 +190,20 @@ bool ConcurrentFetcher::canStart(const QByteArray& address) const
             && d_->hostFree(host, Clock::now());
 }
 
-ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection)
+ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Connection connection,
+                                                   Reach reach, qint64 firstBytes)
 {
-    return d_->add(address, connection, false);
+    return d_->add(address, connection, reach, false, firstBytes);
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::queue(const QByteArray& address)
 {
-    return d_->add(address, Connection::MayReuse, true);
+    return d_->add(address, Connection::MayReuse, Reach::Anywhere, true);
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& address,
-                                                          Connection connection, bool queued)
+                                                          Connection connection, Reach reach,
+                                                          bool queued, qint64 firstBytes)
 {
     const QString fault = addressFault(address);
     const QByteArray host = fault.isEmpty() ? hostOf(address) : QByteArray();
@@ -212,6 +218,8 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& addr
     fetch->address = address;
     fetch->host = host;
     fetch->fresh = connection == Connection::Fresh;
+    fetch->publicOnly = reach == Reach::PublicOnly;
+    fetch->firstBytes = firstBytes;
     fetch->queued = queued;
     fetch->due = Clock::now();
     ++perHost[fetch->host];
@@ -258,6 +266,25 @@ void ConcurrentFetcher::pump(std::chrono::milliseconds wait)
     d_->rethrowFailure();
     if (!d_->running.empty())
         d_->ended.wait_for(lock, wait);
+}
+
+void ConcurrentFetcher::setBodyBudget(qint64 bytes)
+{
+    if (d_->budget.limit.exchange(bytes) < bytes) {
+        // Transfers paused for room may go on.
+        const std::lock_guard lock(d_->mutex);
+        d_->wake();
+    }
+}
+
+void ConcurrentFetcher::letPass(Ticket ticket)
+{
+    const std::lock_guard lock(d_->mutex);
+    const auto found = d_->running.find(ticket);
+    if (found == d_->running.end() || found->second->passes)
+        return;
+    found->second->passes = true;
+    d_->wake();
 }
 
 void ConcurrentFetcher::drop(Ticket ticket)
@@ -319,7 +346,7 @@ void ConcurrentFetcher::Private::shareBudget()
     for (auto& [ticket, fetch] : running) {
         if (!fetch->request)
             continue;
-        const bool mayPass = ticket == waitedFor;
+        const bool mayPass = ticket == waitedFor || fetch->passes;
         fetch->request->setMayPassBudget(mayPass);
         if (fetch->request->paused() && (mayPass || budget.held < budget.limit))
             fetch->request->resume();
@@ -386,7 +413,9 @@ void ConcurrentFetcher::Private::beginTry(Ticket ticket, Fetch& fetch, Clock::ti
     try {
         const auto left = std::chrono::duration_cast<milliseconds>(fetch.deadline - now);
         fetch.request = std::make_unique<PageRequest>(
-                fetch.address, limits, PageRequest::Options{left, fetch.fresh, &budget});
+                fetch.address, limits,
+                PageRequest::Options{left, fetch.fresh, &budget, fetch.publicOnly,
+                                     fetch.firstBytes});
         fetch.membership = addToMulti(multi.get(), fetch.request->handle());
     } catch (const std::exception& error) {
         fetch.membership.reset();

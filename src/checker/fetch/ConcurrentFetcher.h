@@ -43,6 +43,12 @@ public:
         MayReuse,
         Fresh
     };
+    // Where a fetch may connect: anywhere, or only to public addresses, never to one on this
+    // machine or a private network (for an address a page chose; see PageRequest::Options).
+    enum class Reach {
+        Anywhere,
+        PublicOnly
+    };
 
     explicit ConcurrentFetcher(int maxInFlight, const FetchLimits& limits = FetchLimits());
     ~ConcurrentFetcher();
@@ -52,7 +58,9 @@ public:
     // Whether a fetch of this address may start now without passing any limit.
     bool canStart(const QByteArray& address) const;
     // Starts a fetch of the address; one that would pass a host's limit starts as soon as it may.
-    Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse);
+    // firstBytes > 0 reads only that much of the body (PageRequest::Options::firstBytes).
+    Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse,
+                 Reach reach = Reach::Anywhere, qint64 firstBytes = 0);
     // Queues a fetch of the address: its first try starts, in the order queued, once fewer than
     // maxInFlight tries are under way (or once it is waited for), and its total time counts
     // from then. The transfers' thread starts the queued fetches by itself, so pages asked for
@@ -69,6 +77,12 @@ public:
     bool ended(Ticket ticket) const;
     // Drops a fetch, finished or not.
     void drop(Ticket ticket);
+    // Changes what the bodies may hold together (FetchLimits::bodyBudget at the start): a caller
+    // that holds other memory meanwhile (pages being judged) leaves the transfers less.
+    void setBodyBudget(qint64 bytes);
+    // Lets a fetch pass the body budget, as the one waited for does: for a fetch the caller needs
+    // before it can go on but waits for without wait() (robots.txt behind a verdict).
+    void letPass(Ticket ticket);
     // Fetches started or queued and not yet ended, those waiting to be tried (again) included.
     int inFlight() const;
     // The bytes of the bodies held: of the fetches under way and of the ended ones not yet

@@ -6,7 +6,12 @@
 
 #include <QDateTime>
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cerrno>
+#include <cstddef>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 namespace Quorvane {
 
@@ -54,6 +59,15 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
         transfer.errorBodyCut = true;
         return 0;
     }
+    if (transfer.firstBytes > 0 && transfer.body.size() + qint64(bytes) > transfer.firstBytes) {
+        // As much as is wanted; the transfer ends here.
+        const qint64 wanted = transfer.firstBytes - transfer.body.size();
+        if (transfer.budget)
+            transfer.budget->held += wanted;
+        transfer.body.append(data, qsizetype(wanted));
+        transfer.bodyCut = true;
+        return 0;
+    }
     if (transfer.body.size() + qint64(bytes) > transfer.limits.maxPageBytes) {
         transfer.failure = u"page too large"_s;
         return 0; // anything short of "bytes" makes libcurl stop with a write error
@@ -69,6 +83,96 @@ size_t writeBody(char* data, size_t size, size_t count, void* user)
     transfer.body.append(data, qsizetype(bytes));
     transfer.lastData = steady_clock::now();
     return bytes;
+}
+
+// Whether an IPv4 address (in host order) is public: not this host's (0/8, 127/8), not of a
+// private (10/8, 172.16/12, 192.168/16), shared (100.64/10) or link-local (169.254/16) network,
+// not multicast or reserved (224/3).
+bool isPublicV4(quint32 a)
+{
+    const auto in
+            = [a](quint32 net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); };
+    return !(in(0x00000000, 8) || in(0x7F000000, 8) || in(0x0A000000, 8) || in(0xAC100000, 12)
+             || in(0xC0A80000, 16) || in(0x64400000, 10) || in(0xA9FE0000, 16)
+             || in(0xE0000000, 3));
+}
+
+// Whether an IPv6 address is public: not unspecified or loopback, not unique-local (fc00::/7),
+// link-local or site-local (fe80::/9), not multicast (ff00::/8); a mapped IPv4 one as that.
+bool isPublicV6(const in6_addr& address)
+{
+    const unsigned char* b = address.s6_addr;
+    if (IN6_IS_ADDR_V4MAPPED(&address) || IN6_IS_ADDR_V4COMPAT(&address))
+        return isPublicV4(quint32(b[12]) << 24 | quint32(b[13]) << 16 | quint32(b[14]) << 8
+                          | quint32(b[15]));
+    return !(IN6_IS_ADDR_UNSPECIFIED(&address) || IN6_IS_ADDR_LOOPBACK(&address)
+             || (b[0] & 0xFE) == 0xFC || (b[0] == 0xFE && (b[1] & 0x80) == 0x80) || b[0] == 0xFF);
+}
+
+// Whether a connection to this address stays off this machine and off private networks.
+bool isPublic(const sockaddr& address)
+{
+    if (address.sa_family == AF_INET)
+        return isPublicV4(ntohl(reinterpret_cast<const sockaddr_in&>(address).sin_addr.s_addr));
+    if (address.sa_family == AF_INET6)
+        return isPublicV6(reinterpret_cast<const sockaddr_in6&>(address).sin6_addr);
+    return false;
+}
+
+// Opens each connection's socket, unless the fetch may only reach public addresses and this one
+// is not.
+curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address)
+{
+    PageRequest::Transfer& transfer = transferOf(user);
+    if (transfer.publicOnly && !isPublic(address->addr)) {
+        transfer.failure = u"not fetched: an address on this machine or a private network"_s;
+        return CURL_SOCKET_BAD;
+    }
+    const curl_socket_t opened
+            = socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (opened != CURL_SOCKET_BAD) {
+        // From here the server owes the handshake: its silence counts.
+        transfer.connecting = true;
+        transfer.lastData = steady_clock::now();
+        transfer.watchedSocket = opened;
+        transfer.socketBytes = 0;
+    }
+    return opened;
+}
+
+// The bytes a TCP socket has received, as the system counts them; 0 when it cannot tell.
+quint64 bytesReceived(int socket)
+{
+    tcp_info info{};
+    socklen_t size = sizeof info;
+    if (getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &size) != 0
+        || size < socklen_t(offsetof(tcp_info, tcpi_bytes_received)
+                            + sizeof info.tcpi_bytes_received))
+        return 0;
+    return info.tcpi_bytes_received;
+}
+
+// Any byte the connection received since the last look is data, even in the middle of a header
+// line or of the handshake.
+void noteBytesReceived(PageRequest::Transfer& transfer)
+{
+    curl_socket_t active = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(transfer.handle, CURLINFO_ACTIVESOCKET, &active) != CURLE_OK
+        || active == CURL_SOCKET_BAD)
+        active = transfer.watchedSocket;
+    if (active == CURL_SOCKET_BAD)
+        return;
+    const quint64 bytes = bytesReceived(active);
+    if (active != transfer.watchedSocket) {
+        // A connection kept from an earlier fetch: what it received before is not this answer.
+        transfer.watchedSocket = active;
+        transfer.socketBytes = bytes;
+        return;
+    }
+    if (bytes > transfer.socketBytes) {
+        transfer.socketBytes = bytes;
+        transfer.lastData = steady_clock::now();
+    }
 }
 
 // Called once a connection is ready, right before each request (the first and every redirect's)
@@ -142,7 +246,7 @@ size_t noteHeader(char* data, size_t size, size_t count, void* user)
         // A redirect that is followed next waits for a connection of its own before its
         // request goes out; that wait is not the server's silence.
         if (transfer.redirectStatus && transfer.redirectLocation)
-            transfer.requestSent = false;
+            transfer.requestSent = transfer.connecting = false;
     } else if (line.size() > 9 && qstrnicmp(line.data(), "location:", 9) == 0) {
         transfer.redirectLocation = true;
     } else {
@@ -158,8 +262,10 @@ int watchSilence(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
 {
     PageRequest::Transfer& transfer = transferOf(user);
     // A transfer paused for the budget is not waiting for the server.
-    if (!transfer.requestSent || transfer.paused
-        || steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
+    if ((!transfer.requestSent && !transfer.connecting) || transfer.paused)
+        return 0;
+    noteBytesReceived(transfer);
+    if (steady_clock::now() - transfer.lastData < transfer.limits.silenceTimeout)
         return 0;
     transfer.failure = u"timed out after %1 without data"_s.arg(
             durationText(transfer.limits.silenceTimeout));
@@ -278,6 +384,13 @@ QString curlReason(CURL* handle, CURLcode code, const PageRequest::Transfer& tra
         return u"could not resolve host"_s;
     case CURLE_TOO_MANY_REDIRECTS:
         return u"too many redirects"_s;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+        // libcurl takes an answer without a status line for HTTP/0.9, which it refuses, and one
+        // whose status line it cannot read for another version; its own words name a protocol
+        // the answer never had.
+        if (detail.contains("HTTP/0.9") || detail.contains("HTTP version in response"))
+            return u"not an HTTP answer (no status line)"_s;
+        break;
     case CURLE_COULDNT_CONNECT: {
         long osError = 0;
         curl_easy_getinfo(handle, CURLINFO_OS_ERRNO, &osError);
@@ -395,6 +508,8 @@ PageRequest::PageRequest(const QByteArray& address, const FetchLimits& limits,
     , handle_(newEasyHandle())
 {
     transfer_.lastData = steady_clock::now();
+    transfer_.handle = handle_.get();
+    transfer_.firstBytes = options.firstBytes;
     transfer_.budget = options.budget;
     setOptions(options);
     // A user name or password written into the address is never sent: the request carries none.
@@ -455,6 +570,11 @@ void PageRequest::setOptions(const Options& options)
     setOption(handle, CURLOPT_NOPROGRESS, 0L);
     setOption(handle, CURLOPT_PREREQFUNCTION, noteRequestSent);
     setOption(handle, CURLOPT_PREREQDATA, transfer);
+    // Through a proxy the sockets go to the proxy, which makes the connections itself.
+    transfer_.publicOnly
+            = options.publicOnly && transfer_.limits.client.proxy == ClientSettings::Proxy::None;
+    setOption(handle, CURLOPT_OPENSOCKETFUNCTION, openSocket);
+    setOption(handle, CURLOPT_OPENSOCKETDATA, transfer);
 }
 
 // What the user may change: user agent, extra headers, proxy and HTTP version. Every value has
@@ -518,7 +638,7 @@ PageRequest::Outcome PageRequest::finish(CURLcode code) const
     if (code == CURLE_OK && !transfer_.headersComplete)
         return {FetchResult::failed(u"response headers cut short"_s, status), true, std::nullopt};
     if (code == CURLE_OK || code == CURLE_HTTP_RETURNED_ERROR
-        || (code == CURLE_WRITE_ERROR && transfer_.errorBodyCut)) {
+        || (code == CURLE_WRITE_ERROR && (transfer_.errorBodyCut || transfer_.bodyCut))) {
         const FetchResult result = answerResult(status);
         const bool again = !result.ok && isTransientStatus(status)
                 && !(result.blocked

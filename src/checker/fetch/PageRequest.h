@@ -24,7 +24,7 @@ public:
     // transfers add to it while they run, and their results give back when they are taken,
     // perhaps on another thread.
     struct BodyBudget {
-        qint64 limit = 0;
+        std::atomic<qint64> limit = 0; // the caller may change it while transfers run
         std::atomic<qint64> held = 0;
         bool hasRoomFor(qint64 bytes) const { return held + bytes <= limit; }
     };
@@ -33,17 +33,25 @@ public:
     struct Transfer {
         FetchLimits limits;
         QByteArray body;
-        std::chrono::steady_clock::time_point
-                lastData; // of the request, a header line or a body chunk
-        // Silence is only measured while a request is out: not while libcurl waits for a free
-        // connection, resolves a name, connects or shakes hands, which the total limit bounds.
+        CURL* handle = nullptr;
+        // Of the request, or of the last byte the connection received (a handshake's, a header's
+        // or the body's, counted by the system: libcurl tells of a head only a line at a time).
+        std::chrono::steady_clock::time_point lastData;
+        // Silence is measured while a connection is being made (from its socket's opening, the
+        // TLS handshake included) and while a request is out: not while libcurl waits for a
+        // free connection or resolves a name, which the total limit bounds.
+        bool connecting = false;
         bool requestSent = false;
+        int watchedSocket = -1;        // the socket whose received bytes are counted
+        quint64 socketBytes = 0;       // what it had received at the last look
         bool silent = false;           // given up because the server fell silent
         long status = 0;               // of the latest response's status line
         BotWall::Headers wall;         // what the latest response's headers say of a wall
         bool via = false;              // the latest response came through a proxy (Via)
         QByteArray retryAfter;         // the latest response's Retry-After
         bool errorBodyCut = false;     // enough of an error answer's body was kept
+        qint64 firstBytes = 0;         // only this much of the body is wanted; 0: all of it
+        bool bodyCut = false;          // ... and it was read
         bool headersComplete = false;  // the latest response's header block has ended
         bool redirectStatus = false;   // the latest response has a status libcurl follows
         bool redirectLocation = false; // ... and a Location to follow
@@ -53,6 +61,7 @@ public:
         BodyBudget* budget = nullptr;  // shared with the other transfers, or none
         bool mayPassBudget = false;    // the fetch that must go on whatever the others hold
         bool paused = false;           // waiting for room in the budget, not for the server
+        bool publicOnly = false;       // see Options
         // libcurl's own words on a failure, more precise than its code's ("SSL certificate
         // problem: certificate has expired").
         char errorDetail[CURL_ERROR_SIZE] = {};
@@ -63,6 +72,14 @@ public:
         std::chrono::milliseconds timeout{0}; // what is left of the fetch's total time
         bool freshConnection = false;         // open a new connection and close it after
         BodyBudget* budget = nullptr;         // what the body counts against, if anything
+        // Connect only to public addresses: a connection to this machine (loopback) or a private,
+        // shared or link-local network is refused, at every redirect too, whatever name led
+        // there. Without effect through a proxy, which makes the connections itself.
+        bool publicOnly = false;
+        // Read only the first bytes of the body, the rest left unread (robots.txt, whose readers
+        // need the first 500 KiB, and a link's target, of which only the answer counts); 0 for
+        // the whole body.
+        qint64 firstBytes = 0;
     };
 
     // What one finished try gave.

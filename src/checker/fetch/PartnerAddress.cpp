@@ -60,8 +60,9 @@ QByteArray shownAddress(const QByteArray& address)
     if (!info)
         return address;
     const qsizetype colon = address.indexOf(':', info->begin);
+    // A user name alone may be the secret itself (a token): it goes too.
     if (colon < 0 || colon >= info->at)
-        return address;
+        return address.left(info->begin) + "***" + address.mid(info->at);
     return address.left(colon + 1) + "***" + address.mid(info->at);
 }
 

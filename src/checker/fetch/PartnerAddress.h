@@ -18,7 +18,8 @@ QString urlFieldFor(const QByteArray& address, const QString& oldField);
 // request never sends unasked.
 QByteArray withoutCredentials(const QByteArray& address);
 
-// The address as it is shown or printed: a password written into it is masked ("user:***@").
+// The address as it is shown or printed: a password written into it is masked ("user:***@"),
+// and so is a user name without one ("***@"), which may be a token.
 QByteArray shownAddress(const QByteArray& address);
 
 // Why an address must not be sent, or an empty text when it may. Control characters

@@ -109,6 +109,22 @@ void requireFact(const FindSettings& settings, QStringView name, const QString& 
                 u"[reminder] templates in quorvane.ini"_s.arg(partner, name.toString(), whatToSet));
 }
 
+// The code quoted in the mail: whole when it is of a size a mail program's arguments can carry
+// (each is bounded by the system, 128 KiB, and percent-encoding for mailto: may take nine bytes a
+// character), else its start and a note of how much was left out.
+QString quotedCode(const QString& code)
+{
+    constexpr qsizetype kLongestQuoted = 4000;
+    if (code.size() <= kLongestQuoted)
+        return code;
+    qsizetype cut = kLongestQuoted;
+    if (code.at(cut - 1).isHighSurrogate())
+        --cut; // never half a character
+    return code.left(cut)
+            + u"\n[the code goes on for %1 more characters, left out here]"_s.arg(code.size()
+                                                                                  - cut);
+}
+
 } // namespace
 
 QString LinkReminder::foundAtLastCheck(PartnerTable& table, int twin)
@@ -154,7 +170,7 @@ ReminderMail LinkReminder::compose(PartnerTable& table, int twin, const FindSett
     facts.site = homeOf(address);
     facts.page = QString::fromUtf8(shownAddress(address));
     facts.myPage = myLinks.isEmpty() ? QString() : myLinks.first().toString();
-    facts.linkHtml = keptHtml.isEmpty() ? agreed : keptHtml;
+    facts.linkHtml = quotedCode(keptHtml.isEmpty() ? agreed : keptHtml);
     const QString code = u"give the partner a preferred HTML code (LongCheck) with the link to "
                          u"your page, or put it into long.txt"_s;
     requireFact(settings, u"my_page", facts.myPage, name, code);

@@ -26,6 +26,9 @@ public:
     };
 
     static constexpr int kMaxDepth = 1000;
+    // The depth beyond which browsers nest no further (Blink's limit): an element opened deeper
+    // is attached at this depth, beside the last one (see HtmlPrepass).
+    static constexpr int kBrowserDepth = 512;
     // About 200 bytes of parse tree each: the tree of one page stays near 100 MiB, so that two
     // judged at once leave room for the pages in flight within a run's memory budget. Markup
     // spells at most one node in two bytes ("x<p>"); only elements opened again by the parser

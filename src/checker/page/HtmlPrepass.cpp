@@ -114,6 +114,10 @@ private:
     void flushText();
     qsizetype dropRest(qsizetype at);
     void writeTrimmed(qsizetype nameTo, const Tag& tag);
+    void startRewrite();
+    void writeClosed(qsizetype nameTo, const Tag& tag, QByteArrayView name);
+    void skip(qsizetype from, qsizetype to);
+    bool endsFlattened(QByteArrayView name);
 
     const QByteArray& page_;
     QByteArrayView in_;
@@ -125,7 +129,26 @@ private:
     bool rewritten_ = false;
     bool pendingText_ = false;
     qsizetype dropFrom_ = -1;
+    // The elements written closed at the depth limit whose end tags are still to come, as the
+    // hashes of their names, innermost last.
+    std::vector<size_t> flattened_;
 };
+
+// Elements that the next of their kind closes: a second one beside the first is no deeper.
+bool closesItsLike(QByteArrayView name)
+{
+    static constexpr QByteArrayView kNames[]
+            = {"li", "p", "dd", "dt", "option", "optgroup", "tr", "td", "th", "rb", "rt", "rp"};
+    for (const QByteArrayView each : kNames) {
+        if (name == each)
+            return true;
+    }
+    return false;
+}
+
+// How far back among the elements written closed an end tag is looked for: further back, it
+// belongs to an element of the real tree, which then ends them all.
+constexpr std::size_t kFlattenedLookBack = 16;
 
 // The page ends inside a tag, which the tokenizer then drops: the parser need not see it.
 qsizetype Scanner::dropRest(qsizetype at)
@@ -264,16 +287,60 @@ void Scanner::flushText()
     pendingText_ = false;
 }
 
-void Scanner::writeTrimmed(qsizetype nameTo, const Tag& tag)
+void Scanner::startRewrite()
 {
     if (!rewritten_)
         out_.reserve(in_.size());
     rewritten_ = true;
+}
+
+void Scanner::writeTrimmed(qsizetype nameTo, const Tag& tag)
+{
+    startRewrite();
     out_.append(in_.sliced(copied_, nameTo - copied_));
     for (const Span& span : kept_)
         out_.append(' ').append(in_.sliced(span.from, span.to - span.from));
     out_.append(tag.selfClosing ? "/>" : ">");
     copied_ = tag.end;
+}
+
+// The tag as written (or trimmed), closed at once.
+void Scanner::writeClosed(qsizetype nameTo, const Tag& tag, QByteArrayView name)
+{
+    if (tag.trimmed) {
+        writeTrimmed(nameTo, tag);
+    } else {
+        startRewrite();
+        out_.append(in_.sliced(copied_, tag.end - copied_));
+        copied_ = tag.end;
+    }
+    out_.append("</").append(name).append('>');
+}
+
+// Leaves the bytes from..to out of what the parser gets.
+void Scanner::skip(qsizetype from, qsizetype to)
+{
+    startRewrite();
+    out_.append(in_.sliced(copied_, from - copied_));
+    copied_ = to;
+}
+
+// Whether an end tag ends an element written closed at the depth limit (and those inside it).
+// One that ends none of the last few ends them all: it belongs to the tree beneath them.
+bool Scanner::endsFlattened(QByteArrayView name)
+{
+    if (flattened_.empty())
+        return false;
+    const size_t key = qHash(name, 0);
+    const std::size_t look = std::min(flattened_.size(), kFlattenedLookBack);
+    for (std::size_t back = 1; back <= look; ++back) {
+        if (flattened_[flattened_.size() - back] == key) {
+            flattened_.resize(flattened_.size() - back);
+            return true;
+        }
+    }
+    flattened_.clear();
+    return false;
 }
 
 qsizetype Scanner::startTag(qsizetype at)
@@ -284,7 +351,24 @@ qsizetype Scanner::startTag(qsizetype at)
         return dropRest(at);
     const bool foreign = guard_.inForeignContent();
     const QByteArrayView name = lowerName(at + 1, nameTo);
+    const int depthBefore = guard_.depth();
     guard_.startTag(name, tag.selfClosing, qHash(in_.sliced(nameTo, tag.end - nameTo), 0));
+    if (!foreign && !guard_.inForeignContent() && guard_.depth() > depthBefore
+        && guard_.depth() > HtmlDepthGuard::kBrowserDepth && !isRawText(name) && name != "plaintext"
+        && name != "a") {
+        // Deeper than browsers nest: attached at the limit instead, as a browser does. A link is
+        // the exception, so that its text stays its own: links do not nest, so they deepen the
+        // page by one at most.
+        const QByteArray kept = name.toByteArray();
+        guard_.endTag(kept);
+        if (guard_.limitAt(at) != HtmlDepthGuard::Limit::None)
+            return -1;
+        writeClosed(nameTo, tag, kept);
+        if (!(closesItsLike(kept) && !flattened_.empty()
+              && flattened_.back() == qHash(QByteArrayView(kept), 0)))
+            flattened_.push_back(qHash(QByteArrayView(kept), 0));
+        return tag.end;
+    }
     // The tag that passes a bound is not given to the parser.
     if (guard_.limitAt(at) != HtmlDepthGuard::Limit::None)
         return -1;
@@ -311,7 +395,12 @@ qsizetype Scanner::endTag(qsizetype at)
     const Tag tag = attributes(nameTo);
     if (tag.end < 0)
         return dropRest(at);
-    guard_.endTag(lowerName(at + 2, nameTo));
+    const QByteArrayView name = lowerName(at + 2, nameTo);
+    if (endsFlattened(name)) {
+        skip(at, tag.end); // its element was closed where it opened
+        return tag.end;
+    }
+    guard_.endTag(name);
     if (guard_.limitAt(at) != HtmlDepthGuard::Limit::None)
         return -1;
     if (tag.trimmed) {

@@ -13,8 +13,12 @@ namespace Quorvane {
 // - keeps at most kMaxAttributes attributes of a tag, and besides those the first of each name the
 //   link report or the tree builder reads (href, rel, ...): gumbo checks every attribute of a tag
 //   against all before it, so one tag with a hundred thousand attributes would take minutes;
-// - ends the part to parse before the tag at which HtmlDepthGuard finds the tree too deep, too
-//   large or too costly to build, and before kMaxBytes.
+// - keeps HTML elements within HtmlDepthGuard::kBrowserDepth as browsers do: an element that would
+//   open deeper is written closed at once ("<div ...></div>"), so that what it holds goes beside
+//   it at that depth, and its own end tag is dropped; links (which never nest in one another, and
+//   keep their text so), raw-text elements and foreign content (svg, math) nest as written;
+// - ends the part to parse before the tag at which HtmlDepthGuard finds the tree too deep (in
+//   foreign content), too large or too costly to build, and before kMaxBytes.
 // A page of ordinary markup passes unchanged and whole.
 class HtmlPrepass
 {

@@ -1,10 +1,10 @@
 #include "checker/page/LinkPrecheck.h"
 
+#include "checker/page/HostFolding.h"
 #include "checker/page/SiteName.h"
 
 #include <algorithm>
 #include <functional>
-#include <string>
 
 namespace Quorvane {
 
@@ -286,18 +286,24 @@ QString LinkPrecheck::comparable(const QByteArray& page, bool* unsure)
         *unsure = unknownReference;
     if (isAscii(decoded))
         return QString::fromLatin1(decoded).toLower();
-    QString text
-            = QString::fromUtf8(decoded).normalized(QString::NormalizationForm_KC).toCaseFolded();
-    std::u32string kept;
-    kept.reserve(size_t(text.size()));
-    for (const char32_t c : text.toUcs4()) {
+    // Folded piece by piece: normalising the whole page at once costs the square of its length
+    // on texts whose characters change length. A text that cannot be cut is parsed instead.
+    bool uncut = false;
+    const QString text = HostFolding::folded(QString::fromUtf8(decoded), &uncut);
+    if (uncut && unsure)
+        *unsure = true;
+    // The full stops and dropped characters are all in the Basic Multilingual Plane: the text is
+    // filtered by its UTF-16 units, surrogates passing as they are.
+    QString kept;
+    kept.reserve(text.size());
+    for (const QChar c : text) {
         // Full stops that host names read as dots.
-        if (c == 0x3002 || c == 0xFF0E || c == 0xFF61)
-            kept += U'.';
-        else if (!dropped(c))
+        if (c == QChar(0x3002) || c == QChar(0xFF0E) || c == QChar(0xFF61))
+            kept += u'.';
+        else if (!dropped(c.unicode()))
             kept += c;
     }
-    return QString::fromUcs4(kept.data(), qsizetype(kept.size()));
+    return kept;
 }
 
 bool LinkPrecheck::mayLink(const QByteArray& page, const QUrl& address, const QStringList& sites)

@@ -18,7 +18,8 @@ namespace Quorvane {
 //   always parsed, since &mscr; or &uuml without its ';' may spell a letter of a host;
 // - compatibility forms folded (NFKC: fullwidth letters, ideographic full stops), case folded,
 //   and the characters host-name preparation drops (soft hyphen, zero-width joiners, variation
-//   selectors, byte-order mark) removed;
+//   selectors, byte-order mark) removed; folded in pieces (HostFolding), so that the cost stays
+//   in proportion to the page whatever its characters;
 // - each site looked for in its Unicode form and in its ASCII (punycode) form.
 // So "www.", any case, protocol-relative links, entity- or percent-encoded letters and dots and
 // IDN hosts in either form are all found; the check errs only towards parsing.
@@ -28,7 +29,8 @@ public:
     // page: UTF-8; address: where it came from; sites: hosts as SiteName::of() gives them.
     static bool mayLink(const QByteArray& page, const QUrl& address, const QStringList& sites);
     // The page's text as host names are compared in it; *unsure is set when it holds a named
-    // character reference that might stand for a letter of a host (&uuml;, &mscr;, ...).
+    // character reference that might stand for a letter of a host (&uuml;, &mscr;, ...), or a
+    // long run of characters that cannot be folded piece by piece (HostFolding).
     static QString comparable(const QByteArray& page, bool* unsure = nullptr);
 };
 

@@ -11,6 +11,11 @@ bool LinkReport::followed() const
     return count > 0 && rel.isEmpty() && !nofollow;
 }
 
+bool LinkReport::beyondTheCut() const
+{
+    return !cut.isEmpty() && (!followed() || !hidden.isEmpty());
+}
+
 bool LinkReport::worthless() const
 {
     return !followed() || noindex || !hidden.isEmpty() || robotsBlocked() || !targetDead.isEmpty();
@@ -27,6 +32,8 @@ QString LinkReport::word() const
         return cut.isEmpty() ? u"none"_s : u"cut"_s;
     if (noindex)
         return u"noindex"_s;
+    if (beyondTheCut())
+        return u"cut"_s;
     if (!hidden.isEmpty())
         return u"hidden"_s;
     if (robotsBlocked())
@@ -52,6 +59,9 @@ QString LinkReport::line() const
         return u"Link: none to %1"_s.arg(sites.join(u", "_s));
     if (noindex)
         return u"Link: page is noindex"_s;
+    if (beyondTheCut())
+        return u"Link: %1: %2 in the part read, none followed and visible"_s.arg(
+                cut, count == 1 ? u"1 link"_s : u"%1 links"_s.arg(count));
     if (!hidden.isEmpty())
         return u"Link: hidden (%1)"_s.arg(hidden);
     if (robotsBlocked())
@@ -87,7 +97,8 @@ QJsonObject LinkReport::toJson() const
             {u"count"_s, count},
             {u"anchor"_s, count > 0 ? QJsonValue(anchor) : QJsonValue(QJsonValue::Null)},
             {u"rel"_s, QJsonArray::fromStringList(rel)},
-            {u"followed"_s, followed()},
+            {u"followed"_s,
+             beyondTheCut() && !followed() ? QJsonValue(QJsonValue::Null) : QJsonValue(followed())},
             {u"noindex"_s, noindex},
             {u"nofollow"_s, nofollow},
             {u"canonical"_s,

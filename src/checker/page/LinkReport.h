@@ -50,6 +50,9 @@ struct LinkReport {
 
     // At least one link, and it passes: none of its rel tokens and no nofollow on the page.
     bool followed() const;
+    // Whether the page may hold a followed, visible link that was not read: it was cut, and the
+    // part read holds none. What lies beyond a cut is unknown.
+    bool beyondTheCut() const;
     // Counts as not found for --require-followed: no link that passes, a noindex page, a
     // hidden link, a page robots.txt keeps search engines from, or a dead target.
     bool worthless() const;
@@ -58,7 +61,7 @@ struct LinkReport {
     QString line() const;
     // The text output's column: followed, nofollow, sponsored, ugc, hidden, robots (blocked by
     // robots.txt), dead (the target does not answer), noindex, none, or cut when the part of a
-    // cut page that was read has no link.
+    // cut page that was read has no followed, visible link.
     // rel tokens come joined by commas ("nofollow,ugc"); each of them is one of words().
     QString word() const;
     // Every word the column can hold, for the help, the manual and the README to list.
@@ -67,8 +70,8 @@ struct LinkReport {
     // when it is not one of them.
     QString placing() const;
 
-    // The report as the tool's JSON object and the check history keep it: count, anchor (null
-    // without a link), rel, followed, noindex, nofollow, canonical (null when none), sites, cut
+    // The report as the tool's JSON object and the check history keep it: count (in the part
+    // read), anchor (null without a link), rel, followed (null when beyondTheCut()), noindex, nofollow, canonical (null when none), sites, cut
     // (null when the whole page was read), html (null without a link), hidden (null when
     // visible), outbound, position (null without a link among the outbound ones), robots (null
     // when allowed), target (null without a link), target_dead and target_unknown (null when

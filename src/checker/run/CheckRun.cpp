@@ -4,6 +4,8 @@
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
+#include "checker/page/ReadingLimit.h"
+#include "checker/run/JudgementMemory.h"
 #include "checker/run/PageRendering.h"
 
 #include <QScopeGuard>
@@ -48,7 +50,8 @@ void CheckRun::execute()
         ConcurrentFetcher fetcher(jobs_, limits_);
         fetcher_ = &fetcher;
         caches_.begin(fetcher);
-        JudgePool pool(judgeThreads_);
+        // A page's judgement may take as long as its fetch may.
+        JudgePool pool(judgeThreads_, limits_.totalTimeout);
         checkPartners(fetcher, pool);
         // The partners taken up are all judged before the run ends, unless an abort has waited
         // kAbortGrace for them.
@@ -121,7 +124,8 @@ void CheckRun::checkOne(ConcurrentFetcher& fetcher, JudgePool& pool, const Partn
     }
     caches_.askForOwnPage(partner.myPage);
     FetchResult page = fetch(fetcher, partner);
-    const qint64 pageBytes = page.body.size();
+    // What the judgement holds at its peak, counted against the run's memory (JudgementMemory).
+    const qint64 pageBytes = JudgementMemory::of(page.body.size());
     waitForJudgementRoom(fetcher, pageBytes);
     // Counted until the judgement ends, on whichever thread, and whether or not the run still
     // waits for it.
@@ -272,15 +276,16 @@ std::size_t CheckRun::verdictsBehind() const
 }
 
 // Keeps the transfers going until a page of this many bytes may join the pages being judged:
-// together they hold at most kJudgedBytesAtOnce, or it is judged alone. Large pages are then
-// judged one after the other, each with its copies and parse tree, instead of one per thread.
+// together they hold at most what JudgementMemory leaves for judgements, or it is judged alone.
+// Large pages are then judged one after the other, each with its copies and parse tree, instead
+// of one per thread.
 void CheckRun::waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes)
 {
     for (;;) {
         whileWaiting();
         stopIfAbortDue();
         const qint64 held = unjudgedBytes();
-        if (held == 0 || held + bytes <= kJudgedBytesAtOnce)
+        if (held == 0 || held + bytes <= JudgementMemory::forJudgements(limits_))
             return;
         keepFetching(fetcher);
     }
@@ -391,6 +396,9 @@ void CheckRun::whileWaiting()
 {
     if (steps_.stopRequested())
         throw RunStopped();
+    // The transfers get what the judgements under way leave of the run's memory.
+    if (fetcher_)
+        fetcher_->setBodyBudget(JudgementMemory::forTransfers(limits_, unjudgedBytes()));
     collectJudged();
     settleIfDue();
 }
@@ -455,7 +463,23 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
         verdict.error = kShortPageReason.toString();
         return verdict;
     }
+    try {
+        readPage(partner, page, verdict);
+    } catch (const PageTooCostly& stopped) {
+        // Read past the partner's time limit: a page that could not be read, never a loss.
+        verdict.code = StatusCode::MinimumMissing;
+        verdict.error = QString::fromUtf8(stopped.what());
+        verdict.shortFound = verdict.longFound = verdict.stamp = false;
+        verdict.link = LinkReport();
+    }
+    return verdict;
+}
+
+void CheckRun::readPage(const PartnerToCheck& partner, const FetchResult& page,
+                        PartnerVerdict& verdict)
+{
     const QByteArray text = PageCharset::toUtf8(page.body, page.contentType);
+    ReadingLimit::check();
     const MatchResult match = MatchEvaluation::evaluate(text, partner.shortCheck, partner.longCheck,
                                                         partner.crunch);
     verdict.code = match.statusCode;
@@ -466,11 +490,23 @@ PartnerVerdict CheckRun::judge(const PartnerToCheck& partner, const FetchResult&
         verdict.gone = u"the page is gone: it leads to the site's home page"_s;
     const QStringList sites = counterpartSites(partner);
     if (!sites.isEmpty()) {
+        ReadingLimit::check();
         const QByteArray address = page.address.isEmpty() ? verdict.address : page.address;
         verdict.link
                 = PageLinks::report(text, QUrl(QString::fromUtf8(address)), sites, page.robotsTag);
+        if (verdict.link.count > 0)
+            verdict.sitesLookedFor = counterpartAddresses(partner);
     }
-    return verdict;
+}
+
+QList<QUrl> CheckRun::counterpartAddresses(const PartnerToCheck& partner)
+{
+    QList<QUrl> addresses = PageLinks::webLinks(partner.longCheck.toUtf8(), QUrl());
+    if (PageLinks::sitesIn(partner.longCheck).isEmpty())
+        addresses = PageLinks::webLinks(partner.defaultLongCheck.toUtf8(), QUrl());
+    for (const QString& extra : partner.extraSites)
+        addresses.append(QUrl(u"http://"_s + extra));
+    return addresses;
 }
 
 // Whether a page asked for led, by redirects, to the home page of its own site: what many sites

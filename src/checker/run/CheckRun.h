@@ -57,14 +57,21 @@ public:
     // The verdict on a partner from its fetched page (or the fetch's failure).
     // The page is read in the charset it declares; the link report is made when the partner
     // has counterpart sites to look for.
+    // A reading stopped by its limit (ReadingLimit) gives a failed check saying so.
     static PartnerVerdict judge(const PartnerToCheck& partner, const FetchResult& page);
     // The hosts the partner's preferred code links to, else those of the default preferred
     // code, and the extra ones.
     static QStringList counterpartSites(const PartnerToCheck& partner);
     // Whether the address asked for led, by redirects, to the home page of its own site.
     static bool ledToHomePage(const QByteArray& asked, const QByteArray& reached);
+    // The addresses of those sites: the preferred code's links (else the default one's), with
+    // their schemes and ports, and the extra hosts at their default ports.
+    static QList<QUrl> counterpartAddresses(const PartnerToCheck& partner);
 
 private:
+    static void readPage(const PartnerToCheck& partner, const FetchResult& page,
+                         PartnerVerdict& verdict);
+
     struct Ahead {
         QString url;
         std::optional<ConcurrentFetcher::Ticket> ticket; // empty until a slot was free for it
@@ -108,8 +115,7 @@ private:
         // kept only when a miss or a page gone would be confirmed
         std::optional<PartnerToCheck> partner;
     };
-    // What the pages being judged may hold together; one page alone always may.
-    static constexpr qint64 kJudgedBytesAtOnce = 64 * 1024 * 1024;
+    // The estimated peak memory of the judgements that have not ended (JudgementMemory).
     qint64 unjudgedBytes() const;
     void waitForJudgementRoom(ConcurrentFetcher& fetcher, qint64 bytes);
     void keepFetching(ConcurrentFetcher& fetcher);
@@ -117,7 +123,7 @@ private:
     void releaseJudged();
 
     std::deque<Judging> judging_; // judgements under way, in table order
-    // The judgements of judging_ that have not ended, and the bytes of their pages; shared with
+    // The judgements of judging_ that have not ended, and the memory they may hold; shared with
     // the judgements, which may end after the run has let them go.
     struct JudgingNow {
         std::atomic<int> judgements = 0;

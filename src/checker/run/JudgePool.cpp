@@ -1,5 +1,7 @@
 #include "checker/run/JudgePool.h"
 
+#include "checker/page/ReadingLimit.h"
+
 #include <QThread>
 
 namespace Quorvane {
@@ -27,13 +29,17 @@ int JudgePool::defaultThreads()
 
 void JudgePool::waitForLeftJudgements()
 {
+    // Judgements left behind serve nobody once the program ends: they stop reading at once.
+    ReadingLimit::setProgramEnding(true);
     LiveThreads& live = liveThreads();
     std::unique_lock lock(live.mutex);
     live.ended.wait(lock, [&] { return live.count == 0; });
+    ReadingLimit::setProgramEnding(false);
 }
 
-JudgePool::JudgePool(int threads)
+JudgePool::JudgePool(int threads, std::chrono::milliseconds timeLimit)
 {
+    shared_->timeLimit = timeLimit;
     const std::size_t count = std::size_t(qMax(1, threads));
     shared_->busy.assign(count, false);
     {
@@ -50,6 +56,7 @@ JudgePool::~JudgePool()
     {
         const std::lock_guard lock(shared_->mutex);
         shared_->stopping = true;
+        shared_->calledOff = true;
         shared_->queue.clear();
         busy = shared_->busy;
     }
@@ -91,6 +98,8 @@ void JudgePool::work(const std::shared_ptr<Shared>& shared, std::size_t index)
             shared->busy[index] = true;
         }
         // What the judgement raises reaches the caller through the future.
+        const ReadingLimit limit(ReadingLimit::Clock::now() + shared->timeLimit,
+                                 &shared->calledOff);
         task();
     }
     LiveThreads& live = liveThreads();

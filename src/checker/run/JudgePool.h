@@ -2,6 +2,8 @@
 
 #include "checker/run/RunSteps.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,8 +18,8 @@ namespace Quorvane {
 // A few threads that judge fetched pages while the run's own thread keeps the transfers going.
 // Each judgement is handed in as a function and comes back as a future; the caller keeps the
 // futures in table order. When the pool goes, judgements still queued are dropped (their futures
-// report a broken promise) and the ones under way are left to finish on their own threads: a run
-// that is aborted or stopped ends at once instead of waiting for a long parse. A judgement must
+// report a broken promise) and the ones under way are called off and left to end on their own
+// threads: a run that is aborted or stopped ends at once instead of waiting for a long parse. A judgement must
 // therefore hold copies of what it reads. The program waits for such threads before it exits.
 class JudgePool
 {
@@ -28,7 +30,10 @@ public:
     // exits, so no judgement still runs while the program's statics are torn down.
     static void waitForLeftJudgements();
 
-    explicit JudgePool(int threads = defaultThreads());
+    // A judgement still reading its page after timeLimit is stopped (ReadingLimit), and so is
+    // one still under way when the pool goes.
+    explicit JudgePool(int threads = defaultThreads(),
+                       std::chrono::milliseconds timeLimit = std::chrono::hours(1));
     ~JudgePool();
     JudgePool(const JudgePool&) = delete;
     JudgePool& operator=(const JudgePool&) = delete;
@@ -44,6 +49,8 @@ private:
         std::deque<std::packaged_task<PartnerVerdict()>> queue;
         std::vector<bool> busy; // by thread
         bool stopping = false;
+        std::atomic<bool> calledOff = false; // the pool is gone: readings under way end
+        std::chrono::milliseconds timeLimit{0};
     };
     static void work(const std::shared_ptr<Shared>& shared, std::size_t index);
 

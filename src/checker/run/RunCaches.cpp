@@ -2,6 +2,7 @@
 
 #include "checker/fetch/PartnerAddress.h"
 #include "checker/page/PageLinks.h"
+#include "checker/run/LinkTargetRule.h"
 #include "store/history/TradeBalance.h"
 
 #include <QUrl>
@@ -11,6 +12,10 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
+// What is read of a robots.txt (its readers must take at least 500 KiB, RFC 9309) and of a link's
+// target (whose answer counts, not its page): these pass the fetcher's budget when the verdict
+// first in line waits for them, so they stay small.
+constexpr qint64 kFirstBytes = 512 * 1024;
 // The search engine whose crawler robots.txt is read for: its group, else the one for all.
 constexpr QByteArrayView kSearchEngine = "Googlebot";
 
@@ -100,10 +105,20 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
         return;
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
     if (!robots_.count(key))
-        robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+        robots_[key].ticket
+                = fetcher_->start(key + "/robots.txt", ConcurrentFetcher::Connection::MayReuse,
+                                  ConcurrentFetcher::Reach::Anywhere, kFirstBytes);
+    // The page chose the address: it is fetched only where a site looked for is, and never on
+    // this machine or a private network unless that site is there.
     const QString& target = verdict.link.target;
-    if (!target.isEmpty() && !targets_.count(target))
-        targets_[target].ticket = fetcher_->start(target.toUtf8());
+    if (target.isEmpty() || targets_.count(target)
+        || !LinkTargetRule::refusal(QUrl(target), verdict.sitesLookedFor).isEmpty())
+        return;
+    const auto reach = LinkTargetRule::mayReachPrivate(QUrl(target))
+            ? ConcurrentFetcher::Reach::Anywhere
+            : ConcurrentFetcher::Reach::PublicOnly;
+    targets_[target].ticket = fetcher_->start(
+            target.toUtf8(), ConcurrentFetcher::Connection::MayReuse, reach, kFirstBytes);
 }
 
 bool RunCaches::known(const PartnerVerdict& verdict)
@@ -126,8 +141,10 @@ bool RunCaches::myPagesKnown()
     if (myPages_.empty() || mySide_ || fetcher_ == nullptr)
         return true;
     for (const auto& [address, ticket] : myPages_) {
-        if (!fetcher_->ended(ticket))
+        if (!fetcher_->ended(ticket)) {
+            fetcher_->letPass(ticket); // the verdict first in line waits for it
             return false;
+        }
     }
     MySide side;
     for (const auto& [address, ticket] : myPages_)
@@ -142,8 +159,10 @@ bool RunCaches::ownPageKnown(const PartnerVerdict& verdict)
     const auto page = ownPages_.find(verdict.myPage.toUtf8());
     if (page == ownPages_.end() || page->second.side || fetcher_ == nullptr)
         return true;
-    if (!fetcher_->ended(page->second.ticket))
+    if (!fetcher_->ended(page->second.ticket)) {
+        fetcher_->letPass(page->second.ticket); // the verdict first in line waits for it
         return false;
+    }
     MySide side;
     side.take(page->first, fetcher_->wait(page->second.ticket));
     page->second.side = std::move(side);
@@ -157,9 +176,13 @@ bool RunCaches::linkFactsKnown(const PartnerVerdict& verdict)
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return true;
     const auto robots = robots_.find(robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress))));
+    // The verdict first in line waits for these: they may pass the fetcher's budget, which the
+    // pages fetched ahead may have filled.
     if (robots != robots_.end() && !robots->second.file) {
-        if (!fetcher_->ended(robots->second.ticket))
+        if (!fetcher_->ended(robots->second.ticket)) {
+            fetcher_->letPass(robots->second.ticket);
             return false;
+        }
         const FetchResult answer = fetcher_->wait(robots->second.ticket);
         robots->second.file = answer.ok ? RobotsTxt::parse(answer.body)
                                         : RobotsTxt::unavailable(answer.httpStatus);
@@ -167,8 +190,10 @@ bool RunCaches::linkFactsKnown(const PartnerVerdict& verdict)
     }
     const auto target = targets_.find(verdict.link.target);
     if (target != targets_.end() && !target->second.known) {
-        if (!fetcher_->ended(target->second.ticket))
+        if (!fetcher_->ended(target->second.ticket)) {
+            fetcher_->letPass(target->second.ticket);
             return false;
+        }
         judgeTarget(fetcher_->wait(target->second.ticket), target->first, target->second.dead,
                     target->second.unknown, target->second.arrived);
         target->second.known = true;
@@ -198,6 +223,14 @@ void RunCaches::noteRobots(PartnerVerdict& verdict) const
 // Adds whether the link's target answers to a judged verdict, once it is known.
 void RunCaches::noteTarget(PartnerVerdict& verdict) const
 {
+    if (!hasLink(verdict) || verdict.link.target.isEmpty())
+        return;
+    if (const QString refusal
+        = LinkTargetRule::refusal(QUrl(verdict.link.target), verdict.sitesLookedFor);
+        !refusal.isEmpty()) {
+        verdict.link.targetUnknown = refusal;
+        return;
+    }
     const auto found = targets_.find(verdict.link.target);
     if (!hasLink(verdict) || found == targets_.end() || !found->second.known)
         return;

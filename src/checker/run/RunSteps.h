@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <optional>
 
 namespace Quorvane {
@@ -59,8 +60,11 @@ struct PartnerVerdict {
     // same (CheckRun::confirmed), and is cleared otherwise.
     QString gone;
     RecordIdentity record;
-    bool stamp = false;     // a text was found: LastFound is to be stamped before it is shown
-    LinkReport link;        // made when the page was judged and there were sites to look for
+    bool stamp = false; // a text was found: LastFound is to be stamped before it is shown
+    LinkReport link;    // made when the page was judged and there were sites to look for
+    // The addresses of the sites looked for (the links of the preferred code, the extra hosts):
+    // a link's target is fetched only where one of them is (LinkTargetRule).
+    QList<QUrl> sitesLookedFor;
     QByteArray pageAddress; // where the judged page came from, after redirects
     // The page was judged as a browser showed it, after its scripts ran (see PageRendering),
     // and what that changed: "found after the page's scripts ran", "link removed by the page's

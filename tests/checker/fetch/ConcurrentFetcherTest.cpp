@@ -279,3 +279,64 @@ TEST(ConcurrentFetcherTest, TimeInTheQueueIsNotTheFetchsTime)
     EXPECT_EQ(result.body, "<html>after the queue</html>");
     gate->open();
 }
+
+// A fetch of an address a page chose reaches only public addresses: one on this machine is
+// refused before a byte is sent, by name or by number, and says why; the same address fetched
+// for anything else is reached.
+TEST(ConcurrentFetcherTest, AFetchForPublicAddressesOnlyNeverReachesThisMachine)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page("<html>admin</html>"));
+    const QByteArray port = QByteArray::number(server.port());
+    ConcurrentFetcher fetcher(4);
+    for (const QByteArray& address :
+         {"http://127.0.0.1:" + port + "/admin/delete?id=1",
+          "http://me.localhost:" + port + "/admin/delete?id=1", "http://127.7.7.7:" + port + "/"}) {
+        const FetchResult refused
+                = fetcher.wait(fetcher.start(address, ConcurrentFetcher::Connection::MayReuse,
+                                             ConcurrentFetcher::Reach::PublicOnly));
+        EXPECT_FALSE(refused.ok) << address.constData();
+        EXPECT_EQ(refused.error, u"not fetched: an address on this machine or a private network")
+                << address.constData();
+        EXPECT_EQ(refused.tries, 1) << address.constData();
+    }
+    EXPECT_EQ(server.requestCount(), 0);
+    const FetchResult reached = fetcher.wait(fetcher.start("http://127.0.0.1:" + port + "/"));
+    EXPECT_TRUE(reached.ok) << reached.error.toStdString();
+    EXPECT_EQ(server.requestCount(), 1);
+}
+
+// A fetch that needs only the start of a body (robots.txt, a link's target) reads that much and
+// ends with the answer, however long the page.
+TEST(ConcurrentFetcherTest, AFetchOfTheFirstBytesEndsWithThemAndTheAnswer)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page(QByteArray(4 * 1024 * 1024, 'r')));
+    ConcurrentFetcher fetcher(2);
+    const FetchResult start = fetcher.wait(fetcher.start(server.url("/robots.txt"),
+                                                         ConcurrentFetcher::Connection::MayReuse,
+                                                         ConcurrentFetcher::Reach::Anywhere, 1000));
+    EXPECT_TRUE(start.ok) << start.error.toStdString();
+    EXPECT_EQ(start.httpStatus, 200);
+    EXPECT_EQ(start.body, QByteArray(1000, 'r'));
+    const FetchResult whole = fetcher.wait(fetcher.start(server.url("/page")));
+    EXPECT_EQ(whole.body.size(), 4 * 1024 * 1024);
+}
+
+// The caller may leave the transfers less room for bodies while it holds other memory, and give
+// it back: a transfer paused for room goes on once there is room again.
+TEST(ConcurrentFetcherTest, ABodyBudgetMadeSmallerPausesTransfersUntilItGrowsAgain)
+{
+    LoopbackHttpServer server;
+    server.serveByDefault(LoopbackHttpServer::page(QByteArray(2 * 1024 * 1024, 'b')));
+    ConcurrentFetcher fetcher(2);
+    fetcher.setBodyBudget(256 * 1024);
+    const ConcurrentFetcher::Ticket ahead = fetcher.queue(server.url("/ahead"));
+    ASSERT_TRUE(eventually([&] { return fetcher.bodyBytesHeld() >= 128 * 1024; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(fetcher.ended(ahead));
+    EXPECT_LE(fetcher.bodyBytesHeld(), 256 * 1024 + 64 * 1024);
+    fetcher.setBodyBudget(64 * 1024 * 1024);
+    EXPECT_TRUE(eventually([&] { return fetcher.ended(ahead); }));
+    EXPECT_EQ(fetcher.wait(ahead).body.size(), 2 * 1024 * 1024);
+}

@@ -224,3 +224,35 @@ TEST_F(RemindCommand, AMailProgramThatFailsKeepsNoRequest)
 }
 
 } // namespace
+
+// A preferred code far longer than a mail program's arguments can carry (here 2,000,000
+// characters) is quoted by its start with a note, and the mail still opens, through xdg-email
+// and through a mailto: address alike.
+TEST_F(RemindCommand, AnEnormousCodeIsQuotedShortenedWithANote)
+{
+    const QString enormous
+            = u"<a href=\"http://www.my.localhost/\">"_s + QString(2000000, u'x') + u"</a>"_s;
+    for (const bool withXdgEmail : {true, false}) {
+        TestFolder own;
+        own.createTable();
+        TableSql::addPartner(own.path(), kName, QString::fromUtf8(partner.partnerField("/links")),
+                             u"Acme"_s, enormous);
+        TableSql::exec(own.path(), u"UPDATE Pellora SET Contactemail = ? WHERE Name = ?"_s,
+                       {u"zoe@example.com"_s, kName});
+        const FakeMailProgram mailer(own, withXdgEmail ? u"xdg-email"_s : u"xdg-open"_s,
+                                     !withXdgEmail);
+        const CliRun run = CliRun::in(own.path(), {u"remind"_s, kName});
+        ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+        const QStringList arguments = mailer.arguments();
+        ASSERT_EQ(arguments.size(), withXdgEmail ? 6 : 1);
+        const QString body = withXdgEmail ? arguments.at(4)
+                                          : QUrlQuery(QUrl::fromEncoded(arguments.at(0).toLatin1()))
+                                                    .queryItemValue(u"body"_s, QUrl::FullyDecoded);
+        EXPECT_LT(arguments.join(u' ').size(), 128 * 1024);
+        EXPECT_TRUE(body.contains(enormous.left(3000))) << body.left(200).toStdString();
+        EXPECT_TRUE(
+                body.contains(u"\n[the code goes on for %1 more characters, left out here]"_s.arg(
+                        enormous.size() - 4000)))
+                << body.right(200).toStdString();
+    }
+}

@@ -69,6 +69,12 @@ QList<Page> sloppyPages()
             {u"three hundred nested divs"_s,
              QByteArray("<div>").repeated(300) + kLink + QByteArray("</div>").repeated(300)},
             {u"nine hundred nested spans"_s, QByteArray("<span>").repeated(900) + kLink},
+            {u"seven hundred sloppy blocks between a nofollow link and a followed one"_s,
+             "<a href=\"http://me.example/n\" rel=nofollow>n</a>"
+                     + rows(700, "<div><p><span class=sN>Partner N", -1) + kLink},
+            {u"two thousand nested divs, closed again"_s,
+             QByteArray("<div>").repeated(2000) + kLink + QByteArray("</div>").repeated(2000)
+                     + "<a href=\"http://other.example/\">after</a>"},
             {u"three hundred self-closed divs, which do not close"_s,
              QByteArray("<div/>").repeated(300) + kLink},
             {u"svg holds self-closed elements"_s,
@@ -279,12 +285,13 @@ TEST(Html5libDifferential, RealPagesGiveTheLinksAnotherParserFinds)
 
 TEST(Html5libDifferential, ACutPageSaysSoInsteadOfNone)
 {
-    const QByteArray deep = QByteArray("<div>").repeated(HtmlDepthGuard::kMaxDepth + 10) + kLink;
+    const QByteArray deep
+            = "<svg>" + QByteArray("<g>").repeated(HtmlDepthGuard::kMaxDepth + 10) + kLink;
     const LinkReport report = PageLinks::report(deep, QUrl(kAddress), {u"me.example"_s}, {});
     EXPECT_EQ(report.count, 0);
     EXPECT_EQ(report.word(), u"cut"_s);
     EXPECT_EQ(report.line(),
-              u"Link: page cut after 4 KiB (nested too deep): no link in the part read"_s);
+              u"Link: page cut after 2 KiB (nested too deep): no link in the part read"_s);
     const QByteArray paragraph = "<p>" + QByteArray(1020, 'x') + "</p>";
     const QByteArray large = paragraph.repeated(9 * 1024) + kLink;
     const LinkReport cutBySize = PageLinks::report(large, QUrl(kAddress), {u"me.example"_s}, {});
@@ -297,4 +304,22 @@ TEST(Html5libDifferential, ACutPageSaysSoInsteadOfNone)
     // A link within the part read is found in a page of any length.
     const QByteArray early = kLink + paragraph.repeated(9 * 1024);
     EXPECT_EQ(PageLinks::report(early, QUrl(kAddress), {u"me.example"_s}, {}).count, 1);
+    // What lies beyond the cut is unknown: a nofollow link before it says nothing of whether a
+    // followed one comes after.
+    const QByteArray nofollowFirst = "<a href=\"http://me.example/\" rel=nofollow>n</a>"
+            + paragraph.repeated(9 * 1024) + kLink;
+    const LinkReport unknown
+            = PageLinks::report(nofollowFirst, QUrl(kAddress), {u"me.example"_s}, {});
+    EXPECT_EQ(unknown.count, 1);
+    EXPECT_TRUE(unknown.beyondTheCut());
+    EXPECT_TRUE(unknown.toJson()[u"followed"_s].isNull());
+    EXPECT_EQ(unknown.word(), u"cut"_s);
+    EXPECT_EQ(unknown.line(),
+              u"Link: page cut after 8 MiB: 1 link in the part read, none followed and visible"_s);
+    EXPECT_EQ(LinkReport::fromJson(unknown.toJson()).line(), unknown.line());
+    // A followed link before the cut is known to be there.
+    const LinkReport known = PageLinks::report(early, QUrl(kAddress), {u"me.example"_s}, {});
+    EXPECT_FALSE(known.beyondTheCut());
+    EXPECT_EQ(known.toJson()[u"followed"_s].toBool(), true);
+    EXPECT_EQ(known.word(), u"followed"_s);
 }

@@ -45,14 +45,17 @@ def text_of(element, pieces):
             pieces.append(child.tail)
 
 
-def links(element, found):
-    name = local(element.tag)
-    if name == "template":
-        return
-    if name == "a" and element.get("href") is not None:
-        found.append(element)
-    for child in element:
-        links(child, found)
+def links(root, found):
+    # In document order, without recursion: pages nest deeper than Python's stack allows.
+    stack = [root]
+    while stack:
+        element = stack.pop()
+        name = local(element.tag)
+        if name == "template":
+            continue
+        if name == "a" and element.get("href") is not None:
+            found.append(element)
+        stack.extend(reversed(list(element)))
 
 
 def report(path, address, sites):

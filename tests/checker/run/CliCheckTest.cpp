@@ -163,7 +163,8 @@ TEST_F(CliCheck, JobsMustBeANumberFromOneUp)
 }
 
 // A user name and password written into a URL field are never sent (the request carries no
-// Authorization header), and every printed form of the address masks the password.
+// Authorization header), and every printed form of the address masks the password, or the user
+// name when it comes alone (a token, often).
 TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
 {
     TableSql::addPartner(folder.path(), u"guarded"_s,
@@ -171,20 +172,27 @@ TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
                          u"Me Example"_s);
     TableSql::addPartner(folder.path(), u"short form"_s,
                          u"user:hush123@localhost:%1/found"_s.arg(server.port()), u"Me Example"_s);
+    TableSql::addPartner(folder.path(), u"token"_s,
+                         u"http://t0ken99@127.0.0.1:%1/found"_s.arg(server.port()),
+                         u"Me Example"_s);
     ASSERT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0) << errors.toStdString();
-    ASSERT_EQ(server.requestCount(), 2);
+    ASSERT_EQ(server.requestCount(), 3);
     for (const QByteArray& request : server.requests())
         EXPECT_FALSE(request.toLower().contains("authorization")) << request.toStdString();
     const QList<QJsonObject> lines = jsonLines();
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0][u"address"_s].toString(),
               u"http://user:***@127.0.0.1:%1/found"_s.arg(server.port()));
     EXPECT_EQ(lines[1][u"address"_s].toString(),
               u"http://www.user:***@localhost:%1/found"_s.arg(server.port()));
+    EXPECT_EQ(lines[2][u"address"_s].toString(),
+              u"http://***@127.0.0.1:%1/found"_s.arg(server.port()));
+    EXPECT_FALSE(output.contains("t0ken99")) << output.toStdString();
     for (const QStringList& command : {QStringList{u"check"_s}, QStringList{u"history"_s},
                                        QStringList{u"history"_s, u"--format"_s, u"json"_s}}) {
         run(command);
         EXPECT_FALSE(output.contains("hush123")) << output.toStdString();
+        EXPECT_FALSE(output.contains("t0ken99")) << output.toStdString();
     }
     const QString report = folder.path() + u"/links.html"_s;
     ASSERT_EQ(run({u"report"_s, report}), 0) << errors.toStdString();
@@ -192,6 +200,7 @@ TEST_F(CliCheck, APasswordInAnAddressIsNeitherSentNorPrinted)
     ASSERT_TRUE(page.open(QIODevice::ReadOnly));
     const QByteArray html = page.readAll();
     EXPECT_FALSE(html.contains("hush123"));
+    EXPECT_FALSE(html.contains("t0ken99"));
     EXPECT_TRUE(html.contains("user:***@localhost")) << html.toStdString();
 }
 
@@ -536,6 +545,44 @@ TEST_F(CliCheck, ALinksTargetIsFetchedOncePerRunAndADeadOneIsNamed)
                                     + "/widgets), link 1 of 1 outbound\tchanged: target live "
                                       "\u2192 dead (HTTP 404 Not Found)"))
             << output.constData();
+}
+
+// A partner's page steers no request of the checker's: a link to my site's host on another port
+// counts as a link to my site, but its target is not fetched, and that other port never sees a
+// request; the link on my site's own port is fetched as ever.
+TEST_F(CliCheck, ALinksTargetIsFetchedOnlyAtTheHostAndPortOfMySite)
+{
+    LoopbackHttpServer stranger;
+    stranger.serveByDefault(LoopbackHttpServer::page("<html><body>deleted</body></html>"));
+    const QByteArray mySite = "http://127.0.0.1:" + QByteArray::number(server.port());
+    const QByteArray strangerPort = QByteArray::number(stranger.port());
+    const auto linkingTo = [](const QByteArray& target) {
+        return LoopbackHttpServer::page("<html><body>Partner of <a href=\"" + target
+                                        + "\">Me Example</a></body></html>");
+    };
+    server.serve("/steering", linkingTo("http://127.0.0.1:" + strangerPort + "/admin/delete?id=1"));
+    server.serve("/honest", linkingTo(mySite + "/widgets"));
+    server.serve("/widgets", LoopbackHttpServer::page("<html><body>Widgets</body></html>"));
+    const QString myCode = u"<a href=\"%1/\">Me Example</a>"_s.arg(QString::fromUtf8(mySite));
+    add(u"a steering"_s, "/steering", u"Me Example"_s, myCode);
+    add(u"b honest"_s, "/honest", u"Me Example"_s, myCode);
+
+    EXPECT_EQ(run({u"check"_s, u"--format"_s, u"json"_s}), 0) << errors.toStdString();
+    EXPECT_EQ(stranger.requestCount(), 0);
+    const QList<QJsonObject> lines = jsonLines();
+    ASSERT_EQ(lines.size(), 2) << output.constData();
+    const QJsonObject steering = lines[0][u"link"_s].toObject();
+    EXPECT_EQ(steering[u"count"_s].toInt(), 1);
+    EXPECT_TRUE(steering[u"target_dead"_s].isNull());
+    EXPECT_EQ(steering[u"target_unknown"_s].toString(),
+              u"not fetched: port %1 is not the site's"_s.arg(stranger.port()));
+    const QJsonObject honest = lines[1][u"link"_s].toObject();
+    EXPECT_TRUE(honest[u"target_unknown"_s].isNull());
+    EXPECT_TRUE(server.requests().end()
+                != std::find_if(server.requests().begin(), server.requests().end(),
+                                [](const QByteArray& request) {
+                                    return request.startsWith("GET /widgets ");
+                                }));
 }
 
 // A target that says nothing of the page (a server error, no answer) is named but does not make

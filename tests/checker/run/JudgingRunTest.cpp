@@ -1,5 +1,7 @@
+#include "checker/page/ReadingLimit.h"
 #include "checker/run/CheckRun.h"
 #include "checker/run/JudgePool.h"
+#include "checker/run/JudgementMemory.h"
 #include "checker/run/TableRun.h"
 #include "cli/CliRunDisplay.h"
 #include "fixtures/LoopbackHttpServer.h"
@@ -8,6 +10,7 @@
 #include "support/TempStream.h"
 #include "support/TestFolder.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <atomic>
@@ -64,7 +67,8 @@ protected:
 
     // Runs the check over the table with the judge given, and gives the names of the printed
     // verdicts in their order.
-    QStringList run(int jobs, int judgeThreads, const CheckRun::Judge& judge)
+    QStringList run(int jobs, int judgeThreads, const CheckRun::Judge& judge,
+                    const FetchLimits& limits = FetchLimits(), QList<QJsonObject>* lines = nullptr)
     {
         PartnerTable table(folder.path());
         table.open();
@@ -73,7 +77,7 @@ protected:
         AbortableDisplay display(true, CliRunDisplay::Format::Json, out.get(), err.get());
         display_ = &display;
         TableRun steps(table, display, {{}, false});
-        CheckRun run(steps, false, jobs, FetchLimits(), judgeThreads);
+        CheckRun run(steps, false, jobs, limits, judgeThreads);
         run.setJudge(judge);
         run.execute();
         display_ = nullptr;
@@ -85,6 +89,8 @@ protected:
             const QJsonObject verdict = QJsonDocument::fromJson(line).object();
             EXPECT_EQ(verdict.value(u"status"_s).toInt(), 7) << line.toStdString();
             names.append(verdict.value(u"name"_s).toString());
+            if (lines)
+                lines->append(verdict);
         }
         return names;
     }
@@ -182,6 +188,69 @@ TEST_F(JudgingRun, PagesHeldAtOnceStayWithinTheJobsWhileAJudgementIsSlow)
     EXPECT_LT(fetchedMeanwhile, qsizetype(partners.size()));
 }
 
+// Pages are judged side by side only while what their judgements may hold together fits the
+// run's memory: pages of 12 MB, each estimated at 132 MiB with its copies and tree, go two at a
+// time on eight threads, however many arrive at once. The first judgement waits for a second to
+// begin, so that two at once are shown to be allowed, and a third never begins beside them.
+TEST_F(JudgingRun, PagesJudgedAtOnceStayWithinTheRunsMemory)
+{
+    const QByteArray large = kLinkPage + QByteArray(12 * 1000 * 1000 - kLinkPage.size(), ' ');
+    server.serveByDefault(LoopbackHttpServer::page(large));
+    for (int n = 0; n < 6; ++n)
+        addPartner(u"p%1"_s.arg(n));
+    const qint64 cost = JudgementMemory::of(large.size());
+    const qint64 room = JudgementMemory::forJudgements(FetchLimits());
+    ASSERT_GE(room, 2 * cost);
+    ASSERT_LT(room, 3 * cost);
+    std::atomic<int> judging = 0;
+    std::atomic<int> most = 0;
+    const QStringList names
+            = run(8, 8, [&](const PartnerToCheck& partner, const FetchResult& page) {
+                  const int now = ++judging;
+                  for (int seen = most; seen < now && !most.compare_exchange_weak(seen, now);) { }
+                  if (partner.name == u"p0"_s)
+                      waitUntil([&] { return judging.load() >= 2; });
+                  else
+                      std::this_thread::sleep_for(100ms);
+                  PartnerVerdict verdict = CheckRun::judge(partner, page);
+                  --judging;
+                  return verdict;
+              });
+    EXPECT_EQ(names.size(), 6);
+    EXPECT_EQ(most, 2);
+}
+
+// The verdict first in line waits for its host's robots.txt (and its link's target, and the
+// user's pages); the other hosts' robots.txt may have filled the fetcher's budget for bodies
+// meanwhile, each paused for the others. What the first verdict waits for passes the budget, so
+// the run goes on instead of waiting for the paused transfers' time limit.
+TEST_F(JudgingRun, WhatTheFirstVerdictWaitsForPassesABudgetFullOfOtherFetches)
+{
+    server.serveByDefault(LoopbackHttpServer::page(kLinkPage));
+    server.serve("/robots.txt",
+                 LoopbackHttpServer::page("User-agent: *\nDisallow:\n"
+                                          + QByteArray("# padding\n").repeated(50000)));
+    // The default preferred code names the site looked for.
+    QFile longCheck(folder.path() + u"/long.txt"_s);
+    ASSERT_TRUE(longCheck.open(QIODevice::WriteOnly));
+    longCheck.write("<a href=\"http://me.localhost/\">Me</a>\r\n");
+    longCheck.close();
+    for (int n = 0; n < 12; ++n)
+        addPartner(u"p%1"_s.arg(n, 2, 10, QChar(u'0')));
+    FetchLimits limits;
+    limits.bodyBudget = 1024 * 1024; // two of the 500 KB files fill it
+    limits.totalTimeout = 60s;
+    QList<QJsonObject> lines;
+    const QStringList names = run(8, 2, &CheckRun::judge, limits, &lines);
+    ASSERT_EQ(names.size(), 12);
+    for (const QJsonObject& line : std::as_const(lines)) {
+        const QJsonObject link = line.value(u"link"_s).toObject();
+        EXPECT_EQ(link.value(u"count"_s).toInt(), 1);
+        EXPECT_TRUE(link.value(u"robots"_s).isNull())
+                << link.value(u"robots"_s).toString().toStdString();
+    }
+}
+
 // After an abort the judgements under way get a moment to end: a page whose judgement ends at
 // once still gets its verdict, in table order, and no partner after the abort's is taken up
 // beyond the pages already fetched.
@@ -233,4 +302,70 @@ TEST_F(JudgingRun, AnAbortLeavesALongJudgementBehindAndEndsTheRun)
     release->set_value();
     JudgePool::waitForLeftJudgements();
     EXPECT_TRUE(*bEnded);
+}
+
+namespace {
+
+// A page without the link whose characters all change length when folded for host names: its
+// pre-check reads it whole.
+PartnerToCheck ligaturePartner()
+{
+    PartnerToCheck partner;
+    partner.name = u"ligatures"_s;
+    partner.url = u"partner.localhost/page.html"_s;
+    partner.shortCheck = u"Me Example"_s;
+    partner.longCheck = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
+    return partner;
+}
+
+const FetchResult kLigaturePage
+        = FetchResult::page("Me Example " + QByteArray("\xEF\xB7\xBA").repeated(20000), 200);
+
+} // namespace
+
+// A reading that outlives its time limit ends with a reason, as a page that could not be read:
+// never a loss, no stamp, no link report.
+TEST(JudgementLimits, AJudgementPastItsTimeLimitSaysThePageWasTooCostlyToRead)
+{
+    const PartnerToCheck partner = ligaturePartner();
+    JudgePool unhurried(1, 60s);
+    const PartnerVerdict read
+            = unhurried.submit([&] { return CheckRun::judge(partner, kLigaturePage); }).get();
+    EXPECT_TRUE(read.error.isEmpty()) << read.error.toStdString();
+    EXPECT_TRUE(read.link.made);
+    JudgePool hurried(1, 0ms);
+    const PartnerVerdict stopped
+            = hurried.submit([&] { return CheckRun::judge(partner, kLigaturePage); }).get();
+    EXPECT_EQ(stopped.error, u"page too costly to read"_s);
+    EXPECT_EQ(stopped.code, StatusCode::MinimumMissing);
+    EXPECT_FALSE(stopped.stamp);
+    EXPECT_FALSE(stopped.shortFound);
+    EXPECT_FALSE(stopped.link.made);
+}
+
+// A run that is aborted or stopped (the window closed) lets its pool go: a reading under way
+// then ends at its next look at the limit instead of holding a core.
+TEST(JudgementLimits, AReadingUnderWayWhenItsPoolGoesIsCalledOff)
+{
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto calledOff = std::make_shared<std::atomic<bool>>(false);
+    {
+        JudgePool pool(1, 1h);
+        pool.submit([started, calledOff] {
+            *started = true;
+            try {
+                for (int look = 0; look < 600000; ++look) { // bounded: ten minutes at most
+                    ReadingLimit::check();
+                    std::this_thread::sleep_for(1ms);
+                }
+            } catch (const PageTooCostly&) {
+                *calledOff = true;
+            }
+            return PartnerVerdict();
+        });
+        ASSERT_TRUE(waitUntil([&] { return started->load(); }));
+        EXPECT_FALSE(*calledOff);
+    }
+    EXPECT_TRUE(waitUntil([&] { return calledOff->load(); }));
+    JudgePool::waitForLeftJudgements();
 }

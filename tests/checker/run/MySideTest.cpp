@@ -31,12 +31,11 @@ TEST(MySide, ASiteNotLinkedIsNoneOnlyWhenEveryPageWasReadWhole)
     EXPECT_EQ(whole.myLink(u"cogs.example"_s), u"none"_s);
 
     MySide cut;
-    cut.take(
-            "https://me.localhost/deep",
-            FetchResult::page("<html><body>" + anchorTo("acme.example")
-                                      + QByteArray("<div>").repeated(HtmlDepthGuard::kMaxDepth + 10)
-                                      + anchorTo("bolt.example") + "</body></html>",
-                              200));
+    cut.take("https://me.localhost/deep",
+             FetchResult::page("<html><body>" + anchorTo("acme.example") + "<svg>"
+                                       + QByteArray("<g>").repeated(HtmlDepthGuard::kMaxDepth + 10)
+                                       + anchorTo("bolt.example") + "</body></html>",
+                               200));
     EXPECT_EQ(cut.myLink(u"acme.example"_s), u"followed"_s);
     EXPECT_EQ(cut.myLink(u"bolt.example"_s), u"unknown"_s);
     EXPECT_EQ(cut.myLink(u"cogs.example"_s), u"unknown"_s);

@@ -190,5 +190,15 @@ INSTANTIATE_TEST_SUITE_P(
                                 return kLink + "<script>" + filled("</scrip", size);
                             }},
                 HostilePage{"bogus_comments",
-                            [](qsizetype size) { return kLink + filled("<?x<!x</ x", size); }}),
+                            [](qsizetype size) { return kLink + filled("<?x<!x</ x", size); }},
+                // Pages without the link whose characters change length when folded for host
+                // names: the pre-check reads them whole.
+                HostilePage{"ligatures_without_the_link",
+                            [](qsizetype size) { return filled("\xEF\xB7\xBA", size); }},
+                HostilePage{"trade_marks_without_the_link",
+                            [](qsizetype size) { return filled("\xE2\x84\xA2", size); }},
+                HostilePage{"prose_with_ellipses_without_the_link",
+                            [](qsizetype size) {
+                                return filled("Lorem ipsum dolor sit amet, co\xE2\x80\xA6 ", size);
+                            }}),
         [](const ::testing::TestParamInfo<HostilePage>& row) { return row.param.what; });

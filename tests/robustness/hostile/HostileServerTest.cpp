@@ -1,7 +1,9 @@
 #include "FileWatch.h"
 #include "HostilePartners.h"
 #include "HostileRun.h"
+#include "fixtures/SilentPeer.h"
 #include "support/QtPrinters.h"
+#include "support/TableSql.h"
 #include "support/TestFolder.h"
 
 #include <QFile>
@@ -93,11 +95,12 @@ TEST_F(HostileServers, EveryPartnerEndsWithACodeAndTheRunGoesOn)
              kLinkText, 6, refused()},
             {"/to-unknown", LoopbackHttpServer::redirect("qvx://127.0.0.1:" + port + "/page"),
              kLinkText, 6, refused()},
-            // libcurl takes an answer without a proper status line for HTTP/0.9, which it refuses.
+            // libcurl takes an answer without a proper status line for HTTP/0.9, which it refuses;
+            // the reason says what the answer lacked.
             {"/bad-status-line", raw("HTTP/1.0 abc\r\nContent-Type: text/html\r\n\r\n" + kLinkPage),
-             kLinkText, 6, refused()},
+             kLinkText, 6, u"not an HTTP answer (no status line)"_s},
             {"/not-http", raw("Partner of Me Example\r\n\r\n" + kLinkPage), kLinkText, 6,
-             refused()},
+             u"not an HTTP answer (no status line)"_s},
             // A connection cut in the middle of an answer may be the network's fault: asked again.
             {"/headers-then-close", raw("HTTP/1.0 200 OK\r\nContent-Type: text/html\r\n"),
              kLinkText, 6, u"response headers cut short after 3 tries"_s},
@@ -154,6 +157,27 @@ TEST_F(HostileServers, SlowServersAreGivenUpByTheLimitTheyBreak)
     expectVerdicts(run, partners);
 }
 
+// A peer that takes the connection and then says nothing, not even its part of the TLS handshake,
+// is as silent as a server that never answers a request: given up after the 1 s silence, long
+// before the 20 s total.
+TEST_F(HostileServers, APeerSilentInTheTlsHandshakeMeetsTheSilenceLimit)
+{
+    const SilentPeer peer;
+    ASSERT_NE(peer.port(), 0);
+    const QList<Partner> partners
+            = {{"/good-first", LoopbackHttpServer::page(kLinkPage), kLinkText, 7}};
+    add(folder.path(), server, partners);
+    TableSql::addPartner(folder.path(), u"99 silent handshake"_s,
+                         QString::fromUtf8(peer.url("https")), kLinkText);
+    HostileRun run(folder.path(),
+                   {.maxPageBytes = kMiB, .silenceTimeout = 1s, .totalTimeout = 20s, .tries = 1});
+    run.execute();
+    ASSERT_EQ(run.verdicts().size(), 2);
+    EXPECT_EQ(Status::toInt(run.verdicts().at(0).code), 7);
+    EXPECT_EQ(Status::toInt(run.verdicts().at(1).code), 6);
+    EXPECT_EQ(run.verdicts().at(1).error, u"timed out after 1 s without data"_s);
+}
+
 TEST_F(HostileServers, DefaultLimitsRefuseAPageOver64MiBAndTakeA50MBLine)
 {
     const FetchLimits limits;
@@ -183,15 +207,14 @@ TEST_F(HostileServers, DefaultLimitsRefuseAPageOver64MiBAndTakeA50MBLine)
     EXPECT_LT(peakGrowth, 1536 * kMiB);
 }
 
-// libcurl reports the answer's head a whole line at a time, so silence there is measured between
-// header lines: a head trickled a byte every 300 ms, with no line complete within the 1 s limit,
-// is given up as silent before the overall limit. Either way it is a failed fetch (tried once,
-// as above).
-TEST_F(HostileServers, AHeaderLineSlowerThanTheSilenceLimitCountsAsSilence)
+// libcurl reports the answer's head a whole line at a time, but silence is measured by the bytes
+// the connection receives: a head trickled a byte every 300 ms, with no line complete within the
+// 1 s silence limit, is never silent, and meets the overall limit. Either way it is a failed
+// fetch (tried once, as above).
+TEST_F(HostileServers, AHeadDrippedFasterThanTheSilenceLimitMeetsTheTotalLimit)
 {
     const QList<Partner> partners = {
-            {"/slow-header", trickled(kLinkPage, 300ms), kLinkText, 6,
-             u"timed out after 1 s without data"_s},
+            {"/slow-header", trickled(kLinkPage, 300ms), kLinkText, 6, u"timed out after 3 s"_s},
     };
 
     const HostileRun run = check(
