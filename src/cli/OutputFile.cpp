@@ -92,9 +92,20 @@ QByteArray reachedPath(int fd)
     return QByteArray(buffer, length);
 }
 
+// A descriptor closed when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+} // namespace
+
 // Bytes as a terminal is shown them: every control character written out visibly, line ends
 // ("\n", "\r\n") kept, so that a cell cannot colour, retitle or redraw the terminal.
-QByteArray terminalForm(QByteArrayView bytes)
+QByteArray OutputFile::terminalForm(QByteArrayView bytes)
 {
     QByteArray shown;
     shown.reserve(bytes.size());
@@ -117,17 +128,6 @@ QByteArray terminalForm(QByteArrayView bytes)
     }
     return shown;
 }
-
-// A descriptor closed when it goes.
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-} // namespace
 
 OutputFile::OutputFile(const QString& path, FILE* standardOutput)
     : path_(path)

@@ -21,6 +21,10 @@ namespace Quorvane {
 class OutputFile
 {
 public:
+    // Bytes as a terminal is shown them: every control character written out visibly, line ends
+    // ("\n", "\r\n") kept, so that a cell cannot colour, retitle or redraw the terminal.
+    static QByteArray terminalForm(QByteArrayView bytes);
+
     OutputFile(const QString& path, FILE* standardOutput);
     ~OutputFile();
     OutputFile(const OutputFile&) = delete;

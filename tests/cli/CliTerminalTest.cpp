@@ -205,4 +205,23 @@ TEST_F(CliTerminal, TheTrapsOfIgnoringTagsAreSaid)
     EXPECT_TRUE(kept.out.startsWith("address\t7\tminimum text found")) << kept.out.toStdString();
 }
 
+// A name that holds control characters cannot retitle or colour the terminal through the CSV
+// listing: a terminal is shown them written out, a pipe gets them as they are.
+TEST_F(CliTerminal, TheCsvListingShowsATerminalItsControlCharactersWrittenOut)
+{
+    folder.createTable();
+    TableSql::addPartner(folder.path(), u"evil\u001b]0;owned\u0007"_s);
+
+    int exitCode = -1;
+    const QByteArray shown = runOnTerminal(
+            {u"--dir"_s, folder.path(), u"list"_s, u"--format"_s, u"csv"_s}, &exitCode);
+    EXPECT_EQ(exitCode, 0) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('\033')) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("evil\\x1b]0;owned\\x07")) << shown.toStdString();
+
+    const ToolProcess piped
+            = ToolProcess::run({u"--dir"_s, folder.path(), u"list"_s, u"--format"_s, u"csv"_s});
+    EXPECT_TRUE(piped.out.contains("evil\033]0;owned\a")) << piped.out.toStdString();
+}
+
 } // namespace

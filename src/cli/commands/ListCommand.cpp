@@ -1,6 +1,7 @@
 #include "cli/commands/ListCommand.h"
 
 #include "cli/DamageAdvice.h"
+#include "cli/OutputFile.h"
 #include "cli/StreamWrite.h"
 #include "cli/ToolStreams.h"
 #include "cli/commands/Invocation.h"
@@ -17,6 +18,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <unistd.h>
 
 namespace Quorvane {
 
@@ -51,9 +53,11 @@ int ListCommand::execute(const Invocation& call)
 void ListCommand::listCsv(const Invocation& call)
 {
     FILE* out = call.streams().out();
+    // A terminal is shown the cells' control characters; a file or a pipe gets them as they are.
+    const bool terminal = ::isatty(::fileno(out)) == 1;
     int lines = 0;
-    PartnerCsv::exportTo(call.folder(), [out, &lines](const QByteArray& line) {
-        StreamWrite::write(out, line);
+    PartnerCsv::exportTo(call.folder(), [out, terminal, &lines](const QByteArray& line) {
+        StreamWrite::write(out, terminal ? OutputFile::terminalForm(line) : line);
         ++lines;
     });
     StreamWrite::flush(out);
