@@ -23,7 +23,8 @@ const CommandOption ClientOptions::kUserAgent{
 const CommandOption ClientOptions::kProxy{
         .name = u"proxy"_s,
         .valueName = u"PROXY"_s,
-        .text = u"none, environment, or an address (http, https, socks5) with any credentials"_s};
+        .text = u"none, environment, or an address (http, https, socks5) with any credentials "
+                u"(kept off the command line: proxy_user, proxy_password in quorvane.ini)"_s};
 const CommandOption ClientOptions::kHeader{
         .name = u"header"_s,
         .valueName = u"LINE"_s,
