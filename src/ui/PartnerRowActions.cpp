@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QThread>
 
 namespace Quorvane {
@@ -49,6 +50,11 @@ PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, Partn
             [this] { runGuarded([this] { askForLinkBack(); }, window_); });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, &PartnerRowActions::showMenu);
+    // The Menu key reaches the list as a context menu event; Shift+F10 is the other key that
+    // desktops give the menu of what has the focus.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, &PartnerRowActions::showMenuAtSelectedRow);
 }
 
 PartnerRowActions::~PartnerRowActions()
@@ -64,6 +70,15 @@ void PartnerRowActions::showMenu(const QPoint& at)
 {
     if (list_->itemAt(at) && list_->isEnabled())
         menu_->popup(list_->viewport()->mapToGlobal(at));
+}
+
+void PartnerRowActions::showMenuAtSelectedRow()
+{
+    QListWidgetItem* row = list_->item(list_->itemIndex());
+    if (!row)
+        return;
+    list_->scrollToItem(row);
+    showMenu(list_->visualItemRect(row).center());
 }
 
 void PartnerRowActions::findLink()

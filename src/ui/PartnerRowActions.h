@@ -20,9 +20,9 @@ class ColumnListBox;
 class PartnerTable;
 
 // What the partner list offers for the selected partner whose link was lost, in its context
-// menu and by key: "Find My Link on Their Site" (Ctrl+F) searches the partner's site on a worker
-// thread, with the window's progress bar and Abort, and offers to put the page found into the
-// partner's URL; "Ask for the Link Back" (Ctrl+M) opens a mail to the partner in the user's mail
+// menu (the Menu key or Shift+F10 opens it at the selected row) and by key: "Find My Link on
+// Their Site" (Ctrl+F) searches the partner's site on a worker thread, with the window's progress
+// bar and Abort, and offers to put the page found into the partner's URL; "Ask for the Link Back" (Ctrl+M) opens a mail to the partner in the user's mail
 // program. The window stays locked, as during a check run, while a search runs.
 class PartnerRowActions : public QObject
 {
@@ -43,6 +43,7 @@ public:
 
 private:
     void showMenu(const QPoint& at);
+    void showMenuAtSelectedRow();
     void searchEnded(const SiteSearch::Outcome& outcome);
     void showProgress(int done, int most);
 

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -162,6 +163,13 @@ void TQuorvaneForm::completeRecordEditor()
         connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
 
     ui->DBAdvNavigator1->setTable(table);
+    // Tab goes on from the preferred code to the navigator's buttons.
+    QWidget* previous = ui->DBMemo1;
+    for (int i = 0; i < RecordNavigator::ButtonCount; ++i) {
+        QWidget* button = ui->DBAdvNavigator1->button(RecordNavigator::Button(i));
+        setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 void TQuorvaneForm::makeRunDisplay()
@@ -240,6 +248,8 @@ bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
         return FormKeyPress(Qt::Key_Escape);
     if (tableTakenBeforeUserAction(watched, event))
         return true;
+    if (navigatorKeyIn(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -256,6 +266,17 @@ bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
         return false;
     runGuarded([this] { closeReplacedTable(); }, this);
     return true;
+}
+
+bool TQuorvaneForm::navigatorKeyIn(QObject* watched, QEvent* event)
+{
+    // The navigator's keys work wherever the focus is in the window, also in an edit box that
+    // would take Ctrl+Delete for itself.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() == this
+            && ui->DBAdvNavigator1->pressKey(static_cast<QKeyEvent*>(event));
 }
 
 void TQuorvaneForm::FormShow()

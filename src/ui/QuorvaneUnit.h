@@ -103,6 +103,7 @@ private:
     void enableTableControls(bool enabled);
     void closeReplacedTable();
     bool tableTakenBeforeUserAction(QObject* watched, QEvent* event);
+    bool navigatorKeyIn(QObject* watched, QEvent* event);
 
     // Run state.
     bool windowActivated = false;

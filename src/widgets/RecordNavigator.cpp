@@ -4,6 +4,8 @@
 #include "widgets/Dialogs.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QToolButton>
 
 namespace Quorvane {
@@ -33,14 +35,62 @@ RecordNavigator::RecordNavigator(QWidget* parent)
     for (int i = 0; i < ButtonCount; ++i) {
         auto* button = new QToolButton(this);
         button->setText(faces[i].glyph);
-        button->setToolTip(faces[i].hint);
+        const QKeySequence key = keyOf(Button(i));
+        button->setToolTip(
+                key.isEmpty()
+                        ? faces[i].hint
+                        : u"%1 (%2)"_s.arg(faces[i].hint, key.toString(QKeySequence::NativeText)));
         button->setAccessibleName(faces[i].hint); // the glyph alone says nothing to a screen reader
         button->setObjectName(faces[i].name);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons, a click leaves the focus in the box being edited.
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
         connect(button, &QToolButton::clicked, this, [this, i] { press(Button(i)); });
         buttons_[i] = button;
     }
     updateButtons();
+}
+
+QKeySequence RecordNavigator::keyOf(Button which)
+{
+    switch (which) {
+    case Insert:
+        return QKeySequence(Qt::CTRL | Qt::Key_N);
+    case Delete:
+        return QKeySequence(Qt::CTRL | Qt::Key_Delete);
+    case Post:
+        return QKeySequence(Qt::CTRL | Qt::Key_S);
+    default:
+        return {};
+    }
+}
+
+bool RecordNavigator::pressKey(const QKeyEvent* event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (const Button which : {Insert, Delete, Post}) {
+        if (pressed != keyOf(which))
+            continue;
+        // A disabled button (or navigator) takes the key and does nothing, as its click would.
+        if (buttons_[which]->isEnabled() && buttons_[which]->isVisible())
+            buttons_[which]->click();
+        return true;
+    }
+    return false;
+}
+
+bool RecordNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // Space presses a focused tool button already; Return and Enter do as in a dialog.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordNavigator::setTable(PartnerTable* table)

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -461,4 +462,21 @@ TEST_F(MainWindow, ARunClearsEveryRowsReasonOfTheRunBefore)
     EXPECT_EQ(list()->imageIndex(1), 6);
     EXPECT_FALSE(list()->item(1)->toolTip().isEmpty());
     EXPECT_TRUE(shown.isEmpty());
+}
+
+// Shift+F10 in the list opens the row menu at the selected row, as the Menu key does.
+TEST_F(MainWindow, ShiftF10OpensTheRowMenuAtTheSelectedRow)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    start();
+    clickRow(1);
+    auto* menu = form->findChild<QMenu*>(u"PartnerRowMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->isVisible());
+    QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+    QV_TRY_VERIFY(menu->isVisible(), 5000);
+    const QRect row = list()->visualItemRect(list()->item(1));
+    EXPECT_EQ(menu->pos(), list()->viewport()->mapToGlobal(row.center()));
+    menu->close();
 }
