@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -465,8 +466,15 @@ void TQuorvaneForm::showFooterFor()
     const QString address
             = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(FieldName::URL).text()));
     const QString name = PelloraTable->fieldByName(FieldName::Name).text();
+    // One line: a name too long for the footer ends in "…" rather than wrapping onto a second
+    // line that the footer cuts; the whole name is its tooltip and what a screen reader says.
+    const QString footerText
+            = QFontMetrics(ui->HTMLabel2->font())
+                      .elidedText(name, Qt::ElideRight, ui->HTMLabel2->width() - 2);
     ui->HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
-                           + name.toHtmlEscaped() + u"</a></center>"_s);
+                           + footerText.toHtmlEscaped() + u"</a></center>"_s);
+    ui->HTMLabel2->setAccessibleName(name.simplified());
+    ui->HTMLabel2->setToolTip(footerText == name ? QString() : name);
     footerShowsPartner = true;
 }
 
@@ -602,6 +610,13 @@ void TQuorvaneForm::showSettings()
 
 void TQuorvaneForm::HTMLButton3Click()
 {
+    // The editor of a table that cannot be written takes no change, nor the defaults.
+    if (tableReadOnly) {
+        Dialogs::ask(this, u"Quorvane"_s,
+                     TableOpening::readOnlyNotice(TableFile::path(PelloraTable->folder())),
+                     QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     PartnerRules::useDefault(*PelloraTable, PelloraTable->folder());
 }
 

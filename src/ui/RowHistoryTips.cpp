@@ -4,6 +4,7 @@
 #include "store/history/PartnerEvents.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QHelpEvent>
 #include <QListWidget>
@@ -69,6 +70,19 @@ int RowHistoryTips::twinOf(const QListWidgetItem* row) const
     return twin;
 }
 
+QString RowHistoryTips::tipFor(const QListWidgetItem* row)
+{
+    const QString tip = combined(row->toolTip(), historyLine(row->text(), twinOf(row)));
+    const auto* columns = qobject_cast<const ColumnListBox*>(list_);
+    if (!columns || !columns->isElided(list_->row(row)))
+        return tip;
+    if (tip.isEmpty())
+        return row->text();
+    if (tip.startsWith(u"<html>"_s))
+        return u"<html>"_s + row->text().toHtmlEscaped() + u"<br>"_s + tip.mid(6);
+    return row->text() + u'\n' + tip;
+}
+
 bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the viewport's tooltip events are looked at: the list may be half destroyed when
@@ -77,8 +91,7 @@ bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QListWidgetItem* row = list_->itemAt(help->pos());
-    const QString text
-            = row ? combined(row->toolTip(), historyLine(row->text(), twinOf(row))) : QString();
+    const QString text = row ? tipFor(row) : QString();
     if (text.isEmpty())
         QToolTip::hideText();
     else

@@ -28,6 +28,9 @@ public:
     // cannot be read.
     QString historyLine(const QString& name, int twin);
     int twinOf(const QListWidgetItem* row) const;
+    // Everything the row's tooltip says: its whole name when the list draws it cut, its own
+    // tooltip and its history line. Empty when there is nothing to say.
+    QString tipFor(const QListWidgetItem* row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -97,6 +97,14 @@ public:
 };
 } // namespace
 
+bool ColumnListBox::isElided(int row) const
+{
+    // The room the delegate draws the text in.
+    const int room = viewport()->width() - imageColumnWidth_ - 4;
+    const QString text = rowText(row);
+    return QFontMetrics(font()).elidedText(text, Qt::ElideRight, room) != text;
+}
+
 ColumnListBox::ColumnListBox(QWidget* parent)
     : QListWidget(parent)
 {

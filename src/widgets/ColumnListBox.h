@@ -48,6 +48,8 @@ public:
     int imageIndex(int row) const;
     void setImageIndex(int row, int imageIndex);
     QString rowText(int row) const;
+    // Whether the row's text is too long for the list and drawn cut, ending in "…".
+    bool isElided(int row) const;
     // The last row whose text equals text exactly (case included), or -1. Answered from an index
     // of names kept beside the rows, so it costs the same for any number of rows.
     int indexOf(const QString& text) const;

@@ -120,13 +120,15 @@ void RecordNavigator::changeEvent(QEvent* event)
 void RecordNavigator::updateButtons()
 {
     const bool usable = table_ && table_->isActive();
+    // A table that cannot be written is only read again.
+    const bool writable = usable && !table_->isReadOnly();
     const bool editing = usable && table_->isEditing();
-    buttons_[Insert]->setEnabled(usable);
+    buttons_[Insert]->setEnabled(writable);
     buttons_[Refresh]->setEnabled(usable);
-    buttons_[Edit]->setEnabled(usable && !editing);
-    buttons_[Post]->setEnabled(usable && editing);
-    buttons_[Cancel]->setEnabled(usable && editing);
-    buttons_[Delete]->setEnabled(usable && !table_->isEmpty());
+    buttons_[Edit]->setEnabled(writable && !editing);
+    buttons_[Post]->setEnabled(writable && editing);
+    buttons_[Cancel]->setEnabled(writable && editing);
+    buttons_[Delete]->setEnabled(writable && !table_->isEmpty());
 }
 
 // The question is about the record shown when it was asked: should the table have moved while

@@ -11,7 +11,8 @@ namespace Quorvane {
 class PartnerTable;
 
 // Six buttons that act on the table's current record: Insert, Delete, Edit, Post, Cancel and
-// Refresh, each available only when it makes sense in the table's state. Delete asks first.
+// Refresh, each available only when it makes sense in the table's state (a table that
+// cannot be written offers only Refresh). Delete asks first.
 // A window's form description makes the navigator; the window gives it the table, and until
 // then every button is off. Tab reaches the buttons, Space and Return press the focused one, and
 // Insert, Post and Delete have keys of their own (Ctrl+N, Ctrl+S, Ctrl+Delete) that the window
