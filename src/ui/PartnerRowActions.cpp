@@ -39,6 +39,11 @@ PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, Partn
     QAction* ask = menu_->addAction(u"Ask for the Link Back"_s);
     ask->setObjectName(u"AskLinkBackAction"_s);
     ask->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // The tooltip's words for whoever cannot rest the mouse on the row.
+    QAction* details = menu_->addAction(u"What the Check Said"_s);
+    details->setObjectName(u"CheckDetailsAction"_s);
+    connect(details, &QAction::triggered, this,
+            [this] { runGuarded([this] { showDetails(); }, window_); });
     // The same actions answer their keys anywhere in the window.
     for (QAction* action : {find, ask}) {
         action->setShortcutContext(Qt::WindowShortcut);
@@ -79,6 +84,18 @@ void PartnerRowActions::showMenuAtSelectedRow()
         return;
     list_->scrollToItem(row);
     showMenu(list_->visualItemRect(row).center());
+}
+
+void PartnerRowActions::showDetails()
+{
+    const int row = list_->itemIndex();
+    if (row < 0)
+        return;
+    QString said = list_->rowDescription(row);
+    if (said.isEmpty())
+        said = u"Not checked yet."_s;
+    Dialogs::ask(window_, u"Quorvane"_s, list_->rowText(row) + u"\n\n"_s + said, QMessageBox::Ok,
+                 QMessageBox::Information);
 }
 
 void PartnerRowActions::findLink()

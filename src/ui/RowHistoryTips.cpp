@@ -8,6 +8,7 @@
 
 #include <QHelpEvent>
 #include <QListWidget>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 namespace Quorvane {
@@ -26,6 +27,13 @@ RowHistoryTips::RowHistoryTips(QListWidget* list, QString folder)
     , folder_(std::move(folder))
 {
     viewport_->installEventFilter(this);
+    // A screen reader, and whoever cannot hover, gets the tooltip's words as the row's
+    // description.
+    if (auto* columns = qobject_cast<ColumnListBox*>(list))
+        columns->setRowDescriber([this](int row) {
+            const QListWidgetItem* item = list_->item(row);
+            return item ? plainTipFor(item) : QString();
+        });
 }
 
 RowHistoryTips::~RowHistoryTips() = default;
@@ -81,6 +89,15 @@ QString RowHistoryTips::tipFor(const QListWidgetItem* row)
     if (tip.startsWith(u"<html>"_s))
         return u"<html>"_s + row->text().toHtmlEscaped() + u"<br>"_s + tip.mid(6);
     return row->text() + u'\n' + tip;
+}
+
+QString RowHistoryTips::plainTipFor(const QListWidgetItem* row)
+{
+    const QString tip = tipFor(row);
+    // The rich-text tip (a quoted page) read as the words it shows.
+    if (tip.startsWith(u"<html>"_s))
+        return QTextDocumentFragment::fromHtml(tip).toPlainText();
+    return tip;
 }
 
 bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)

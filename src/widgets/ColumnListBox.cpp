@@ -2,6 +2,7 @@
 
 #include "widgets/PixelArt.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,9 +81,11 @@ public:
 
     QVariant data(int role) const override
     {
+        const auto* list = static_cast<const ColumnListBox*>(listWidget());
+        if (role == Qt::AccessibleDescriptionRole && list)
+            return list->rowDescription(list->row(this));
         if (role != Qt::AccessibleTextRole)
             return QListWidgetItem::data(role);
-        const auto* list = static_cast<const ColumnListBox*>(listWidget());
         QString said = text();
         if (!list)
             return said;
@@ -288,10 +291,39 @@ void ColumnListBox::rowsAppended(int first, int last)
         lastRowOf_.insert(item(row)->text(), row);
 }
 
-void ColumnListBox::rowsChanged(const QModelIndex&, const QModelIndex&, const QList<int>& roles)
+void ColumnListBox::rowsChanged(const QModelIndex& first, const QModelIndex& last,
+                                const QList<int>& roles)
 {
     if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
         indexStale_ = true;
+    // What a screen reader says of a row follows its lights, marks and tooltip: it is told.
+    if (!QAccessible::isActive())
+        return;
+    const bool said = roles.isEmpty() || roles.contains(kImageRole) || roles.contains(kMarkRole)
+            || roles.contains(Qt::DisplayRole);
+    const bool described = roles.isEmpty() || roles.contains(Qt::ToolTipRole);
+    for (int row = first.row(); row <= last.row(); ++row) {
+        if (said) {
+            QAccessibleEvent event(this, QAccessible::NameChanged);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (said || described) {
+            QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void ColumnListBox::setRowDescriber(std::function<QString(int row)> describe)
+{
+    describe_ = std::move(describe);
+}
+
+QString ColumnListBox::rowDescription(int row) const
+{
+    return describe_ ? describe_(row) : QString();
 }
 
 void ColumnListBox::forgetRows()
