@@ -115,12 +115,28 @@ TQuorvaneForm::~TQuorvaneForm()
         QuorvaneForm = nullptr;
 }
 
+namespace {
+// The colour of a picture drawn in one colour: its first opaque pixel's.
+QColor inkOf(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return QColor(image.pixel(x, y));
+    return {};
+}
+} // namespace
+
 // The list's pictures, the button column's pictures, and the clicks: what the form description
 // of the left half cannot hold.
 void TQuorvaneForm::completeLeftHalf()
 {
     ui->ColumnListBox1->setImages(ImageList1);
     ui->ColumnListBox1->setImageTexts(StatusImages::statusTexts());
+    // The words Bad URL are a picture in one colour, which a selected row must still let read.
+    ui->ColumnListBox1->setImageInk(Status::toInt(StatusCode::BadUrl),
+                                    inkOf(ImageList1.at(Status::toInt(StatusCode::BadUrl))));
     ui->ColumnListBox1->setMarks(StatusImages::tradeMarks(), StatusImages::tradeMarkTexts());
     connect(ui->ColumnListBox1, &ColumnListBox::listClicked, this,
             [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });

@@ -37,6 +37,7 @@ SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
         ui->problems->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
                 Settings::kFileName, read.problems.join(u"; "_s)));
     ui->problems->setVisible(!ui->problems->text().isEmpty());
+    colourProblems();
     // The dialog takes the size its layout asks for; the form description's size is Designer's.
     adjustSize();
 }
@@ -71,6 +72,23 @@ void SettingsDialog::showValues(const ClientSettings& client)
     ui->httpVersion->setCurrentIndex(client.httpVersion == ClientSettings::HttpVersion::Newest ? 1
                                                                                                : 0);
     proxyChosen();
+}
+
+void SettingsDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        colourProblems();
+    QDialog::changeEvent(event);
+}
+
+// The problems are red, a dark red on a light window and a light one on a dark window, each at
+// 4.5:1 or more against it.
+void SettingsDialog::colourProblems()
+{
+    const bool darkWindow = palette().color(QPalette::Window).lightness() < 128;
+    QPalette red = ui->problems->palette();
+    red.setColor(QPalette::WindowText, darkWindow ? QColor(0xFF8A80) : QColor(0xB00020));
+    ui->problems->setPalette(red);
 }
 
 // The address and credentials matter only for a proxy of one's own.

@@ -35,6 +35,8 @@ private:
     void showValues(const ClientSettings& client);
     void proxyChosen();
     void accept() override;
+    void changeEvent(QEvent* event) override;
+    void colourProblems();
 
     // The controls are the form description's (SettingsDialog.ui), a form of labelled fields
     // with the problems label and the OK and Cancel buttons under it.

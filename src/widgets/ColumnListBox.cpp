@@ -3,11 +3,14 @@
 #include "widgets/PixelArt.h"
 
 #include <QAccessible>
+#include <QColor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
 
 namespace Quorvane {
 
@@ -43,8 +46,15 @@ public:
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
         const QPixmap image = list_->imageFor(index.data(kImageRole).toInt(),
                                               painter->device()->devicePixelRatio());
-        if (!image.isNull())
-            painter->drawPixmap(option.rect.left() + 2, option.rect.top() + 1, image);
+        if (!image.isNull()) {
+            const QPoint at(option.rect.left() + 2, option.rect.top() + 1);
+            const QColor backing = selected ? list_->imageBacking(index.data(kImageRole).toInt(),
+                                                                  palette.highlight().color())
+                                            : QColor();
+            if (backing.isValid())
+                painter->fillRect(QRect(at, image.deviceIndependentSize().toSize()), backing);
+            painter->drawPixmap(at, image);
+        }
         if (const QVariant mark = index.data(kMarkRole); mark.isValid()) {
             const QPixmap picture
                     = list_->markFor(mark.toInt(), painter->device()->devicePixelRatio());
@@ -189,6 +199,43 @@ void ColumnListBox::setMarkIndex(int row, int markIndex)
 {
     if (QListWidgetItem* entry = item(row))
         entry->setData(kMarkRole, markIndex >= 0 ? QVariant(markIndex) : QVariant());
+}
+
+namespace {
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void ColumnListBox::setImageInk(int index, const QColor& ink)
+{
+    imageInks_.insert(index, ink);
+}
+
+QColor ColumnListBox::imageBacking(int index, const QColor& highlight) const
+{
+    const auto ink = imageInks_.constFind(index);
+    if (ink == imageInks_.cend() || contrast(*ink, highlight) >= 4.5)
+        return {};
+    // The highlight's own hue, darkened or lightened until the words read.
+    const bool darken = luminance(*ink) > 0.18;
+    QColor backing = highlight;
+    for (int step = 0; step < 64 && contrast(*ink, backing) < 4.5; ++step)
+        backing = darken ? backing.darker(110) : backing.lighter(110);
+    return contrast(*ink, backing) >= 4.5 ? backing
+                                          : (darken ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 void ColumnListBox::setImageTexts(const QStringList& texts)

@@ -29,6 +29,10 @@ public:
     QPixmap imageFor(int index, qreal ratio) const;
     // What each image says, by index, for those who cannot see it.
     void setImageTexts(const QStringList& texts);
+    // An image that shows words in one colour (ink): on a selected row it is drawn on a backing
+    // dark enough for the words to read at 4.5:1, as the highlight alone may not let them.
+    void setImageInk(int index, const QColor& ink);
+    QColor imageBacking(int index, const QColor& highlight) const;
     QString imageText(int index) const;
     // A row as a screen reader reads it: "name, what its image says".
     QString accessibleRowText(int row) const;
@@ -98,6 +102,7 @@ private:
     Pictures images_;
     Pictures marks_;
     QStringList imageTexts_;
+    QHash<int, QColor> imageInks_;
     QStringList markTexts_;
     std::function<QString(int)> describe_;
     int imageColumnWidth_ = 60;

@@ -28,10 +28,12 @@ RecordNavigator::RecordNavigator(QWidget* parent)
             {u"\u2718"_s, u"Cancel edit"_s, u"CancelButton"_s},
             {u"\u21bb"_s, u"Refresh data"_s, u"RefreshButton"_s},
     };
-    setStyleSheet(u"QToolButton { background: #E2E2E2; border: 1px solid #A0A0A0; }"
+    // The faces are light whatever the desktop's scheme, so the glyphs are dark on them too: black
+    // when available, a grey that still reads at 4.6:1 on the face when not.
+    setStyleSheet(u"QToolButton { background: #E2E2E2; border: 1px solid #A0A0A0; color: #000000; }"
                   u"QToolButton:hover { background: #C7C7CA; }"
                   u"QToolButton:pressed { background: #D2D3D8; }"
-                  u"QToolButton:disabled { color: #A0A0A0; }"_s);
+                  u"QToolButton:disabled { color: #636363; }"_s);
     for (int i = 0; i < ButtonCount; ++i) {
         auto* button = new QToolButton(this);
         button->setText(faces[i].glyph);
