@@ -74,6 +74,7 @@ struct ConcurrentFetcher::Private {
         QByteArray host;
         bool fresh = false;
         bool queued = false;        // starts once the tries under way leave room
+        bool ahead = false;         // starts before the fetches of its host not begun yet
         int tries = 0;              // tries started so far
         Clock::time_point deadline; // the end of the fetch's total time, set by its first try
         Clock::time_point due;      // no try starts before this (the pause before a retry)
@@ -96,7 +97,7 @@ struct ConcurrentFetcher::Private {
     void run();
     void wake();
     void rethrowFailure();
-    Ticket add(const QByteArray& address, Connection connection, bool queued);
+    Ticket add(const QByteArray& address, Connection connection, bool queued, bool ahead = false);
     void startDueTries();
     bool mayBegin(Ticket ticket, const Fetch& fetch, int triesUnderWay) const;
     int triesUnderWay() const;
@@ -208,13 +209,19 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Co
     return d_->add(address, connection, false);
 }
 
+ConcurrentFetcher::Ticket ConcurrentFetcher::startAhead(const QByteArray& address)
+{
+    return d_->add(address, Connection::MayReuse, false, true);
+}
+
 ConcurrentFetcher::Ticket ConcurrentFetcher::queue(const QByteArray& address)
 {
     return d_->add(address, Connection::MayReuse, true);
 }
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& address,
-                                                          Connection connection, bool queued)
+                                                          Connection connection, bool queued,
+                                                          bool ahead)
 {
     const QString fault = addressFault(address);
     const QByteArray host = fault.isEmpty() ? hostOf(address) : QByteArray();
@@ -230,6 +237,7 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& addr
     fetch->host = host;
     fetch->fresh = connection == Connection::Fresh;
     fetch->queued = queued;
+    fetch->ahead = ahead;
     fetch->due = Clock::now();
     ++perHost[fetch->host];
     running[ticket] = std::move(fetch);
@@ -352,18 +360,21 @@ FetchResult ConcurrentFetcher::Private::handOut(std::map<Ticket, FetchResult>::i
     return result;
 }
 
-// Starts every try whose pause is over and whose host takes another request, oldest fetch first.
+// Starts every try whose pause is over and whose host takes another request, oldest fetch first
+// but those asked for ahead of their host before all others.
 void ConcurrentFetcher::Private::startDueTries()
 {
     const Clock::time_point now = Clock::now();
     int tries = triesUnderWay();
-    for (auto entry = running.begin(); entry != running.end();) {
-        const auto current = entry++; // a try that cannot start ends its fetch
-        Fetch& fetch = *current->second;
-        if (mayBegin(current->first, fetch, tries) && fetch.due <= now
-            && hostFree(fetch.host, now)) {
-            beginTry(current->first, fetch, now);
-            ++tries;
+    for (const bool aheadPass : {true, false}) {
+        for (auto entry = running.begin(); entry != running.end();) {
+            const auto current = entry++; // a try that cannot start ends its fetch
+            Fetch& fetch = *current->second;
+            if (fetch.ahead == aheadPass && mayBegin(current->first, fetch, tries)
+                && fetch.due <= now && hostFree(fetch.host, now)) {
+                beginTry(current->first, fetch, now);
+                ++tries;
+            }
         }
     }
 }

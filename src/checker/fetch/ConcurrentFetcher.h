@@ -53,6 +53,10 @@ public:
     bool canStart(const QByteArray& address) const;
     // Starts a fetch of the address; one that would pass a host's limit starts as soon as it may.
     Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse);
+    // Starts a fetch that goes before every fetch of its host not begun yet, those queued
+    // included: what many verdicts wait for (a host's robots.txt) never waits behind the pages
+    // queued for that host.
+    Ticket startAhead(const QByteArray& address);
     // Queues a fetch of the address: its first try starts, in the order queued, once fewer than
     // maxInFlight tries are under way (or once it is waited for), and its total time counts
     // from then. The transfers' thread starts the queued fetches by itself, so pages asked for

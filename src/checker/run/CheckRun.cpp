@@ -358,6 +358,12 @@ void CheckRun::whileWaiting()
 {
     if (steps_.stopRequested())
         throw RunStopped();
+    // After an abort no page of a partner not taken up is asked for: those queued ahead go at
+    // once, and only the transfers under way may end.
+    if (!aheadDisabled_ && fetcher_ != nullptr && steps_.abortRequested()) {
+        dropAhead(*fetcher_);
+        aheadDisabled_ = true;
+    }
     collectJudged();
     settleIfDue();
 }

@@ -90,8 +90,9 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return;
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
+    // Ahead of the host's pages queued already, which the verdict would otherwise wait behind.
     if (!robots_.count(key))
-        robots_[key].ticket = fetcher_->start(key + "/robots.txt");
+        robots_[key].ticket = fetcher_->startAhead(key + "/robots.txt");
     const QString& target = verdict.link.target;
     if (!target.isEmpty() && !targets_.count(target))
         targets_[target].ticket = fetcher_->start(target.toUtf8());
