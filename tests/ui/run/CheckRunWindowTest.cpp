@@ -256,6 +256,27 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 1);
 }
 
+// Abort drops every page queued for partners the run has not taken up: only the two transfers
+// under way when it came (the host's two connections) are ever asked of the server.
+TEST_F(CheckRunWindow, AbortDropsThePagesQueuedAheadAndAsksForNoOtherPage)
+{
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated(kLinkPage, gate));
+    for (int n = 0; n < 12; ++n)
+        addChecked(u"p"_s + QString::number(n).rightJustified(2, u'0'),
+                   QByteArray("/page") + QByteArray::number(n), u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    QV_TRY_COMPARE(server.pageRequestCount(), 2, 10000);
+    click(u"HTMLButton4"_s);
+    // The run's thread looks at the abort at least ten times a second while it waits.
+    QTest::qWait(1000);
+    gate->open();
+    waitForDone();
+    EXPECT_EQ(server.pageRequestCount(), 2);
+    EXPECT_EQ(images().mid(2), QList<int>(10, 0));
+}
+
 // Verdicts, the selected row and the record editor follow the run in steps: whenever verdicts
 // are shown, the row and the editor show the partner under check.
 TEST_F(CheckRunWindow, TheListAndTheEditorFollowThePartnerUnderCheck)
