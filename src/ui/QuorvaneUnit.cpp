@@ -82,7 +82,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     connectTable();
     new RowHistoryTips(ui->ColumnListBox1, PelloraTable->folder());
     rowActions = new PartnerRowActions(this, ui->ColumnListBox1, PelloraTable, ui->ProgressBar1,
-                                       [this](bool locked) { runDisplay->lock(locked); });
+                                       [this](bool locked) { lockForSearch(locked); });
 
     // Refresh reads the table again; the list follows what another program changed.
     connect(ui->DBAdvNavigator1->button(RecordNavigator::Refresh), &QToolButton::clicked, this,
@@ -459,6 +459,21 @@ void TQuorvaneForm::requestQuit()
     }
     runDisplay->requestAbort();
     runThread->interrupt();
+}
+
+// A site search locks the window as a run does, and says so where the run says it is running;
+// the focus waits on Abort meanwhile, and comes back to the list after.
+void TQuorvaneForm::lockForSearch(bool locked)
+{
+    runDisplay->lock(locked);
+    if (locked) {
+        statusBeforeSearch = ui->Label14->text();
+        ui->Label14->setText(u"Searching"_s);
+        ui->HTMLButton4->setFocus();
+        return;
+    }
+    ui->Label14->setText(statusBeforeSearch);
+    ui->ColumnListBox1->setFocus();
 }
 
 void TQuorvaneForm::handOverStatus(int row, StatusCode code)

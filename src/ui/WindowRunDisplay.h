@@ -66,6 +66,7 @@ public:
     void reportError(const QString& message) override;
 
 private:
+    void offerClose(bool offered);
     // A message box shown once the run's step has returned, so that the run is not held up.
     void warnLater(const QString& message);
     void resetRows();

@@ -23,6 +23,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <future>
 
@@ -338,12 +339,16 @@ TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
     EXPECT_EQ(progress->maximum(), 1);
     EXPECT_EQ(progress->value(), 0);
     EXPECT_EQ(status()->text(), u"Running"_s);
+    // The window system is told that the window offers no close button meanwhile.
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_FALSE(form->windowHandle()->flags() & Qt::WindowCloseButtonHint);
     QTest::keyClick(list(), Qt::Key_Escape);
     form->close();
     EXPECT_TRUE(form->isVisible());
     gate->open();
     waitForDone();
     EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(form->windowHandle()->flags() & Qt::WindowCloseButtonHint);
     QTest::keyClick(list(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }
