@@ -130,13 +130,29 @@ QStringList SettingsDialog::shownMyPages() const
     return pages;
 }
 
+// The numbers typed that the boxes do not take, each said with the range it must be in.
+QStringList SettingsDialog::refusedNumbers() const
+{
+    QStringList faults;
+    if (const QString typed = ui->perHost->refusedText(); !typed.isEmpty())
+        faults.append(u"connections per host: \"%1\" is not a whole number from %2 to %3"_s.arg(
+                typed, QString::number(ui->perHost->minimum()),
+                QString::number(ui->perHost->maximum())));
+    if (const QString typed = ui->hostPause->refusedText(); !typed.isEmpty())
+        faults.append(u"pause per host: \"%1\" is not a number of seconds from %2 to %3"_s.arg(
+                typed, QString::number(ui->hostPause->minimum()),
+                QString::number(ui->hostPause->maximum())));
+    return faults;
+}
+
 void SettingsDialog::accept()
 {
     const ClientSettings client = shownSettings();
     const QStringList myPages = shownMyPages();
-    QStringList faults = client.faults();
+    QStringList faults = refusedNumbers();
+    faults += client.faults();
     if (client.proxy == ClientSettings::Proxy::Given && client.proxyUrl.isEmpty())
-        faults = QStringList{u"give the proxy's address"_s};
+        faults.append(u"give the proxy's address"_s);
     for (const QString& page : myPages) {
         if (const QString fault = Settings::myPageFault(page); !fault.isEmpty())
             faults.append(u"my links pages: "_s + fault);

@@ -34,6 +34,7 @@ private:
     void completeControls();
     void showValues(const ClientSettings& client);
     void proxyChosen();
+    QStringList refusedNumbers() const;
     void accept() override;
     void changeEvent(QEvent* event) override;
     void colourProblems();
