@@ -27,6 +27,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QToolTip>
+#include <cstdlib>
 
 using namespace Quorvane;
 
@@ -566,4 +567,50 @@ TEST_F(MainWindow, ARowDrawnCutHasItsWholeNameAsItsTooltip)
     EXPECT_EQ(hoverTip(1), QString());
     ASSERT_TRUE(list()->isElided(0));
     EXPECT_EQ(hoverTip(0), longName);
+}
+
+namespace {
+// The columns and rows of the grab that hold text: pixels far from the ground colour at (0, 0).
+QRect inkedArea(const QImage& shot)
+{
+    const QRgb ground = shot.pixel(0, 0);
+    QRect inked;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(ground)) > 96)
+                inked = inked.united(QRect(x, y, 1, 1));
+        }
+    return inked;
+}
+} // namespace
+
+// The two dates stand on the line of their captions, and "Last Updated:" ends before its date
+// begins: measured on what the editor draws.
+TEST_F(MainWindow, TheDatesStandOnTheirCaptionsLineAndClearOfThem)
+{
+    addPartner(u"alpha"_s);
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET Added = '2026-12-28', LastFound = '2026-12-30'"_s);
+    start();
+    const std::pair<QString, QString> pairs[]
+            = {{u"Label12"_s, u"DBText1"_s}, {u"Label11"_s, u"DBText2"_s}};
+    QWidget* editor = child<QWidget>(u"DBCtrlGrid1"_s);
+    const QImage shot = editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const auto& [captionName, dateName] : pairs) {
+        SCOPED_TRACE(dateName.toStdString());
+        auto* caption = child<QLabel>(captionName);
+        auto* date = child<QLabel>(dateName);
+        ASSERT_FALSE(date->text().isEmpty());
+        const QRect captionInk
+                = inkedArea(shot.copy(QRect(caption->mapTo(editor, QPoint()), caption->size())))
+                          .translated(caption->mapTo(editor, QPoint()));
+        const QRect dateInk
+                = inkedArea(shot.copy(QRect(date->mapTo(editor, QPoint()), date->size())))
+                          .translated(date->mapTo(editor, QPoint()));
+        ASSERT_FALSE(captionInk.isEmpty());
+        ASSERT_FALSE(dateInk.isEmpty());
+        EXPECT_EQ(dateInk.top(), captionInk.top());
+        EXPECT_LT(captionInk.right() + 2, dateInk.left());
+    }
 }
