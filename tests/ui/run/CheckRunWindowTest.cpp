@@ -278,6 +278,38 @@ TEST_F(CheckRunWindow, AbortDropsThePagesQueuedAheadAndAsksForNoOtherPage)
     EXPECT_EQ(images().mid(2), QList<int>(10, 0));
 }
 
+// Many partners on one site with a preferred code: the first verdict waits for the site's
+// robots.txt, which is asked for ahead of the site's pages queued behind the two under way, not
+// after every one of them.
+TEST_F(CheckRunWindow, ASitesRobotsTxtIsAskedForAheadOfItsQueuedPages)
+{
+    const QString code = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
+    server.serve("/page00", LoopbackHttpServer::page(kLinkPage));
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated(kLinkPage, gate));
+    server.serve("/robots.txt", LoopbackHttpServer::page("User-agent: *\nAllow: /\n"));
+    for (int n = 0; n < 20; ++n) {
+        const QByteArray number = QByteArray::number(n).rightJustified(2, '0');
+        addChecked(u"p"_s + QString::fromLatin1(number), "/page" + number, u"Acme"_s, code);
+    }
+    start();
+    click(u"HTMLButton18"_s);
+    // The first page is answered and the next two are held: the site's two connections are busy
+    // while the first verdict asks for robots.txt.
+    QV_TRY_VERIFY(server.pageRequestCount() >= 3, 10000);
+    QTest::qWait(1000); // time for the first verdict to be judged and to ask
+    gate->open();
+    waitForDone();
+    const QList<QByteArray> requests = server.requests();
+    qsizetype robots = -1;
+    for (qsizetype i = 0; i < requests.size() && robots < 0; ++i)
+        if (requests.at(i).startsWith("GET /robots.txt "))
+            robots = i;
+    ASSERT_GE(robots, 0);
+    EXPECT_LE(robots, 3) << "robots.txt was request " << robots << " of " << requests.size();
+    EXPECT_FALSE(images().contains(0)); // every partner has its verdict
+}
+
 // Verdicts, the selected row and the record editor follow the run in steps: whenever verdicts
 // are shown, the row and the editor show the partner under check.
 TEST_F(CheckRunWindow, TheListAndTheEditorFollowThePartnerUnderCheck)
