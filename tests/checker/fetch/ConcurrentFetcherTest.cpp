@@ -282,7 +282,8 @@ TEST(ConcurrentFetcherTest, TimeInTheQueueIsNotTheFetchsTime)
 
 // A fetch started ahead of its host (a host's robots.txt, which many verdicts wait for) goes
 // before every page queued for that host: with both of the host's connections held and ten pages
-// queued behind them, it is the third request the host reads, not the last.
+// queued behind them, it takes the first connection that frees, not the last. (The two held
+// answers free both connections at once, so the next page may reach the server first.)
 TEST(ConcurrentFetcherTest, AFetchStartedAheadGoesBeforeTheHostsQueuedPages)
 {
     LoopbackHttpServer server;
@@ -303,5 +304,8 @@ TEST(ConcurrentFetcherTest, AFetchStartedAheadGoesBeforeTheHostsQueuedPages)
         EXPECT_TRUE(fetcher.wait(ticket).ok);
     const QList<QByteArray> requests = server.requests();
     ASSERT_EQ(requests.size(), 11);
-    EXPECT_TRUE(requests.at(2).startsWith("GET /robots.txt ")) << requests.at(2).toStdString();
+    const auto robotsAt = std::find_if(requests.begin(), requests.end(), [](const QByteArray& r) {
+        return r.startsWith("GET /robots.txt ");
+    });
+    EXPECT_LE(robotsAt - requests.begin(), 3);
 }

@@ -306,7 +306,9 @@ TEST_F(CheckRunWindow, ASitesRobotsTxtIsAskedForAheadOfItsQueuedPages)
         if (requests.at(i).startsWith("GET /robots.txt "))
             robots = i;
     ASSERT_GE(robots, 0);
-    EXPECT_LE(robots, 3) << "robots.txt was request " << robots << " of " << requests.size();
+    // After the three pages of the start; the two held ones free both connections at once, so
+    // the fourth page may reach the server first.
+    EXPECT_LE(robots, 4) << "robots.txt was request " << robots << " of " << requests.size();
     EXPECT_FALSE(images().contains(0)); // every partner has its verdict
 }
 
