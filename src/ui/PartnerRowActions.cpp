@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QProgressBar>
+#include <QShortcut>
 #include <QThread>
 
 namespace Quorvane {
@@ -38,6 +39,11 @@ PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, Partn
     QAction* ask = menu_->addAction(u"Ask for the Link Back"_s);
     ask->setObjectName(u"AskLinkBackAction"_s);
     ask->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    // The tooltip's words for whoever cannot rest the mouse on the row.
+    QAction* details = menu_->addAction(u"What the Check Said"_s);
+    details->setObjectName(u"CheckDetailsAction"_s);
+    connect(details, &QAction::triggered, this,
+            [this] { runGuarded([this] { showDetails(); }, window_); });
     // The same actions answer their keys anywhere in the window.
     for (QAction* action : {find, ask}) {
         action->setShortcutContext(Qt::WindowShortcut);
@@ -49,6 +55,11 @@ PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, Partn
             [this] { runGuarded([this] { askForLinkBack(); }, window_); });
     list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(list, &QWidget::customContextMenuRequested, this, &PartnerRowActions::showMenu);
+    // The Menu key reaches the list as a context menu event; Shift+F10 is the other key that
+    // desktops give the menu of what has the focus.
+    auto* menuKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), list);
+    menuKey->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(menuKey, &QShortcut::activated, this, &PartnerRowActions::showMenuAtSelectedRow);
 }
 
 PartnerRowActions::~PartnerRowActions()
@@ -64,6 +75,27 @@ void PartnerRowActions::showMenu(const QPoint& at)
 {
     if (list_->itemAt(at) && list_->isEnabled())
         menu_->popup(list_->viewport()->mapToGlobal(at));
+}
+
+void PartnerRowActions::showMenuAtSelectedRow()
+{
+    QListWidgetItem* row = list_->item(list_->itemIndex());
+    if (!row)
+        return;
+    list_->scrollToItem(row);
+    showMenu(list_->visualItemRect(row).center());
+}
+
+void PartnerRowActions::showDetails()
+{
+    const int row = list_->itemIndex();
+    if (row < 0)
+        return;
+    QString said = list_->rowDescription(row);
+    if (said.isEmpty())
+        said = u"Not checked yet."_s;
+    Dialogs::ask(window_, u"Quorvane"_s, list_->rowText(row) + u"\n\n"_s + said, QMessageBox::Ok,
+                 QMessageBox::Information);
 }
 
 void PartnerRowActions::findLink()

@@ -20,10 +20,12 @@ class ColumnListBox;
 class PartnerTable;
 
 // What the partner list offers for the selected partner whose link was lost, in its context
-// menu and by key: "Find My Link on Their Site" (Ctrl+F) searches the partner's site on a worker
-// thread, with the window's progress bar and Abort, and offers to put the page found into the
-// partner's URL; "Ask for the Link Back" (Ctrl+M) opens a mail to the partner in the user's mail
-// program. The window stays locked, as during a check run, while a search runs.
+// menu (the Menu key or Shift+F10 opens it at the selected row) and by key: "Find My Link on
+// Their Site" (Ctrl+F) searches the partner's site on a worker thread, with the window's progress
+// bar and Abort, and offers to put the page found into the partner's URL; "Ask for the Link
+// Back" (Ctrl+M) opens a mail to the partner in the user's mail program; "What the Check Said"
+// shows in a box what the row's tooltip says, for the keyboard. The window stays locked, as
+// during a check run, while a search runs.
 class PartnerRowActions : public QObject
 {
     Q_OBJECT
@@ -43,6 +45,8 @@ public:
 
 private:
     void showMenu(const QPoint& at);
+    void showMenuAtSelectedRow();
+    void showDetails();
     void searchEnded(const SiteSearch::Outcome& outcome);
     void showProgress(int done, int most);
 

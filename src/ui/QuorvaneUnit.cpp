@@ -38,6 +38,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
@@ -80,7 +82,7 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     connectTable();
     new RowHistoryTips(ui->ColumnListBox1, PelloraTable->folder());
     rowActions = new PartnerRowActions(this, ui->ColumnListBox1, PelloraTable, ui->ProgressBar1,
-                                       [this](bool locked) { runDisplay->lock(locked); });
+                                       [this](bool locked) { lockForSearch(locked); });
 
     // Refresh reads the table again; the list follows what another program changed.
     connect(ui->DBAdvNavigator1->button(RecordNavigator::Refresh), &QToolButton::clicked, this,
@@ -113,12 +115,28 @@ TQuorvaneForm::~TQuorvaneForm()
         QuorvaneForm = nullptr;
 }
 
+namespace {
+// The colour of a picture drawn in one colour: its first opaque pixel's.
+QColor inkOf(const QPixmap& picture)
+{
+    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) == 255)
+                return QColor(image.pixel(x, y));
+    return {};
+}
+} // namespace
+
 // The list's pictures, the button column's pictures, and the clicks: what the form description
 // of the left half cannot hold.
 void TQuorvaneForm::completeLeftHalf()
 {
     ui->ColumnListBox1->setImages(ImageList1);
     ui->ColumnListBox1->setImageTexts(StatusImages::statusTexts());
+    // The words Bad URL are a picture in one colour, which a selected row must still let read.
+    ui->ColumnListBox1->setImageInk(Status::toInt(StatusCode::BadUrl),
+                                    inkOf(ImageList1.at(Status::toInt(StatusCode::BadUrl))));
     ui->ColumnListBox1->setMarks(StatusImages::tradeMarks(), StatusImages::tradeMarkTexts());
     connect(ui->ColumnListBox1, &ColumnListBox::listClicked, this,
             [this] { runGuarded([this] { ColumnListBox1Click(); }, this); });
@@ -162,6 +180,13 @@ void TQuorvaneForm::completeRecordEditor()
         connect(required, &QLineEdit::textChanged, this, [this] { CheckRequired(); });
 
     ui->DBAdvNavigator1->setTable(table);
+    // Tab goes on from the preferred code to the navigator's buttons.
+    QWidget* previous = ui->DBMemo1;
+    for (int i = 0; i < RecordNavigator::ButtonCount; ++i) {
+        QWidget* button = ui->DBAdvNavigator1->button(RecordNavigator::Button(i));
+        setTabOrder(previous, button);
+        previous = button;
+    }
 }
 
 void TQuorvaneForm::makeRunDisplay()
@@ -240,6 +265,8 @@ bool TQuorvaneForm::eventFilter(QObject* watched, QEvent* event)
         return FormKeyPress(Qt::Key_Escape);
     if (tableTakenBeforeUserAction(watched, event))
         return true;
+    if (navigatorKeyIn(watched, event))
+        return true;
     return QWidget::eventFilter(watched, event);
 }
 
@@ -256,6 +283,17 @@ bool TQuorvaneForm::tableTakenBeforeUserAction(QObject* watched, QEvent* event)
         return false;
     runGuarded([this] { closeReplacedTable(); }, this);
     return true;
+}
+
+bool TQuorvaneForm::navigatorKeyIn(QObject* watched, QEvent* event)
+{
+    // The navigator's keys work wherever the focus is in the window, also in an edit box that
+    // would take Ctrl+Delete for itself.
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    return widget && widget->window() == this
+            && ui->DBAdvNavigator1->pressKey(static_cast<QKeyEvent*>(event));
 }
 
 void TQuorvaneForm::FormShow()
@@ -427,6 +465,21 @@ void TQuorvaneForm::requestQuit()
     runThread->interrupt();
 }
 
+// A site search locks the window as a run does, and says so where the run says it is running;
+// the focus waits on Abort meanwhile, and comes back to the list after.
+void TQuorvaneForm::lockForSearch(bool locked)
+{
+    runDisplay->lock(locked);
+    if (locked) {
+        statusBeforeSearch = ui->Label14->text();
+        ui->Label14->setText(u"Searching"_s);
+        ui->HTMLButton4->setFocus();
+        return;
+    }
+    ui->Label14->setText(statusBeforeSearch);
+    ui->ColumnListBox1->setFocus();
+}
+
 void TQuorvaneForm::handOverStatus(int row, StatusCode code)
 {
     statusRow = row;
@@ -448,8 +501,15 @@ void TQuorvaneForm::showFooterFor()
     const QString address
             = QString::fromUtf8(partnerAddress(PelloraTable->fieldByName(FieldName::URL).text()));
     const QString name = PelloraTable->fieldByName(FieldName::Name).text();
+    // One line: a name too long for the footer ends in "…" rather than wrapping onto a second
+    // line that the footer cuts; the whole name is its tooltip and what a screen reader says.
+    const QString footerText
+            = QFontMetrics(ui->HTMLabel2->font())
+                      .elidedText(name, Qt::ElideRight, ui->HTMLabel2->width() - 2);
     ui->HTMLabel2->setText(u"<center><a href=\""_s + address.toHtmlEscaped() + u"\">"_s
-                           + name.toHtmlEscaped() + u"</a></center>"_s);
+                           + footerText.toHtmlEscaped() + u"</a></center>"_s);
+    ui->HTMLabel2->setAccessibleName(name.simplified());
+    ui->HTMLabel2->setToolTip(footerText == name ? QString() : name);
     footerShowsPartner = true;
 }
 
@@ -585,6 +645,13 @@ void TQuorvaneForm::showSettings()
 
 void TQuorvaneForm::HTMLButton3Click()
 {
+    // The editor of a table that cannot be written takes no change, nor the defaults.
+    if (tableReadOnly) {
+        Dialogs::ask(this, u"Quorvane"_s,
+                     TableOpening::readOnlyNotice(TableFile::path(PelloraTable->folder())),
+                     QMessageBox::Ok, QMessageBox::Warning);
+        return;
+    }
     PartnerRules::useDefault(*PelloraTable, PelloraTable->folder());
 }
 

@@ -103,6 +103,8 @@ private:
     void enableTableControls(bool enabled);
     void closeReplacedTable();
     bool tableTakenBeforeUserAction(QObject* watched, QEvent* event);
+    bool navigatorKeyIn(QObject* watched, QEvent* event);
+    void lockForSearch(bool locked);
 
     // Run state.
     bool windowActivated = false;
@@ -118,6 +120,7 @@ private:
     bool shown = false;
     bool footerShowsPartner = false; // the footer holds a partner's link, not its initial text
     QString lastFollowError;         // shown once, not again at every activation
+    QString statusBeforeSearch;      // the status label's word while a site search runs
     TableFileWatch tableFileWatch;   // the file the open table is
 
     // Members carry the names of the window's layout; the window's own state is named the same way.

@@ -4,9 +4,11 @@
 #include "store/history/PartnerEvents.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
+#include "widgets/ColumnListBox.h"
 
 #include <QHelpEvent>
 #include <QListWidget>
+#include <QTextDocumentFragment>
 #include <QToolTip>
 
 namespace Quorvane {
@@ -25,6 +27,13 @@ RowHistoryTips::RowHistoryTips(QListWidget* list, QString folder)
     , folder_(std::move(folder))
 {
     viewport_->installEventFilter(this);
+    // A screen reader, and whoever cannot hover, gets the tooltip's words as the row's
+    // description.
+    if (auto* columns = qobject_cast<ColumnListBox*>(list))
+        columns->setRowDescriber([this](int row) {
+            const QListWidgetItem* item = list_->item(row);
+            return item ? plainTipFor(item) : QString();
+        });
 }
 
 RowHistoryTips::~RowHistoryTips() = default;
@@ -74,6 +83,28 @@ int RowHistoryTips::twinOf(const QListWidgetItem* row) const
     return twin;
 }
 
+QString RowHistoryTips::tipFor(const QListWidgetItem* row)
+{
+    const QString tip = combined(row->toolTip(), historyLine(row->text(), twinOf(row)));
+    const auto* columns = qobject_cast<const ColumnListBox*>(list_);
+    if (!columns || !columns->isElided(list_->row(row)))
+        return tip;
+    if (tip.isEmpty())
+        return row->text();
+    if (tip.startsWith(u"<html>"_s))
+        return u"<html>"_s + row->text().toHtmlEscaped() + u"<br>"_s + tip.mid(6);
+    return row->text() + u'\n' + tip;
+}
+
+QString RowHistoryTips::plainTipFor(const QListWidgetItem* row)
+{
+    const QString tip = tipFor(row);
+    // The rich-text tip (a quoted page) read as the words it shows.
+    if (tip.startsWith(u"<html>"_s))
+        return QTextDocumentFragment::fromHtml(tip).toPlainText();
+    return tip;
+}
+
 bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
 {
     // Only the viewport's tooltip events are looked at: the list may be half destroyed when
@@ -82,8 +113,7 @@ bool RowHistoryTips::eventFilter(QObject* watched, QEvent* event)
         return QObject::eventFilter(watched, event);
     const auto* help = static_cast<QHelpEvent*>(event);
     const QListWidgetItem* row = list_->itemAt(help->pos());
-    const QString text
-            = row ? combined(row->toolTip(), historyLine(row->text(), twinOf(row))) : QString();
+    const QString text = row ? tipFor(row) : QString();
     if (text.isEmpty())
         QToolTip::hideText();
     else

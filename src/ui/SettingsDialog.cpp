@@ -37,6 +37,7 @@ SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
         ui->problems->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
                 Settings::kFileName, read.problems.join(u"; "_s)));
     ui->problems->setVisible(!ui->problems->text().isEmpty());
+    colourProblems();
     // The dialog takes the size its layout asks for; the form description's size is Designer's.
     adjustSize();
 }
@@ -71,6 +72,23 @@ void SettingsDialog::showValues(const ClientSettings& client)
     ui->httpVersion->setCurrentIndex(client.httpVersion == ClientSettings::HttpVersion::Newest ? 1
                                                                                                : 0);
     proxyChosen();
+}
+
+void SettingsDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange)
+        colourProblems();
+    QDialog::changeEvent(event);
+}
+
+// The problems are red, a dark red on a light window and a light one on a dark window, each at
+// 4.5:1 or more against it.
+void SettingsDialog::colourProblems()
+{
+    const bool darkWindow = palette().color(QPalette::Window).lightness() < 128;
+    QPalette red = ui->problems->palette();
+    red.setColor(QPalette::WindowText, darkWindow ? QColor(0xFF8A80) : QColor(0xB00020));
+    ui->problems->setPalette(red);
 }
 
 // The address and credentials matter only for a proxy of one's own.
@@ -112,13 +130,29 @@ QStringList SettingsDialog::shownMyPages() const
     return pages;
 }
 
+// The numbers typed that the boxes do not take, each said with the range it must be in.
+QStringList SettingsDialog::refusedNumbers() const
+{
+    QStringList faults;
+    if (const QString typed = ui->perHost->refusedText(); !typed.isEmpty())
+        faults.append(u"connections per host: \"%1\" is not a whole number from %2 to %3"_s.arg(
+                typed, QString::number(ui->perHost->minimum()),
+                QString::number(ui->perHost->maximum())));
+    if (const QString typed = ui->hostPause->refusedText(); !typed.isEmpty())
+        faults.append(u"pause per host: \"%1\" is not a number of seconds from %2 to %3"_s.arg(
+                typed, QString::number(ui->hostPause->minimum()),
+                QString::number(ui->hostPause->maximum())));
+    return faults;
+}
+
 void SettingsDialog::accept()
 {
     const ClientSettings client = shownSettings();
     const QStringList myPages = shownMyPages();
-    QStringList faults = client.faults();
+    QStringList faults = refusedNumbers();
+    faults += client.faults();
     if (client.proxy == ClientSettings::Proxy::Given && client.proxyUrl.isEmpty())
-        faults = QStringList{u"give the proxy's address"_s};
+        faults.append(u"give the proxy's address"_s);
     for (const QString& page : myPages) {
         if (const QString fault = Settings::myPageFault(page); !fault.isEmpty())
             faults.append(u"my links pages: "_s + fault);

@@ -34,7 +34,10 @@ private:
     void completeControls();
     void showValues(const ClientSettings& client);
     void proxyChosen();
+    QStringList refusedNumbers() const;
     void accept() override;
+    void changeEvent(QEvent* event) override;
+    void colourProblems();
 
     // The controls are the form description's (SettingsDialog.ui), a form of labelled fields
     // with the problems label and the OK and Cancel buttons under it.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
+#include <QWindow>
 
 namespace Quorvane {
 
@@ -56,6 +57,14 @@ void WindowRunDisplay::lock(bool locked)
     controls_.abort->setEnabled(locked);
 }
 
+// The window's close button shows whether Close is available, as far as the window manager lets
+// it: the native window's flags change, the widget's stay, so the window is not made again.
+void WindowRunDisplay::offerClose(bool offered)
+{
+    if (QWindow* native = controls_.window->windowHandle())
+        native->setFlag(Qt::WindowCloseButtonHint, offered);
+}
+
 bool WindowRunDisplay::postPendingEdit()
 {
     const auto answer = Dialogs::ask(
@@ -70,6 +79,7 @@ void WindowRunDisplay::begin(int total)
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     runActive_ = true; // also refuses the window's Close command from now on
+    offerClose(false);
     controls_.status->setText(u"Running"_s);
     lock(true);
     followingInSteps_ = true;
@@ -188,6 +198,7 @@ void WindowRunDisplay::unlock()
     listFrozen_ = false;
     lock(false);
     runActive_ = false;
+    offerClose(true);
     controls_.progress->hide();
     controls_.status->setText(u"Done"_s);
     QApplication::restoreOverrideCursor();

@@ -69,6 +69,7 @@ public:
     void clockEarlier(const QString& why) override;
 
 private:
+    void offerClose(bool offered);
     // A message box shown once the run's step has returned, so that the run is not held up.
     void warnLater(const QString& message);
     void resetRows();

@@ -2,11 +2,15 @@
 
 #include "widgets/PixelArt.h"
 
+#include <QAccessible>
+#include <QColor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <cmath>
 
 namespace Quorvane {
 
@@ -42,8 +46,15 @@ public:
         painter->fillRect(option.rect, selected ? palette.highlight() : palette.base());
         const QPixmap image = list_->imageFor(index.data(kImageRole).toInt(),
                                               painter->device()->devicePixelRatio());
-        if (!image.isNull())
-            painter->drawPixmap(option.rect.left() + 2, option.rect.top() + 1, image);
+        if (!image.isNull()) {
+            const QPoint at(option.rect.left() + 2, option.rect.top() + 1);
+            const QColor backing = selected ? list_->imageBacking(index.data(kImageRole).toInt(),
+                                                                  palette.highlight().color())
+                                            : QColor();
+            if (backing.isValid())
+                painter->fillRect(QRect(at, image.deviceIndependentSize().toSize()), backing);
+            painter->drawPixmap(at, image);
+        }
         if (const QVariant mark = index.data(kMarkRole); mark.isValid()) {
             const QPixmap picture
                     = list_->markFor(mark.toInt(), painter->device()->devicePixelRatio());
@@ -80,9 +91,11 @@ public:
 
     QVariant data(int role) const override
     {
+        const auto* list = static_cast<const ColumnListBox*>(listWidget());
+        if (role == Qt::AccessibleDescriptionRole && list)
+            return list->rowDescription(list->row(this));
         if (role != Qt::AccessibleTextRole)
             return QListWidgetItem::data(role);
-        const auto* list = static_cast<const ColumnListBox*>(listWidget());
         QString said = text();
         if (!list)
             return said;
@@ -96,6 +109,14 @@ public:
     }
 };
 } // namespace
+
+bool ColumnListBox::isElided(int row) const
+{
+    // The room the delegate draws the text in.
+    const int room = viewport()->width() - imageColumnWidth_ - 4;
+    const QString text = rowText(row);
+    return QFontMetrics(font()).elidedText(text, Qt::ElideRight, room) != text;
+}
 
 ColumnListBox::ColumnListBox(QWidget* parent)
     : QListWidget(parent)
@@ -178,6 +199,43 @@ void ColumnListBox::setMarkIndex(int row, int markIndex)
 {
     if (QListWidgetItem* entry = item(row))
         entry->setData(kMarkRole, markIndex >= 0 ? QVariant(markIndex) : QVariant());
+}
+
+namespace {
+double luminance(const QColor& colour)
+{
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF())
+            + 0.0722 * channel(colour.blueF());
+}
+
+double contrast(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+} // namespace
+
+void ColumnListBox::setImageInk(int index, const QColor& ink)
+{
+    imageInks_.insert(index, ink);
+}
+
+QColor ColumnListBox::imageBacking(int index, const QColor& highlight) const
+{
+    const auto ink = imageInks_.constFind(index);
+    if (ink == imageInks_.cend() || contrast(*ink, highlight) >= 4.5)
+        return {};
+    // The highlight's own hue, darkened or lightened until the words read.
+    const bool darken = luminance(*ink) > 0.18;
+    QColor backing = highlight;
+    for (int step = 0; step < 64 && contrast(*ink, backing) < 4.5; ++step)
+        backing = darken ? backing.darker(110) : backing.lighter(110);
+    return contrast(*ink, backing) >= 4.5 ? backing
+                                          : (darken ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 void ColumnListBox::setImageTexts(const QStringList& texts)
@@ -280,10 +338,39 @@ void ColumnListBox::rowsAppended(int first, int last)
         lastRowOf_.insert(item(row)->text(), row);
 }
 
-void ColumnListBox::rowsChanged(const QModelIndex&, const QModelIndex&, const QList<int>& roles)
+void ColumnListBox::rowsChanged(const QModelIndex& first, const QModelIndex& last,
+                                const QList<int>& roles)
 {
     if (roles.isEmpty() || roles.contains(Qt::DisplayRole))
         indexStale_ = true;
+    // What a screen reader says of a row follows its lights, marks and tooltip: it is told.
+    if (!QAccessible::isActive())
+        return;
+    const bool said = roles.isEmpty() || roles.contains(kImageRole) || roles.contains(kMarkRole)
+            || roles.contains(Qt::DisplayRole);
+    const bool described = roles.isEmpty() || roles.contains(Qt::ToolTipRole);
+    for (int row = first.row(); row <= last.row(); ++row) {
+        if (said) {
+            QAccessibleEvent event(this, QAccessible::NameChanged);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+        if (said || described) {
+            QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+            event.setChild(row);
+            QAccessible::updateAccessibility(&event);
+        }
+    }
+}
+
+void ColumnListBox::setRowDescriber(std::function<QString(int row)> describe)
+{
+    describe_ = std::move(describe);
+}
+
+QString ColumnListBox::rowDescription(int row) const
+{
+    return describe_ ? describe_(row) : QString();
 }
 
 void ColumnListBox::forgetRows()

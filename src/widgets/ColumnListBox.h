@@ -4,6 +4,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QVector>
+#include <functional>
 
 namespace Quorvane {
 
@@ -11,7 +12,8 @@ namespace Quorvane {
 // right of the column's edge and 1 below the row's top), optionally a small mark beside it (see
 // setMarks), and the name, cut with an ellipsis, in the second. Rows are 16 pixels high. listClicked() is raised when the user selects a row with
 // the mouse or the keyboard, never when the program selects one. Typing letters does not search
-// the rows. A screen reader reads a row as its text and the words its image stands for.
+// the rows. A screen reader reads a row as its text and the words its image stands for, with the
+// describer's text as its description, and hears when a row's lights or tooltip change.
 class ColumnListBox : public QListWidget
 {
     Q_OBJECT
@@ -27,9 +29,17 @@ public:
     QPixmap imageFor(int index, qreal ratio) const;
     // What each image says, by index, for those who cannot see it.
     void setImageTexts(const QStringList& texts);
+    // An image that shows words in one colour (ink): on a selected row it is drawn on a backing
+    // dark enough for the words to read at 4.5:1, as the highlight alone may not let them.
+    void setImageInk(int index, const QColor& ink);
+    QColor imageBacking(int index, const QColor& highlight) const;
     QString imageText(int index) const;
     // A row as a screen reader reads it: "name, what its image says".
     QString accessibleRowText(int row) const;
+    // What a screen reader is told about a row beyond its name and lights (why its page could
+    // not be checked, ...): asked for when it is read, so a list of any size costs nothing.
+    void setRowDescriber(std::function<QString(int row)> describe);
+    QString rowDescription(int row) const;
     // Small pictures a row may show right of its image, 2 pixels from the image's right edge, with
     // what each says; a row shows none until it is given one.
     void setMarks(const QVector<QPixmap>& marks, const QStringList& texts);
@@ -48,6 +58,8 @@ public:
     int imageIndex(int row) const;
     void setImageIndex(int row, int imageIndex);
     QString rowText(int row) const;
+    // Whether the row's text is too long for the list and drawn cut, ending in "…".
+    bool isElided(int row) const;
     // The last row whose text equals text exactly (case included), or -1. Answered from an index
     // of names kept beside the rows, so it costs the same for any number of rows.
     int indexOf(const QString& text) const;
@@ -90,7 +102,9 @@ private:
     Pictures images_;
     Pictures marks_;
     QStringList imageTexts_;
+    QHash<int, QColor> imageInks_;
     QStringList markTexts_;
+    std::function<QString(int)> describe_;
     int imageColumnWidth_ = 60;
     int updateDepth_ = 0;
     bool userSelecting_ = false;  // inside a key or mouse event of the user

@@ -23,7 +23,7 @@ void DBEdit::bind(PartnerTable* table, const QString& fieldName)
 {
     table_ = table;
     fieldName_ = fieldName;
-    setReadOnly(!table_->isActive());
+    setReadOnly(!isWritable());
     connect(table_, &PartnerTable::recordChanged, this, &DBEdit::showRecord);
     connect(this, &QLineEdit::textEdited, this, &DBEdit::writeField);
 }
@@ -37,14 +37,22 @@ void DBEdit::showRecord()
 {
     if (writing_)
         return; // the table announcing this box's own write: the box already shows it
-    setReadOnly(!table_->isActive());
+    setReadOnly(!isWritable());
     // A record that cannot be read shows as empty, never as the record shown before.
     QString value;
     runGuarded([&] { value = fieldText(); }, this);
     // A longer value already in the table is shown whole; typing may only shorten it.
     limit_->setLimit(qMax(limit_->limit(), TextLimit::characterCount(value)));
-    if (text() != value)
-        setText(value);
+    if (text() == value)
+        return; // a post shown back: the cursor stays where the typing left it
+    setText(value);
+    // A value longer than the box shows its start (a site's name, an address's host).
+    setCursorPosition(0);
+}
+
+bool DBEdit::isWritable() const
+{
+    return table_->isActive() && !table_->isReadOnly();
 }
 
 QString DBEdit::fieldText()

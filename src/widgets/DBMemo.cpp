@@ -21,7 +21,7 @@ void DBMemo::bind(PartnerTable* table, const QString& fieldName)
 {
     table_ = table;
     fieldName_ = fieldName;
-    setReadOnly(!table_->isActive());
+    setReadOnly(!table_->isActive() || table_->isReadOnly());
     connect(table_, &PartnerTable::recordChanged, this, &DBMemo::showRecord);
     connect(this, &QPlainTextEdit::textChanged, this, &DBMemo::writeField);
 }
@@ -35,7 +35,7 @@ void DBMemo::showRecord()
 {
     if (writing_)
         return; // the table announcing this box's own write: the box already shows it
-    setReadOnly(!table_->isActive());
+    setReadOnly(!table_->isActive() || table_->isReadOnly());
     // A record that cannot be read shows as empty, never as the record shown before.
     QStringList value;
     runGuarded([&] { value = fieldLines(); }, this);

@@ -9,7 +9,8 @@ class PartnerTable;
 // A multi-line box bound to the memo field of the table's current record, line by line. It
 // compares itself with the field by lines, so a line break typed at the end does not count as
 // a change, and its own writes do not show the record back to it: the cursor and the undo
-// history stay as the typing left them. While the table is closed it refuses typing. A window's
+// history stay as the typing left them. While the table is closed or cannot be written it refuses
+// typing. A window's
 // form description makes the box; the window binds it to its field once it has the table.
 class DBMemo : public QPlainTextEdit
 {

@@ -9,6 +9,9 @@ DBText::DBText(QWidget* parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
+    // On the line of the caption beside it, which is as high as its text: a label centres its
+    // text, which in this taller box would stand 2 pixels lower.
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
 }
 
 void DBText::bind(PartnerTable* table, const QString& fieldName)

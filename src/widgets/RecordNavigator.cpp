@@ -4,6 +4,8 @@
 #include "widgets/Dialogs.h"
 
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QToolButton>
 
 namespace Quorvane {
@@ -26,21 +28,71 @@ RecordNavigator::RecordNavigator(QWidget* parent)
             {u"\u2718"_s, u"Cancel edit"_s, u"CancelButton"_s},
             {u"\u21bb"_s, u"Refresh data"_s, u"RefreshButton"_s},
     };
-    setStyleSheet(u"QToolButton { background: #E2E2E2; border: 1px solid #A0A0A0; }"
+    // The faces are light whatever the desktop's scheme, so the glyphs are dark on them too: black
+    // when available, a grey that still reads at 4.6:1 on the face when not.
+    setStyleSheet(u"QToolButton { background: #E2E2E2; border: 1px solid #A0A0A0; color: #000000; }"
                   u"QToolButton:hover { background: #C7C7CA; }"
                   u"QToolButton:pressed { background: #D2D3D8; }"
-                  u"QToolButton:disabled { color: #A0A0A0; }"_s);
+                  u"QToolButton:disabled { color: #636363; }"_s);
     for (int i = 0; i < ButtonCount; ++i) {
         auto* button = new QToolButton(this);
         button->setText(faces[i].glyph);
-        button->setToolTip(faces[i].hint);
+        const QKeySequence key = keyOf(Button(i));
+        button->setToolTip(
+                key.isEmpty()
+                        ? faces[i].hint
+                        : u"%1 (%2)"_s.arg(faces[i].hint, key.toString(QKeySequence::NativeText)));
         button->setAccessibleName(faces[i].hint); // the glyph alone says nothing to a screen reader
         button->setObjectName(faces[i].name);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches the buttons, a click leaves the focus in the box being edited.
+        button->setFocusPolicy(Qt::TabFocus);
+        button->installEventFilter(this);
         connect(button, &QToolButton::clicked, this, [this, i] { press(Button(i)); });
         buttons_[i] = button;
     }
     updateButtons();
+}
+
+QKeySequence RecordNavigator::keyOf(Button which)
+{
+    switch (which) {
+    case Insert:
+        return QKeySequence(Qt::CTRL | Qt::Key_N);
+    case Delete:
+        return QKeySequence(Qt::CTRL | Qt::Key_Delete);
+    case Post:
+        return QKeySequence(Qt::CTRL | Qt::Key_S);
+    default:
+        return {};
+    }
+}
+
+bool RecordNavigator::pressKey(const QKeyEvent* event)
+{
+    const QKeySequence pressed(event->keyCombination());
+    for (const Button which : {Insert, Delete, Post}) {
+        if (pressed != keyOf(which))
+            continue;
+        // A disabled button (or navigator) takes the key and does nothing, as its click would.
+        if (buttons_[which]->isEnabled() && buttons_[which]->isVisible())
+            buttons_[which]->click();
+        return true;
+    }
+    return false;
+}
+
+bool RecordNavigator::eventFilter(QObject* watched, QEvent* event)
+{
+    // Space presses a focused tool button already; Return and Enter do as in a dialog.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QToolButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            button->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void RecordNavigator::setTable(PartnerTable* table)
@@ -70,13 +122,15 @@ void RecordNavigator::changeEvent(QEvent* event)
 void RecordNavigator::updateButtons()
 {
     const bool usable = table_ && table_->isActive();
+    // A table that cannot be written is only read again.
+    const bool writable = usable && !table_->isReadOnly();
     const bool editing = usable && table_->isEditing();
-    buttons_[Insert]->setEnabled(usable);
+    buttons_[Insert]->setEnabled(writable);
     buttons_[Refresh]->setEnabled(usable);
-    buttons_[Edit]->setEnabled(usable && !editing);
-    buttons_[Post]->setEnabled(usable && editing);
-    buttons_[Cancel]->setEnabled(usable && editing);
-    buttons_[Delete]->setEnabled(usable && !table_->isEmpty());
+    buttons_[Edit]->setEnabled(writable && !editing);
+    buttons_[Post]->setEnabled(writable && editing);
+    buttons_[Cancel]->setEnabled(writable && editing);
+    buttons_[Delete]->setEnabled(writable && !table_->isEmpty());
 }
 
 // The question is about the record shown when it was asked: should the table have moved while

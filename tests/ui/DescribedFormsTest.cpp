@@ -47,7 +47,10 @@ TEST_F(DescribedForms, TheMainWindowsTabStopsAndCaptionsAreTheDescribedOnes)
               QStringList({u"ColumnListBox1"_s, u"HTMLButton18"_s, u"HTMLButton2"_s,
                            u"HTMLButton1"_s, u"OBCheckBox1"_s, u"HTMLButton4"_s, u"HTMLButton7"_s,
                            u"HTMLButton3"_s, u"DBEdit1"_s, u"DBEdit2"_s, u"DBEdit7"_s, u"DBEdit3"_s,
-                           u"DBEdit4"_s, u"DBEdit5"_s, u"DBEdit6"_s, u"DBMemo1"_s}));
+                           u"DBEdit4"_s, u"DBEdit5"_s, u"DBEdit6"_s, u"DBMemo1"_s,
+                           // the navigator's buttons, which the keyboard reaches too
+                           u"InsertButton"_s, u"DeleteButton"_s, u"EditButton"_s, u"PostButton"_s,
+                           u"CancelButton"_s, u"RefreshButton"_s}));
     const QList<std::pair<QString, QString>> expected{
             {u"Label13"_s, u"OBCheckBox1"_s}, {u"Label1"_s, u"DBEdit1"_s},
             {u"Label2"_s, u"DBEdit2"_s},      {u"Label8"_s, u"DBEdit7"_s},

@@ -5,14 +5,23 @@
 #include "ui/ApplicationShell.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/QuorvaneUnit.h"
+#include "ui/SettingsDialog.h"
 #include "ui/StatusImages.h"
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
+#include "widgets/RecordNavigator.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontInfo>
+#include <QHash>
+#include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QToolButton>
+#include <cmath>
 
 using namespace Quorvane;
 
@@ -206,4 +215,93 @@ TEST_F(Desktop, ButtonPicturesAndTheIconAreSharpAtTwiceThePixelDensity)
         for (int x = 0; x < 64; ++x)
             wrong += icon.pixel(x, y) != grid.pixel(x / 2, y / 2) ? 1 : 0;
     EXPECT_EQ(wrong, 0);
+}
+
+namespace {
+
+// WCAG's relative luminance and contrast ratio.
+double luminance(QRgb rgb)
+{
+    const auto channel = [](int value) {
+        const double v = value / 255.0;
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(rgb)) + 0.7152 * channel(qGreen(rgb))
+            + 0.0722 * channel(qBlue(rgb));
+}
+
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of the text drawn in the area of a grab: its ground is the colour most pixels
+// of the area have, its text the pixel least like that ground.
+double textContrast(const QImage& shot, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, contrast(ground, it.key()));
+    return best;
+}
+
+QImage shotOf(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Under the dark scheme every text reads at 4.5:1 at least against what it is drawn on: the
+// navigator's glyphs (enabled ones plainer than disabled ones), the settings dialog's problems
+// and the words Bad URL on the selected row.
+TEST_F(Desktop, EveryTextReadsAtLeastFourAndAHalfToOneUnderTheDarkScheme)
+{
+    startOn(u"Plain"_s);
+    auto* navigator = child<RecordNavigator>(u"DBAdvNavigator1"_s);
+    ASSERT_TRUE(navigator->isEnabled());
+    double faintestEnabled = 100;
+    double plainestDisabled = 1;
+    for (int i = 0; i < RecordNavigator::ButtonCount; ++i) {
+        QToolButton* button = navigator->button(RecordNavigator::Button(i));
+        SCOPED_TRACE(button->objectName().toStdString());
+        const double ratio = textContrast(shotOf(button), button->rect().adjusted(2, 2, -2, -2));
+        EXPECT_GE(ratio, 4.5);
+        if (button->isEnabled())
+            faintestEnabled = std::min(faintestEnabled, ratio);
+        else
+            plainestDisabled = std::max(plainestDisabled, ratio);
+    }
+    EXPECT_GT(faintestEnabled, plainestDisabled);
+
+    SettingsDialog settings(folder.path(), form.get());
+    settings.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&settings));
+    settings.findChild<QComboBox*>(u"proxy"_s)->setCurrentIndex(2); // a proxy without address
+    auto* buttons = settings.findChild<QDialogButtonBox*>(u"buttons"_s);
+    QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+    auto* problems = settings.findChild<QLabel*>(u"problems"_s);
+    ASSERT_TRUE(problems->isVisible());
+    EXPECT_GE(textContrast(shotOf(problems), problems->rect()), 4.5);
+    settings.reject();
+
+    form->handOverStatus(1, StatusCode::BadUrl);
+    list()->setItemIndex(1);
+    QApplication::processEvents();
+    const QRect row = list()->visualItemRect(list()->item(1));
+    const QImage shot = shotOf(list()->viewport());
+    EXPECT_GE(textContrast(shot, QRect(row.topLeft() + QPoint(2, 1), QSize(40, 15))), 4.5);
 }

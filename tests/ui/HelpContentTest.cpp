@@ -2,9 +2,13 @@
 #include "support/FormFixture.h"
 #include "ui/HelpWindow.h"
 #include "ui/QuorvaneUnit.h"
+#include "widgets/RecordNavigator.h"
 
+#include <QAction>
 #include <QFile>
+#include <QKeySequence>
 #include <QMap>
+#include <QShortcut>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -122,4 +126,26 @@ TEST(HelpFile, IsWellFormedWithNothingLeftToConfigure)
     EXPECT_FALSE(reader.hasError())
             << reader.errorString().toStdString() << " at line " << reader.lineNumber();
     EXPECT_FALSE(bytes.contains('@')) << "an unconfigured @VARIABLE@";
+}
+
+// Every key the main window answers, as its shortcuts, actions and navigator define them, is
+// named in the help, with the keys that Qt itself gives the controls.
+TEST_F(HelpContent, NamesEveryKeyOfTheWindow)
+{
+    HelpWindow* help = pressF1();
+    ASSERT_NE(help, nullptr);
+    QStringList keys{u"Tab"_s, u"Space"_s, u"Return"_s, u"Menu key"_s, u"Esc"_s};
+    for (const QShortcut* shortcut : form->findChildren<QShortcut*>())
+        keys.append(shortcut->key().toString(QKeySequence::NativeText));
+    for (const QAction* action : form->actions())
+        keys.append(action->shortcut().toString(QKeySequence::NativeText));
+    for (const auto which :
+         {RecordNavigator::Insert, RecordNavigator::Delete, RecordNavigator::Post})
+        keys.append(RecordNavigator::keyOf(which).toString(QKeySequence::NativeText));
+    EXPECT_TRUE(keys.contains(u"Shift+F10"_s));
+    EXPECT_TRUE(keys.contains(u"Ctrl+F"_s));
+    const QString text = help->toPlainText();
+    for (const QString& key : keys)
+        EXPECT_TRUE(text.contains(key)) << key.toStdString() << " is not in the help";
+    help->close();
 }

@@ -14,9 +14,13 @@
 #include "widgets/RecordNavigator.h"
 
 #include <QFile>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
 #include <QScrollBar>
@@ -24,6 +28,8 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
+#include <cstdlib>
 
 using namespace Quorvane;
 
@@ -221,8 +227,9 @@ TEST_F(MainWindow, MissingTableSaysWhatToDoAndLeavesWhatNeedsTheTableOff)
     EXPECT_FALSE(QFile::exists(folder.filePath(u"Pellora.db"_s)));
 }
 
-// A table that cannot be written opens, says so once, and refuses posts with a message.
-TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
+// A table that cannot be written opens and says so once; its editor then takes no typing, the
+// navigator offers only Refresh, and moving on writes nothing and shows no error.
+TEST_F(MainWindow, ReadOnlyTableOrFolderOpensWithOneWarningAndAReadOnlyEditor)
 {
     addPartner(u"bravo"_s);
     addPartner(u"alpha"_s);
@@ -239,13 +246,29 @@ TEST_F(MainWindow, ReadOnlyTableOrFolderStillOpensAndRefusesPostsWithAMessage)
             ASSERT_EQ(shown.size(), 1);
             EXPECT_TRUE(shown.first().text.contains(u"cannot be written"_s))
                     << shown.first().text.toStdString();
-            typeInto(u"DBEdit3"_s, u"Ann"_s);
-            QTest::mouseClick(
-                    child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
-                    Qt::LeftButton);
+            for (const QString& box : {u"DBEdit1"_s, u"DBEdit3"_s}) {
+                typeInto(box, u"Ann"_s);
+                EXPECT_NE(child<QLineEdit>(box)->text(), u"Ann"_s) << box.toStdString();
+            }
+            auto* memo = child<QPlainTextEdit>(u"DBMemo1"_s);
+            memo->setFocus();
+            QTest::keyClicks(memo, u"<a>"_s);
+            EXPECT_EQ(memo->toPlainText(), QString());
+            auto* navigator = child<RecordNavigator>(u"DBAdvNavigator1"_s);
+            for (const auto which : {RecordNavigator::Insert, RecordNavigator::Delete,
+                                     RecordNavigator::Edit, RecordNavigator::Post})
+                EXPECT_FALSE(navigator->button(which)->isEnabled()) << which;
+            EXPECT_TRUE(navigator->button(RecordNavigator::Refresh)->isEnabled());
+            QTest::keyClick(child<QLineEdit>(u"DBEdit1"_s), Qt::Key_N, Qt::ControlModifier);
+            // Use Default says why it cannot fill in the partner.
+            QTest::mouseClick(child<HtmlButton>(u"HTMLButton3"_s), Qt::LeftButton);
+            EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
+            clickRow(1);
+            EXPECT_EQ(currentName(), u"bravo"_s);
+            EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"bravo"_s);
             ASSERT_EQ(shown.size(), 2);
-            EXPECT_FALSE(shown.last().text.isEmpty());
-            EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
+            EXPECT_TRUE(shown.last().text.contains(u"cannot be written"_s))
+                    << shown.last().text.toStdString();
             form.reset();
         }
         EXPECT_EQ(folder.readFile(u"Pellora.db"_s), before);
@@ -495,4 +518,131 @@ TEST_F(MainWindow, ADamagedTableIsSaidAtStartNamingTheFileAndTheRepair)
             << shown.first().text.toStdString();
     EXPECT_TRUE(shown.first().text.contains(u"quorvane-cli repair"_s))
             << shown.first().text.toStdString();
+// Shift+F10 in the list opens the row menu at the selected row, as the Menu key does.
+TEST_F(MainWindow, ShiftF10OpensTheRowMenuAtTheSelectedRow)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    start();
+    clickRow(1);
+    auto* menu = form->findChild<QMenu*>(u"PartnerRowMenu"_s);
+    ASSERT_NE(menu, nullptr);
+    ASSERT_FALSE(menu->isVisible());
+    QTest::keyClick(list(), Qt::Key_F10, Qt::ShiftModifier);
+    QV_TRY_VERIFY(menu->isVisible(), 5000);
+    const QRect row = list()->visualItemRect(list()->item(1));
+    EXPECT_EQ(menu->pos(), list()->viewport()->mapToGlobal(row.center()));
+    menu->close();
+}
+
+// A record shown puts each box's cursor at its start: a long name or address shows its
+// beginning, the site, not its end.
+TEST_F(MainWindow, LongValuesShowTheirStartWhenARecordIsShown)
+{
+    const QString longUrl = u"links.site.localhost/"_s + QString(100, u'x');
+    addPartner(u"alpha"_s, longUrl);
+    addPartner(u"bravo"_s, u"bravo.localhost/"_s + QString(100, u'y'));
+    start();
+    auto* url = child<QLineEdit>(u"DBEdit2"_s);
+    ASSERT_EQ(url->text(), longUrl);
+    EXPECT_EQ(url->cursorPosition(), 0);
+    clickRow(1);
+    EXPECT_EQ(url->cursorPosition(), 0);
+    EXPECT_TRUE(url->grab().toImage() != QImage()); // drawn
+    clickRow(0);
+    EXPECT_EQ(url->text(), longUrl);
+    EXPECT_EQ(url->cursorPosition(), 0);
+}
+
+// A name too long for the footer stays on its one line, ending in "…", and the footer's tooltip
+// and accessible name give it whole; a short one is shown as it is, without a tooltip.
+TEST_F(MainWindow, TheFooterShowsALongNameOnOneLineAndWholeInItsTooltip)
+{
+    const QString longName = u"The Very Long Partner Site Name That Goes On And On Forever"_s;
+    addPartner(u"alpha"_s);
+    addPartner(longName);
+    start();
+    struct Case {
+        int row;
+        QString name;
+        bool cut;
+    };
+    for (const Case& c : {Case{1, u"alpha"_s, false}, Case{0, longName, true}}) {
+        SCOPED_TRACE(c.name.toStdString());
+        clickRow(c.row);
+        const QString drawn = footer()->text();
+        EXPECT_EQ(drawn.contains(u"\u2026"_s), c.cut) << drawn.toStdString();
+        EXPECT_LE(footer()->sizeHint().height(), footer()->fontMetrics().lineSpacing() + 1);
+        EXPECT_EQ(footer()->toolTip(), c.cut ? c.name : QString());
+        EXPECT_EQ(footer()->accessibleName(), c.name);
+    }
+}
+
+// The mouse resting on a row the list draws cut shows the whole name; a row drawn whole has no
+// tooltip until a check gives it one.
+TEST_F(MainWindow, ARowDrawnCutHasItsWholeNameAsItsTooltip)
+{
+    const QString longName = u"A Partner Whose Site Name Is Far Too Long For The List Column"_s;
+    addPartner(longName);
+    addPartner(u"bravo"_s);
+    start();
+    const auto hoverTip = [this](int row) {
+        QToolTip::hideText();
+        QWidget* viewport = list()->viewport();
+        const QPoint at = list()->visualItemRect(list()->item(row)).center();
+        QHelpEvent event(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &event);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The row drawn whole first: a tooltip shown goes only after a while.
+    EXPECT_FALSE(list()->isElided(1));
+    EXPECT_EQ(hoverTip(1), QString());
+    ASSERT_TRUE(list()->isElided(0));
+    EXPECT_EQ(hoverTip(0), longName);
+}
+
+namespace {
+// The columns and rows of the grab that hold text: pixels far from the ground colour at (0, 0).
+QRect inkedArea(const QImage& shot)
+{
+    const QRgb ground = shot.pixel(0, 0);
+    QRect inked;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QRgb p = shot.pixel(x, y);
+            if (std::abs(qGray(p) - qGray(ground)) > 96)
+                inked = inked.united(QRect(x, y, 1, 1));
+        }
+    return inked;
+}
+} // namespace
+
+// The two dates stand on the line of their captions, and "Last Updated:" ends before its date
+// begins: measured on what the editor draws.
+TEST_F(MainWindow, TheDatesStandOnTheirCaptionsLineAndClearOfThem)
+{
+    addPartner(u"alpha"_s);
+    TableSql::exec(folder.path(),
+                   u"UPDATE Pellora SET Added = '2026-12-28', LastFound = '2026-12-30'"_s);
+    start();
+    const std::pair<QString, QString> pairs[]
+            = {{u"Label12"_s, u"DBText1"_s}, {u"Label11"_s, u"DBText2"_s}};
+    QWidget* editor = child<QWidget>(u"DBCtrlGrid1"_s);
+    const QImage shot = editor->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (const auto& [captionName, dateName] : pairs) {
+        SCOPED_TRACE(dateName.toStdString());
+        auto* caption = child<QLabel>(captionName);
+        auto* date = child<QLabel>(dateName);
+        ASSERT_FALSE(date->text().isEmpty());
+        const QRect captionInk
+                = inkedArea(shot.copy(QRect(caption->mapTo(editor, QPoint()), caption->size())))
+                          .translated(caption->mapTo(editor, QPoint()));
+        const QRect dateInk
+                = inkedArea(shot.copy(QRect(date->mapTo(editor, QPoint()), date->size())))
+                          .translated(date->mapTo(editor, QPoint()));
+        ASSERT_FALSE(captionInk.isEmpty());
+        ASSERT_FALSE(dateInk.isEmpty());
+        EXPECT_EQ(dateInk.top(), captionInk.top());
+        EXPECT_LT(captionInk.right() + 2, dateInk.left());
+    }
 }

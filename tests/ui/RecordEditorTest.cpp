@@ -329,3 +329,115 @@ TEST_F(RecordEditor, DeleteRemovesThePartnerItWasAskedAboutEvenIfTheTableMovedMe
               QVariantList({u"alpha"_s, u"charlie"_s}));
     EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"charlie"_s}));
 }
+
+// ---- the navigator from the keyboard ----
+
+// A partner added, saved and deleted without the mouse: Ctrl+N from the list, the three texts
+// typed, Ctrl+S in the last box, then Ctrl+Delete in the name box, which would otherwise delete
+// a word.
+TEST_F(RecordEditor, KeyboardAloneInsertsPostsAndDeletesAPartner)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"charlie"_s);
+    start();
+    list()->setFocus();
+    QTest::keyClick(list(), Qt::Key_N, Qt::ControlModifier);
+    ASSERT_EQ(form->partnerTable()->state(), PartnerTable::State::Insert);
+    typeInto(u"DBEdit1"_s, u"bravo"_s);
+    typeInto(u"DBEdit2"_s, u"bravo.example"_s);
+    typeInto(u"DBEdit7"_s, u"bravo"_s);
+    QTest::keyClick(child<QLineEdit>(u"DBEdit7"_s), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"bravo"_s, u"charlie"_s}));
+    EXPECT_EQ(selectedRow(), 1);
+
+    auto* siteName = child<QLineEdit>(u"DBEdit1"_s);
+    siteName->setFocus();
+    answer = QMessageBox::Cancel;
+    QTest::keyClick(siteName, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().text, u"Delete record?"_s);
+    EXPECT_EQ(siteName->text(), u"bravo"_s);
+    answer = QMessageBox::Ok;
+    QTest::keyClick(siteName, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"charlie"_s}));
+}
+
+// Ctrl+S in an edit saves it where it is, without moving to another row.
+TEST_F(RecordEditor, CtrlSSavesTheEditInPlace)
+{
+    addPartner(u"alpha"_s);
+    start();
+    typeInto(u"DBEdit2"_s, u"alpha.example/new"_s);
+    QTest::keyClick(child<QLineEdit>(u"DBEdit2"_s), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT URL FROM Pellora"_s),
+              QVariantList({u"alpha.example/new"_s}));
+}
+
+// While the navigator is off (a required text empty) its keys do nothing either.
+TEST_F(RecordEditor, TheNavigatorsKeysDoNothingWhileItIsOff)
+{
+    addPartner(u"alpha"_s);
+    start();
+    typeInto(u"DBEdit7"_s, QString());
+    ASSERT_FALSE(navigator()->isEnabled());
+    auto* minimum = child<QLineEdit>(u"DBEdit7"_s);
+    QTest::keyClick(minimum, Qt::Key_S, Qt::ControlModifier);
+    QTest::keyClick(minimum, Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Edit);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(RecordEditor, TheNavigatorsHintsNameTheirKeys)
+{
+    start();
+    const std::pair<RecordNavigator::Button, QString> hints[] = {
+            {RecordNavigator::Insert, u"Insert record (Ctrl+N)"_s},
+            {RecordNavigator::Delete, u"Delete record (Ctrl+Del)"_s},
+            {RecordNavigator::Post, u"Post edit (Ctrl+S)"_s},
+            {RecordNavigator::Cancel, u"Cancel edit"_s},
+    };
+    for (const auto& [which, hint] : hints)
+        EXPECT_EQ(navigator()->button(which)->toolTip(), hint);
+}
+
+// From the preferred code Tab goes on to the navigator's available buttons, in their order, and
+// the focused button is pressed by Space or by Return.
+class NavigatorByKeyboard : public RecordEditor, public ::testing::WithParamInterface<Qt::Key>
+{ };
+
+TEST_P(NavigatorByKeyboard, TabReachesCancelAndItsKeyCancelsTheEdit)
+{
+    addPartner(u"alpha"_s);
+    start();
+    typeInto(u"DBEdit1"_s, u"zulu"_s);
+    auto* memo = child<QPlainTextEdit>(u"DBMemo1"_s);
+    memo->setFocus();
+    QStringList reached;
+    for (int tab = 0; tab < 4; ++tab) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append(QApplication::focusWidget()->objectName());
+    }
+    // Edit is off during an edit.
+    EXPECT_EQ(reached,
+              QStringList(
+                      {u"InsertButton"_s, u"DeleteButton"_s, u"PostButton"_s, u"CancelButton"_s}));
+    QTest::keyClick(QApplication::focusWidget(), GetParam());
+    EXPECT_EQ(form->partnerTable()->state(), PartnerTable::State::Browse);
+    EXPECT_EQ(currentName(), u"alpha"_s);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit1"_s)->text(), u"alpha"_s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, NavigatorByKeyboard,
+                         ::testing::Values(Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter),
+                         [](const auto& key) {
+                             switch (key.param) {
+                             case Qt::Key_Space:
+                                 return std::string("Space");
+                             case Qt::Key_Return:
+                                 return std::string("Return");
+                             default:
+                                 return std::string("Enter");
+                             }
+                         });

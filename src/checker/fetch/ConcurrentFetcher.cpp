@@ -58,6 +58,7 @@ struct ConcurrentFetcher::Private {
         bool passes = false;        // may pass the body budget (letPass)
         qint64 firstBytes = 0;      // of the body, all when 0
         bool queued = false;        // starts once the tries under way leave room
+        bool ahead = false;         // starts before the fetches of its host not begun yet
         int tries = 0;              // tries started so far
         Clock::time_point deadline; // the end of the fetch's total time, set by its first try
         Clock::time_point due;      // no try starts before this (the pause before a retry)
@@ -83,7 +84,7 @@ struct ConcurrentFetcher::Private {
     void wake();
     void rethrowFailure();
     Ticket add(const QByteArray& address, Connection connection, Reach reach, bool queued,
-               qint64 firstBytes = 0);
+               qint64 firstBytes = 0, bool ahead = false);
     void startDueTries();
     bool mayBegin(Ticket ticket, const Fetch& fetch, int triesUnderWay) const;
     int triesUnderWay() const;
@@ -196,6 +197,12 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::start(const QByteArray& address, Co
     return d_->add(address, connection, reach, false, firstBytes);
 }
 
+ConcurrentFetcher::Ticket ConcurrentFetcher::startAhead(const QByteArray& address,
+                                                        qint64 firstBytes)
+{
+    return d_->add(address, Connection::MayReuse, Reach::Anywhere, false, firstBytes, true);
+}
+
 ConcurrentFetcher::Ticket ConcurrentFetcher::queue(const QByteArray& address)
 {
     return d_->add(address, Connection::MayReuse, Reach::Anywhere, true);
@@ -203,7 +210,8 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::queue(const QByteArray& address)
 
 ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& address,
                                                           Connection connection, Reach reach,
-                                                          bool queued, qint64 firstBytes)
+                                                          bool queued, qint64 firstBytes,
+                                                          bool ahead)
 {
     const QString fault = addressFault(address);
     const QByteArray host = fault.isEmpty() ? hostOf(address) : QByteArray();
@@ -221,6 +229,7 @@ ConcurrentFetcher::Ticket ConcurrentFetcher::Private::add(const QByteArray& addr
     fetch->publicOnly = reach == Reach::PublicOnly;
     fetch->firstBytes = firstBytes;
     fetch->queued = queued;
+    fetch->ahead = ahead;
     fetch->due = Clock::now();
     ++perHost[fetch->host];
     running[ticket] = std::move(fetch);
@@ -362,18 +371,21 @@ FetchResult ConcurrentFetcher::Private::handOut(std::map<Ticket, FetchResult>::i
     return result;
 }
 
-// Starts every try whose pause is over and whose host takes another request, oldest fetch first.
+// Starts every try whose pause is over and whose host takes another request, oldest fetch first
+// but those asked for ahead of their host before all others.
 void ConcurrentFetcher::Private::startDueTries()
 {
     const Clock::time_point now = Clock::now();
     int tries = triesUnderWay();
-    for (auto entry = running.begin(); entry != running.end();) {
-        const auto current = entry++; // a try that cannot start ends its fetch
-        Fetch& fetch = *current->second;
-        if (mayBegin(current->first, fetch, tries) && fetch.due <= now
-            && hostFree(fetch.host, now)) {
-            beginTry(current->first, fetch, now);
-            ++tries;
+    for (const bool aheadPass : {true, false}) {
+        for (auto entry = running.begin(); entry != running.end();) {
+            const auto current = entry++; // a try that cannot start ends its fetch
+            Fetch& fetch = *current->second;
+            if (fetch.ahead == aheadPass && mayBegin(current->first, fetch, tries)
+                && fetch.due <= now && hostFree(fetch.host, now)) {
+                beginTry(current->first, fetch, now);
+                ++tries;
+            }
         }
     }
 }

@@ -61,6 +61,10 @@ public:
     // firstBytes > 0 reads only that much of the body (PageRequest::Options::firstBytes).
     Ticket start(const QByteArray& address, Connection connection = Connection::MayReuse,
                  Reach reach = Reach::Anywhere, qint64 firstBytes = 0);
+    // Starts a fetch that goes before every fetch of its host not begun yet, those queued
+    // included: what many verdicts wait for (a host's robots.txt) never waits behind the pages
+    // queued for that host.
+    Ticket startAhead(const QByteArray& address, qint64 firstBytes = 0);
     // Queues a fetch of the address: its first try starts, in the order queued, once fewer than
     // maxInFlight tries are under way (or once it is waited for), and its total time counts
     // from then. The transfers' thread starts the queued fetches by itself, so pages asked for

@@ -399,6 +399,12 @@ void CheckRun::whileWaiting()
     // The transfers get what the judgements under way leave of the run's memory.
     if (fetcher_)
         fetcher_->setBodyBudget(JudgementMemory::forTransfers(limits_, unjudgedBytes()));
+    // After an abort no page of a partner not taken up is asked for: those queued ahead go at
+    // once, and only the transfers under way may end.
+    if (!aheadDisabled_ && fetcher_ != nullptr && steps_.abortRequested()) {
+        dropAhead(*fetcher_);
+        aheadDisabled_ = true;
+    }
     collectJudged();
     settleIfDue();
 }

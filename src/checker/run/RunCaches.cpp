@@ -104,10 +104,9 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
     if (!hasLink(verdict) || fetcher_ == nullptr)
         return;
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
+    // Ahead of the host's pages queued already, which the verdict would otherwise wait behind.
     if (!robots_.count(key))
-        robots_[key].ticket
-                = fetcher_->start(key + "/robots.txt", ConcurrentFetcher::Connection::MayReuse,
-                                  ConcurrentFetcher::Reach::Anywhere, kFirstBytes);
+        robots_[key].ticket = fetcher_->startAhead(key + "/robots.txt", kFirstBytes);
     // The page chose the address: it is fetched only where a site looked for is, and never on
     // this machine or a private network unless that site is there.
     const QString& target = verdict.link.target;

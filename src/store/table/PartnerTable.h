@@ -46,6 +46,7 @@ public:
     void open();
     // Before open: the table is opened for reading only, so that nothing can write to it.
     void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool isReadOnly() const { return readOnly_; }
     void close();
     bool isActive() const { return state_ != State::Inactive; }
     State state() const { return state_; }

@@ -339,4 +339,32 @@ TEST(ConcurrentFetcherTest, ABodyBudgetMadeSmallerPausesTransfersUntilItGrowsAga
     fetcher.setBodyBudget(64 * 1024 * 1024);
     EXPECT_TRUE(eventually([&] { return fetcher.ended(ahead); }));
     EXPECT_EQ(fetcher.wait(ahead).body.size(), 2 * 1024 * 1024);
+// A fetch started ahead of its host (a host's robots.txt, which many verdicts wait for) goes
+// before every page queued for that host: with both of the host's connections held and ten pages
+// queued behind them, it takes the first connection that frees, not the last. (The two held
+// answers free both connections at once, so the next page may reach the server first.)
+TEST(ConcurrentFetcherTest, AFetchStartedAheadGoesBeforeTheHostsQueuedPages)
+{
+    LoopbackHttpServer server;
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated("<html>a page of the host</html>", gate));
+    server.serve("/robots.txt", LoopbackHttpServer::page("User-agent: *\nAllow: /\n"));
+
+    ConcurrentFetcher fetcher(32);
+    QList<ConcurrentFetcher::Ticket> pages;
+    for (int n = 0; n < 10; ++n)
+        pages.append(fetcher.queue(partnerHost(1, server, "/page" + QByteArray::number(n))));
+    ASSERT_TRUE(eventually([&] { return server.requestCount() == 2; }));
+    const ConcurrentFetcher::Ticket robots
+            = fetcher.startAhead(partnerHost(1, server, "/robots.txt"));
+    gate->open();
+    EXPECT_TRUE(fetcher.wait(robots).ok);
+    for (const ConcurrentFetcher::Ticket ticket : pages)
+        EXPECT_TRUE(fetcher.wait(ticket).ok);
+    const QList<QByteArray> requests = server.requests();
+    ASSERT_EQ(requests.size(), 11);
+    const auto robotsAt = std::find_if(requests.begin(), requests.end(), [](const QByteArray& r) {
+        return r.startsWith("GET /robots.txt ");
+    });
+    EXPECT_LE(robotsAt - requests.begin(), 3);
 }

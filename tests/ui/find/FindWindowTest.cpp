@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDate>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QTest>
@@ -129,6 +130,28 @@ TEST_F(FindWindow, AbortStopsTheSearchAndSaysSo)
     EXPECT_TRUE(list()->isEnabled());
     EXPECT_FALSE(abort->isEnabled());
     EXPECT_EQ(url(), oldUrl);
+}
+
+// From the keyboard: Ctrl+F says "Searching" where a run says "Running", the focus waits on
+// Abort, whose Space stops the search, and then comes back to the list with the status as before.
+TEST_F(FindWindow, ASearchSaysSoAndTheKeyboardStaysOnAbortThenOnTheList)
+{
+    auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    partner.serve("/robots.txt", LoopbackHttpServer::gated("User-agent: *\nAllow: /\n", gate));
+    start();
+    auto* status = child<QLabel>(u"Label14"_s);
+    const QString before = status->text();
+    clickRow(0);
+    QTest::keyClick(list(), Qt::Key_F, Qt::ControlModifier);
+    QV_TRY_VERIFY(partner.requestCount() == 1, 10000);
+    EXPECT_EQ(status->text(), u"Searching"_s);
+    auto* abort = child<HtmlButton>(u"HTMLButton4"_s);
+    ASSERT_EQ(QApplication::focusWidget(), abort);
+    QTest::keyClick(abort, Qt::Key_Space);
+    gate->open();
+    QV_TRY_COMPARE(shown.size(), 1, 30000);
+    EXPECT_EQ(status->text(), before);
+    EXPECT_EQ(QApplication::focusWidget(), list());
 }
 
 TEST_F(FindWindow, CtrlMOpensTheMailAndKeepsTheRequest)

@@ -25,6 +25,7 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <future>
 
@@ -258,6 +259,61 @@ TEST_F(CheckRunWindow, AbortDuringAFetchLetsThatPartnerFinishAndStopsBeforeTheNe
     EXPECT_EQ(column(u"SELECT COUNT(*) FROM Pellora WHERE LastFound IS NOT NULL"_s).toInt(), 1);
 }
 
+// Abort drops every page queued for partners the run has not taken up: only the two transfers
+// under way when it came (the host's two connections) are ever asked of the server.
+TEST_F(CheckRunWindow, AbortDropsThePagesQueuedAheadAndAsksForNoOtherPage)
+{
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated(kLinkPage, gate));
+    for (int n = 0; n < 12; ++n)
+        addChecked(u"p"_s + QString::number(n).rightJustified(2, u'0'),
+                   QByteArray("/page") + QByteArray::number(n), u"Acme"_s);
+    start();
+    click(u"HTMLButton18"_s);
+    QV_TRY_COMPARE(server.pageRequestCount(), 2, 10000);
+    click(u"HTMLButton4"_s);
+    // The run's thread looks at the abort at least ten times a second while it waits.
+    QTest::qWait(1000);
+    gate->open();
+    waitForDone();
+    EXPECT_EQ(server.pageRequestCount(), 2);
+    EXPECT_EQ(images().mid(2), QList<int>(10, 0));
+}
+
+// Many partners on one site with a preferred code: the first verdict waits for the site's
+// robots.txt, which is asked for ahead of the site's pages queued behind the two under way, not
+// after every one of them.
+TEST_F(CheckRunWindow, ASitesRobotsTxtIsAskedForAheadOfItsQueuedPages)
+{
+    const QString code = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
+    server.serve("/page00", LoopbackHttpServer::page(kLinkPage));
+    const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
+    server.serveByDefault(LoopbackHttpServer::gated(kLinkPage, gate));
+    server.serve("/robots.txt", LoopbackHttpServer::page("User-agent: *\nAllow: /\n"));
+    for (int n = 0; n < 20; ++n) {
+        const QByteArray number = QByteArray::number(n).rightJustified(2, '0');
+        addChecked(u"p"_s + QString::fromLatin1(number), "/page" + number, u"Acme"_s, code);
+    }
+    start();
+    click(u"HTMLButton18"_s);
+    // The first page is answered and the next two are held: the site's two connections are busy
+    // while the first verdict asks for robots.txt.
+    QV_TRY_VERIFY(server.pageRequestCount() >= 3, 10000);
+    QTest::qWait(1000); // time for the first verdict to be judged and to ask
+    gate->open();
+    waitForDone();
+    const QList<QByteArray> requests = server.requests();
+    qsizetype robots = -1;
+    for (qsizetype i = 0; i < requests.size() && robots < 0; ++i)
+        if (requests.at(i).startsWith("GET /robots.txt "))
+            robots = i;
+    ASSERT_GE(robots, 0);
+    // After the three pages of the start; the two held ones free both connections at once, so
+    // the fourth page may reach the server first.
+    EXPECT_LE(robots, 4) << "robots.txt was request " << robots << " of " << requests.size();
+    EXPECT_FALSE(images().contains(0)); // every partner has its verdict
+}
+
 // Verdicts, the selected row and the record editor follow the run in steps: whenever verdicts
 // are shown, the row and the editor show the partner under check.
 TEST_F(CheckRunWindow, TheListAndTheEditorFollowThePartnerUnderCheck)
@@ -319,12 +375,16 @@ TEST_F(CheckRunWindow, WindowCannotBeClosedWhileARunIsActive)
     EXPECT_EQ(progress->maximum(), 1);
     EXPECT_EQ(progress->value(), 0);
     EXPECT_EQ(status()->text(), u"Running"_s);
+    // The window system is told that the window offers no close button meanwhile.
+    ASSERT_NE(form->windowHandle(), nullptr);
+    EXPECT_FALSE(form->windowHandle()->flags() & Qt::WindowCloseButtonHint);
     QTest::keyClick(list(), Qt::Key_Escape);
     form->close();
     EXPECT_TRUE(form->isVisible());
     gate->open();
     waitForDone();
     EXPECT_FALSE(progress->isVisible());
+    EXPECT_TRUE(form->windowHandle()->flags() & Qt::WindowCloseButtonHint);
     QTest::keyClick(list(), Qt::Key_Escape);
     EXPECT_FALSE(form->isVisible());
 }

@@ -9,6 +9,7 @@
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
 
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
@@ -271,3 +272,59 @@ TEST_F(WindowSettings, MyLinksPagesTypedInTheDialogGiveEveryRowItsTradeMark)
     checkAll();
     EXPECT_EQ(list()->markIndex(0), StatusImages::tradeMarkIndex(u"unknown"));
 }
+
+namespace {
+struct TypedNumber {
+    const char* name;
+    QString box;
+    QString typed;
+    QString problem;      // in the problems label; empty when the value is taken
+    int savedPerHost = 2; // what is saved when taken
+    qint64 savedPauseMs = 0;
+};
+
+void PrintTo(const TypedNumber& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class TypedNumbers : public WindowSettings, public ::testing::WithParamInterface<TypedNumber>
+{ };
+} // namespace
+
+// A number typed into the dialog is taken as typed or refused with a message; never changed.
+TEST_P(TypedNumbers, AreTakenAsTypedOrRefusedWithAMessage)
+{
+    const TypedNumber& c = GetParam();
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* box = in<QAbstractSpinBox>(dialog, c.box);
+    replaceText(box, c.typed);
+    clickOk(dialog);
+    if (c.problem.isEmpty()) {
+        QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+        const ClientSettings saved = Settings::load(folder.path());
+        EXPECT_EQ(saved.connectionsPerHost, c.savedPerHost);
+        EXPECT_EQ(saved.hostPause.count(), c.savedPauseMs);
+        return;
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    const QString problems = in<QLabel>(dialog, u"problems"_s)->text();
+    EXPECT_TRUE(problems.contains(c.problem)) << problems.toStdString();
+    EXPECT_TRUE(box->text().startsWith(c.typed)) << box->text().toStdString();
+    EXPECT_FALSE(QFile::exists(Settings::path(folder.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+        Cases, TypedNumbers,
+        ::testing::Values(
+                TypedNumber{"NegativeConnections", u"perHost"_s, u"-3"_s,
+                            u"connections per host: \"-3\" is not a whole number from 1 to"_s},
+                TypedNumber{"TooManyConnections", u"perHost"_s, u"99"_s,
+                            u"connections per host: \"99\" is not a whole number from 1 to"_s},
+                TypedNumber{"OneConnection", u"perHost"_s, u"1"_s, {}, 1, 0},
+                TypedNumber{"PauseWithAComma", u"hostPause"_s, u"0,5"_s, {}, 2, 500},
+                TypedNumber{"PauseWithAPoint", u"hostPause"_s, u"0.25"_s, {}, 2, 250},
+                TypedNumber{"PauseNotANumber", u"hostPause"_s, u"abc"_s,
+                            u"pause per host: \"abc\" is not a number of seconds"_s}),
+        [](const auto& row) { return std::string(row.param.name); });
