@@ -13,8 +13,8 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/RecordNavigator.h"
 
-#include <QFile>
 #include <QApplication>
+#include <QFile>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -518,6 +518,8 @@ TEST_F(MainWindow, ADamagedTableIsSaidAtStartNamingTheFileAndTheRepair)
             << shown.first().text.toStdString();
     EXPECT_TRUE(shown.first().text.contains(u"quorvane-cli repair"_s))
             << shown.first().text.toStdString();
+}
+
 // Shift+F10 in the list opens the row menu at the selected row, as the Menu key does.
 TEST_F(MainWindow, ShiftF10OpensTheRowMenuAtTheSelectedRow)
 {

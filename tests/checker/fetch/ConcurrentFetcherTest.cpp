@@ -339,6 +339,8 @@ TEST(ConcurrentFetcherTest, ABodyBudgetMadeSmallerPausesTransfersUntilItGrowsAga
     fetcher.setBodyBudget(64 * 1024 * 1024);
     EXPECT_TRUE(eventually([&] { return fetcher.ended(ahead); }));
     EXPECT_EQ(fetcher.wait(ahead).body.size(), 2 * 1024 * 1024);
+}
+
 // A fetch started ahead of its host (a host's robots.txt, which many verdicts wait for) goes
 // before every page queued for that host: with both of the host's connections held and ten pages
 // queued behind them, it takes the first connection that frees, not the last. (The two held

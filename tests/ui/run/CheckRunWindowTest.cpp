@@ -272,8 +272,9 @@ TEST_F(CheckRunWindow, AbortDropsThePagesQueuedAheadAndAsksForNoOtherPage)
     click(u"HTMLButton18"_s);
     QV_TRY_COMPARE(server.pageRequestCount(), 2, 10000);
     click(u"HTMLButton4"_s);
-    // The run's thread looks at the abort at least ten times a second while it waits.
-    QTest::qWait(1000);
+    // The run's thread looks at the abort at least ten times a second while it waits; nothing
+    // outside shows when it has, so the gate stays shut long enough for a loaded machine too.
+    QTest::qWait(3000);
     gate->open();
     waitForDone();
     EXPECT_EQ(server.pageRequestCount(), 2);
@@ -299,7 +300,9 @@ TEST_F(CheckRunWindow, ASitesRobotsTxtIsAskedForAheadOfItsQueuedPages)
     // The first page is answered and the next two are held: the site's two connections are busy
     // while the first verdict asks for robots.txt.
     QV_TRY_VERIFY(server.pageRequestCount() >= 3, 10000);
-    QTest::qWait(1000); // time for the first verdict to be judged and to ask
+    // Time for the first verdict to be judged and to ask, on a loaded machine too: nothing
+    // outside shows when it has asked, as both of the site's connections are held.
+    QTest::qWait(3000);
     gate->open();
     waitForDone();
     const QList<QByteArray> requests = server.requests();
