@@ -1,5 +1,8 @@
 #include "ui/RowHistoryTips.h"
 
+#include "store/history/PartnerRecord.h"
+#include "text/Today.h"
+
 #include "store/history/CheckHistory.h"
 #include "store/history/PartnerEvents.h"
 #include "store/table/SqlConnection.h"
@@ -61,7 +64,13 @@ QString RowHistoryTips::historyLine(const QString& name, int twin)
                     + u"the latest verdict came after the page's scripts ran"_s;
         // A request for the link back joins the line ("asked on DATE, no link for N days since").
         SqlConnection connection(TableFile::existingPath(folder_));
-        if (const auto asked = PartnerEvents(connection).lastAsked({name, twin}))
+        PartnerEvents events(connection);
+        // ... and the partner's record over the last 90 days.
+        if (const QString record
+            = PartnerRecord::of(*history_, events, {name, twin}, Today::now()).line();
+            !record.isEmpty())
+            line += (line.isEmpty() ? QString() : u"; "_s) + record;
+        if (const auto asked = events.lastAsked({name, twin}))
             line += (line.isEmpty() ? QString() : u"; "_s)
                     + PartnerEvents::askedWords(*asked, history_->standing(name, twin),
                                                 QDate::currentDate());

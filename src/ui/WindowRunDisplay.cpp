@@ -24,7 +24,8 @@ QString rowToolTip(const PartnerVerdict& verdict)
 {
     // A links page that is gone is a loss in its own words.
     const QString why = verdict.error.isEmpty() ? verdict.gone : verdict.error;
-    if (!verdict.link.made && verdict.balance.isEmpty())
+    if (!verdict.link.made && verdict.balance.isEmpty() && verdict.agreementTerm.isEmpty()
+        && verdict.unanswered.isEmpty())
         return why;
     // The line quotes the partner's page: shown as escaped rich text, so no markup of the page
     // ever renders.
@@ -33,6 +34,14 @@ QString rowToolTip(const PartnerVerdict& verdict)
         lines.append(why.toHtmlEscaped());
     if (verdict.link.made)
         lines.append(verdict.link.line().toHtmlEscaped());
+    // How the link stands against the one agreed, the agreement's term, a request left
+    // unanswered and what a crawler was shown otherwise.
+    if (const QStringList differences = verdict.agreement.differences(); !differences.isEmpty())
+        lines.append((u"Not as agreed: "_s + differences.join(u"; "_s)).toHtmlEscaped());
+    for (const QString& said : {verdict.agreementTerm, verdict.unanswered, verdict.crawler}) {
+        if (!said.isEmpty())
+            lines.append(said.toHtmlEscaped());
+    }
     if (!verdict.balance.isEmpty())
         lines.append(TradeBalance::line(verdict.balance, verdict.balanceSince).toHtmlEscaped());
     QStringList changes = verdict.link.changes;

@@ -38,6 +38,36 @@ QHash<PartnerKey, PartnerRecord> PartnerRecord::all(CheckHistory& history, Partn
     return records;
 }
 
+PartnerRecord PartnerRecord::of(CheckHistory& history, PartnerEvents& events, const PartnerKey& key,
+                                const QDateTime& now)
+{
+    PartnerRecord record(now);
+    for (const PartnerEvents::Event& event : events.of(key)) {
+        if (event.kind == PartnerEvents::Kind::Asked)
+            record.addRequest(event.happened);
+    }
+    history.visit(key.name, {}, [&](const HistoryEntry& entry) {
+        if (entry.twin == key.twin)
+            record.take(entry);
+        return true;
+    });
+    record.finish();
+    return record;
+}
+
+QString PartnerRecord::line() const
+{
+    const std::optional<int> share = recentShare();
+    if (!share)
+        return {};
+    QString line = u"found at %1 % of its checks in %2 days; lost %3 time(s)"_s.arg(*share)
+                           .arg(kRecentDays)
+                           .arg(losses_);
+    if (longestMissing_ > 0)
+        line += u"; at most %1 day(s) without the link"_s.arg(longestMissing_);
+    return line;
+}
+
 void PartnerRecord::addRequest(const QDateTime& asked)
 {
     requests_.append({asked, std::nullopt});

@@ -33,6 +33,12 @@ public:
     // time the link is missing still.
     static QHash<PartnerKey, PartnerRecord> all(CheckHistory& history, PartnerEvents& events,
                                                 const QDateTime& now);
+    // One partner's record, from the checks of its name and its requests.
+    static PartnerRecord of(CheckHistory& history, PartnerEvents& events, const PartnerKey& key,
+                            const QDateTime& now);
+    // "found at 80 % of its checks in 90 days; lost 2 times; at most 5 days without the link",
+    // for a tooltip; empty without any check that read the page.
+    QString line() const;
 
     // A record to be read up to now, which ends the 90 days.
     explicit PartnerRecord(const QDateTime& now = {});

@@ -160,15 +160,20 @@ TEST_F(CheckRunWindow, RowTooltipsSayWhatTheLinkIsWorthAndShowThePageAsText)
         document.setHtml(list()->item(row)->toolTip());
         return document.toPlainText();
     };
-    EXPECT_EQ(tooltipText(0), u"Link: followed, anchor \"Me <b>Example\", link 1 of 1 outbound"_s);
-    EXPECT_EQ(tooltipText(1), u"Link: nofollow"_s);
-    EXPECT_EQ(tooltipText(2), u"Link: page is noindex"_s);
+    // Each link line is followed by how the link differs from the one the code agreed.
+    EXPECT_EQ(tooltipText(0),
+              u"Link: followed, anchor \"Me <b>Example\", link 1 of 1 outbound\n"
+              u"Not as agreed: wrong target (www. added); wrong anchor"_s);
+    EXPECT_EQ(tooltipText(1), u"Link: nofollow\nNot as agreed: wrong anchor; nofollow added"_s);
+    EXPECT_EQ(tooltipText(2), u"Link: page is noindex\nNot as agreed: wrong anchor"_s);
     EXPECT_EQ(tooltipText(3), u"Link: none to me.localhost"_s);
     EXPECT_EQ(list()->item(4)->toolTip(), u"HTTP 404 Not Found"_s);
-    EXPECT_EQ(tooltipText(5), u"Link: hidden (display:none on <span>)"_s);
-    EXPECT_EQ(
-            tooltipText(6),
-            u"Link: target dead (HTTP 404 Not Found): http://%1/old"_s.arg(QString::fromUtf8(me)));
+    EXPECT_EQ(tooltipText(5),
+              u"Link: hidden (display:none on <span>)\nNot as agreed: wrong "
+              u"anchor; link hidden (display:none on <span>)"_s);
+    EXPECT_EQ(tooltipText(6),
+              u"Link: target dead (HTTP 404 Not Found): http://%1/old\nNot as agreed: wrong target "
+              u"(another page of the site); wrong anchor"_s.arg(QString::fromUtf8(me)));
     // The page's own markup never renders: the tooltip is escaped rich text.
     EXPECT_TRUE(list()->item(0)->toolTip().contains(u"&lt;b&gt;"_s));
 }

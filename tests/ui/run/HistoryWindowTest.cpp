@@ -80,7 +80,7 @@ TEST_F(HistoryWindow, EveryRunIsKeptAndTheRowTooltipSaysSinceWhenTheLinkIsMissin
     EXPECT_EQ(hoverTip(0),
               u"<html>Link: none to me.localhost<br>Changed: link gone<br>Found on 1 of the last 2 "
               u"checks that could read the page; missing since "_s
-                      + today);
+                      + today + u"; found at 50 % of its checks in 90 days; lost 1 time(s)"_s);
     // A page that could not be checked says neither found nor missing.
     EXPECT_EQ(hoverTip(1), u"HTTP 404 Not Found\nNone of the last 2 checks could read the page"_s);
     const QVariantList link = TableSql::column(
@@ -108,7 +108,8 @@ TEST_F(HistoryWindow, ARenameTypedInTheEditorCarriesTheHistoryAndADeleteKeepsIt)
     EXPECT_TRUE(historyOf(u"alpha"_s).isEmpty());
     const QString today = QDate::currentDate().toString(Qt::ISODate);
     EXPECT_EQ(hoverTip(1),
-              u"Found on 1 of the last 1 checks that could read the page; found since "_s + today);
+              u"Found on 1 of the last 1 checks that could read the page; found since "_s + today
+                      + u"; found at 100 % of its checks in 90 days; lost 0 time(s)"_s);
 
     clickRow(0);
     answer = QMessageBox::Ok;
@@ -162,4 +163,24 @@ TEST_F(HistoryWindow, MinimumTextsThatAreAddressesAreSaidOnceAfterTheRun)
     EXPECT_TRUE(shown.first().text.startsWith(u"The minimum text of alpha, bravo is an address."_s))
             << shown.first().text.toStdString();
     EXPECT_EQ(shown.first().icon, QMessageBox::Warning);
+}
+
+// The row's tooltip tells how the found link stands against the agreed one, and the partner's
+// record over the last 90 days.
+TEST_F(HistoryWindow, TheTooltipSaysHowTheLinkDiffersFromTheAgreedOneAndThePartnersRecord)
+{
+    server.serve("/a",
+                 LoopbackHttpServer::page(
+                         "<html><body>Acme widgets <a href=\"http://me.localhost/\">Other "
+                         "words</a></body></html>"));
+    TableSql::addPartner(folder.path(), u"alpha"_s, QString::fromUtf8(server.partnerField("/a")),
+                         u"Acme widgets"_s, u"<a href=\"http://me.localhost/\">Me Example</a>"_s);
+    start();
+
+    checkAll();
+
+    const QString tip = hoverTip(0);
+    EXPECT_TRUE(tip.contains(u"Not as agreed: wrong anchor"_s)) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(u"found at 100 % of its checks in 90 days; lost 0 time(s)"_s))
+            << tip.toStdString();
 }
