@@ -53,6 +53,7 @@ void SettingsDialog::completeControls()
                              ClientSettings::ownUserAgent()});
     ui->perHost->setRange(1, ClientSettings::kMaxConnectionsPerHost);
     ui->hostPause->setRange(0, double(ClientSettings::kMaxHostPause.count()) / 1000);
+    ui->renderLimit->setRange(1, int(ClientSettings::kMaxRenderLimit.count() / 1000));
     connect(ui->proxy, &QComboBox::currentIndexChanged, this, [this] { proxyChosen(); });
     connect(ui->buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     connect(ui->buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
@@ -71,6 +72,9 @@ void SettingsDialog::showValues(const ClientSettings& client)
     ui->hostPause->setValue(double(client.hostPause.count()) / 1000);
     ui->httpVersion->setCurrentIndex(client.httpVersion == ClientSettings::HttpVersion::Newest ? 1
                                                                                                : 0);
+    ui->render->setCurrentIndex(int(client.render));
+    ui->renderLimit->setValue(int((client.renderLimit.count() + 999) / 1000));
+    ui->renderWithoutSandbox->setChecked(client.renderWithoutSandbox);
     proxyChosen();
 }
 
@@ -117,6 +121,9 @@ ClientSettings SettingsDialog::shownSettings() const
     client.hostPause = std::chrono::milliseconds(std::llround(ui->hostPause->value() * 1000));
     client.httpVersion = ui->httpVersion->currentIndex() == 1 ? ClientSettings::HttpVersion::Newest
                                                               : ClientSettings::HttpVersion::Http10;
+    client.render = ClientSettings::Render(qBound(0, ui->render->currentIndex(), 2));
+    client.renderLimit = std::chrono::seconds(ui->renderLimit->value());
+    client.renderWithoutSandbox = ui->renderWithoutSandbox->isChecked();
     return client;
 }
 
@@ -142,6 +149,10 @@ QStringList SettingsDialog::refusedNumbers() const
         faults.append(u"pause per host: \"%1\" is not a number of seconds from %2 to %3"_s.arg(
                 typed, QString::number(ui->hostPause->minimum()),
                 QString::number(ui->hostPause->maximum())));
+    if (const QString typed = ui->renderLimit->refusedText(); !typed.isEmpty())
+        faults.append(u"render limit: \"%1\" is not a whole number of seconds from %2 to %3"_s.arg(
+                typed, QString::number(ui->renderLimit->minimum()),
+                QString::number(ui->renderLimit->maximum())));
     return faults;
 }
 

@@ -429,6 +429,9 @@ void Settings::write(const QString& folder, const ClientSettings& client,
     settings.setValue(u"http_version"_s,
                       client.httpVersion == ClientSettings::HttpVersion::Newest ? u"newest"_s
                                                                                 : u"1.0"_s);
+    settings.setValue(u"render"_s, ClientSettings::renderWord(client.render));
+    settings.setValue(u"render_limit"_s, double(client.renderLimit.count()) / 1000);
+    settings.setValue(u"render_without_sandbox"_s, client.renderWithoutSandbox);
     settings.endGroup();
     if (myPages) {
         settings.beginGroup(u"mine"_s);

@@ -10,6 +10,7 @@
 #include "widgets/HtmlButton.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
@@ -203,6 +204,37 @@ TEST_F(WindowSettings, ASettingsFileThatCannotBeUsedStopsTheRunWithTheErrorBox)
 // My links pages typed into the dialog: an address that is not http stays with its error; once
 // saved, Check All reads the page and every row shows how its trade stands beside its lights,
 // as a mark drawn in the row, a line of its tooltip and words a screen reader reads.
+// Pages built by scripts are the user's to decide in the dialog: the mode, the limit and the
+// sandbox, chosen by keys, kept in quorvane.ini and shown again; a limit out of range is refused.
+TEST_F(WindowSettings, TheRenderModeLimitAndSandboxAreChosenAndKept)
+{
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* mode = in<QComboBox>(dialog, u"render"_s);
+    EXPECT_EQ(mode->currentIndex(), 1); // where needed, the default
+    mode->setFocus();
+    QTest::keyClick(mode, Qt::Key_Up);
+    EXPECT_EQ(mode->currentIndex(), 0);
+    auto* limit = in<QAbstractSpinBox>(dialog, u"renderLimit"_s);
+    replaceText(limit, u"301"_s);
+    clickOk(dialog);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(in<QLabel>(dialog, u"problems"_s)->text().contains(u"render limit: \"301\""_s))
+            << in<QLabel>(dialog, u"problems"_s)->text().toStdString();
+    replaceText(limit, u"45"_s);
+    in<QCheckBox>(dialog, u"renderWithoutSandbox"_s)->click();
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+
+    const ClientSettings kept = Settings::read(folder.path()).client;
+    EXPECT_EQ(kept.render, ClientSettings::Render::Never);
+    EXPECT_EQ(kept.renderLimit, std::chrono::milliseconds(45000));
+    EXPECT_TRUE(kept.renderWithoutSandbox);
+    dialog = openSettings(QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(in<QComboBox>(dialog, u"render"_s)->currentIndex(), 0);
+    EXPECT_TRUE(in<QCheckBox>(dialog, u"renderWithoutSandbox"_s)->isChecked());
+}
+
 TEST_F(WindowSettings, MyLinksPagesTypedInTheDialogGiveEveryRowItsTradeMark)
 {
     const QByteArray port = QByteArray::number(server.port());
