@@ -1,5 +1,6 @@
 #include "checker/fetch/ConcurrentFetcher.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "support/Waits.h"
 
 #include <QDateTime>
 #include <arpa/inet.h>
@@ -306,7 +307,9 @@ TEST(RetryTest, OthersGoOnDuringThePause)
         EXPECT_EQ(page.body, "<html>a steady page</html>");
         EXPECT_EQ(page.tries, 1);
     }
-    EXPECT_EQ(server.requestCount(), 5);
+    // The flaky page's first request may reach the server's count after the steady pages on a
+    // busy machine; its second comes only after the pause of 3 s.
+    QV_TRY_COMPARE(server.requestCount(), 5, 2500);
     const FetchResult first = fetcher.wait(flaky);
 
     ASSERT_TRUE(first.ok) << first.error.toStdString();
