@@ -1,5 +1,7 @@
 #include "ui/PartnerRowActions.h"
 
+#include "store/history/PartnerRenderModes.h"
+
 #include "checker/fetch/PartnerAddress.h"
 #include "checker/find/LinkReminder.h"
 #include "checker/page/PageLinks.h"
@@ -11,6 +13,7 @@
 #include "widgets/FormLook.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QProgressBar>
 #include <QShortcut>
@@ -44,6 +47,7 @@ PartnerRowActions::PartnerRowActions(QWidget* window, ColumnListBox* list, Partn
     details->setObjectName(u"CheckDetailsAction"_s);
     connect(details, &QAction::triggered, this,
             [this] { runGuarded([this] { showDetails(); }, window_); });
+    addRenderModes();
     // The same actions answer their keys anywhere in the window.
     for (QAction* action : {find, ask}) {
         action->setShortcutContext(Qt::WindowShortcut);
@@ -69,6 +73,58 @@ PartnerRowActions::~PartnerRowActions()
         thread_->wait();
         delete thread_;
     }
+}
+
+// A partner's own way of reading its page, which stands for the settings' (kept beside the
+// table's fields): the choices checked as the partner has them when the menu opens.
+void PartnerRowActions::addRenderModes()
+{
+    QMenu* modes = menu_->addMenu(u"Read Its Page"_s);
+    modes->setObjectName(u"RenderModeMenu"_s);
+    auto* group = new QActionGroup(modes);
+    const std::pair<QString, QString> choices[]
+            = {{u"As the Settings Say"_s, QString()},
+               {u"Never in a Browser"_s, u"never"_s},
+               {u"In a Browser Where the Page Cannot Tell"_s, u"auto"_s},
+               {u"Always in a Browser"_s, u"always"_s}};
+    for (const auto& [caption, word] : choices) {
+        QAction* choice = modes->addAction(caption);
+        choice->setCheckable(true);
+        choice->setData(word);
+        choice->setObjectName(u"RenderMode_"_s + (word.isEmpty() ? u"settings"_s : word));
+        group->addAction(choice);
+        connect(choice, &QAction::triggered, this,
+                [this, word] { runGuarded([this, word] { setRenderMode(word); }, window_); });
+    }
+    connect(modes, &QMenu::aboutToShow, this, [this, group] {
+        runGuarded(
+                [this, group] {
+                    const QString mode = renderModeOfCurrent();
+                    for (QAction* choice : group->actions())
+                        choice->setChecked(choice->data().toString() == mode);
+                },
+                window_);
+    });
+}
+
+QString PartnerRowActions::renderModeOfCurrent()
+{
+    if (list_->itemIndex() < 0)
+        return {};
+    table_->readCurrent();
+    const QString name = table_->fieldByName(FieldName::Name).text();
+    return PartnerRenderModes(table_->connection())
+            .all()
+            .value({name, table_->currentIdentity().twin});
+}
+
+void PartnerRowActions::setRenderMode(const QString& mode)
+{
+    if (list_->itemIndex() < 0 || table_->isReadOnly())
+        return;
+    table_->readCurrent();
+    const QString name = table_->fieldByName(FieldName::Name).text();
+    PartnerRenderModes(table_->connection()).set({name, table_->currentIdentity().twin}, mode);
 }
 
 void PartnerRowActions::showMenu(const QPoint& at)

@@ -47,6 +47,11 @@ private:
     void showMenu(const QPoint& at);
     void showMenuAtSelectedRow();
     void showDetails();
+    void addRenderModes();
+    // The selected partner's own render mode ("never", "auto", "always"), empty for the
+    // settings'.
+    QString renderModeOfCurrent();
+    void setRenderMode(const QString& mode);
     void searchEnded(const SiteSearch::Outcome& outcome);
     void showProgress(int done, int most);
 

@@ -13,6 +13,7 @@
 #include "widgets/LinkOpener.h"
 #include "widgets/RecordNavigator.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFile>
 #include <QHelpEvent>
@@ -535,6 +536,37 @@ TEST_F(MainWindow, ShiftF10OpensTheRowMenuAtTheSelectedRow)
     const QRect row = list()->visualItemRect(list()->item(1));
     EXPECT_EQ(menu->pos(), list()->viewport()->mapToGlobal(row.center()));
     menu->close();
+}
+
+// The row menu sets the partner's own way of reading its page, which the check then uses; the
+// menu shows the way the partner has, and "As the Settings Say" forgets it.
+TEST_F(MainWindow, TheRowMenuSetsAPartnersOwnWayOfReadingItsPage)
+{
+    addPartner(u"alpha"_s);
+    addPartner(u"bravo"_s);
+    start();
+    clickRow(1);
+    auto* modes = form->findChild<QMenu*>(u"RenderModeMenu"_s);
+    ASSERT_NE(modes, nullptr);
+    const auto choice = [this](const char* word) {
+        return form->findChild<QAction*>(u"RenderMode_"_s + QString::fromLatin1(word));
+    };
+    ASSERT_NE(choice("always"), nullptr);
+    choice("always")->trigger();
+    const auto stored = [this] {
+        return TableSql::column(folder.path(), u"SELECT Name || '=' || Mode FROM PartnerRender"_s);
+    };
+    EXPECT_EQ(stored(), QVariantList({u"bravo=always"_s}));
+    Q_EMIT modes->aboutToShow();
+    EXPECT_TRUE(choice("always")->isChecked());
+    EXPECT_FALSE(choice("settings")->isChecked());
+
+    clickRow(0);
+    Q_EMIT modes->aboutToShow();
+    EXPECT_TRUE(choice("settings")->isChecked());
+    clickRow(1);
+    choice("settings")->trigger();
+    EXPECT_TRUE(stored().isEmpty());
 }
 
 // A record shown puts each box's cursor at its start: a long name or address shows its
