@@ -81,6 +81,7 @@ void PartnerRowActions::addRenderModes()
 {
     QMenu* modes = menu_->addMenu(u"Read Its Page"_s);
     modes->setObjectName(u"RenderModeMenu"_s);
+    FormLook::keep(modes); // a window of its own too
     auto* group = new QActionGroup(modes);
     const std::pair<QString, QString> choices[]
             = {{u"As the Settings Say"_s, QString()},
