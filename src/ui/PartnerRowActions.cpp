@@ -94,8 +94,10 @@ void PartnerRowActions::addRenderModes()
         choice->setData(word);
         choice->setObjectName(u"RenderMode_"_s + (word.isEmpty() ? u"settings"_s : word));
         group->addAction(choice);
+        // A structured binding cannot be captured by every compiler of C++20: a copy is.
+        const QString mode = word;
         connect(choice, &QAction::triggered, this,
-                [this, word] { runGuarded([this, word] { setRenderMode(word); }, window_); });
+                [this, mode] { runGuarded([this, mode] { setRenderMode(mode); }, window_); });
     }
     connect(modes, &QMenu::aboutToShow, this, [this, group] {
         runGuarded(
