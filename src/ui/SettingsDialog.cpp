@@ -32,6 +32,14 @@ SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
     completeControls();
     const Settings::Read read = Settings::read(folder_);
     showValues(read.client);
+    // The environment's mode stands for the file's in this session: the file's is shown and kept,
+    // and the box says who decides.
+    if (read.fileRender) {
+        ui->render->setCurrentIndex(int(*read.fileRender));
+        ui->render->setEnabled(false);
+        ui->render->setToolTip(u"%1 is set: it decides how pages built by scripts are read while "
+                               u"it is"_s.arg(ClientSettings::kRenderVariable));
+    }
     ui->myPages->setPlainText(read.myPages.join(u'\n'));
     if (!read.problems.isEmpty())
         ui->problems->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(

@@ -201,9 +201,10 @@ void readRenderVariable(Settings::Read& read)
             = qEnvironmentVariable(ClientSettings::kRenderVariable.toLatin1().constData());
     if (word.trimmed().isEmpty())
         return;
-    if (const auto render = ClientSettings::renderOf(word))
+    if (const auto render = ClientSettings::renderOf(word)) {
+        read.fileRender = read.client.render;
         read.client.render = *render;
-    else
+    } else
         read.problems.append(u"%1: '%2' is not never, auto or always"_s.arg(
                 ClientSettings::kRenderVariable, word));
 }

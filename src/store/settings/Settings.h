@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <optional>
 
 namespace Quorvane {
 
@@ -63,6 +64,8 @@ public:
         QStringList problems;
         QStringList findProblems;
         bool holdsPassword = false; // the file holds a proxy's password, in either place
+        // The file's own render mode when QUORVANE_RENDER stands for it in client.render.
+        std::optional<ClientSettings::Render> fileRender;
     };
 
     static QString path(const QString& folder);

@@ -235,6 +235,24 @@ TEST_F(WindowSettings, TheRenderModeLimitAndSandboxAreChosenAndKept)
     EXPECT_TRUE(in<QCheckBox>(dialog, u"renderWithoutSandbox"_s)->isChecked());
 }
 
+// While QUORVANE_RENDER stands for the file's render mode, the dialog shows the file's, leaves it
+// alone and says who decides: OK never writes the environment's mode into the file.
+TEST_F(WindowSettings, TheEnvironmentsRenderModeIsNeverWrittenIntoTheFile)
+{
+    folder.writeFile(u"quorvane.ini"_s, "[client]\nrender=never\n");
+    qputenv("QUORVANE_RENDER", "always");
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* mode = in<QComboBox>(dialog, u"render"_s);
+    EXPECT_EQ(mode->currentIndex(), 0);
+    EXPECT_FALSE(mode->isEnabled());
+    EXPECT_TRUE(mode->toolTip().contains(u"QUORVANE_RENDER"_s));
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+    qunsetenv("QUORVANE_RENDER");
+    EXPECT_EQ(Settings::read(folder.path()).client.render, ClientSettings::Render::Never);
+}
+
 TEST_F(WindowSettings, MyLinksPagesTypedInTheDialogGiveEveryRowItsTradeMark)
 {
     const QByteArray port = QByteArray::number(server.port());
