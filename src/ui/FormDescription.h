@@ -15,7 +15,7 @@ class PictureContainer;
 namespace FormDescription {
 
 // The caption labels: transparent over the panel behind them, and sized to their text as the
-// window's face draws it (the description holds the size they have with the program's face).
+// window's face draws it (the .ui file holds the size they have with the program's face).
 void fitCaptions(std::initializer_list<QLabel*> labels);
 
 // Every HTML button of the window finds the pictures of its caption in the container.
