@@ -3,7 +3,6 @@
 #include "checker/page/GumboDocument.h"
 #include "checker/page/PageLinks.h"
 
-#include <QRegularExpression>
 #include <QUrl>
 #include <gumbo.h>
 #include <vector>
@@ -44,40 +43,6 @@ const GumboNode* firstLink(const GumboNode* root)
     return nullptr;
 }
 
-// The link's text as PageLinks reads a found link's, so that the two compare alike.
-QString textOf(const GumboNode* link)
-{
-    QString text;
-    std::vector<const GumboNode*> stack{link};
-    while (!stack.empty() && text.size() < 2 * PageLinks::kMaxAnchor) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE
-            || node->type == GUMBO_NODE_CDATA) {
-            text += QString::fromUtf8(node->v.text.text) + u' ';
-        } else if (node->type == GUMBO_NODE_ELEMENT) {
-            if (node->v.element.tag == GUMBO_TAG_IMG)
-                text += attributeOf(node->v.element, "alt") + u' ';
-            const GumboVector& children = node->v.element.children;
-            for (unsigned int i = children.length; i > 0; --i)
-                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
-        }
-    }
-    return text.simplified().left(PageLinks::kMaxAnchor);
-}
-
-QStringList relOf(const QString& rel)
-{
-    static const QRegularExpression separators(u"[\\s,]+"_s);
-    QStringList kept;
-    for (const QString& token : rel.toLower().split(separators, Qt::SkipEmptyParts)) {
-        if ((token == u"nofollow"_s || token == u"sponsored"_s || token == u"ugc"_s)
-            && !kept.contains(token))
-            kept.append(token);
-    }
-    return kept;
-}
-
 } // namespace
 
 std::optional<AgreedLink> AgreedLink::of(const QString& preferredCode)
@@ -91,9 +56,9 @@ std::optional<AgreedLink> AgreedLink::of(const QString& preferredCode)
     const QUrl url(attributeOf(link->v.element, "href").trimmed());
     const bool web = url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
             && !url.host().isEmpty();
-    return AgreedLink{web ? url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded)
-                          : QString(),
-                      textOf(link), relOf(attributeOf(link->v.element, "rel"))};
+    return AgreedLink{
+            web ? url.adjusted(QUrl::RemoveFragment).toString(QUrl::FullyEncoded) : QString(),
+            PageLinks::anchorText(link), PageLinks::relTokens(attributeOf(link->v.element, "rel"))};
 }
 
 } // namespace Quorvane

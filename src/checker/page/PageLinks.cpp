@@ -53,29 +53,6 @@ QStringList tokens(const QString& text)
     return text.toLower().split(separators, Qt::SkipEmptyParts);
 }
 
-// The text inside an element, blanks collapsed, with the alt text of images standing in for
-// them; at most a little more than the kept length is gathered.
-QString textOf(const GumboNode* element)
-{
-    QString text;
-    std::vector<const GumboNode*> stack{element};
-    while (!stack.empty() && text.size() < 2 * PageLinks::kMaxAnchor) {
-        const GumboNode* node = stack.back();
-        stack.pop_back();
-        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE
-            || node->type == GUMBO_NODE_CDATA) {
-            text += QString::fromUtf8(node->v.text.text) + u' ';
-        } else if (node->type == GUMBO_NODE_ELEMENT) {
-            if (node->v.element.tag == GUMBO_TAG_IMG)
-                text += attributeOf(node->v.element, "alt") + u' ';
-            const GumboVector& children = node->v.element.children;
-            for (unsigned int i = children.length; i > 0; --i)
-                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
-        }
-    }
-    return text.simplified().left(PageLinks::kMaxAnchor);
-}
-
 void noteElement(const GumboNode* node, PageFacts& facts)
 {
     const GumboElement& element = node->v.element;
@@ -182,17 +159,6 @@ void applyRobots(const QStringList& directives, LinkReport& report)
     }
 }
 
-QStringList relTokens(const QString& rel)
-{
-    QStringList kept;
-    for (const QString& token : tokens(rel)) {
-        if ((token == u"nofollow"_s || token == u"sponsored"_s || token == u"ugc"_s)
-            && !kept.contains(token))
-            kept.append(token);
-    }
-    return kept;
-}
-
 bool isWeb(const QUrl& url)
 {
     return url.isValid() && (url.scheme() == u"http"_s || url.scheme() == u"https"_s)
@@ -280,7 +246,7 @@ QHash<QString, bool> PageLinks::linkedSites(const QByteArray& page, const QUrl& 
         const QUrl target = base.resolved(QUrl(link.href.trimmed()));
         if (!isWeb(target))
             continue;
-        const bool followed = !robots.nofollow && relTokens(link.rel).isEmpty();
+        const bool followed = !robots.nofollow && PageLinks::relTokens(link.rel).isEmpty();
         bool& known = sites[site(target.host())];
         known = known || followed;
     }
@@ -352,7 +318,7 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
         // The link reported is the first visible one that passes, else the first that passes,
         // else the first of all. Past a few looks only a first link that passes is still looked
         // at, so that a page of thousands of hidden links costs no walk up the tree for each.
-        const int passRank = link.rel.isEmpty() || relTokens(link.rel).isEmpty() ? 2 : 0;
+        const int passRank = link.rel.isEmpty() || PageLinks::relTokens(link.rel).isEmpty() ? 2 : 0;
         if (passRank + 1 <= chosenRank
             || (hiddenLooks >= kMaxHiddenLooks && passRank <= chosenRank))
             continue;
@@ -367,8 +333,8 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
         }
     }
     if (chosen) {
-        report.anchor = textOf(chosen->node);
-        report.rel = relTokens(chosen->rel);
+        report.anchor = PageLinks::anchorText(chosen->node);
+        report.rel = PageLinks::relTokens(chosen->rel);
         report.html = outerHtml(chosen->node, document.prepared().html);
         report.hidden = chosenHidden;
         report.position = chosenPlace;
@@ -379,6 +345,40 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());
     return report;
+}
+
+// The text inside an element, blanks collapsed, with the alt text of images standing in for
+// them; at most a little more than the kept length is gathered.
+QString PageLinks::anchorText(const GumboNode* element)
+{
+    QString text;
+    std::vector<const GumboNode*> stack{element};
+    while (!stack.empty() && text.size() < 2 * PageLinks::kMaxAnchor) {
+        const GumboNode* node = stack.back();
+        stack.pop_back();
+        if (node->type == GUMBO_NODE_TEXT || node->type == GUMBO_NODE_WHITESPACE
+            || node->type == GUMBO_NODE_CDATA) {
+            text += QString::fromUtf8(node->v.text.text) + u' ';
+        } else if (node->type == GUMBO_NODE_ELEMENT) {
+            if (node->v.element.tag == GUMBO_TAG_IMG)
+                text += attributeOf(node->v.element, "alt") + u' ';
+            const GumboVector& children = node->v.element.children;
+            for (unsigned int i = children.length; i > 0; --i)
+                stack.push_back(static_cast<const GumboNode*>(children.data[i - 1]));
+        }
+    }
+    return text.simplified().left(PageLinks::kMaxAnchor);
+}
+
+QStringList PageLinks::relTokens(const QString& rel)
+{
+    QStringList kept;
+    for (const QString& token : tokens(rel)) {
+        if ((token == u"nofollow"_s || token == u"sponsored"_s || token == u"ugc"_s)
+            && !kept.contains(token))
+            kept.append(token);
+    }
+    return kept;
 }
 
 } // namespace Quorvane

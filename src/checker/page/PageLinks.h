@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QUrl>
 
+struct GumboInternalNode;
+
 namespace Quorvane {
 
 // The link report of a page: its links to the counterpart site, their rel, the page's robots
@@ -17,6 +19,11 @@ class PageLinks
 public:
     // The longest anchor text kept, in characters.
     static constexpr qsizetype kMaxAnchor = 200;
+    // A link's anchor text as the report gives it: blanks collapsed, images by their alt text,
+    // at most kMaxAnchor characters.
+    static QString anchorText(const GumboInternalNode* link);
+    // The rel tokens among nofollow, sponsored and ugc, lower case, each once.
+    static QStringList relTokens(const QString& rel);
 
     // page: UTF-8; address: where it came from, against which (and its <base href>) relative
     // links are resolved; sites: hosts as site() gives them; robotsHeader: the values of the

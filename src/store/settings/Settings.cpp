@@ -369,30 +369,34 @@ QString Settings::myPageFault(const QString& address)
     return {};
 }
 
+namespace {
+// What a loader refuses: any value of the file it cannot use, named with the file.
+void refuseProblems(const QString& folder, const QStringList& problems)
+{
+    if (!problems.isEmpty())
+        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(Settings::path(folder)),
+                                      problems.join(u"; "_s)));
+}
+} // namespace
+
 QStringList Settings::loadMyPages(const QString& folder)
 {
     const Read read = Settings::read(folder);
-    if (!read.problems.isEmpty())
-        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(path(folder)),
-                                      read.problems.join(u"; "_s)));
+    refuseProblems(folder, read.problems);
     return read.myPages;
 }
 
 ClientSettings Settings::load(const QString& folder)
 {
     const Read read = Settings::read(folder);
-    if (!read.problems.isEmpty())
-        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(path(folder)),
-                                      read.problems.join(u"; "_s)));
+    refuseProblems(folder, read.problems);
     return read.client;
 }
 
 FindSettings Settings::loadFind(const QString& folder)
 {
     const Read read = Settings::read(folder);
-    if (!read.findProblems.isEmpty())
-        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(path(folder)),
-                                      read.findProblems.join(u"; "_s)));
+    refuseProblems(folder, read.findProblems);
     return read.find;
 }
 
