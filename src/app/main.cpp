@@ -8,6 +8,7 @@
 #include "ui/ApplicationShell.h"
 #include "ui/QuorvaneUnit.h"
 
+#include <QApplication>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -92,16 +93,18 @@ int main(int argc, char** argv)
     useOwnPagesForLargeBuffers();
     QuorvaneApplication app(argc, argv);
     // A logout or kill ends the program through its window, so a run stops and the table closes.
-    // A check it stopped did not do its work: the program then ends with 128 + the signal's
-    // number, as the tool does (143 for SIGTERM).
+    // A signal that leaves work undone (a check under way, a box or dialog left unanswered) ends
+    // the program with 128 + the signal's number, as a shell reports a process the signal
+    // ended (143 for SIGTERM); an idle window closes as the user closing it would, with 0.
     int stoppedBy = 0;
     const SignalWatcher watcher({SIGTERM, SIGHUP, SIGINT}, [&stoppedBy](int signal) {
+        if (QApplication::activeModalWidget()
+            || (QuorvaneForm && (QuorvaneForm->isRunActive() || QuorvaneForm->isRunPending())))
+            stoppedBy = signal;
         if (!QuorvaneForm) {
             QApplication::quit();
             return;
         }
-        if (QuorvaneForm->isRunActive() || QuorvaneForm->isRunPending())
-            stoppedBy = signal;
         QuorvaneForm->requestQuit();
     });
     const int code = ApplicationShell::run([] { return new TQuorvaneForm; });
