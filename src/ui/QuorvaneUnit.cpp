@@ -15,6 +15,7 @@
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
 #include "ui/FormDescription.h"
+#include "ui/HeldEdit.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
 #include "ui/PartnerRowActions.h"
@@ -38,6 +39,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
@@ -100,13 +102,43 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     runThread = new WindowRunThread(this);
     connect(runThread, &WindowRunThread::ended, this, [this] { runThreadEnded(); });
     qApp->installEventFilter(this);
+    keepHeldEdits();
 
     windowActivated = false;
+}
+
+// A post that another program's hold on the table refuses waits only briefly on this thread:
+// the edit is kept and written from the event loop once the hold ends.
+void TQuorvaneForm::keepHeldEdits()
+{
+    PelloraTable->setWriteWait(HeldEdit::kWriteWait);
+    heldEdit = new HeldEdit(
+            *PelloraTable, *ui->Label14,
+            [this] {
+                return !QApplication::activeModalWidget() && !isRunActive() && !isRunPending();
+            },
+            this);
+    Dialogs::setHeldTableHandler([this](const QString& message) { heldEdit->held(message); });
+}
+
+// Whether the window may close with an edit another program's hold keeps unwritten: it is
+// tried once more, and then the user decides; a program told to end drops it, as it drops any
+// unposted edit.
+bool TQuorvaneForm::heldEditMayGo()
+{
+    if (heldEdit->postNow() || quitRequested)
+        return true;
+    const QString file = QFileInfo(TableFile::path(PelloraTable->folder())).absoluteFilePath();
+    return Dialogs::ask(this, u"Quorvane"_s,
+                        HeldEdit::explanation(file) + u".\n\nClose the window and lose the edit?"_s,
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning)
+            == QMessageBox::Yes;
 }
 
 TQuorvaneForm::~TQuorvaneForm()
 {
     qApp->removeEventFilter(this);
+    Dialogs::setHeldTableHandler({});
     // The controls go after this object; the table must no longer call back into it.
     PelloraTable->blockSignals(true);
     disconnect(PelloraTable, nullptr, this, nullptr);
@@ -251,6 +283,10 @@ void TQuorvaneForm::closeEvent(QCloseEvent* event)
 {
     // While a run uses the table the window cannot be closed.
     if (isRunActive() || isRunPending()) {
+        event->ignore();
+        return;
+    }
+    if (!heldEditMayGo()) {
         event->ignore();
         return;
     }

@@ -12,6 +12,7 @@
 
 namespace Quorvane {
 
+class HeldEdit;
 class HtmlButton;
 class PartnerRowActions;
 class PictureContainer;
@@ -105,6 +106,8 @@ private:
     bool tableTakenBeforeUserAction(QObject* watched, QEvent* event);
     bool navigatorKeyIn(QObject* watched, QEvent* event);
     void lockForSearch(bool locked);
+    void keepHeldEdits();
+    bool heldEditMayGo();
 
     // Run state.
     bool windowActivated = false;
@@ -122,6 +125,7 @@ private:
     QString lastFollowError;         // shown once, not again at every activation
     QString statusBeforeSearch;      // the status label's word while a site search runs
     TableFileWatch tableFileWatch;   // the file the open table is
+    HeldEdit* heldEdit = nullptr;    // an edit waiting for another program to let the table go
 
     // Members carry the names of the window's layout; the window's own state is named the same way.
     // The controls are the form description's (QuorvaneUnit.ui): the list with its link footer

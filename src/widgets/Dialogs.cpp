@@ -31,6 +31,25 @@ void Dialogs::setResponderForTests(Responder responder)
     Dialogs::responder() = std::move(responder);
 }
 
+void Dialogs::setHeldTableHandler(HeldTableHandler handler)
+{
+    heldTableHandler() = std::move(handler);
+}
+
+void Dialogs::tellTableHeld(const QString& message, QWidget* parent)
+{
+    if (heldTableHandler())
+        heldTableHandler()(message);
+    else
+        showError(message, parent);
+}
+
+Dialogs::HeldTableHandler& Dialogs::heldTableHandler()
+{
+    static HeldTableHandler instance;
+    return instance;
+}
+
 Dialogs::Responder& Dialogs::responder()
 {
     static Responder instance;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/table/TableHeld.h"
+
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -31,17 +33,27 @@ public:
 
     static void setResponderForTests(Responder responder);
 
+    // A write refused because another program holds the table (TableHeld) goes to the handler,
+    // the window's way of keeping the edit and writing it later; without one it is an error.
+    using HeldTableHandler = std::function<void(const QString& message)>;
+    static void setHeldTableHandler(HeldTableHandler handler);
+    static void tellTableHeld(const QString& message, QWidget* parent = nullptr);
+
 private:
     static Responder& responder();
+    static HeldTableHandler& heldTableHandler();
 };
 
 // Runs a handler body and shows any error that escapes it in the standard error box, so that no
-// exception ever unwinds through Qt's own code.
+// exception ever unwinds through Qt's own code; a write another program's hold refused goes to
+// the held-table handler instead.
 template <typename Body>
 void runGuarded(Body&& body, QWidget* parent = nullptr)
 {
     try {
         body();
+    } catch (const TableHeld& held) {
+        Dialogs::tellTableHeld(held.message(), parent);
     } catch (const std::exception& error) {
         Dialogs::showError(QString::fromUtf8(error.what()), parent);
     }

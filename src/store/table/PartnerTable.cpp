@@ -3,6 +3,7 @@
 #include "store/table/FieldNames.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
+#include "store/table/TableHeld.h"
 #include "text/QvError.h"
 
 #include <QSqlError>
@@ -283,7 +284,7 @@ void PartnerTable::post()
     const bool inserting = state_ == State::Insert;
     const int oldPos = inserting ? -1 : pos_;
     ahead_.clear();
-    const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
+    const qint64 rowid = writeBuffer(inserting);
     modified_ = false;
     // Another program's commit in the meantime, or an order SQLite keeps differently, means
     // reading the order again; otherwise only the posted record moves within it.
@@ -297,6 +298,25 @@ void PartnerTable::post()
     setState(State::Browse);
     announceRecord();
     Q_EMIT afterPost();
+}
+
+// The buffer's write, waiting for another program's hold on the file only as long as the write
+// wait says, when one is set.
+qint64 PartnerTable::writeBuffer(bool inserting)
+{
+    if (!writeWait_)
+        return inserting ? insertBuffer() : updateBuffer();
+    connection_->setBusyWait(*writeWait_);
+    try {
+        const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
+        connection_->setBusyWait(SqlConnection::kBusyWait);
+        return rowid;
+    } catch (const QvError& error) {
+        connection_->setBusyWait(SqlConnection::kBusyWait);
+        if (SqlConnection::isBusy(error))
+            throw TableHeld(error.message());
+        throw;
+    }
 }
 
 // Writes the buffer as a new record and returns its row id.

@@ -11,8 +11,10 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -89,7 +91,11 @@ public:
 
     void edit();
     void insert();
+    // Writes the record under edit or insert. With a write wait set, a write that another
+    // program's hold on the file keeps waiting longer than that raises TableHeld, and the edit
+    // stays as it was, to be posted again.
     void post();
+    void setWriteWait(std::optional<std::chrono::milliseconds> wait) { writeWait_ = wait; }
     void cancel();
     void deleteRecord();
     void refresh();
@@ -127,6 +133,7 @@ private:
     bool syncWithFile();
     QStringList textsOf(int index, int from, int to);
     std::unique_ptr<QSqlQuery> prepared(const QString& sql);
+    qint64 writeBuffer(bool inserting);
     qint64 insertBuffer();
     qint64 updateBuffer();
     QVariantList bufferValues() const;
@@ -171,6 +178,7 @@ private:
     int posBeforeInsert_ = -1;
     bool eof_ = true;
     bool modified_ = false;
+    std::optional<std::chrono::milliseconds> writeWait_;
     int controlsDisabled_ = 0;
     State state_ = State::Inactive;
 };

@@ -57,7 +57,7 @@ SqlConnection::SqlConnection(const QString& filePath, Mode mode)
     uri.setQuery(mode == Mode::Create             ? u"mode=rwc"_s
                          : mode == Mode::ReadOnly ? u"mode=ro"_s
                                                   : u"mode=rw"_s);
-    db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"_s);
+    db_.setConnectOptions(u"QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1"_s.arg(kBusyWait.count()));
     db_.setDatabaseName(uri.toString(QUrl::FullyEncoded));
     if (!db_.open())
         throw QvError(u"Cannot open %1: %2"_s.arg(filePath, describe(db_.lastError())));
@@ -126,8 +126,7 @@ void SqlConnection::commit()
             exec(u"COMMIT"_s);
             break;
         } catch (const QvError& error) {
-            if (!QString::fromUtf8(error.what()).contains(u"database is locked"_s)
-                || std::chrono::steady_clock::now() >= deadline)
+            if (!isBusy(error) || std::chrono::steady_clock::now() >= deadline)
                 throw;
         }
     }
@@ -146,6 +145,16 @@ void SqlConnection::rollback() noexcept
     }
     query.exec(u"ROLLBACK TO qv_%1"_s.arg(depth_));
     query.exec(u"RELEASE qv_%1"_s.arg(depth_));
+}
+
+void SqlConnection::setBusyWait(std::chrono::milliseconds wait)
+{
+    exec(u"PRAGMA busy_timeout = %1"_s.arg(wait.count()));
+}
+
+bool SqlConnection::isBusy(const std::exception& error)
+{
+    return QString::fromUtf8(error.what()).contains(u"database is locked"_s);
 }
 
 void SqlConnection::requireNoError(const QSqlQuery& query)

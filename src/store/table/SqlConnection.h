@@ -53,6 +53,13 @@ public:
     static constexpr std::chrono::seconds kCommitPatience{60};
     void rollback() noexcept;
 
+    // How long a statement waits for a lock another program holds before it is refused as
+    // busy (kBusyWait unless set).
+    void setBusyWait(std::chrono::milliseconds wait);
+    static constexpr std::chrono::milliseconds kBusyWait{5000};
+    // Whether the error is a statement refused because another program holds the file.
+    static bool isBusy(const std::exception& error);
+
     static QString errorText(const QSqlQuery& query);
     // After next() gave false: raises the query's error when it ended on one (a damaged page of
     // the file, say) rather than on its last row, which would otherwise read as "no more rows".
