@@ -24,6 +24,16 @@ constexpr int kMarkLeft = 2 + 40 + 2;
 constexpr int kMarkTop = 2;
 constexpr int kRowHeight = 16;
 
+// A picture in one colour drawn in another: every pixel it sets, in the ink.
+QPixmap inked(const QPixmap& image, const QColor& ink)
+{
+    QPixmap copy = image;
+    QPainter painter(&copy);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(copy.rect(), ink);
+    return copy;
+}
+
 class RowDelegate : public QStyledItemDelegate
 {
 public:
@@ -53,7 +63,10 @@ public:
                                             : QColor();
             if (backing.isValid())
                 painter->fillRect(QRect(at, image.deviceIndependentSize().toSize()), backing);
-            painter->drawPixmap(at, image);
+            const QColor ink = selected
+                    ? QColor()
+                    : list_->readableInk(index.data(kImageRole).toInt(), palette.base().color());
+            painter->drawPixmap(at, ink.isValid() ? inked(image, ink) : image);
         }
         if (const QVariant mark = index.data(kMarkRole); mark.isValid()) {
             const QPixmap picture
@@ -236,6 +249,20 @@ QColor ColumnListBox::imageBacking(int index, const QColor& highlight) const
         backing = darken ? backing.darker(110) : backing.lighter(110);
     return contrast(*ink, backing) >= 4.5 ? backing
                                           : (darken ? QColor(Qt::black) : QColor(Qt::white));
+}
+
+QColor ColumnListBox::readableInk(int index, const QColor& ground) const
+{
+    const auto ink = imageInks_.constFind(index);
+    if (ink == imageInks_.cend() || contrast(*ink, ground) >= 4.5)
+        return {};
+    // The ink's own hue, darker on a light ground and lighter on a dark one, until it reads.
+    const bool darken = luminance(ground) > 0.18;
+    QColor readable = *ink;
+    for (int step = 0; step < 64 && contrast(readable, ground) < 4.5; ++step)
+        readable = darken ? readable.darker(105) : readable.lighter(105);
+    return contrast(readable, ground) >= 4.5 ? readable
+                                             : (darken ? QColor(Qt::black) : QColor(Qt::white));
 }
 
 void ColumnListBox::setImageTexts(const QStringList& texts)

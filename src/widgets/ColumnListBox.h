@@ -30,9 +30,13 @@ public:
     // What each image says, by index, for those who cannot see it.
     void setImageTexts(const QStringList& texts);
     // An image that shows words in one colour (ink): on a selected row it is drawn on a backing
-    // dark enough for the words to read at 4.5:1, as the highlight alone may not let them.
+    // dark enough for the words to read at 4.5:1, as the highlight alone may not let them; on
+    // another row its words are drawn in the ink made darker (on a light list) or lighter (on a
+    // dark one) until they read at 4.5:1 on the list's ground (readableInk; invalid when the
+    // ink reads as it is).
     void setImageInk(int index, const QColor& ink);
     QColor imageBacking(int index, const QColor& highlight) const;
+    QColor readableInk(int index, const QColor& ground) const;
     QString imageText(int index) const;
     // A row as a screen reader reads it: "name, what its image says".
     QString accessibleRowText(int row) const;

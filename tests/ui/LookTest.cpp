@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
+#include <QHash>
 #include <QLabel>
 #include <QTest>
 
@@ -203,4 +204,64 @@ TEST_F(WindowLookTest, TheFaceAndColoursComeBackWhenTheDesktopChangesThemAgain)
               QColor(0x00, 0x80, 0x00));
     EXPECT_FALSE(QFontInfo(child<QLabel>(u"Label4"_s)->font()).italic());
     EXPECT_FALSE(child<QLabel>(u"Label4"_s)->font().bold());
+}
+
+namespace {
+// The contrast of words in one colour drawn in an area of a grab: their ground is the colour
+// most of the area has, their ink the pixel least like it.
+double inkContrast(const QImage& shot, const QRect& area)
+{
+    QHash<QRgb, int> counts;
+    const qreal ratio = shot.devicePixelRatio();
+    const QRect pixels(area.topLeft() * ratio, area.size() * ratio);
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            ++counts[shot.pixel(x, y) | 0xFF000000];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    }
+    double best = 1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        best = std::max(best, WindowLook::contrast(QColor(ground), QColor(it.key())));
+    return best;
+}
+} // namespace
+
+// The words Bad URL read at 4.5:1 at least on every row, selected or not, on the list as it is
+// shipped (white) and on a dark one: darker red on white, lighter red on dark.
+TEST_F(WindowLookTest, TheWordsBadUrlReadAtFourAndAHalfToOneOnEveryRow)
+{
+    start();
+    form->handOverStatus(0, StatusCode::BadUrl);
+    form->handOverStatus(1, StatusCode::BadUrl);
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark list" : "the list as shipped");
+        if (dark)
+            list()->setPalette(darkDesktopPalette());
+        list()->setItemIndex(1);
+        QApplication::processEvents();
+        const QImage shot
+                = list()->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row == 1 ? "selected" : "not selected");
+            const QRect rect = list()->visualItemRect(list()->item(row));
+            EXPECT_GE(inkContrast(shot, QRect(rect.topLeft() + QPoint(2, 1), QSize(40, 15))), 4.5);
+        }
+        // The words are there in red: a red darker or lighter, never black or white.
+        const QRect plain = list()->visualItemRect(list()->item(0));
+        bool red = false;
+        for (int x = plain.left() + 2; x < plain.left() + 42; ++x) {
+            for (int y = plain.top() + 1; y < plain.top() + 16; ++y) {
+                const QColor pixel
+                        = shot.pixelColor(x * shot.devicePixelRatio(), y * shot.devicePixelRatio());
+                red = red || (pixel.red() > pixel.green() + 60 && pixel.red() > pixel.blue() + 60);
+            }
+        }
+        EXPECT_TRUE(red);
+    }
 }
