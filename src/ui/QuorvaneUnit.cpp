@@ -36,6 +36,7 @@
 #include "widgets/PictureContainer.h"
 #include "widgets/RecordNavigator.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
@@ -54,6 +55,19 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// The main window is a plain widget, which Qt would hand a screen reader as a filler: it is a
+// window (a frame to AT-SPI), so that its title is said as the focus comes to it.
+QAccessibleInterface* windowAccessible(const QString& className, QObject* object)
+{
+    if (className == QLatin1StringView(TQuorvaneForm::staticMetaObject.className())
+        && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 TQuorvaneForm* QuorvaneForm = nullptr;
 
 TQuorvaneForm::TQuorvaneForm(QWidget* parent)
@@ -64,6 +78,11 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     , ui(std::make_unique<Ui::TQuorvaneForm>())
 {
     QuorvaneForm = this;
+    static const bool accessibleAsWindow = [] {
+        QAccessible::installFactory(&windowAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessibleAsWindow)
     // The look comes first: the controls are made, and their captions sized, with its face. Its
     // panel colour is the window's background (the form description fills it).
     FormLook::keep(this);

@@ -119,6 +119,10 @@ TEST_F(AccessibleRun, RowsWhoseLightsChangeAndTheProgressBarAreAnnounced)
     std::set<int> describedRows;
     QList<int> progressValues;
     for (const HeardEvents::Heard& event : std::as_const(HeardEvents::heard)) {
+        // Qt's own view tells the bridge of the list as a whole too (child -1); the rows are
+        // what is looked at here.
+        if (event.object == list() && event.child < 0)
+            continue;
         if (event.object == list() && event.type == QAccessible::NameChanged)
             renamedRows.insert(event.child);
         if (event.object == list() && event.type == QAccessible::DescriptionChanged)

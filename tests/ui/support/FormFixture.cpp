@@ -40,6 +40,10 @@ void FormFixture::start()
 {
     form = std::make_unique<TQuorvaneForm>();
     form->show();
+    // Asked once the window is shown: on an X server without a window manager (the tests'
+    // accessibility session) the focus can only go to a window already mapped.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
     QApplication::setActiveWindow(form.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
     QV_TRY_VERIFY(form->isWindowActivated(), 5000);
