@@ -384,9 +384,11 @@ bool CheckRun::learnUrlsAhead(ConcurrentFetcher& fetcher, int count)
 
 void CheckRun::dropAhead(ConcurrentFetcher& fetcher)
 {
-    for (const Ahead& entry : ahead_) {
-        if (entry.ticket)
-            fetcher.drop(*entry.ticket);
+    // Last first: a transfer under way, which is among the first, frees its host's connection as
+    // it goes, and the fetcher would start a page still queued behind it on that connection.
+    for (auto entry = ahead_.crbegin(); entry != ahead_.crend(); ++entry) {
+        if (entry->ticket)
+            fetcher.drop(*entry->ticket);
     }
     ahead_.clear();
     aheadComplete_ = false;

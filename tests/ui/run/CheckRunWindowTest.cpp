@@ -277,11 +277,14 @@ TEST_F(CheckRunWindow, AbortDropsThePagesQueuedAheadAndAsksForNoOtherPage)
     click(u"HTMLButton18"_s);
     QV_TRY_COMPARE(server.pageRequestCount(), 2, 10000);
     click(u"HTMLButton4"_s);
-    // The run's thread looks at the abort at least ten times a second while it waits; nothing
-    // outside shows when it has, so the gate stays shut long enough for a loaded machine too.
-    QTest::qWait(3000);
+    // The run's thread drops the pages ahead once it sees the abort, the second page under way
+    // last: its connection closing shows the queue is gone.
+    QV_TRY_VERIFY(server.connectionsClosedWhileHeld() >= 1, 30000);
     gate->open();
     waitForDone();
+    // Whatever the server was still to be asked has reached it by now: the run has ended and
+    // every connection is closed.
+    QV_TRY_VERIFY(server.openConnectionCount() == 0, 30000);
     EXPECT_EQ(server.pageRequestCount(), 2);
     EXPECT_EQ(images().mid(2), QList<int>(10, 0));
 }
