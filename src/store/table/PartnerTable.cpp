@@ -6,6 +6,7 @@
 #include "store/table/TableHeld.h"
 #include "text/QvError.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -314,7 +315,10 @@ qint64 PartnerTable::writeBuffer(bool inserting)
     } catch (const QvError& error) {
         connection_->setBusyWait(SqlConnection::kBusyWait);
         if (SqlConnection::isBusy(error))
-            throw TableHeld(error.message());
+            throw TableHeld(
+                    u"Another program holds %1 (%2): the record was not written; it can "
+                    u"be written once that program lets the table go"_s.arg(
+                            QDir::toNativeSeparators(connection_->filePath()), error.message()));
         throw;
     }
 }

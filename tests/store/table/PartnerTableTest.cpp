@@ -1,5 +1,7 @@
 #include "store/table/PartnerTable.h"
+#include "store/table/TableHeld.h"
 #include "support/QtPrinters.h"
+#include "support/TableLock.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 #include "text/QvError.h"
@@ -267,4 +269,34 @@ TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDel
     EXPECT_EQ(TableSql::column(folder.path(),
                                u"SELECT Name FROM Pellora WHERE ContactName = 'for alpha'"_s),
               QVariantList({u"alpha"_s}));
+}
+
+// With a write wait, a post that another program's write lock keeps waiting longer raises
+// TableHeld naming the file, keeps the edit as it was and writes it once the lock is gone.
+TEST_F(PartnerTableTest, AWriteWaitRaisesTableHeldKeepingTheEditToPostAgain)
+{
+    openWith({u"alpha"_s});
+    table.setWriteWait(std::chrono::milliseconds(50));
+    table.first();
+    table.edit();
+    table.fieldByName(u"ContactName"_s).setText(u"kept"_s);
+    {
+        const TableLock lock(folder.filePath(u"Pellora.db"_s));
+        ASSERT_TRUE(lock.held());
+        try {
+            table.post();
+            FAIL() << "the post went through another program's lock";
+        } catch (const TableHeld& held) {
+            EXPECT_TRUE(held.message().startsWith(u"Another program holds "_s
+                                                  + folder.filePath(u"Pellora.db"_s)))
+                    << held.message().toStdString();
+        }
+        EXPECT_EQ(table.state(), PartnerTable::State::Edit);
+        EXPECT_EQ(table.fieldByName(u"ContactName"_s).text(), u"kept"_s);
+        EXPECT_EQ(afterPosts, 0);
+    }
+    table.post();
+    EXPECT_EQ(afterPosts, 1);
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT ContactName FROM Pellora"_s),
+              QVariantList({u"kept"_s}));
 }
