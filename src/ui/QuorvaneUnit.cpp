@@ -137,7 +137,11 @@ void TQuorvaneForm::keepHeldEdits()
                 return !QApplication::activeModalWidget() && !isRunActive() && !isRunPending();
             },
             this);
-    Dialogs::setHeldTableHandler([this](const QString& message) { heldEdit->held(message); });
+    Dialogs::setHeldTableHandler([this](const QString& message) {
+        heldEdit->held(message);
+        // A move that had to post first went nowhere: the list shows the held record again.
+        PelloraTableAfterScroll();
+    });
 }
 
 // Whether the window may close with an edit another program's hold keeps unwritten: it is

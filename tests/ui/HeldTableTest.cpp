@@ -181,3 +181,28 @@ TEST_F(HeldTable, ClosingWhileAnEditWaitsAsksAndNoKeepsIt)
     EXPECT_EQ(shown.size(), 1);
     EXPECT_FALSE(form->isVisible());
 }
+
+// Choosing another partner while the edit waits leaves the editor on the held record, its edit
+// kept and said, and no error box; the edit is written once the hold ends.
+TEST_F(HeldTable, ChoosingAnotherPartnerWhileAnEditWaitsKeepsTheEditorOnIt)
+{
+    start();
+    const QString edited = currentName();
+    Sqlite3Hold hold(TableFile::path(folder.path()), "BEGIN IMMEDIATE;");
+    ASSERT_TRUE(hold.holding()) << hold.output().toStdString();
+    typeInto(u"DBEdit3"_s, u"kept"_s);
+    clickRow(1);
+    QV_TRY_COMPARE(status()->text(), u"Table held"_s, 30000);
+    EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+    EXPECT_EQ(currentName(), edited);
+    EXPECT_EQ(child<QLineEdit>(u"DBEdit3"_s)->text(), u"kept"_s);
+    EXPECT_EQ(rows().value(selectedRow()), edited);
+
+    hold.release();
+    QV_TRY_VERIFY(TableSql::column(folder.path(),
+                                   u"SELECT ContactName FROM Pellora WHERE Name = ?"_s, {edited})
+                                  .value(0)
+                                  .toString()
+                          == u"kept"_s,
+                  30000);
+}
