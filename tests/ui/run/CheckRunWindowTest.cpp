@@ -294,11 +294,18 @@ TEST_F(CheckRunWindow, AbortDropsThePagesQueuedAheadAndAsksForNoOtherPage)
 // after every one of them.
 TEST_F(CheckRunWindow, ASitesRobotsTxtIsAskedForAheadOfItsQueuedPages)
 {
-    const QString code = u"<a href=\"http://me.localhost/\">Me Example</a>"_s;
-    server.serve("/page00", LoopbackHttpServer::page(kLinkPage));
+    // The link leads to this server under its address, a host of its own beside the partners'
+    // www.localhost: the run asks for the link's target right after it has put the site's
+    // robots.txt in the queue, and the target's request can reach the server at once.
+    const QByteArray target = server.url("/target");
+    const QString code = u"<a href=\"%1\">Me Example</a>"_s.arg(QString::fromUtf8(target));
+    const QByteArray page = "<html><body><p>Partner of <a href=\"" + target
+            + "\">Me Example</a></p><p>Acme widgets and more text</p></body></html>";
+    server.serve("/page00", LoopbackHttpServer::page(page));
     const auto gate = std::make_shared<LoopbackHttpServer::Gate>();
-    server.serveByDefault(LoopbackHttpServer::gated(kLinkPage, gate));
+    server.serveByDefault(LoopbackHttpServer::gated(page, gate));
     server.serve("/robots.txt", LoopbackHttpServer::page("User-agent: *\nAllow: /\n"));
+    server.serve("/target", LoopbackHttpServer::page("<html><body>Me Example</body></html>"));
     for (int n = 0; n < 20; ++n) {
         const QByteArray number = QByteArray::number(n).rightJustified(2, '0');
         addChecked(u"p"_s + QString::fromLatin1(number), "/page" + number, u"Acme"_s, code);
@@ -308,12 +315,22 @@ TEST_F(CheckRunWindow, ASitesRobotsTxtIsAskedForAheadOfItsQueuedPages)
     // The first page is answered and the next two are held: the site's two connections are busy
     // while the first verdict asks for robots.txt.
     QV_TRY_VERIFY(server.pageRequestCount() >= 3, 10000);
-    // Time for the first verdict to be judged and to ask, on a loaded machine too: nothing
-    // outside shows when it has asked, as both of the site's connections are held.
-    QTest::qWait(3000);
+    // The first verdict has been judged and has asked for robots.txt once its link's target is
+    // asked for.
+    const auto targetAsked = [&] {
+        for (const QByteArray& request : server.requests()) {
+            if (request.startsWith("GET /target "))
+                return true;
+        }
+        return false;
+    };
+    QV_TRY_VERIFY(targetAsked(), 30000);
     gate->open();
     waitForDone();
-    const QList<QByteArray> requests = server.requests();
+    // The requests of the partners' site, in the order they came: the target's is another
+    // host's.
+    QList<QByteArray> requests = server.requests();
+    requests.removeIf([](const QByteArray& request) { return request.startsWith("GET /target "); });
     qsizetype robots = -1;
     for (qsizetype i = 0; i < requests.size() && robots < 0; ++i)
         if (requests.at(i).startsWith("GET /robots.txt "))
