@@ -9,6 +9,9 @@
 
 #include <QDate>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
@@ -198,4 +201,19 @@ TEST_F(SignalEnd, MidCheckAllEndsWith143KeepingEveryPartnerAndTheStampsCommitted
     EXPECT_EQ(stamped(u"b"_s), QString());
     EXPECT_EQ(TableSql::column(folder.path(), u"PRAGMA integrity_check"_s).value(0).toString(),
               u"ok"_s);
+    // The history keeps a's check as found, and nothing of the held partner.
+    QProcess history;
+    history.setWorkingDirectory(folder.path());
+    history.start(QStringLiteral(QV_CLI_PATH), {u"history"_s, u"--format"_s, u"json"_s});
+    ASSERT_TRUE(history.waitForFinished(60000));
+    ASSERT_EQ(history.exitCode(), 0) << history.readAllStandardError().toStdString();
+    QStringList kept;
+    for (const QByteArray& line : history.readAllStandardOutput().split('\n')) {
+        const QJsonObject check = QJsonDocument::fromJson(line).object();
+        if (!check.isEmpty())
+            kept.append(check.value(u"name"_s).toString() + u":"_s
+                        + (check.value(u"found"_s).toBool() ? u"found"_s : u"not found"_s));
+    }
+    EXPECT_TRUE(kept.contains(u"a:found"_s)) << kept.join(u", "_s).toStdString();
+    EXPECT_FALSE(kept.join(u' ').contains(u"b:"_s)) << kept.join(u", "_s).toStdString();
 }
