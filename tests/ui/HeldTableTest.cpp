@@ -206,3 +206,28 @@ TEST_F(HeldTable, ChoosingAnotherPartnerWhileAnEditWaitsKeepsTheEditorOnIt)
                           == u"kept"_s,
                   30000);
 }
+
+// The program told to end (SIGTERM's way in) while an edit waits: the window closes at once
+// without a question, after one more try at the write, and drops the edit as it drops any edit
+// not posted.
+TEST_F(HeldTable, TheProgramToldToEndWhileAnEditWaitsClosesWithoutAsking)
+{
+    start();
+    Sqlite3Hold hold(TableFile::path(folder.path()), "BEGIN IMMEDIATE;");
+    ASSERT_TRUE(hold.holding()) << hold.output().toStdString();
+    typeInto(u"DBEdit3"_s, u"dropped"_s);
+    QTest::keyClick(child<QLineEdit>(u"DBEdit3"_s), Qt::Key_S, Qt::ControlModifier);
+    QV_TRY_COMPARE(status()->text(), u"Table held"_s, 30000);
+
+    form->requestQuit();
+    QV_TRY_VERIFY(!form->isVisible(), 10000);
+    EXPECT_TRUE(shown.isEmpty()) << shown.value(0).text.toStdString();
+    EXPECT_FALSE(form->partnerTable()->isActive());
+    hold.release();
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT COUNT(*) FROM Pellora WHERE ContactName "
+                               u"IS NOT NULL"_s)
+                      .value(0)
+                      .toInt(),
+              0);
+}
