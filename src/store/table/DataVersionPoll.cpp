@@ -20,6 +20,9 @@ DataVersionPoll::DataVersionPoll(PartnerTable& table, TableChangeWatch& watch, Q
 
 void DataVersionPoll::start(std::chrono::milliseconds interval)
 {
+    // What the table holds now is what its reader has just read: only later commits count.
+    connection_ = nullptr;
+    poll();
     timer_.start(interval);
 }
 

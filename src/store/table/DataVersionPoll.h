@@ -24,6 +24,8 @@ public:
 
     DataVersionPoll(PartnerTable& table, TableChangeWatch& watch, QObject* parent = nullptr);
 
+    // Starts telling of commits made from now on; call it again when the table has been opened
+    // again.
     void start(std::chrono::milliseconds interval = kInterval);
     void stop();
     // Asks once now; what each tick does.

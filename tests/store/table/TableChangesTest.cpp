@@ -112,9 +112,19 @@ TEST_F(TableChanges, ThePollTellsOthersCommitsOnly)
     TableChangeWatch watch;
     DataVersionPoll poll(table, watch);
     QSignalSpy spy(&watch, &TableChangeWatch::tableChanged);
-    poll.poll(); // the version to compare with
+    // The ticks are this test's own calls: the timer waits an hour.
+    poll.start(std::chrono::hours(1));
     QTest::qWait(0);
     EXPECT_EQ(spy.count(), 0);
+
+    // A commit before the first tick is told at it.
+    elsewhere(u"UPDATE Pellora SET ContactName = 'Al' WHERE Name = 'alpha'"_s);
+    poll.poll();
+    QV_TRY_COMPARE(spy.count(), 1, 5000);
+    EXPECT_TRUE(spy.at(0).at(0).value<QList<qint64>>().isEmpty());
+    poll.poll();
+    QTest::qWait(0);
+    EXPECT_EQ(spy.count(), 1) << "told once";
 
     goToName(u"bravo"_s);
     table.edit();
@@ -122,12 +132,7 @@ TEST_F(TableChanges, ThePollTellsOthersCommitsOnly)
     table.post();
     poll.poll();
     QTest::qWait(0);
-    EXPECT_EQ(spy.count(), 0) << "the table's own post is no outside change";
-
-    elsewhere(u"UPDATE Pellora SET ContactName = 'Al' WHERE Name = 'alpha'"_s);
-    poll.poll();
-    QV_TRY_COMPARE(spy.count(), 1, 5000);
-    EXPECT_TRUE(spy.at(0).at(0).value<QList<qint64>>().isEmpty());
+    EXPECT_EQ(spy.count(), 1) << "the table's own post is no outside change";
 
     // Another program in the middle of its commit: nothing is told yet, and the connection can
     // still wait for the file afterwards as it always did.
