@@ -420,8 +420,9 @@ void TQuorvaneForm::refillPartnerList(const QStringList& names)
     for (int row = 0; row < top; ++row)
         topTwin += list->rowText(row) == topName ? 1 : 0;
 
-    // A row's light and reason go with its partner, found by its name and place among twins.
-    PartnerRowLights(*list).refill(*list, names);
+    // A row's light and reason go with its partner, found by its name and place among twins;
+    // only the rows that differ change.
+    PartnerRowLights::follow(*list, names);
     selectCurrentRow();
     if (top >= 0) {
         int newTop = -1;
