@@ -14,6 +14,7 @@
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
 #include "store/table/TableChangeWatch.h"
 #include "store/table/TableFile.h"
 #include "ui/FormDescription.h"
@@ -357,7 +358,11 @@ void TQuorvaneForm::OpenPartnerTable()
     tableReadOnly = TableOpening::open(*PelloraTable, file, damage);
     tableFileWatch.remember(file);
     enableTableControls(true);
+    // Others' changes: the file's data version, and a database server's notifications where
+    // the table lives on one.
     changePoll->start();
+    if (PelloraTable->isActive())
+        changeWatch->listenTo(PelloraTable->connection().database().driver());
     if (!damage.isEmpty())
         Dialogs::ask(this, u"Quorvane"_s, damage, QMessageBox::Ok, QMessageBox::Warning);
     if (tableReadOnly)

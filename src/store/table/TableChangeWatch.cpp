@@ -1,12 +1,28 @@
 #include "store/table/TableChangeWatch.h"
 
+#include <QSqlDriver>
 #include <QTimer>
+#include <QVariant>
 
 namespace Quorvane {
 
 TableChangeWatch::TableChangeWatch(QObject* parent)
     : QObject(parent)
 {
+}
+
+bool TableChangeWatch::listenTo(QSqlDriver* driver)
+{
+    if (!driver || !driver->hasFeature(QSqlDriver::EventNotifications)
+        || !driver->subscribeToNotification(kChannel))
+        return false;
+    connect(driver, &QSqlDriver::notification, this,
+            [this](const QString& name, QSqlDriver::NotificationSource source,
+                   const QVariant& payload) {
+                if (name == kChannel && source != QSqlDriver::SelfSource)
+                    noteRecordChanged(payload.toString());
+            });
+    return true;
 }
 
 void TableChangeWatch::noteRecordChanged(const QString& id)

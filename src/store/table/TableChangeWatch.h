@@ -5,6 +5,8 @@
 #include <QSet>
 #include <QString>
 
+class QSqlDriver;
+
 namespace Quorvane {
 
 // Tells that other people changed the partner table, whatever told this program: a poll of the
@@ -19,6 +21,15 @@ class TableChangeWatch : public QObject
 
 public:
     explicit TableChangeWatch(QObject* parent = nullptr);
+
+    // The channel a database server notifies on, with the changed record's row id as text.
+    static constexpr QLatin1StringView kChannel{"quorvane_partners"};
+    // Takes the server's notifications on kChannel through the connection's driver; those of the
+    // connection's own writes are not others' changes and are passed over. False, and nothing
+    // changed, where the driver has no notifications or refuses to listen. (SQLite's driver
+    // listens, but tells only of its own connection's writes to a table of the channel's name,
+    // which there is none of: on SQLite, DataVersionPoll tells of others' changes.)
+    bool listenTo(QSqlDriver* driver);
 
 public Q_SLOTS:
     // A record was inserted, updated or deleted; id is its row id as text (a server's

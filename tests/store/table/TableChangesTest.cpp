@@ -11,6 +11,7 @@
 #include "text/QvError.h"
 
 #include <QSignalSpy>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
 
@@ -317,4 +318,71 @@ TEST_F(TableChanges, APostTakesInUntouchedFieldsItHadNotSeen)
     EXPECT_EQ(stored(u"ContactName"_s, u"bravo"_s), u"Bea"_s);
     EXPECT_EQ(stored(u"LastFound"_s, u"bravo"_s), u"2026-12-30"_s);
     EXPECT_EQ(table.fieldByName(u"LastFound"_s).asDate(), QDate(2026, 12, 30));
+}
+
+namespace {
+// A database driver with notifications, as a server's is, whose notifications the test sends.
+class NotifyingDriver : public QSqlDriver
+{
+public:
+    bool hasFeature(DriverFeature feature) const override { return feature == EventNotifications; }
+    bool open(const QString&, const QString&, const QString&, const QString&, int,
+              const QString&) override
+    {
+        return true;
+    }
+    void close() override { }
+    QSqlResult* createResult() const override { return nullptr; }
+    bool subscribeToNotification(const QString& name) override
+    {
+        subscribed.append(name);
+        return true;
+    }
+    void send(const QString& name, NotificationSource source, const QVariant& payload)
+    {
+        Q_EMIT notification(name, source, payload);
+    }
+
+    QStringList subscribed;
+};
+} // namespace
+
+// A server's notifications on the partners' channel are others' changes of the record they
+// name; the connection's own, and other channels, are not.
+TEST(TableChangeWatchTest, AServersNotificationsAreOthersChanges)
+{
+    TableChangeWatch watch;
+    NotifyingDriver driver;
+    ASSERT_TRUE(watch.listenTo(&driver));
+    EXPECT_EQ(driver.subscribed, QStringList({u"quorvane_partners"_s}));
+    QSignalSpy spy(&watch, &TableChangeWatch::tableChanged);
+
+    driver.send(u"quorvane_partners"_s, QSqlDriver::SelfSource, u"4"_s);
+    driver.send(u"other_channel"_s, QSqlDriver::OtherSource, u"5"_s);
+    QTest::qWait(0);
+    EXPECT_EQ(spy.count(), 0);
+
+    driver.send(u"quorvane_partners"_s, QSqlDriver::OtherSource, u"12"_s);
+    driver.send(u"quorvane_partners"_s, QSqlDriver::UnknownSource, u"13"_s);
+    QV_TRY_COMPARE(spy.count(), 1, 5000);
+    EXPECT_EQ(sorted(spy.at(0).at(0).value<QList<qint64>>()), QList<qint64>({12, 13}));
+}
+
+// On SQLite, listening brings no false alarm: neither the connection's own post nor another
+// connection's commit comes through the driver (the poll tells of the latter).
+TEST_F(TableChanges, ListeningOnSqliteTellsNothing)
+{
+    TableChangeWatch watch;
+    watch.listenTo(table.connection().database().driver());
+    EXPECT_FALSE(watch.listenTo(nullptr));
+    QSignalSpy spy(&watch, &TableChangeWatch::tableChanged);
+    goToName(u"bravo"_s);
+    table.edit();
+    set(u"ContactName"_s, u"Bea"_s);
+    table.post();
+    elsewhere(u"UPDATE Pellora SET ContactName = 'Al' WHERE Name = 'alpha'"_s);
+    table.followOutsideChanges();
+    QTest::qWait(0);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(field(u"ContactName"_s), u"Bea"_s);
 }
