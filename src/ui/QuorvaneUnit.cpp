@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -108,6 +109,10 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
     changeWatch = new TableChangeWatch(this);
     changePoll = new DataVersionPoll(*PelloraTable, *changeWatch, this);
     connect(changeWatch, &TableChangeWatch::tableChanged, this, [this] { followOthersChanges(); });
+    followAgain = new QTimer(this);
+    followAgain->setSingleShot(true);
+    followAgain->setInterval(DataVersionPoll::kInterval);
+    connect(followAgain, &QTimer::timeout, this, [this] { followPendingChange(); });
     PelloraTable->setConflictResolver(
             [this](EditConflict::Kind kind) { return askAboutConflict(kind); });
     qApp->installEventFilter(this);
@@ -456,9 +461,17 @@ void TQuorvaneForm::followOthersChanges()
 {
     if (!PelloraTable->isActive())
         return;
-    // A run shows its rows itself, and has the table until it ends.
-    if (isRunPending() || isRunActive() || isListFrozen()) {
+    // A run shows its rows itself, and has the table until it ends; a site search has the
+    // window locked. Both follow when they end.
+    if (isRunPending() || isRunActive() || isListFrozen() || searchRunning) {
         othersChangePending = true;
+        return;
+    }
+    // A question open meanwhile (a post's, a delete's) belongs to an operation under way on the
+    // table, which must find the table as it left it: the change is followed once it is answered.
+    if (QApplication::activeModalWidget() || askingAboutConflict) {
+        othersChangePending = true;
+        followAgain->start();
         return;
     }
     othersChangePending = false;
@@ -486,8 +499,15 @@ void TQuorvaneForm::followOthersChanges()
     }
 }
 
+void TQuorvaneForm::followPendingChange()
+{
+    if (othersChangePending)
+        runGuarded([this] { followOthersChanges(); }, this);
+}
+
 EditConflict::Answer TQuorvaneForm::askAboutConflict(EditConflict::Kind kind)
 {
+    const QScopedValueRollback asking(askingAboutConflict, true);
     // Closing the box, or Cancel, keeps the edit in the editor, unsaved.
     if (kind == EditConflict::Kind::Changed) {
         switch (Dialogs::ask(
@@ -578,7 +598,10 @@ void TQuorvaneForm::requestQuit()
 // the focus waits on Abort meanwhile, and comes back to the list after.
 void TQuorvaneForm::lockForSearch(bool locked)
 {
+    searchRunning = locked;
     runDisplay->lock(locked);
+    if (!locked)
+        QTimer::singleShot(0, this, [this] { followPendingChange(); });
     if (locked) {
         statusBeforeSearch = ui->Label14->text();
         ui->Label14->setText(u"Searching"_s);
@@ -731,8 +754,8 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 
 void TQuorvaneForm::runThreadEnded()
 {
-    if (othersChangePending && !quitRequested)
-        runGuarded([this] { followOthersChanges(); }, this);
+    if (!quitRequested)
+        followPendingChange();
     if (quitRequested)
         close();
 }

@@ -11,6 +11,8 @@
 #include <QWidget>
 #include <memory>
 
+class QTimer;
+
 namespace Quorvane {
 
 class DataVersionPoll;
@@ -113,6 +115,7 @@ private:
     void refillPartnerList(const QStringList& names);
     void selectCurrentRow();
     EditConflict::Answer askAboutConflict(EditConflict::Kind kind);
+    void followPendingChange();
     QStringList listedNames() const;
     void enableTableControls(bool enabled);
     void closeReplacedTable();
@@ -138,7 +141,10 @@ private:
     TableFileWatch tableFileWatch;   // the file the open table is
     TableChangeWatch* changeWatch = nullptr; // tells of others' changes to the table
     DataVersionPoll* changePoll = nullptr;   // the embedded file's source of them
-    bool othersChangePending = false;        // others changed the table while a run had it
+    QTimer* followAgain = nullptr;           // looks again once a question is answered
+    bool othersChangePending = false;        // others changed the table while it was busy
+    bool askingAboutConflict = false;        // a post waits for the answer to its question
+    bool searchRunning = false;              // a site search has the window locked
     QString lastOthersError;                 // following others failed so: said once
 
     // Members carry the names of the window's layout; the window's own state is named the same way.

@@ -303,3 +303,33 @@ TEST_F(OthersChanges, TheToolsStampsShowWhileAnEditGoesOn)
     EXPECT_EQ(stored(u"LastFound"_s, u"alpha"_s), stamp);
     EXPECT_TRUE(shown.isEmpty());
 }
+
+// While the question of a post is open, the window leaves the table as the post found it; what
+// another program committed meanwhile shows once the question is answered.
+TEST_F(OthersChanges, AChangeDuringTheQuestionShowsAfterIt)
+{
+    add(u"alpha"_s);
+    add(u"bravo"_s);
+    start();
+    clickRow(0);
+    typeKeys(u"DBEdit3"_s, u"Mine"_s);
+    sqlite(u"UPDATE Pellora SET ContactName = 'Theirs' WHERE Name = 'alpha';"_s);
+
+    QStringList rowsDuringQuestion;
+    Dialogs::setResponderForTests([&](const Dialogs::Shown& box) {
+        shown.append(box);
+        sqlite(u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('aaron', 'x', 'y');"_s);
+        // Several of the poll's ticks pass while the user reads.
+        QTest::qWait(4 * 250);
+        rowsDuringQuestion = rows();
+        return QMessageBox::Save;
+    });
+    pressCtrlS();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(rowsDuringQuestion, QStringList({u"alpha"_s, u"bravo"_s}));
+    EXPECT_EQ(stored(u"ContactName"_s, u"alpha"_s), u"Mine"_s);
+    QV_TRY_COMPARE(rows(), QStringList({u"aaron"_s, u"alpha"_s, u"bravo"_s}), kPatience);
+    EXPECT_EQ(list()->rowText(selectedRow()), u"alpha"_s);
+    EXPECT_EQ(currentName(), u"alpha"_s);
+    EXPECT_EQ(shown.size(), 1);
+}
