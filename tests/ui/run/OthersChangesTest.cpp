@@ -333,3 +333,26 @@ TEST_F(OthersChanges, AChangeDuringTheQuestionShowsAfterIt)
     EXPECT_EQ(currentName(), u"alpha"_s);
     EXPECT_EQ(shown.size(), 1);
 }
+
+// The tool's import --update changes the contact the user is typing over: the save asks, and
+// Reload shows what the tool wrote.
+TEST_F(OthersChanges, TheToolsUpdateOfTheSameFieldIsAskedAbout)
+{
+    add(u"alpha"_s);
+    add(u"bravo"_s);
+    start();
+    clickRow(0);
+    typeKeys(u"DBEdit3"_s, u"Mine"_s);
+    folder.writeFile(u"update.csv"_s, "Name,ContactName\nalpha,From the tool\n");
+    runProgram(QStringLiteral(QV_CLI_PATH), {u"import"_s, u"--update"_s, u"update.csv"_s});
+    ASSERT_EQ(stored(u"ContactName"_s, u"alpha"_s), u"From the tool"_s);
+
+    answer = QMessageBox::Reset;
+    pressCtrlS();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown.first().text, u"changed by another user meanwhile: reload or keep yours?"_s);
+    EXPECT_FALSE(form->partnerTable()->isEditing());
+    EXPECT_EQ(edit(u"DBEdit3"_s)->text(), u"From the tool"_s);
+    EXPECT_EQ(stored(u"ContactName"_s, u"alpha"_s), u"From the tool"_s);
+    EXPECT_EQ(rows(), QStringList({u"alpha"_s, u"bravo"_s}));
+}
