@@ -1,7 +1,7 @@
 // follow_bench: how fast and how smoothly the main window shows what another program commits to
 // a large table, offscreen.
 //
-//   follow_bench [--partners N] [--rounds R]
+//   follow_bench [--partners N] [--rounds R] [--tool PATH]
 //
 // Makes a table of N partners (default 5000) in a temporary folder and opens the window on it
 // with an edit under way (a contact name typed into the partner in the middle of the list).
@@ -12,6 +12,9 @@
 // would wait). The baseline, measured in the same run, is a whole reload of the list as the
 // window's own Refresh does it. Every round also checks that the typed text stayed, the edit is
 // still under way and the selected partner is still selected; a failed check ends with status 1.
+// With --tool, the program quorvane-cli at PATH also changes the phone of the partner under edit
+// each round (import --update of a one-line file, run as a process of its own), timed from its
+// start until the editor shows the new phone beside the typed contact, with the tool's own time.
 #include "store/history/TableSetup.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/SqlConnection.h"
@@ -25,7 +28,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QProcess>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -98,9 +104,10 @@ struct Measured {
 class FollowBench
 {
 public:
-    FollowBench(int partners, int rounds)
+    FollowBench(int partners, int rounds, QString tool)
         : partners_(partners)
         , rounds_(rounds)
+        , tool_(std::move(tool))
     {
     }
 
@@ -119,8 +126,9 @@ public:
         QApplication::setActiveWindow(form_.get());
         list_ = form_->findChild<ColumnListBox*>(u"ColumnListBox1"_s);
         contact_ = form_->findChild<QLineEdit*>(u"DBEdit3"_s);
+        phone_ = form_->findChild<QLineEdit*>(u"DBEdit6"_s);
         lastFound_ = form_->findChild<DBText*>(u"DBText2"_s);
-        if (!list_ || !contact_ || !lastFound_)
+        if (!list_ || !contact_ || !phone_ || !lastFound_)
             return fail("the window lacks its list or editor");
         if (!waitUntil([&] { return list_->count() == partners_ && form_->isWindowActivated(); },
                        600'000))
@@ -132,7 +140,8 @@ public:
         std::printf("baseline, a whole reload of the list (Refresh): %.1f ms\n", baseline);
 
         startEdit();
-        Measured stamp, added, deleted;
+        Measured stamp, added, deleted, byTool;
+        std::vector<double> toolOwn;
         for (int round = 0; round < rounds_; ++round) {
             measure(
                     stamp, [&] { commitStamp(round); },
@@ -143,11 +152,18 @@ public:
                     [&] { return list_->count() == count + 1; });
             measure(
                     deleted, [&] { commitDelete(round); }, [&] { return list_->count() == count; });
+            if (!tool_.isEmpty())
+                measureTool(round, byTool, toolOwn);
             checkEditKept(round);
         }
         report("a LastFound stamp on the partner under edit", stamp, baseline);
         report("a partner added", added, baseline);
         report("a partner deleted", deleted, baseline);
+        if (!tool_.isEmpty())
+            std::printf("a phone changed by quorvane-cli import --update: shown %.0f ms after the "
+                        "tool started (the tool's own run: %.0f ms), longest GUI-thread stall "
+                        "%.1f ms\n",
+                        median(byTool.shown), median(toolOwn), median(byTool.stall));
         std::printf("edit kept through every change: %s\n", failures_ == 0 ? "yes" : "no");
         form_.reset();
         Dialogs::setResponderForTests({});
@@ -241,6 +257,45 @@ private:
         other(u"DELETE FROM Pellora WHERE Name = ?"_s, {u"0000 new partner %1"_s.arg(round)});
     }
 
+    // The tool changes the phone of the partner under edit, a field the user left alone.
+    void measureTool(int round, Measured& into, std::vector<double>& own)
+    {
+        const QString& partner = selected_;
+        const QString phone = u"555 %1"_s.arg(round, 4, 10, QChar(u'0'));
+        QFile csv(folder_.filePath(u"update.csv"_s));
+        if (!csv.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::printf("NOTE: cannot write the tool's file\n");
+            ++failures_;
+            return;
+        }
+        csv.write("Name,ContactPhone\n\"" + partner.toUtf8() + "\"," + phone.toUtf8() + "\n");
+        csv.close();
+        QProcess process;
+        process.setWorkingDirectory(folder_.path());
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        stalls_.reset();
+        QElapsedTimer timer;
+        timer.start();
+        process.start(tool_, {u"import"_s, u"--update"_s, u"update.csv"_s});
+        // The window's event loop goes on while the tool runs: it may show the change before
+        // the tool has ended.
+        if (!waitUntil([&] { return process.state() == QProcess::NotRunning; }, 60'000)
+            || process.exitCode() != 0) {
+            std::printf("NOTE: quorvane-cli import --update failed\n");
+            ++failures_;
+            return;
+        }
+        own.push_back(ms(timer));
+        const bool shown = waitUntil([&] { return phone_->text() == phone; }, 10'000);
+        if (!shown) {
+            std::printf("NOTE: the tool's change was not shown within 10 s\n");
+            ++failures_;
+            return;
+        }
+        into.shown.push_back(ms(timer));
+        into.stall.push_back(stalls_.longestMs());
+    }
+
     void checkEditKept(int round)
     {
         const bool kept = contact_->text() == typed_ && form_->partnerTable()->isEditing()
@@ -262,10 +317,12 @@ private:
 
     int partners_;
     int rounds_;
+    QString tool_;
     QTemporaryDir folder_;
     std::unique_ptr<TQuorvaneForm> form_;
     ColumnListBox* list_ = nullptr;
     QLineEdit* contact_ = nullptr;
+    QLineEdit* phone_ = nullptr;
     DBText* lastFound_ = nullptr;
     QString selected_;
     QString typed_;
@@ -282,12 +339,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int partners = 5000;
     int rounds = 5;
+    QString tool;
     const QStringList arguments = QApplication::arguments();
     for (int i = 1; i + 1 < arguments.size(); i += 2) {
+        if (arguments.at(i) == u"--tool"_s) {
+            tool = QFileInfo(arguments.at(i + 1)).absoluteFilePath(); // the bench leaves its folder
+            continue;
+        }
         bool ok = false;
         const int value = arguments.at(i + 1).toInt(&ok);
         if (!ok || value < 1) {
-            std::fprintf(stderr, "usage: follow_bench [--partners N] [--rounds R]\n");
+            std::fprintf(stderr, "usage: follow_bench [--partners N] [--rounds R] [--tool PATH]\n");
             return 2;
         }
         if (arguments.at(i) == u"--partners"_s)
@@ -295,5 +357,5 @@ int main(int argc, char** argv)
         else if (arguments.at(i) == u"--rounds"_s)
             rounds = value;
     }
-    return FollowBench(partners, rounds).run();
+    return FollowBench(partners, rounds, tool).run();
 }
