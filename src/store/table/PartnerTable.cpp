@@ -265,6 +265,7 @@ void PartnerTable::edit()
         loadCurrent();
     modified_ = false;
     editedRowid_ = order_.rowidAt(pos_);
+    editedIdentity_ = order_.identityAt(pos_);
     setState(State::Edit);
 }
 
@@ -345,7 +346,7 @@ bool PartnerTable::updateBuffer(qint64 rowid)
 // orderMoved says that the order was read again meanwhile.
 qint64 PartnerTable::updateResolved(bool& orderMoved)
 {
-    const qint64 rowid = editedRowid();
+    qint64 rowid = editedRowid();
     constexpr int kQuietTries = 3;
     for (int tries = 0;; ++tries) {
         if (updateBuffer(rowid))
@@ -354,8 +355,11 @@ qint64 PartnerTable::updateResolved(bool& orderMoved)
             throw QvError(
                     u"The partner was changed or removed by another program meanwhile; nothing "
                     u"was written. Cancel and refresh to see the table as it is now."_s);
+        loadOrder();
+        orderMoved = true;
+        rowid = locateEdited();
         QVector<QVariant> stored;
-        if (!readStored(rowid, stored)) {
+        if (rowid < 0 || !readStored(rowid, stored)) {
             switch (resolver_(EditConflict::Kind::Deleted)) {
             case EditConflict::Answer::KeepAsNew:
                 orderMoved = true;
@@ -382,6 +386,25 @@ qint64 PartnerTable::updateResolved(bool& orderMoved)
             throw EditKept();
         }
     }
+}
+
+// Where the record under edit is now, in the order just read: its row id, or -1 when it is gone.
+// A maintenance run (another window's start) gives the records new row ids, so a row id that no
+// longer holds the record's name may be another partner's: the record is then found again by its
+// name and its place among twins. Only where no record of its name is left does the row id's
+// record count as the same one, renamed by another program.
+qint64 PartnerTable::locateEdited()
+{
+    QVector<QVariant> stored;
+    const bool there = readStored(editedRowid_, stored);
+    if (there && sameValue(stored.at(nameIndex_), editedIdentity_.name))
+        return editedRowid_;
+    const int pos = order_.locate(editedIdentity_);
+    if (order_.hasNameAt(pos, editedIdentity_.name)) {
+        editedRowid_ = order_.rowidAt(pos);
+        return editedRowid_;
+    }
+    return there ? editedRowid_ : -1;
 }
 
 // Ends the edit without writing it and shows the record as stored, or the one after it when it
@@ -576,27 +599,26 @@ void PartnerTable::followOutsideChanges()
     requireActive();
     // The record the table stands on: the one under edit, or where an insert came from.
     const int anchorPos = state_ == State::Insert ? posBeforeInsert_ : pos_;
-    const qint64 anchor = state_ == State::Edit           ? editedRowid()
-            : anchorPos >= 0 && anchorPos < order_.size() ? order_.rowidAt(anchorPos)
-                                                          : -1;
+    const qint64 anchor
+            = anchorPos >= 0 && anchorPos < order_.size() ? order_.rowidAt(anchorPos) : -1;
     loadOrder();
-    const int pos = order_.positionOf(
-            anchor, order_.isEmpty() ? -1 : qBound(0, anchorPos, order_.size() - 1));
+    const int fallback = order_.isEmpty() ? -1 : qBound(0, anchorPos, order_.size() - 1);
     switch (state_) {
     case State::Insert:
-        posBeforeInsert_ = pos;
+        posBeforeInsert_ = order_.positionOf(anchor, fallback);
         return;
     case State::Edit: {
-        pos_ = pos;
-        eof_ = pos_ < 0;
         // A record deleted meanwhile keeps its edit until the post asks what to do with it.
+        const qint64 edited = locateEdited();
+        pos_ = order_.positionOf(edited, fallback);
+        eof_ = pos_ < 0;
         QVector<QVariant> stored;
-        if (readStored(editedRowid_, stored))
+        if (edited >= 0 && readStored(edited, stored))
             mergeStored(stored);
         return;
     }
     case State::Browse:
-        pos_ = pos;
+        pos_ = order_.positionOf(anchor, fallback);
         eof_ = pos_ < 0;
         loadCurrent();
         announceRecord();

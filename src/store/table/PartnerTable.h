@@ -147,6 +147,7 @@ private:
     bool readStored(qint64 rowid, QVector<QVariant>& stored);
     bool mergeStored(const QVector<QVariant>& stored);
     qint64 editedRowid() const;
+    qint64 locateEdited();
     QVariantList bufferValues() const;
     void loadCurrent();
     QSqlQuery selectAt(const QString& columns, int from, int to);
@@ -187,7 +188,8 @@ private:
     int nameIndex_ = -1;
     int pos_ = -1;
     int posBeforeInsert_ = -1;
-    qint64 editedRowid_ = -1; // the record under edit, wherever the order has it now
+    qint64 editedRowid_ = -1;       // the record under edit, wherever the order has it now
+    RecordIdentity editedIdentity_; // and how to find it again after a maintenance run
     EditConflict::Resolver resolver_;
     bool eof_ = true;
     bool modified_ = false;

@@ -1,3 +1,4 @@
+#include "store/history/TableSetup.h"
 #include "store/table/DataVersionPoll.h"
 #include "store/table/EditConflict.h"
 #include "store/table/PartnerTable.h"
@@ -385,4 +386,57 @@ TEST_F(TableChanges, ListeningOnSqliteTellsNothing)
     QTest::qWait(0);
     EXPECT_EQ(spy.count(), 0);
     EXPECT_EQ(field(u"ContactName"_s), u"Bea"_s);
+}
+
+// Another window's start rewrites the table in name order, so the row id of the record under edit
+// now holds another partner: the edit stays on its own partner and is written there.
+TEST_F(TableChanges, AnEditStaysOnItsPartnerThroughNewRowIds)
+{
+    int asked = 0;
+    table.setConflictResolver([&](EditConflict::Kind) {
+        ++asked;
+        return EditConflict::Answer::KeepEditing;
+    });
+    elsewhere(u"DELETE FROM Pellora"_s);
+    for (const QString& name : {u"delta"_s, u"charlie"_s, u"bravo"_s, u"alpha"_s})
+        TableSql::addPartner(folder.path(), name, u"example.com/"_s + name);
+    table.followOutsideChanges();
+    goToName(u"bravo"_s);
+    table.edit();
+    set(u"ContactName"_s, u"Mine"_s);
+    const QVariant oldRowid
+            = TableSql::column(folder.path(), u"SELECT rowid FROM Pellora WHERE Name = 'bravo'"_s)
+                      .value(0);
+
+    TableSetup::maintain(folder.path());
+    ASSERT_EQ(TableSql::namesInStoredOrder(folder.path()),
+              QStringList({u"alpha"_s, u"bravo"_s, u"charlie"_s, u"delta"_s}));
+    ASSERT_EQ(TableSql::column(folder.path(), u"SELECT Name FROM Pellora WHERE rowid = ?"_s,
+                               {oldRowid})
+                      .value(0)
+                      .toString(),
+              u"charlie"_s)
+            << "the old row id now holds another partner";
+
+    table.followOutsideChanges();
+    EXPECT_EQ(field(u"Name"_s), u"bravo"_s);
+    EXPECT_EQ(field(u"URL"_s), u"example.com/bravo"_s);
+    EXPECT_EQ(field(u"ContactName"_s), u"Mine"_s);
+    table.post();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(stored(u"ContactName"_s, u"bravo"_s), u"Mine"_s);
+    EXPECT_EQ(stored(u"ContactName"_s, u"charlie"_s), u"-"_s);
+    EXPECT_EQ(stored(u"URL"_s, u"charlie"_s), u"example.com/charlie"_s);
+
+    // The same when the post is the first to meet the new row ids.
+    goToName(u"charlie"_s);
+    table.edit();
+    set(u"ContactName"_s, u"Cy"_s);
+    elsewhere(u"DELETE FROM Pellora WHERE Name = 'alpha'"_s);
+    TableSetup::maintain(folder.path());
+    table.post();
+    EXPECT_EQ(asked, 0);
+    EXPECT_EQ(stored(u"ContactName"_s, u"charlie"_s), u"Cy"_s);
+    EXPECT_EQ(stored(u"ContactName"_s, u"bravo"_s), u"Mine"_s);
+    EXPECT_EQ(stored(u"ContactName"_s, u"delta"_s), u"-"_s);
 }
