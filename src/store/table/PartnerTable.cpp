@@ -601,6 +601,7 @@ void PartnerTable::followOutsideChanges()
     const int anchorPos = state_ == State::Insert ? posBeforeInsert_ : pos_;
     const qint64 anchor
             = anchorPos >= 0 && anchorPos < order_.size() ? order_.rowidAt(anchorPos) : -1;
+    const RecordIdentity current = order_.identityAt(anchorPos);
     loadOrder();
     const int fallback = order_.isEmpty() ? -1 : qBound(0, anchorPos, order_.size() - 1);
     switch (state_) {
@@ -617,12 +618,19 @@ void PartnerTable::followOutsideChanges()
             mergeStored(stored);
         return;
     }
-    case State::Browse:
-        pos_ = order_.positionOf(anchor, fallback);
+    case State::Browse: {
+        // Found by its name and place among twins (new row ids after a maintenance run), else
+        // by its row id (renamed by another program), else its neighbour (deleted).
+        const int located = order_.locate(current);
+        pos_ = order_.hasNameAt(located, current.name)
+                ? located
+                : order_.positionOf(anchor,
+                                    order_.isEmpty() ? -1 : qBound(0, located, order_.size() - 1));
         eof_ = pos_ < 0;
         loadCurrent();
         announceRecord();
         return;
+    }
     case State::Inactive:
         return;
     }

@@ -439,4 +439,15 @@ TEST_F(TableChanges, AnEditStaysOnItsPartnerThroughNewRowIds)
     EXPECT_EQ(stored(u"ContactName"_s, u"charlie"_s), u"Cy"_s);
     EXPECT_EQ(stored(u"ContactName"_s, u"bravo"_s), u"Mine"_s);
     EXPECT_EQ(stored(u"ContactName"_s, u"delta"_s), u"-"_s);
+
+    // Browsing, the current partner stays current through new row ids too.
+    elsewhere(u"DELETE FROM Pellora"_s);
+    for (const QString& name : {u"delta"_s, u"charlie"_s, u"bravo"_s, u"alpha"_s})
+        TableSql::addPartner(folder.path(), name, u"example.com/"_s + name);
+    table.followOutsideChanges();
+    goToName(u"bravo"_s);
+    TableSetup::maintain(folder.path());
+    table.followOutsideChanges();
+    EXPECT_EQ(field(u"Name"_s), u"bravo"_s);
+    EXPECT_EQ(field(u"URL"_s), u"example.com/bravo"_s);
 }
