@@ -10,9 +10,12 @@
 #include "checker/run/SynchronizedRunSteps.h"
 #include "checker/run/TableRun.h"
 #include "store/settings/Settings.h"
+#include "store/table/DataVersionPoll.h"
 #include "store/table/FieldNames.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
+#include "store/table/SqlConnection.h"
+#include "store/table/TableChangeWatch.h"
 #include "store/table/TableFile.h"
 #include "ui/FormDescription.h"
 #include "ui/HeldEdit.h"
@@ -46,7 +49,9 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
@@ -120,6 +125,17 @@ TQuorvaneForm::TQuorvaneForm(QWidget* parent)
 
     runThread = new WindowRunThread(this);
     connect(runThread, &WindowRunThread::ended, this, [this] { runThreadEnded(); });
+
+    // Others' changes are shown as they happen; a post that would write over one asks first.
+    changeWatch = new TableChangeWatch(this);
+    changePoll = new DataVersionPoll(*PelloraTable, *changeWatch, this);
+    connect(changeWatch, &TableChangeWatch::tableChanged, this, [this] { followOthersChanges(); });
+    followAgain = new QTimer(this);
+    followAgain->setSingleShot(true);
+    followAgain->setInterval(DataVersionPoll::kInterval);
+    connect(followAgain, &QTimer::timeout, this, [this] { followPendingChange(); });
+    PelloraTable->setConflictResolver(
+            [this](EditConflict::Kind kind) { return askAboutConflict(kind); });
     qApp->installEventFilter(this);
     keepHeldEdits();
 
@@ -406,6 +422,11 @@ void TQuorvaneForm::OpenPartnerTable()
     tableReadOnly = TableOpening::open(*PelloraTable, file, damage);
     tableFileWatch.remember(file);
     enableTableControls(true);
+    // Others' changes: the file's data version, and a database server's notifications where
+    // the table lives on one.
+    changePoll->start();
+    if (PelloraTable->isActive())
+        changeWatch->listenTo(PelloraTable->connection().database().driver());
     if (!damage.isEmpty())
         Dialogs::ask(this, u"Quorvane"_s, damage, QMessageBox::Ok, QMessageBox::Warning);
     if (tableReadOnly)
@@ -459,12 +480,120 @@ QStringList TQuorvaneForm::listedNames() const
 
 void TQuorvaneForm::refillPartnerList(const QStringList& names)
 {
-    // A row's light and reason go with its partner, found by its name and place among twins.
-    PartnerRowLights(*ui->ColumnListBox1).refill(*ui->ColumnListBox1, names);
-    const int current = PelloraTable->recordNumber();
-    ui->ColumnListBox1->setItemIndex(current >= 0 && current < names.size() ? current : -1);
-    if (footerShowsPartner && current >= 0)
+    ColumnListBox* list = ui->ColumnListBox1;
+    // The row at the top stays at the top, found again as the lights are: by its name and its
+    // place among twins.
+    const int top = list->count() > 0 ? list->row(list->itemAt(QPoint(1, 1))) : -1;
+    const QString topName = top >= 0 ? list->rowText(top) : QString();
+    int topTwin = 0;
+    for (int row = 0; row < top; ++row)
+        topTwin += list->rowText(row) == topName ? 1 : 0;
+
+    // A row's light and reason go with its partner, found by its name and place among twins;
+    // only the rows that differ change.
+    PartnerRowLights::follow(*list, names);
+    selectCurrentRow();
+    if (top >= 0) {
+        int newTop = -1;
+        for (int row = 0, twin = 0; row < names.size(); ++row)
+            if (names.at(row) == topName && twin++ == topTwin) {
+                newTop = row;
+                break;
+            }
+        if (newTop >= 0)
+            list->scrollToItem(list->item(newTop), QAbstractItemView::PositionAtTop);
+        else
+            list->verticalScrollBar()->setValue(qMin(top, list->verticalScrollBar()->maximum()));
+    }
+    if (footerShowsPartner && PelloraTable->recordNumber() >= 0)
         showFooterFor();
+}
+
+void TQuorvaneForm::selectCurrentRow()
+{
+    const int current = PelloraTable->recordNumber();
+    const int count = ui->ColumnListBox1->count();
+    ui->ColumnListBox1->setItemIndex(current >= 0 && current < count ? current : -1);
+}
+
+void TQuorvaneForm::followOthersChanges()
+{
+    if (!PelloraTable->isActive())
+        return;
+    // A run shows its rows itself, and has the table until it ends; a site search has the
+    // window locked. Both follow when they end.
+    if (isRunPending() || isRunActive() || isListFrozen() || searchRunning) {
+        othersChangePending = true;
+        return;
+    }
+    // A question open meanwhile (a post's, a delete's) belongs to an operation under way on the
+    // table, which must find the table as it left it: the change is followed once it is answered.
+    if (QApplication::activeModalWidget() || askingAboutConflict) {
+        othersChangePending = true;
+        followAgain->start();
+        return;
+    }
+    othersChangePending = false;
+    // A table that cannot be read says so once, not at every change.
+    try {
+        PelloraTable->followOutsideChanges();
+        const QStringList names = PelloraTable->names();
+        if (names != listedNames()) {
+            refillPartnerList(names);
+        } else {
+            const int top = ui->ColumnListBox1->verticalScrollBar()->value();
+            selectCurrentRow();
+            ui->ColumnListBox1->verticalScrollBar()->setValue(top);
+            if (footerShowsPartner && PelloraTable->recordNumber() >= 0)
+                showFooterFor();
+        }
+        lastOthersError.clear();
+    } catch (const std::exception& error) {
+        const QString message = TableFile::withDamageAdvice(PelloraTable->folder(),
+                                                            QString::fromUtf8(error.what()));
+        if (message == lastOthersError)
+            return;
+        lastOthersError = message;
+        Dialogs::showError(message, this);
+    }
+}
+
+void TQuorvaneForm::followPendingChange()
+{
+    if (othersChangePending)
+        runGuarded([this] { followOthersChanges(); }, this);
+}
+
+EditConflict::Answer TQuorvaneForm::askAboutConflict(EditConflict::Kind kind)
+{
+    const QScopedValueRollback asking(askingAboutConflict, true);
+    // Closing the box, or Cancel, keeps the edit in the editor, unsaved.
+    if (kind == EditConflict::Kind::Changed) {
+        switch (Dialogs::ask(
+                this, u"Quorvane"_s, u"changed by another user meanwhile: reload or keep yours?"_s,
+                QMessageBox::Reset | QMessageBox::Save | QMessageBox::Cancel, QMessageBox::Question,
+                {{QMessageBox::Reset, u"Reload"_s}, {QMessageBox::Save, u"Keep yours"_s}})) {
+        case QMessageBox::Reset:
+            return EditConflict::Answer::Reload;
+        case QMessageBox::Save:
+            return EditConflict::Answer::KeepMine;
+        default:
+            return EditConflict::Answer::KeepEditing;
+        }
+    }
+    switch (Dialogs::ask(
+            this, u"Quorvane"_s,
+            u"deleted by another user meanwhile: keep yours as a new record or drop "
+            u"it?"_s,
+            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Question,
+            {{QMessageBox::Save, u"Keep as new"_s}, {QMessageBox::Discard, u"Drop"_s}})) {
+    case QMessageBox::Save:
+        return EditConflict::Answer::KeepAsNew;
+    case QMessageBox::Discard:
+        return EditConflict::Answer::Drop;
+    default:
+        return EditConflict::Answer::KeepEditing;
+    }
 }
 
 void TQuorvaneForm::closeReplacedTable()
@@ -528,7 +657,10 @@ void TQuorvaneForm::requestQuit()
 // the focus waits on Abort meanwhile, and comes back to the list after.
 void TQuorvaneForm::lockForSearch(bool locked)
 {
+    searchRunning = locked;
     runDisplay->lock(locked);
+    if (!locked)
+        QTimer::singleShot(0, this, [this] { followPendingChange(); });
     if (locked) {
         statusBeforeSearch = ui->Label14->text();
         ui->Label14->setText(u"Searching"_s);
@@ -550,7 +682,13 @@ void TQuorvaneForm::ColumnListBox1Click()
 {
     ui->HTMLButton2->setEnabled(true);
     const QString name = ui->ColumnListBox1->rowText(ui->ColumnListBox1->itemIndex());
-    PelloraTable->findKey(name);
+    try {
+        PelloraTable->findKey(name);
+    } catch (const EditKept&) {
+        // The edit stays, and so does its record: the list shows that one selected again.
+        selectCurrentRow();
+        throw;
+    }
     showFooterFor();
 }
 
@@ -675,6 +813,8 @@ void TQuorvaneForm::startRun(bool selectedOnly)
 
 void TQuorvaneForm::runThreadEnded()
 {
+    if (!quitRequested)
+        followPendingChange();
     if (quitRequested)
         close();
 }

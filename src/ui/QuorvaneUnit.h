@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/table/EditConflict.h"
 #include "store/table/PartnerTable.h"
 #include "text/StatusCode.h"
 #include "ui/TableFileWatch.h"
@@ -10,13 +11,17 @@
 #include <QWidget>
 #include <memory>
 
+class QTimer;
+
 namespace Quorvane {
 
+class DataVersionPoll;
 class HeldEdit;
 class HtmlButton;
 class PartnerRowActions;
 class PictureContainer;
 class RecordScrolling;
+class TableChangeWatch;
 
 namespace Ui {
 class TQuorvaneForm;
@@ -43,6 +48,15 @@ public:
     // selected and every partner still there keeping its lights. Notices a table file that was
     // replaced or moved, says so and closes the old one. False when there is no table to use.
     bool followTableFile();
+    // What tells the window that other people changed the table: the embedded file's poll feeds
+    // it, and so may a database server's notifications (a record's row id as text, through
+    // TableChangeWatch::noteRecordChanged).
+    TableChangeWatch* tableChanges() const { return changeWatch; }
+    // Shows what others changed as soon as they have: the list gains and loses their rows, the
+    // selected partner stays selected (a deleted one gives way to its neighbour), the list keeps
+    // its scroll position, and the record editor shows the current record as stored, an edit
+    // under way keeping what the user typed. During a run it waits for the run's end.
+    void followOthersChanges();
     void ShowStatus();
     // Ends the program cleanly, also in the middle of a run: the run is stopped without waiting
     // for the page under way, its end steps run, and then the window closes and the table with it.
@@ -100,6 +114,9 @@ private:
     void HTMLButton7Click();
     void showFooterFor();
     void refillPartnerList(const QStringList& names);
+    void selectCurrentRow();
+    EditConflict::Answer askAboutConflict(EditConflict::Kind kind);
+    void followPendingChange();
     QStringList listedNames() const;
     void enableTableControls(bool enabled);
     void closeReplacedTable();
@@ -126,6 +143,13 @@ private:
     QString statusBeforeSearch;      // the status label's word while a site search runs
     TableFileWatch tableFileWatch;   // the file the open table is
     HeldEdit* heldEdit = nullptr;    // an edit waiting for another program to let the table go
+    TableChangeWatch* changeWatch = nullptr; // tells of others' changes to the table
+    DataVersionPoll* changePoll = nullptr;   // the embedded file's source of them
+    QTimer* followAgain = nullptr;           // looks again once a question is answered
+    bool othersChangePending = false;        // others changed the table while it was busy
+    bool askingAboutConflict = false;        // a post waits for the answer to its question
+    bool searchRunning = false;              // a site search has the window locked
+    QString lastOthersError;                 // following others failed so: said once
 
     // Members carry the names of the window's layout; the window's own state is named the same way.
     // The controls are the form description's (QuorvaneUnit.ui): the list with its link footer

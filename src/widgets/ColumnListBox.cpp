@@ -302,6 +302,16 @@ void ColumnListBox::setRows(const QStringList& texts)
         addItem(new Row(text));
 }
 
+void ColumnListBox::insertRowAt(int row, const QString& text)
+{
+    insertItem(row, new Row(text));
+}
+
+void ColumnListBox::removeRowAt(int row)
+{
+    delete takeItem(row);
+}
+
 void ColumnListBox::resetRows()
 {
     // Rows already at image 0 without a tooltip are left alone: a list just filled costs only

@@ -57,6 +57,10 @@ public:
     void appendRow(int imageIndex, const QString& text);
     // Replaces every row by one per text, in one insertion, each showing image 0.
     void setRows(const QStringList& texts);
+    // Puts a row showing image 0 before the row at that place (at the end for count()), or
+    // takes the row at that place away; the rows after it move by one.
+    void insertRowAt(int row, const QString& text);
+    void removeRowAt(int row);
     // Every row back to image 0 without a mark or a tooltip.
     void resetRows();
     int imageIndex(int row) const;

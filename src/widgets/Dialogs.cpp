@@ -2,6 +2,7 @@
 
 #include "text/ErrorText.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 
 namespace Quorvane {
@@ -17,12 +18,16 @@ void Dialogs::showError(const QString& message, QWidget* parent)
 
 QMessageBox::StandardButton Dialogs::ask(QWidget* parent, const QString& title, const QString& text,
                                          QMessageBox::StandardButtons buttons,
-                                         QMessageBox::Icon icon)
+                                         QMessageBox::Icon icon,
+                                         const QMap<QMessageBox::StandardButton, QString>& captions)
 {
     if (responder())
-        return responder()({title, text, icon, buttons});
+        return responder()({title, text, icon, buttons, captions});
     QMessageBox box(icon, title, text, buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    for (auto caption = captions.begin(); caption != captions.end(); ++caption)
+        if (QAbstractButton* button = box.button(caption.key()))
+            button->setText(caption.value());
     return QMessageBox::StandardButton(box.exec());
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "store/table/EditConflict.h"
 #include "store/table/TableHeld.h"
 
+#include <QMap>
 #include <QMessageBox>
 #include <QString>
 #include <functional>
@@ -21,15 +23,17 @@ public:
         QString text;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
+        // The words on buttons that do not say their standard ones.
+        QMap<QMessageBox::StandardButton, QString> captions;
     };
     using Responder = std::function<QMessageBox::StandardButton(const Shown&)>;
 
     // The standard error box: caption "Quorvane", stop icon, OK only.
     static void showError(const QString& message, QWidget* parent = nullptr);
-    static QMessageBox::StandardButton ask(QWidget* parent, const QString& title,
-                                           const QString& text,
-                                           QMessageBox::StandardButtons buttons,
-                                           QMessageBox::Icon icon = QMessageBox::NoIcon);
+    static QMessageBox::StandardButton
+    ask(QWidget* parent, const QString& title, const QString& text,
+        QMessageBox::StandardButtons buttons, QMessageBox::Icon icon = QMessageBox::NoIcon,
+        const QMap<QMessageBox::StandardButton, QString>& captions = {});
 
     static void setResponderForTests(Responder responder);
 
@@ -54,6 +58,8 @@ void runGuarded(Body&& body, QWidget* parent = nullptr)
         body();
     } catch (const TableHeld& held) {
         Dialogs::tellTableHeld(held.message(), parent);
+    } catch (const EditKept&) {
+        // The user kept an edit unsaved in answer to a question: nothing more to say.
     } catch (const std::exception& error) {
         Dialogs::showError(QString::fromUtf8(error.what()), parent);
     }

@@ -7,6 +7,7 @@
 #include "text/QvError.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -15,6 +16,12 @@ namespace Quorvane {
 using namespace Qt::StringLiterals;
 
 namespace {
+// Equal values, a NULL never equal to an empty text (SQL's IS tells them apart).
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    return a.isNull() == b.isNull() && a == b;
+}
+
 QString quoted(const QString& identifier)
 {
     QString escaped = identifier;
@@ -260,6 +267,8 @@ void PartnerTable::edit()
     if (stale_)
         loadCurrent();
     modified_ = false;
+    editedRowid_ = order_.rowidAt(pos_);
+    editedIdentity_ = order_.identityAt(pos_);
     setState(State::Edit);
 }
 
@@ -283,13 +292,18 @@ void PartnerTable::post()
     Q_EMIT beforePost();
 
     const bool inserting = state_ == State::Insert;
-    const int oldPos = inserting ? -1 : pos_;
+    int oldPos = inserting ? -1 : pos_;
     ahead_.clear();
-    const qint64 rowid = writeBuffer(inserting);
+    bool orderMoved = false;
+    const qint64 rowid = writeBuffer(inserting, orderMoved);
+    if (rowid < 0)
+        return; // the edit was dropped; the stored record is shown
+    if (!inserting && rowid != editedRowid_)
+        oldPos = -1; // written as a new record
     modified_ = false;
     // Another program's commit in the meantime, or an order SQLite keeps differently, means
     // reading the order again; otherwise only the posted record moves within it.
-    if (order_.updatesInPlace() && fileVersion() == version_)
+    if (!orderMoved && order_.updatesInPlace() && fileVersion() == version_)
         order_.placeRecord(oldPos, rowid, values_.at(nameIndex_));
     else
         loadOrder();
@@ -303,17 +317,18 @@ void PartnerTable::post()
 
 // The buffer's write, waiting for another program's hold on the file only as long as the write
 // wait says, when one is set.
-qint64 PartnerTable::writeBuffer(bool inserting)
+qint64 PartnerTable::writeBuffer(bool inserting, bool& orderMoved)
 {
+    const auto write = [&] { return inserting ? insertBuffer() : updateResolved(orderMoved); };
     if (!writeWait_)
-        return inserting ? insertBuffer() : updateBuffer();
+        return write();
     connection_->setBusyWait(*writeWait_);
+    // A question about another user's change may end the write too: the wait is restored then.
+    const auto restoreWait =
+            qScopeGuard([this] { connection_->setBusyWait(SqlConnection::kBusyWait); });
     try {
-        const qint64 rowid = inserting ? insertBuffer() : updateBuffer();
-        connection_->setBusyWait(SqlConnection::kBusyWait);
-        return rowid;
+        return write();
     } catch (const QvError& error) {
-        connection_->setBusyWait(SqlConnection::kBusyWait);
         if (SqlConnection::isBusy(error))
             throw TableHeld(
                     u"Another program holds %1 (%2): the record was not written; it can "
@@ -335,20 +350,147 @@ qint64 PartnerTable::insertBuffer()
     return query.lastInsertId().toLongLong();
 }
 
-// Writes the buffer over the current record, as long as it is still the record that was read,
-// and returns its row id.
-qint64 PartnerTable::updateBuffer()
+// Writes the buffer over the record, as long as it is still the record that was read; says
+// whether it was.
+bool PartnerTable::updateBuffer(qint64 rowid)
 {
     QVariantList values = bufferValues();
     QStringList assignments;
     for (const FieldInfo& field : fields_)
         assignments.append(quoted(field.name) + u" = ?"_s);
-    const qint64 rowid = order_.rowidAt(pos_);
-    const QString where = sameRecordCondition(values);
+    const QString where = sameRecordCondition(values, rowid);
     const QSqlQuery query = connection_->exec(
             u"UPDATE Pellora SET %1 WHERE %2"_s.arg(assignments.join(u", "_s), where), values);
-    requireOneRow(query);
-    return rowid;
+    return query.numRowsAffected() == 1;
+}
+
+// Writes the edit over the record under edit and returns the row id written: the record's own,
+// a new record's when the user keeps the edit of a deleted record as new, or -1 when the user
+// dropped the edit. The record as stored is compared with the one the editor read; another
+// program's change of fields the user left alone is taken in and the write tried again, and
+// only a change of a field the user changed too, or a deleted record, is asked about.
+// orderMoved says that the order was read again meanwhile.
+qint64 PartnerTable::updateResolved(bool& orderMoved)
+{
+    qint64 rowid = editedRowid();
+    constexpr int kQuietTries = 3;
+    for (int tries = 0;; ++tries) {
+        if (updateBuffer(rowid))
+            return rowid;
+        if (!resolver_)
+            throw QvError(
+                    u"The partner was changed or removed by another program meanwhile; nothing "
+                    u"was written. Cancel and refresh to see the table as it is now."_s);
+        loadOrder();
+        orderMoved = true;
+        rowid = locateEdited();
+        QVector<QVariant> stored;
+        if (rowid < 0 || !readStored(rowid, stored)) {
+            switch (resolver_(EditConflict::Kind::Deleted)) {
+            case EditConflict::Answer::KeepAsNew:
+                orderMoved = true;
+                return insertBuffer();
+            case EditConflict::Answer::Drop:
+                dropEdit(rowid);
+                return -1;
+            default:
+                throw EditKept();
+            }
+        }
+        if (mergeStored(stored) && tries < kQuietTries)
+            continue;
+        switch (resolver_(EditConflict::Kind::Changed)) {
+        case EditConflict::Answer::Reload:
+            dropEdit(rowid);
+            return -1;
+        case EditConflict::Answer::KeepMine:
+            // The stored record becomes the one the edit is written over.
+            original_ = stored;
+            orderMoved = true; // the stored name may not be the one the order has
+            break;
+        default:
+            throw EditKept();
+        }
+    }
+}
+
+// Where the record under edit is now, in the order just read: its row id, or -1 when it is gone.
+// A maintenance run (another window's start) gives the records new row ids, so a row id that no
+// longer holds the record's name may be another partner's: the record is then found again by its
+// name and its place among twins. Only where no record of its name is left does the row id's
+// record count as the same one, renamed by another program.
+qint64 PartnerTable::locateEdited()
+{
+    QVector<QVariant> stored;
+    const bool there = readStored(editedRowid_, stored);
+    if (there && sameValue(stored.at(nameIndex_), editedIdentity_.name))
+        return editedRowid_;
+    const int pos = order_.locate(editedIdentity_);
+    if (order_.hasNameAt(pos, editedIdentity_.name)) {
+        editedRowid_ = order_.rowidAt(pos);
+        return editedRowid_;
+    }
+    return there ? editedRowid_ : -1;
+}
+
+// Ends the edit without writing it and shows the record as stored, or the one after it when it
+// is gone.
+void PartnerTable::dropEdit(qint64 rowid)
+{
+    const int oldPos = pos_;
+    loadOrder();
+    pos_ = order_.positionOf(rowid, order_.isEmpty() ? -1 : qBound(0, oldPos, order_.size() - 1));
+    eof_ = pos_ < 0;
+    modified_ = false;
+    setState(State::Browse);
+    loadCurrent();
+    announceRecord();
+    Q_EMIT afterScroll();
+}
+
+// The record of that row id as stored now; false when there is none.
+bool PartnerTable::readStored(qint64 rowid, QVector<QVariant>& stored)
+{
+    QSqlQuery& query = *selectCurrent_;
+    query.bindValue(0, rowid);
+    if (!query.exec())
+        throw QvError(SqlConnection::errorText(query));
+    if (!query.next()) {
+        SqlConnection::requireNoError(query);
+        query.finish();
+        return false;
+    }
+    stored.resize(fields_.size());
+    for (int i = 0; i < fields_.size(); ++i)
+        stored[i] = query.value(i);
+    query.finish();
+    return true;
+}
+
+// Takes the stored record's values into the edit where the user left a field alone, and makes
+// them the record as read where both wrote the same. False when another program changed a field
+// the user changed too: that field keeps the typed value and its value as first read.
+bool PartnerTable::mergeStored(const QVector<QVariant>& stored)
+{
+    bool clean = true;
+    for (int i = 0; i < fields_.size(); ++i) {
+        const QVariant& theirs = stored.at(i);
+        if (sameValue(values_.at(i), original_.at(i))) {
+            values_[i] = theirs;
+            original_[i] = theirs;
+        } else if (sameValue(theirs, values_.at(i))) {
+            original_[i] = theirs;
+        } else if (!sameValue(theirs, original_.at(i))) {
+            clean = false;
+        }
+    }
+    announceRecord();
+    return clean;
+}
+
+qint64 PartnerTable::editedRowid() const
+{
+    return editedRowid_ >= 0 ? editedRowid_ : order_.rowidAt(pos_);
 }
 
 QVariantList PartnerTable::bufferValues() const
@@ -359,12 +501,12 @@ QVariantList PartnerTable::bufferValues() const
     return values;
 }
 
-QString PartnerTable::sameRecordCondition(QVariantList& values) const
+QString PartnerTable::sameRecordCondition(QVariantList& values, qint64 rowid) const
 {
     // The record as it was read: another program (the command-line tool, or a maintenance run
     // that gave the records new row ids) may have changed the table since.
     QStringList conditions = {u"rowid = ?"_s};
-    values.append(order_.rowidAt(pos_));
+    values.append(rowid);
     for (int i = 0; i < fields_.size(); ++i) {
         conditions.append(quoted(fields_.at(i).name) + u" IS ?"_s);
         values.append(original_.value(i));
@@ -408,7 +550,7 @@ void PartnerTable::deleteRecord()
     if (stale_)
         loadCurrent();
     QVariantList values;
-    const QString where = sameRecordCondition(values);
+    const QString where = sameRecordCondition(values, order_.rowidAt(pos_));
     ahead_.clear();
     requireOneRow(connection_->exec(u"DELETE FROM Pellora WHERE %1"_s.arg(where), values));
     const int oldPos = pos_;
@@ -476,6 +618,48 @@ bool PartnerTable::goTo(const RecordIdentity& record)
     if (pos != pos_ || eof_)
         moveTo(pos);
     return true;
+}
+
+void PartnerTable::followOutsideChanges()
+{
+    requireActive();
+    // The record the table stands on: the one under edit, or where an insert came from.
+    const int anchorPos = state_ == State::Insert ? posBeforeInsert_ : pos_;
+    const qint64 anchor
+            = anchorPos >= 0 && anchorPos < order_.size() ? order_.rowidAt(anchorPos) : -1;
+    const RecordIdentity current = order_.identityAt(anchorPos);
+    loadOrder();
+    const int fallback = order_.isEmpty() ? -1 : qBound(0, anchorPos, order_.size() - 1);
+    switch (state_) {
+    case State::Insert:
+        posBeforeInsert_ = order_.positionOf(anchor, fallback);
+        return;
+    case State::Edit: {
+        // A record deleted meanwhile keeps its edit until the post asks what to do with it.
+        const qint64 edited = locateEdited();
+        pos_ = order_.positionOf(edited, fallback);
+        eof_ = pos_ < 0;
+        QVector<QVariant> stored;
+        if (edited >= 0 && readStored(edited, stored))
+            mergeStored(stored);
+        return;
+    }
+    case State::Browse: {
+        // Found by its name and place among twins (new row ids after a maintenance run), else
+        // by its row id (renamed by another program), else its neighbour (deleted).
+        const int located = order_.locate(current);
+        pos_ = order_.hasNameAt(located, current.name)
+                ? located
+                : order_.positionOf(anchor,
+                                    order_.isEmpty() ? -1 : qBound(0, located, order_.size() - 1));
+        eof_ = pos_ < 0;
+        loadCurrent();
+        announceRecord();
+        return;
+    }
+    case State::Inactive:
+        return;
+    }
 }
 
 void PartnerTable::disableControls()
@@ -685,6 +869,8 @@ void PartnerTable::moveTo(int pos)
 
 void PartnerTable::setState(State state)
 {
+    if (state != State::Edit)
+        editedRowid_ = -1;
     if (state_ == state)
         return;
     state_ = state;

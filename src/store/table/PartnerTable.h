@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/table/EditConflict.h"
 #include "store/table/FieldSchema.h"
 #include "store/table/PartnerField.h"
 #include "store/table/RecordBuffer.h"
@@ -104,6 +105,18 @@ public:
     // when another program renumbered the table; false, without moving, when it is gone.
     bool goTo(const RecordIdentity& record);
 
+    // Takes in what other programs committed since the table last read it, in any state and
+    // without posting: the order read again, the current record kept by its row id (a deleted
+    // one gives way to its neighbour) and read again. Under edit, a field the user left alone
+    // takes the stored value, and one the user changed keeps the typed text; the post then
+    // compares it with the record as first read, so another program's change of that field is
+    // still noticed. An insert under way keeps its buffer.
+    void followOutsideChanges();
+    // Who answers a post that finds the record under edit changed in a field the user changed
+    // too, or deleted, by another program meanwhile. Without one such a post raises QvError and
+    // writes nothing.
+    void setConflictResolver(EditConflict::Resolver resolver) { resolver_ = std::move(resolver); }
+
     // While disabled, recordChanged is held back; enabling announces the current record once.
     // Calls nest.
     void disableControls();
@@ -133,9 +146,15 @@ private:
     bool syncWithFile();
     QStringList textsOf(int index, int from, int to);
     std::unique_ptr<QSqlQuery> prepared(const QString& sql);
-    qint64 writeBuffer(bool inserting);
+    qint64 writeBuffer(bool inserting, bool& orderMoved);
     qint64 insertBuffer();
-    qint64 updateBuffer();
+    bool updateBuffer(qint64 rowid);
+    qint64 updateResolved(bool& orderMoved);
+    void dropEdit(qint64 rowid);
+    bool readStored(qint64 rowid, QVector<QVariant>& stored);
+    bool mergeStored(const QVector<QVariant>& stored);
+    qint64 editedRowid() const;
+    qint64 locateEdited();
     QVariantList bufferValues() const;
     void loadCurrent();
     QSqlQuery selectAt(const QString& columns, int from, int to);
@@ -152,7 +171,7 @@ private:
     void setValue(int index, const QVariant& value) override;
     int fieldIndex(const QString& name) const;
     QString columnList() const;
-    QString sameRecordCondition(QVariantList& values) const;
+    QString sameRecordCondition(QVariantList& values, qint64 rowid) const;
     void requireOneRow(const QSqlQuery& query) const;
 
     QString folder_;
@@ -176,6 +195,9 @@ private:
     int nameIndex_ = -1;
     int pos_ = -1;
     int posBeforeInsert_ = -1;
+    qint64 editedRowid_ = -1;       // the record under edit, wherever the order has it now
+    RecordIdentity editedIdentity_; // and how to find it again after a maintenance run
+    EditConflict::Resolver resolver_;
     bool eof_ = true;
     bool modified_ = false;
     std::optional<std::chrono::milliseconds> writeWait_;

@@ -201,8 +201,9 @@ TEST_F(ListFollowsTable, TheCurrentPartnerRenamedOrDeletedElsewhere)
     EXPECT_TRUE(shown.isEmpty());
 }
 
-// An edit under way is not disturbed by the list following the table: its record and its typed
-// text stay until the user posts, and then the list shows every partner.
+// An edit under way is not disturbed by the list following the table: the list shows the
+// partner another program added while the edit keeps its record and its typed text until the
+// user posts.
 TEST_F(ListFollowsTable, AnEditUnderWayKeepsItsTextWhileAnotherProgramAdds)
 {
     add(u"alpha"_s);
@@ -214,8 +215,9 @@ TEST_F(ListFollowsTable, AnEditUnderWayKeepsItsTextWhileAnotherProgramAdds)
     QTest::keyClicks(name, u"anna"_s);
     importWithTool({u"bravo"_s});
     leaveAndComeBack();
+    QV_TRY_COMPARE(rows(), QStringList({u"alpha"_s, u"bravo"_s}), 15000);
     EXPECT_EQ(name->text(), u"anna"_s);
-    EXPECT_EQ(rows(), QStringList({u"alpha"_s}));
+    EXPECT_TRUE(form->partnerTable()->isEditing());
 
     QTest::mouseClick(child<RecordNavigator>(u"DBAdvNavigator1"_s)->button(RecordNavigator::Post),
                       Qt::LeftButton);
