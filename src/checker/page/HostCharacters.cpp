@@ -31,6 +31,7 @@ HostCharacters::Facts factsOf(char32_t code)
     facts.startsSegment = HostFolding::beginsSegment(alone, 0);
     const QString text = HostCharacters::folded(code);
     facts.length = quint8(qMin<qsizetype>(text.size(), HostCharacters::kLongest));
+    facts.unchanged = text == alone;
     for (const QChar c : text) {
         if (c.unicode() < 0x80)
             facts.hasAscii = true;

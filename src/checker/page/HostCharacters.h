@@ -23,6 +23,7 @@ public:
         bool startsSegment = true;
         bool hasAscii = false;
         bool hasOther = false;
+        bool unchanged = false; // folds to itself
     };
     static constexpr int kLongest = 31;
 

@@ -5,8 +5,10 @@
 #include "checker/page/SiteName.h"
 
 #include <QHash>
-#include <QSet>
+#include <algorithm>
+#include <array>
 #include <bitset>
+#include <vector>
 
 namespace Quorvane {
 
@@ -77,6 +79,11 @@ qsizetype numericReference(QByteArrayView text, qsizetype at, char32_t* code)
     return i - at;
 }
 
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
 bool isAsciiLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -142,20 +149,20 @@ qsizetype namedReference(QByteArrayView rest, char32_t* code)
     const qsizetype semicolon = rest.first(qMin<qsizetype>(rest.size(), 8)).indexOf(';');
     if (semicolon < 2)
         return 0;
-    const QByteArrayView name = rest.sliced(1, semicolon - 1);
-    for (std::size_t index = 0; index < std::size(kLatin1Names); ++index) {
-        if (name == QByteArrayView(kLatin1Names[index])) {
-            *code = char32_t(0xA0 + index);
-            return semicolon + 1;
-        }
-    }
-    for (const NamedCharacter& named : kTypographicNames) {
-        if (name == QByteArrayView(named.name)) {
-            *code = named.code;
-            return semicolon + 1;
-        }
-    }
-    return 0;
+    // Made once: pages in languages with accents write many of these.
+    static const QHash<QByteArray, char32_t> known = [] {
+        QHash<QByteArray, char32_t> names;
+        for (std::size_t index = 0; index < std::size(kLatin1Names); ++index)
+            names.insert(kLatin1Names[index], char32_t(0xA0 + index));
+        for (const NamedCharacter& named : kTypographicNames)
+            names.insert(named.name, named.code);
+        return names;
+    }();
+    const auto found = known.constFind(QByteArray::fromRawData(rest.data() + 1, semicolon - 1));
+    if (found == known.cend())
+        return 0;
+    *code = *found;
+    return semicolon + 1;
 }
 
 // Decodes numeric references and the named ones it knows but the harmless; sets *unsure when
@@ -233,61 +240,6 @@ QStringList formsOf(const QString& site)
     return forms;
 }
 
-// What a page is searched for: every form of every site, the characters they are made of, and
-// how long they are.
-struct Sought {
-    QStringList forms;
-    QList<QByteArray> asciiForms;
-    std::bitset<128> ascii; // the ASCII characters of the forms
-    QSet<char16_t> others;  // their other UTF-16 units
-    qsizetype longest = 0;
-    qsizetype shortest = 0;
-    QHash<char32_t, bool> folds; // whether a character's fold holds any of the characters
-
-    explicit Sought(const QStringList& sites)
-    {
-        for (const QString& site : sites) {
-            for (const QString& form : formsOf(site)) {
-                if (!forms.contains(form))
-                    forms.append(form);
-            }
-        }
-        shortest = forms.isEmpty() ? 0 : forms.first().size();
-        for (const QString& form : std::as_const(forms)) {
-            longest = qMax(longest, form.size());
-            shortest = qMin(shortest, form.size());
-            bool isAscii = true;
-            for (const QChar c : form) {
-                if (c.unicode() < 0x80)
-                    ascii.set(c.unicode());
-                else
-                    others.insert(c.unicode());
-                isAscii = isAscii && c.unicode() < 0x80;
-            }
-            if (isAscii)
-                asciiForms.append(form.toLatin1());
-        }
-    }
-
-    bool holds(QChar c) const
-    {
-        return c.unicode() < 0x80 ? ascii.test(c.unicode()) : others.contains(c.unicode());
-    }
-
-    // Whether the character, folded on its own, gives any character of a form.
-    bool sharesCharacters(char32_t code)
-    {
-        const auto known = folds.constFind(code);
-        if (known != folds.cend())
-            return *known;
-        bool shares = false;
-        for (const QChar c : HostCharacters::folded(code))
-            shares = shares || holds(c);
-        folds.insert(code, shares);
-        return shares;
-    }
-};
-
 // One place of a page that may spell something other than its bytes: a character that is not
 // ASCII, a character reference, a percent escape or an '&' or '%' standing for itself.
 struct Unit {
@@ -307,6 +259,80 @@ struct Unit {
     qsizetype length = 0;
 };
 
+// What a page is searched for: every form of every site, the characters they are made of, and
+// how long they are.
+struct Sought {
+    QStringList forms;
+    QList<QByteArray> asciiForms;
+    std::bitset<128> ascii; // the ASCII characters of the forms
+    QList<char16_t> others; // their other UTF-16 units
+    quint64 otherBits = 0;  // the low six bits of each of those, as bits
+    qsizetype longest = 0;
+    qsizetype shortest = 0;
+    QHash<char32_t, bool> folds; // whether a character's fold holds any of the characters
+    // What the characters that are not ASCII met last are, by their low bits: a page in another
+    // script repeats a few thousand characters.
+    struct Classified {
+        char32_t code = 0;
+        Unit::Kind kind = Unit::Barrier;
+        qsizetype length = 0;
+    };
+    std::array<Classified, 1024> classified{};
+
+    explicit Sought(const QStringList& sites)
+    {
+        for (const QString& site : sites) {
+            for (const QString& form : formsOf(site)) {
+                if (!forms.contains(form))
+                    forms.append(form);
+            }
+        }
+        shortest = forms.isEmpty() ? 0 : forms.first().size();
+        for (const QString& form : std::as_const(forms)) {
+            longest = qMax(longest, form.size());
+            shortest = qMin(shortest, form.size());
+            bool isAscii = true;
+            for (const QChar c : form) {
+                if (c.unicode() < 0x80)
+                    ascii.set(c.unicode());
+                else if (!others.contains(c.unicode()))
+                    others.append(c.unicode());
+                otherBits |= c.unicode() < 0x80 ? 0 : quint64(1) << (c.unicode() & 63);
+                isAscii = isAscii && c.unicode() < 0x80;
+            }
+            if (isAscii)
+                asciiForms.append(form.toLatin1());
+        }
+    }
+
+    bool holds(QChar c) const
+    {
+        return c.unicode() < 0x80 ? ascii.test(c.unicode()) : others.contains(c.unicode());
+    }
+
+    // Whether the character, folded on its own, gives any character of a form.
+    bool sharesCharacters(char32_t code, const HostCharacters::Facts& facts)
+    {
+        // Most characters of a page fold to themselves: only the forms' own are of interest.
+        if (facts.unchanged)
+            return code < 0x10000 && (otherBits & (quint64(1) << (code & 63))) != 0
+                    && others.contains(char16_t(code));
+        const auto known = folds.constFind(code);
+        if (known != folds.cend())
+            return *known;
+        bool shares = false;
+        for (const QChar c : HostCharacters::folded(code))
+            shares = shares || holds(c);
+        folds.insert(code, shares);
+        return shares;
+    }
+};
+
+bool isSpecial(char c)
+{
+    return uchar(c) >= 0x80 || c == '&' || c == '%';
+}
+
 bool isHexDigit(char32_t c)
 {
     return c < 0x80 && hexValue(char(c)) >= 0;
@@ -318,24 +344,33 @@ Unit asciiUnit(char32_t c, qsizetype end, bool byReference, const Sought& sought
 {
     if (byReference && (c == '%' || isHexDigit(c)))
         return {Unit::Entangled, end, 0};
-    if (sought.ascii.test(c))
+    if (sought.ascii.test(uchar(asciiLower(char(c)))))
         return {Unit::Simple, end, 1};
     return {Unit::Barrier, end, 0};
+}
+
+// What a character that is not ASCII is, as a unit, and the length of its text.
+Sought::Classified classified(char32_t code, Sought& sought)
+{
+    const HostCharacters::Facts facts = HostCharacters::facts(code);
+    if (!facts.startsSegment || facts.length >= HostCharacters::kLongest)
+        return {code, Unit::Entangled, 0};
+    if (facts.length == 0)
+        return {code, Unit::Simple, 0}; // dropped: its neighbours meet
+    if ((facts.hasAscii || (facts.hasOther && !sought.others.isEmpty()))
+        && sought.sharesCharacters(code, facts))
+        return {code, Unit::Simple, facts.length};
+    return {code, Unit::Barrier, 0};
 }
 
 Unit characterUnit(char32_t code, qsizetype end, bool byReference, Sought& sought)
 {
     if (code < 0x80)
         return asciiUnit(code, end, byReference, sought);
-    const HostCharacters::Facts facts = HostCharacters::facts(code);
-    if (!facts.startsSegment || facts.length >= HostCharacters::kLongest)
-        return {Unit::Entangled, end, 0};
-    if (facts.length == 0)
-        return {Unit::Simple, end, 0}; // dropped: its neighbours meet
-    if ((facts.hasAscii || (facts.hasOther && !sought.others.isEmpty()))
-        && sought.sharesCharacters(code))
-        return {Unit::Simple, end, facts.length};
-    return {Unit::Barrier, end, 0};
+    Sought::Classified& known = sought.classified[code % sought.classified.size()];
+    if (known.code != code)
+        known = classified(code, sought);
+    return {known.kind, end, known.length};
 }
 
 // The code point of the valid UTF-8 sequence at at, and its length; a length of 0 when the bytes
@@ -361,24 +396,78 @@ int utf8Character(QByteArrayView page, qsizetype at, char32_t* code)
     return 0;
 }
 
-// What the reference at at gives, as the comparable text decodes it.
+// The names the comparable text reads, by their bytes packed into a number (the longest has
+// eight letters), for a lookup that costs a few comparisons.
+struct KnownName {
+    enum Meaning {
+        Harmless,  // stays as it is written
+        Character, // stands for code with its ';'
+        Ligature,  // &fjlig; stands for "fj"
+    };
+    quint64 key = 0;
+    Meaning meaning = Harmless;
+    char32_t code = 0;
+};
+
+quint64 nameKey(QByteArrayView name)
+{
+    quint64 key = 0;
+    for (qsizetype i = 0; i < name.size(); ++i)
+        key |= quint64(uchar(name[i])) << (8 * i);
+    return key;
+}
+
+const KnownName* knownName(QByteArrayView name)
+{
+    static const std::vector<KnownName> names = [] {
+        std::vector<KnownName> known;
+        for (const char* each : {"amp", "lt", "gt", "quot", "apos", "nbsp"})
+            known.push_back({nameKey(each), KnownName::Harmless, 0});
+        for (std::size_t index = 0; index < std::size(kLatin1Names); ++index) {
+            if (!harmless(kLatin1Names[index]))
+                known.push_back({nameKey(kLatin1Names[index]), KnownName::Character,
+                                 char32_t(0xA0 + index)});
+        }
+        for (const NamedCharacter& named : kTypographicNames)
+            known.push_back({nameKey(named.name), KnownName::Character, named.code});
+        known.push_back({nameKey("period"), KnownName::Character, '.'});
+        known.push_back({nameKey("fjlig"), KnownName::Ligature, 0});
+        std::sort(known.begin(), known.end(),
+                  [](const KnownName& a, const KnownName& b) { return a.key < b.key; });
+        return known;
+    }();
+    if (name.isEmpty() || name.size() > 8)
+        return nullptr;
+    const quint64 key = nameKey(name);
+    const auto found = std::lower_bound(
+            names.begin(), names.end(), key,
+            [](const KnownName& entry, quint64 wanted) { return entry.key < wanted; });
+    return found != names.end() && found->key == key ? &*found : nullptr;
+}
+
+// What the reference at at gives, as the comparable text decodes it (withoutReferences).
 Unit referenceUnit(QByteArrayView page, qsizetype at, Sought& sought)
 {
     const QByteArrayView rest = page.sliced(at);
-    char32_t code = 0;
     if (rest.startsWith("&#")) {
+        char32_t code = 0;
         if (const qsizetype length = numericReference(page, at, &code); length > 0)
             return characterUnit(referredCharacter(code), at + length, true, sought);
-    } else if (rest.startsWith("&period;")) {
-        return asciiUnit('.', at + 8, true, sought);
-    } else if (rest.startsWith("&fjlig;")) {
-        return {Unit::Entangled, at + 7, 0};
-    } else if (rest.size() > 1 && isAsciiLetter(rest[1]) && !harmless(referenceName(rest))) {
-        if (const qsizetype length = namedReference(rest, &code); length > 0)
-            return characterUnit(code, at + length, true, sought);
-        return {Unit::Unknown, at + 1, 0};
+        return asciiUnit('&', at + 1, false, sought);
     }
-    return asciiUnit('&', at + 1, false, sought); // an '&' that stands for itself
+    if (rest.size() < 2 || !isAsciiLetter(rest[1]))
+        return asciiUnit('&', at + 1, false, sought); // an '&' that stands for itself
+    const QByteArrayView name = referenceName(rest);
+    const KnownName* known = knownName(name);
+    if (known && known->meaning == KnownName::Harmless)
+        return asciiUnit('&', at + 1, false, sought);
+    // The others stand for their character only with their ';'.
+    const qsizetype end = at + 1 + name.size();
+    if (!known || end >= page.size() || page[end] != ';')
+        return {Unit::Unknown, at + 1, 0};
+    if (known->meaning == KnownName::Ligature)
+        return {Unit::Entangled, end + 1, 0};
+    return characterUnit(known->code, end + 1, true, sought);
 }
 
 // What the percent sign at at gives, as the comparable text decodes escapes after references.
@@ -391,9 +480,8 @@ Unit percentUnit(QByteArrayView page, qsizetype at, Sought& sought)
             return {Unit::Entangled, at + 3, 0}; // a byte of a UTF-8 sequence
         return asciiUnit(char32_t(value), at + 3, false, sought);
     }
-    // A reference right after it may spell the escape's digits.
-    if (byte(1) == '&' || byte(2) == '&')
-        return {Unit::Entangled, at + 1, 0};
+    // A reference right after it may spell the escape's digits: one that gives a hex digit is
+    // entangled, and the stretch it is folded in begins at this '%'.
     return asciiUnit('%', at + 1, false, sought);
 }
 
@@ -413,7 +501,6 @@ Unit unitAt(QByteArrayView page, qsizetype at, Sought& sought)
 // spell any form) where a form may be spelled through some unit.
 struct Stretch {
     qsizetype start = 0;
-    qsizetype length = 0; // the most UTF-16 units of its text that a form can be part of
     bool mayHold = false; // holds a unit that may give part of a form
     bool entangled = false;
 };
@@ -424,9 +511,38 @@ enum class Verdict {
     Unsure
 };
 
-Verdict judge(QByteArrayView page, const Stretch& stretch, qsizetype end, const Sought& sought)
+// The most UTF-16 units of a stretch's text, units made only of what its units give and plain
+// bytes that forms hold: no form is longer. Only asked of the few stretches that may hold one.
+qsizetype longestRun(QByteArrayView page, qsizetype from, qsizetype to, Sought& sought)
 {
-    if (!stretch.mayHold || (!stretch.entangled && stretch.length < sought.shortest))
+    qsizetype run = 0;
+    qsizetype longest = 0;
+    for (qsizetype i = from; i < to;) {
+        const char c = page[i];
+        if (isSpecial(c)) {
+            const Unit unit = unitAt(page, i, sought);
+            run = unit.kind == Unit::Barrier ? 0 : run + unit.length;
+            i = unit.end;
+        } else {
+            run = sought.ascii.test(uchar(asciiLower(c))) ? run + 1 : 0;
+            ++i;
+        }
+        longest = qMax(longest, run);
+    }
+    return longest;
+}
+
+Verdict judgeHeld(QByteArrayView page, const Stretch& stretch, qsizetype end, Sought& sought);
+
+// What a stretch that ends at end holds; most hold no unit that may give part of a form.
+inline Verdict judge(QByteArrayView page, const Stretch& stretch, qsizetype end, Sought& sought)
+{
+    return stretch.mayHold ? judgeHeld(page, stretch, end, sought) : Verdict::None;
+}
+
+Verdict judgeHeld(QByteArrayView page, const Stretch& stretch, qsizetype end, Sought& sought)
+{
+    if (!stretch.entangled && longestRun(page, stretch.start, end, sought) < sought.shortest)
         return Verdict::None;
     bool unsure = false;
     const QString text = LinkPrecheck::comparable(
@@ -450,17 +566,13 @@ Verdict spelledThroughUnits(QByteArrayView page, Sought& sought)
     const qsizetype longRun = 2 * context + 2;
     Stretch stretch;
     qsizetype last = 0; // the end of the last unit
-    for (qsizetype at = CaselessFind::nextSpecial(page, 0); at < page.size();
-         at = CaselessFind::nextSpecial(page, last)) {
-        const qsizetype plain = at - last;
-        if (plain >= longRun) {
-            stretch.length += context;
+    qsizetype at = CaselessFind::nextSpecial(page, 0);
+    while (at < page.size()) {
+        if (at - last >= longRun) {
             if (const Verdict verdict = judge(page, stretch, last + context, sought);
                 verdict != Verdict::None)
                 return verdict;
-            stretch = {at - context, context};
-        } else {
-            stretch.length += plain;
+            stretch = {at - context};
         }
         const Unit unit = unitAt(page, at, sought);
         if (unit.kind == Unit::Unknown)
@@ -468,16 +580,17 @@ Verdict spelledThroughUnits(QByteArrayView page, Sought& sought)
         if (unit.kind == Unit::Barrier) {
             if (const Verdict verdict = judge(page, stretch, at, sought); verdict != Verdict::None)
                 return verdict;
-            stretch = {at, 0}; // the barrier stays, for the marks that may follow it
+            stretch = {at}; // the barrier stays, for the marks that may follow it
         } else {
             stretch.mayHold = true;
             stretch.entangled = stretch.entangled || unit.kind == Unit::Entangled;
-            stretch.length += unit.length;
         }
         last = unit.end;
+        // Text in other scripts is one unit after the other: the next is looked at first.
+        at = last < page.size() && isSpecial(page[last]) ? last
+                                                         : CaselessFind::nextSpecial(page, last);
     }
     const qsizetype end = qMin(page.size(), last + context);
-    stretch.length += end - last;
     return judge(page, stretch, end, sought);
 }
 

@@ -182,6 +182,10 @@ TEST(LinkPrecheckSpellings, RandomPagesAreNeverSkippedWhereTheWholeTextHoldsAHos
                                    "cher",
                                    "xn--bcher-kva",
                                    "&#109;",
+                                   "&#x4D;",
+                                   "&#69;",
+                                   "%4D",
+                                   "%45",
                                    "&#x65;",
                                    "&#46;",
                                    "&period;",
@@ -226,14 +230,50 @@ TEST(LinkPrecheckSpellings, RandomPagesAreNeverSkippedWhereTheWholeTextHoldsAHos
                                    QByteArray(120, 'x'),
                                    "\xE1\x84\x80",
                                    "\xE1\x85\xA1"};
+    // Hosts (and near misses) letter by letter, each written in one of its ways, with now and
+    // then a piece between the letters.
+    using Ways = QList<QByteArray>;
+    const QList<Ways> m{{"m", "M", "&#109;", "&#x4D;", "%6D", "%4D", "&#37;6D", "\xEF\xBD\x8D",
+                         "\xEF\xBC\xAD", "\xF0\x9D\x90\xA6", "n"}};
+    const Ways e{"e", "E", "&#101;", "&#69;", "%65", "\xEF\xBD\x85", "&eacute;", "\xC3\xA9"};
+    const Ways dot{".",
+                   "&#46;",
+                   "&period;",
+                   "%2E",
+                   "\xE3\x80\x82",
+                   "\xEF\xBC\x8E",
+                   "\xEF\xBD\xA1",
+                   "\xE2\x80\xA4",
+                   ","};
+    const Ways example{"example",     "EXAMPLE", "ex&#97;mple",
+                       "exa%6Dple",   "exampl",  "\xEF\xBD\x85\xEF\xBD\x98\xEF\xBD\x81mple",
+                       "e&#x78;ample"};
+    const Ways b{"b", "B", "&#98;", "%62"};
+    const Ways u{"\xC3\xBC", "\xC3\x9C", "&uuml;", "&Uuml;", "u\xCC\x88", "U\xCC\x88",
+                 "%C3%BC",   "&#252;",   "&#xFC;", "ue",     "u"};
+    const Ways cher{"cher", "CHER", "c&#104;er"};
+    const Ways ace{"xn--bcher-kva", "XN--BCHER-KVA", "xn&#45;-bcher-kva", "xn--bcher-kv"};
+    const QList<QList<Ways>> hosts{
+            {m.first(), e, dot, example}, {b, u, cher, dot, example}, {ace, dot, example}};
     QRandomGenerator random(20270104);
+    const auto any
+            = [&](const QList<QByteArray>& ways) { return ways[random.bounded(int(ways.size()))]; };
     int holding = 0;
     int skipped = 0;
     for (int round = 0; round < 6000; ++round) {
         QByteArray page;
-        const int count = int(random.bounded(1, 40));
-        for (int i = 0; i < count; ++i)
-            page += pieces[random.bounded(int(pieces.size()))];
+        const int count = int(random.bounded(1, 30));
+        for (int i = 0; i < count; ++i) {
+            if (random.bounded(8) != 0) {
+                page += any(pieces);
+                continue;
+            }
+            for (const Ways& letter : hosts[random.bounded(int(hosts.size()))]) {
+                page += any(letter);
+                if (random.bounded(5) == 0)
+                    page += any(pieces);
+            }
+        }
         const bool holds = wholeTextHolds(page);
         const bool mayLink = LinkPrecheck::mayLink(page, kAddress, kSites);
         ASSERT_TRUE(mayLink || !holds) << "round " << round << ": " << page.toStdString();
