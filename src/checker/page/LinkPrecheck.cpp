@@ -256,7 +256,12 @@ struct Unit {
     };
     Kind kind = Barrier;
     qsizetype end = 0;
-    qsizetype length = 0;
+    // Of a simple unit's text: how many of its first and of its last UTF-16 units are characters
+    // of a form (all of them when whole), and the most in a row anywhere in it.
+    qsizetype lead = 0;
+    qsizetype trail = 0;
+    qsizetype inner = 0;
+    bool whole = false;
 };
 
 // What a page is searched for: every form of every site, the characters they are made of, and
@@ -274,8 +279,7 @@ struct Sought {
     // script repeats a few thousand characters.
     struct Classified {
         char32_t code = 0;
-        Unit::Kind kind = Unit::Barrier;
-        qsizetype length = 0;
+        Unit unit;
     };
     std::array<Classified, 1024> classified{};
 
@@ -314,8 +318,8 @@ struct Sought {
     bool sharesCharacters(char32_t code, const HostCharacters::Facts& facts)
     {
         // Most characters of a page fold to themselves: only the forms' own are of interest.
-        if (facts.unchanged)
-            return code < 0x10000 && (otherBits & (quint64(1) << (code & 63))) != 0
+        if (facts.unchanged && code < 0x10000)
+            return (otherBits & (quint64(1) << (code & 63))) != 0
                     && others.contains(char16_t(code));
         const auto known = folds.constFind(code);
         if (known != folds.cend())
@@ -343,24 +347,48 @@ bool isHexDigit(char32_t c)
 Unit asciiUnit(char32_t c, qsizetype end, bool byReference, const Sought& sought)
 {
     if (byReference && (c == '%' || isHexDigit(c)))
-        return {Unit::Entangled, end, 0};
+        return {Unit::Entangled, end};
     if (sought.ascii.test(uchar(asciiLower(char(c)))))
-        return {Unit::Simple, end, 1};
-    return {Unit::Barrier, end, 0};
+        return {Unit::Simple, end, 1, 1, 1, true};
+    return {Unit::Barrier, end};
 }
 
-// What a character that is not ASCII is, as a unit, and the length of its text.
-Sought::Classified classified(char32_t code, Sought& sought)
+// A simple unit of the text a character folds to: where in it the characters of a form are.
+Unit simpleUnit(const QString& text, const Sought& sought)
+{
+    Unit unit{Unit::Simple};
+    qsizetype run = 0;
+    bool broken = false; // by a character no form holds
+    for (const QChar c : text) {
+        if (sought.holds(c)) {
+            ++run;
+        } else {
+            if (!broken)
+                unit.lead = run;
+            broken = true;
+            run = 0;
+        }
+        unit.inner = qMax(unit.inner, run);
+    }
+    unit.whole = !broken;
+    if (unit.whole)
+        unit.lead = run;
+    unit.trail = run;
+    return unit;
+}
+
+// What a character that is not ASCII is, as a unit.
+Unit classified(char32_t code, Sought& sought)
 {
     const HostCharacters::Facts facts = HostCharacters::facts(code);
     if (!facts.startsSegment || facts.length >= HostCharacters::kLongest)
-        return {code, Unit::Entangled, 0};
+        return {Unit::Entangled};
     if (facts.length == 0)
-        return {code, Unit::Simple, 0}; // dropped: its neighbours meet
+        return {Unit::Simple, 0, 0, 0, 0, true}; // dropped: its neighbours meet
     if ((facts.hasAscii || (facts.hasOther && !sought.others.isEmpty()))
         && sought.sharesCharacters(code, facts))
-        return {code, Unit::Simple, facts.length};
-    return {code, Unit::Barrier, 0};
+        return simpleUnit(HostCharacters::folded(code), sought);
+    return {Unit::Barrier};
 }
 
 Unit characterUnit(char32_t code, qsizetype end, bool byReference, Sought& sought)
@@ -369,8 +397,10 @@ Unit characterUnit(char32_t code, qsizetype end, bool byReference, Sought& sough
         return asciiUnit(code, end, byReference, sought);
     Sought::Classified& known = sought.classified[code % sought.classified.size()];
     if (known.code != code)
-        known = classified(code, sought);
-    return {known.kind, end, known.length};
+        known = {code, classified(code, sought)};
+    Unit unit = known.unit;
+    unit.end = end;
+    return unit;
 }
 
 // The code point of the valid UTF-8 sequence at at, and its length; a length of 0 when the bytes
@@ -464,9 +494,9 @@ Unit referenceUnit(QByteArrayView page, qsizetype at, Sought& sought)
     // The others stand for their character only with their ';'.
     const qsizetype end = at + 1 + name.size();
     if (!known || end >= page.size() || page[end] != ';')
-        return {Unit::Unknown, at + 1, 0};
+        return {Unit::Unknown, at + 1};
     if (known->meaning == KnownName::Ligature)
-        return {Unit::Entangled, end + 1, 0};
+        return {Unit::Entangled, end + 1};
     return characterUnit(known->code, end + 1, true, sought);
 }
 
@@ -477,7 +507,7 @@ Unit percentUnit(QByteArrayView page, qsizetype at, Sought& sought)
     if (at + 2 < page.size() && hexValue(byte(1)) >= 0 && hexValue(byte(2)) >= 0) {
         const int value = hexValue(byte(1)) * 16 + hexValue(byte(2));
         if (value >= 0x80)
-            return {Unit::Entangled, at + 3, 0}; // a byte of a UTF-8 sequence
+            return {Unit::Entangled, at + 3}; // a byte of a UTF-8 sequence
         return asciiUnit(char32_t(value), at + 3, false, sought);
     }
     // A reference right after it may spell the escape's digits: one that gives a hex digit is
@@ -494,7 +524,7 @@ Unit unitAt(QByteArrayView page, qsizetype at, Sought& sought)
     char32_t code = 0;
     if (const int length = utf8Character(page, at, &code); length > 0)
         return characterUnit(code, at + length, false, sought);
-    return {Unit::Entangled, at + 1, 0}; // a byte of no valid sequence: read as decoding reads it
+    return {Unit::Entangled, at + 1}; // a byte of no valid sequence: read as decoding reads it
 }
 
 // A part of the page between barriers (or long runs of plain ASCII, of which it holds enough to
@@ -521,7 +551,14 @@ qsizetype longestRun(QByteArrayView page, qsizetype from, qsizetype to, Sought& 
         const char c = page[i];
         if (isSpecial(c)) {
             const Unit unit = unitAt(page, i, sought);
-            run = unit.kind == Unit::Barrier ? 0 : run + unit.length;
+            if (unit.kind == Unit::Barrier) {
+                run = 0;
+            } else if (unit.whole) {
+                run += unit.trail;
+            } else {
+                longest = qMax(longest, qMax(run + unit.lead, unit.inner));
+                run = unit.trail;
+            }
             i = unit.end;
         } else {
             run = sought.ascii.test(uchar(asciiLower(c))) ? run + 1 : 0;
