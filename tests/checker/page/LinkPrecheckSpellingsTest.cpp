@@ -302,3 +302,21 @@ TEST(LinkPrecheckSpellings, HostsSpelledOverManyBytesAreFound)
         EXPECT_TRUE(LinkPrecheck::mayLink(page, kAddress, kSites));
     }
 }
+
+// A host whose letters lie beyond the Basic Multilingual Plane (CJK extension B) is found in
+// either form, among other characters of that plane that are no part of it.
+TEST(LinkPrecheckSpellings, AHostOfCharactersBeyondTheBasicPlaneIsFound)
+{
+    const QStringList sites{PageLinks::site(u"\U00020000\U00020001.example"_s)};
+    ASSERT_TRUE(sites.first().startsWith(u"xn--"_s)) << "an IDN host the URL parser takes";
+    const QByteArray prose = u"\U00020002\U00020003 \U0001F600 中文。"_s.toUtf8();
+    const QByteArray plain = "<p>" + prose + "</p>";
+    EXPECT_FALSE(LinkPrecheck::mayLink(plain, kAddress, sites));
+    for (const QByteArray& host :
+         {u"\U00020000\U00020001.example"_s.toUtf8(), sites.first().toLatin1()}) {
+        const QByteArray page = plain + "<a href=\"http://" + host + "/\">x</a>" + prose;
+        SCOPED_TRACE(page.toStdString());
+        ASSERT_GE(PageLinks::parsedReport(page, kAddress, sites, {}).count, 1);
+        EXPECT_TRUE(LinkPrecheck::mayLink(page, kAddress, sites));
+    }
+}
