@@ -258,10 +258,11 @@ struct Unit {
     qsizetype end = 0;
     // Of a simple unit's text: how many of its first and of its last UTF-16 units are characters
     // of a form (all of them when whole), and the most in a row anywhere in it.
-    qsizetype lead = 0;
-    qsizetype trail = 0;
-    qsizetype inner = 0;
+    quint8 lead = 0;
+    quint8 trail = 0;
+    quint8 inner = 0;
     bool whole = false;
+    char32_t code = 0; // the character a simple unit gives (0 for one that gives nothing)
 };
 
 // What a page is searched for: every form of every site, the characters they are made of, and
@@ -274,7 +275,8 @@ struct Sought {
     quint64 otherBits = 0;  // the low six bits of each of those, as bits
     qsizetype longest = 0;
     qsizetype shortest = 0;
-    QHash<char32_t, bool> folds; // whether a character's fold holds any of the characters
+    QHash<char32_t, bool> folds;    // whether a character's fold holds any of the characters
+    QHash<char32_t, QString> texts; // what the simple units' characters fold to
     // What the characters that are not ASCII met last are, by their low bits: a page in another
     // script repeats a few thousand characters.
     struct Classified {
@@ -349,7 +351,7 @@ Unit asciiUnit(char32_t c, qsizetype end, bool byReference, const Sought& sought
     if (byReference && (c == '%' || isHexDigit(c)))
         return {Unit::Entangled, end};
     if (sought.ascii.test(uchar(asciiLower(char(c)))))
-        return {Unit::Simple, end, 1, 1, 1, true};
+        return {Unit::Simple, end, 1, 1, 1, true, c};
     return {Unit::Barrier, end};
 }
 
@@ -357,7 +359,7 @@ Unit asciiUnit(char32_t c, qsizetype end, bool byReference, const Sought& sought
 Unit simpleUnit(const QString& text, const Sought& sought)
 {
     Unit unit{Unit::Simple};
-    qsizetype run = 0;
+    quint8 run = 0;      // the text is shorter than HostCharacters::kLongest
     bool broken = false; // by a character no form holds
     for (const QChar c : text) {
         if (sought.holds(c)) {
@@ -386,8 +388,13 @@ Unit classified(char32_t code, Sought& sought)
     if (facts.length == 0)
         return {Unit::Simple, 0, 0, 0, 0, true}; // dropped: its neighbours meet
     if ((facts.hasAscii || (facts.hasOther && !sought.others.isEmpty()))
-        && sought.sharesCharacters(code, facts))
-        return simpleUnit(HostCharacters::folded(code), sought);
+        && sought.sharesCharacters(code, facts)) {
+        const QString text = HostCharacters::folded(code);
+        sought.texts.insert(code, text);
+        Unit unit = simpleUnit(text, sought);
+        unit.code = code;
+        return unit;
+    }
     return {Unit::Barrier};
 }
 
@@ -556,7 +563,7 @@ qsizetype longestRun(QByteArrayView page, qsizetype from, qsizetype to, Sought& 
             } else if (unit.whole) {
                 run += unit.trail;
             } else {
-                longest = qMax(longest, qMax(run + unit.lead, unit.inner));
+                longest = qMax(longest, qMax(run + unit.lead, qsizetype(unit.inner)));
                 run = unit.trail;
             }
             i = unit.end;
@@ -577,15 +584,46 @@ inline Verdict judge(QByteArrayView page, const Stretch& stretch, qsizetype end,
     return stretch.mayHold ? judgeHeld(page, stretch, end, sought) : Verdict::None;
 }
 
+// The text of a stretch none of whose units is entangled, as comparable() gives it, but made of
+// each unit's own text (each is a normalisation segment of its own, and so is each plain byte);
+// a barrier's text, which no form can hold any of, is left out.
+QString unitsText(QByteArrayView page, qsizetype from, qsizetype to, Sought& sought)
+{
+    QString text;
+    text.reserve(to - from);
+    for (qsizetype i = from; i < to;) {
+        const char c = page[i];
+        if (!isSpecial(c)) {
+            text += QLatin1Char(asciiLower(c));
+            ++i;
+            continue;
+        }
+        const Unit unit = unitAt(page, i, sought);
+        if (unit.kind == Unit::Barrier)
+            text += QChar(0xFFFF); // no character of a form
+        else if (unit.code > 0 && unit.code < 0x80)
+            text += QLatin1Char(asciiLower(char(unit.code)));
+        else if (unit.code > 0)
+            text += sought.texts.value(unit.code);
+        i = unit.end;
+    }
+    return text;
+}
+
 Verdict judgeHeld(QByteArrayView page, const Stretch& stretch, qsizetype end, Sought& sought)
 {
-    if (!stretch.entangled && longestRun(page, stretch.start, end, sought) < sought.shortest)
-        return Verdict::None;
-    bool unsure = false;
-    const QString text = LinkPrecheck::comparable(
-            QByteArray::fromRawData(page.data() + stretch.start, end - stretch.start), &unsure);
-    if (unsure)
-        return Verdict::Unsure;
+    QString text;
+    if (!stretch.entangled) {
+        if (longestRun(page, stretch.start, end, sought) < sought.shortest)
+            return Verdict::None;
+        text = unitsText(page, stretch.start, end, sought);
+    } else {
+        bool unsure = false;
+        text = LinkPrecheck::comparable(
+                QByteArray::fromRawData(page.data() + stretch.start, end - stretch.start), &unsure);
+        if (unsure)
+            return Verdict::Unsure;
+    }
     for (const QString& form : sought.forms) {
         if (text.contains(form))
             return Verdict::Found;
