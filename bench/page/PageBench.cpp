@@ -351,11 +351,16 @@ void precheckThroughput(const QString& folder, const QList<QByteArray>& pages, i
 
 // Pages of prose in other scripts, about 100 KB each, as the check meets them on sites in those
 // languages: every character is not ASCII, full stops and commas are often fullwidth or
-// ideographic (。 folds to "."), and words with accents are written by name.
+// ideographic (。 folds to "."), and words with accents are written by name; and two that are
+// the pre-check's hardest: accents as combining marks, and a page of nothing but "™".
 QList<std::pair<QString, QByteArray>> otherScriptPages()
 {
-    const QStringList languages{u"Chinese"_s, u"Russian"_s, u"German with references"_s,
-                                u"fullwidth Latin and Japanese"_s};
+    const QStringList languages{u"Chinese"_s,
+                                u"Russian"_s,
+                                u"German with references"_s,
+                                u"fullwidth Latin and Japanese"_s,
+                                u"French decomposed (NFD)"_s,
+                                u"trade marks only"_s};
     const QList<QByteArray> prose{
             "<p>\xE4\xB8\xAD\xE6\x96\x87\xE7\xBD\x91\xE9\xA1\xB5\xE3\x80\x82\xE5"
             "\x8F\x8B\xE6\x83\x85\xE9\x93\xBE\xE6\x8E\xA5\xEF\xBC\x8C\xE6\xAC\xA2"
@@ -370,7 +375,12 @@ QList<std::pair<QString, QByteArray>> otherScriptPages()
             "ve fa&ccedil;ade \xE2\x80\xA6 50&nbsp;% &amp; mehr</p>\n",
             "<p>\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3 \xE6\x97\xA5\xE6\x9C\xAC\xE8"
             "\xAA\x9E\xEF\xBC\x88\xEF\xBD\x8A\xEF\xBD\x81\xEF\xBC\x89\xE3\x80\x82"
-            "</p>\n"};
+            "</p>\n",
+            // Combining accents after their letters, as some editors save text: each may change
+            // the letter before it, so the words around them are folded.
+            "<p>Cafe\xCC\x81 cre\xCC\x80me, de\xCC\x81ja\xCC\x80 vu a\xCC\x80 Paris.</p>\n",
+            // Every character folds to letters of a host ("tm").
+            "\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2"};
     QList<std::pair<QString, QByteArray>> pages;
     for (qsizetype i = 0; i < prose.size(); ++i) {
         QByteArray page = "<html><head><meta charset=utf-8></head><body>";
