@@ -531,7 +531,10 @@ Unit unitAt(QByteArrayView page, qsizetype at, Sought& sought)
     char32_t code = 0;
     if (const int length = utf8Character(page, at, &code); length > 0)
         return characterUnit(code, at + length, false, sought);
-    return {Unit::Entangled, at + 1}; // a byte of no valid sequence: read as decoding reads it
+    // A byte of no valid sequence reads as U+FFFD (one for it, or one for it and the bytes
+    // before it that began a sequence): no form holds that, and decoding starts afresh with the
+    // next byte that may begin one, as it does after a cut before this byte.
+    return {Unit::Barrier, at + 1};
 }
 
 // A part of the page between barriers (or long runs of plain ASCII, of which it holds enough to

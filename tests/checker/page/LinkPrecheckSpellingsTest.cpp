@@ -165,6 +165,35 @@ TEST(LinkPrecheckSpellings, EveryHostSpellingInEveryCharsetIsFoundWhereTheParseF
     EXPECT_GE(found, int(kCharsets.size() * kHrefs.size() * 3 / 4));
 }
 
+// A page in a Latin charset that declares none keeps its bytes, which are then no UTF-8: each
+// such byte reads as U+FFFD, which no host holds, and the hosts around them are still found.
+TEST(LinkPrecheckSpellings, AnUndeclaredLatinPageIsReadAsItsBytes)
+{
+    const QString prose = u"Grüße aus Köln – «Café» naïve façade, schöne Türen … ™"_s;
+    const auto undeclared = [&](const QString& link) {
+        const QByteArray body = encoded(u"<html><body><p>"_s + prose + u"</p>"_s + link + u"<p>"_s
+                                                + prose.repeated(3) + u"</p>"_s,
+                                        "WINDOWS-1252");
+        return PageCharset::toUtf8(body, "text/html");
+    };
+    const QByteArray plain = undeclared({});
+    ASSERT_TRUE(plain.contains("Gr\xFC\xDF"
+                               "e"))
+            << "the bytes as they came";
+    EXPECT_FALSE(LinkPrecheck::mayLink(plain, kAddress, kSites));
+    int found = 0;
+    for (const QString& href : kHrefs) {
+        SCOPED_TRACE(href.toStdString());
+        const QByteArray page = undeclared(u"<a href=\""_s + href + u"\">partner</a>"_s);
+        const bool parseFinds = PageLinks::parsedReport(page, kAddress, kSites, {}).count > 0;
+        const bool mayLink = LinkPrecheck::mayLink(page, kAddress, kSites);
+        EXPECT_TRUE(mayLink || !parseFinds);
+        EXPECT_TRUE(mayLink || !wholeTextHolds(page));
+        found += parseFinds;
+    }
+    EXPECT_GE(found, int(kHrefs.size() / 2));
+}
+
 // Pieces that may or may not spell part of a host, put together at random: wherever the whole
 // text, folded at once, holds a host looked for, the pre-check does not skip the page.
 TEST(LinkPrecheckSpellings, RandomPagesAreNeverSkippedWhereTheWholeTextHoldsAHost)
@@ -183,6 +212,13 @@ TEST(LinkPrecheckSpellings, RandomPagesAreNeverSkippedWhereTheWholeTextHoldsAHos
                                    "xn--bcher-kva",
                                    "&#109;",
                                    "&#x4D;",
+                                   "\xE4",
+                                   "\xB8",
+                                   "\xC3",
+                                   "\xE4\xB8",
+                                   "\xF0\x9F",
+                                   "\xED\xA0\x80",
+                                   "\xC0\xAE",
                                    "&#69;",
                                    "%4D",
                                    "%45",
