@@ -351,8 +351,9 @@ void precheckThroughput(const QString& folder, const QList<QByteArray>& pages, i
 
 // Pages of prose in other scripts, about 100 KB each, as the check meets them on sites in those
 // languages: every character is not ASCII, full stops and commas are often fullwidth or
-// ideographic (。 folds to "."), and words with accents are written by name; and two that are
-// the pre-check's hardest: accents as combining marks, and a page of nothing but "™".
+// ideographic (。 folds to "."), and words with accents are written by name; a page in
+// windows-1252 that does not say so; and two that are the pre-check's hardest: accents as
+// combining marks, and a page of nothing but "™".
 QList<std::pair<QString, QByteArray>> otherScriptPages()
 {
     const QStringList languages{u"Chinese"_s,
@@ -360,6 +361,7 @@ QList<std::pair<QString, QByteArray>> otherScriptPages()
                                 u"German with references"_s,
                                 u"fullwidth Latin and Japanese"_s,
                                 u"French decomposed (NFD)"_s,
+                                u"German in windows-1252 that declares no charset"_s,
                                 u"trade marks only"_s};
     const QList<QByteArray> prose{
             "<p>\xE4\xB8\xAD\xE6\x96\x87\xE7\xBD\x91\xE9\xA1\xB5\xE3\x80\x82\xE5"
@@ -379,11 +381,16 @@ QList<std::pair<QString, QByteArray>> otherScriptPages()
             // Combining accents after their letters, as some editors save text: each may change
             // the letter before it, so the words around them are folded.
             "<p>Cafe\xCC\x81 cre\xCC\x80me, de\xCC\x81ja\xCC\x80 vu a\xCC\x80 Paris.</p>\n",
+            // As the check reads a page that declares no charset: its bytes, which are no UTF-8.
+            "<p>Gr\xFC\xDF"
+            "e aus K\xF6ln \x96 M\xE4"
+            "dchen f\xFCr Stra\xDF"
+            "e und Caf\xE9.</p>\n",
             // Every character folds to letters of a host ("tm").
             "\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2"};
     QList<std::pair<QString, QByteArray>> pages;
     for (qsizetype i = 0; i < prose.size(); ++i) {
-        QByteArray page = "<html><head><meta charset=utf-8></head><body>";
+        QByteArray page = "<html><head><title>Prose</title></head><body>";
         while (page.size() < 100'000)
             page += prose[i];
         pages.append({languages[i], page + "</body></html>"});
