@@ -383,6 +383,13 @@ Unit simpleUnit(const QString& text, const Sought& sought)
 Unit classified(char32_t code, Sought& sought)
 {
     const HostCharacters::Facts facts = HostCharacters::facts(code);
+    // A combining mark (or another character that may change the one before it) whose own text
+    // is not ASCII, where every form is ASCII: it turns the letter before it into one no form
+    // holds, or leaves it as it was (İ folds to "i" and a dot above), and gives no character of
+    // a form. The text before it, folded without it, then holds all the forms the whole does.
+    if (!facts.startsSegment && sought.others.isEmpty() && !facts.hasAscii && facts.length > 0
+        && facts.length < HostCharacters::kLongest)
+        return {Unit::Barrier};
     if (!facts.startsSegment || facts.length >= HostCharacters::kLongest)
         return {Unit::Entangled};
     if (facts.length == 0)

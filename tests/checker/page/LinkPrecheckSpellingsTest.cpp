@@ -8,6 +8,7 @@
 #include "support/QtPrinters.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iconv.h>
 #include <iostream>
@@ -20,13 +21,17 @@ namespace {
 const QUrl kAddress(u"http://www.partner.example/links/page.html"_s);
 const QStringList kSites{u"me.example"_s, PageLinks::site(u"bücher.example"_s)};
 
-// The forms LinkPrecheck looks for, as the comparable text of the whole page would hold them.
-bool wholeTextHolds(const QByteArray& page)
+// Whether the comparable text of the whole page holds one of the forms LinkPrecheck looks for
+// (all of kSites' unless told).
+bool wholeTextHolds(const QByteArray& page,
+                    const QStringList& forms
+                    = {u"me.example"_s, u"bücher.example"_s, u"xn--bcher-kva.example"_s})
 {
     bool unsure = false;
     const QString text = LinkPrecheck::comparable(page, &unsure);
-    return unsure || text.contains(u"me.example"_s) || text.contains(u"bücher.example"_s)
-            || text.contains(u"xn--bcher-kva.example"_s);
+    return unsure || std::any_of(forms.begin(), forms.end(), [&](const QString& form) {
+               return text.contains(form);
+           });
 }
 
 // Text in a charset: each character iconv cannot write there becomes a numeric reference, as a
@@ -212,6 +217,11 @@ TEST(LinkPrecheckSpellings, RandomPagesAreNeverSkippedWhereTheWholeTextHoldsAHos
                                    "xn--bcher-kva",
                                    "&#109;",
                                    "&#x4D;",
+                                   "\xCC\x87", // dot above: İ folds to "i" and it
+                                   "I",
+                                   "\xCC\xB8", // long solidus: "<" and it make "≮"
+                                   "\xCD\x85", // ypogegrammeni, which folds to ι
+                                   "\xE0\xBD\xB3",
                                    "\xE4",
                                    "\xB8",
                                    "\xC3",
@@ -313,6 +323,10 @@ TEST(LinkPrecheckSpellings, RandomPagesAreNeverSkippedWhereTheWholeTextHoldsAHos
         const bool holds = wholeTextHolds(page);
         const bool mayLink = LinkPrecheck::mayLink(page, kAddress, kSites);
         ASSERT_TRUE(mayLink || !holds) << "round " << round << ": " << page.toStdString();
+        // With ASCII hosts only, marks read otherwise: the same holds.
+        ASSERT_TRUE(LinkPrecheck::mayLink(page, kAddress, {u"me.example"_s})
+                    || !wholeTextHolds(page, {u"me.example"_s}))
+                << "round " << round << ": " << page.toStdString();
         holding += holds;
         skipped += !mayLink;
     }
