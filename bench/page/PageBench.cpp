@@ -17,8 +17,9 @@
 //    --big-kib long (60 MiB in the full run), or each holding a million links, every page on the
 //    wire at once. A run holds at most 512 MiB whatever its pages.
 // 8. The pre-check of pages that do not hold the link, in MB/s, on both manuals (libxml2's,
-//    ASCII, and Python's, from python3.11-doc, whose every page holds other characters), beside
-//    memchr and memcpy over the same bytes; --precheck runs this step alone.
+//    ASCII, and Python's, from python3.11-doc, whose every page holds other characters) and on
+//    generated prose of other scripts, beside memchr and memcpy over the same bytes; the sites
+//    looked for are me.localhost and an IDN one. --precheck runs this step alone.
 // Every figure is measured in this one run; ratios are what to compare.
 //
 // --pages takes only the first N real pages (in name order), --page-kb sets the size of step 2's
@@ -305,7 +306,9 @@ void judgementSplit(const QList<QByteArray>& pages, int passes)
 
 // The pre-check over pages that hold none of the sites, against reading their bytes (memchr for
 // a byte no page holds) and copying them, each the best of the passes.
-void precheckThroughput(const QString& folder, const QList<QByteArray>& pages, int passes)
+void precheckThroughput(const QString& folder, const QList<QByteArray>& pages, int passes,
+                        const QStringList& sites
+                        = {u"me.localhost"_s, u"xn--bcher-kva.localhost"_s})
 {
     if (pages.isEmpty()) {
         std::printf("8. pre-check, %s: no pages (install libxml2-doc and python3.11-doc)\n",
@@ -319,7 +322,6 @@ void precheckThroughput(const QString& folder, const QList<QByteArray>& pages, i
         other += std::any_of(page.begin(), page.end(), [](char c) { return uchar(c) >= 0x80; });
     }
     const QUrl address(u"http://www.partner.example/page.html"_s);
-    const QStringList sites{u"me.localhost"_s, u"xn--bcher-kva.localhost"_s};
     int spared = 0;
     const double precheck = bestSeconds(passes, [&] {
         spared = 0;
@@ -530,9 +532,16 @@ int main(int argc, char** argv)
         precheckThroughput(options.manual, pages, options.passes);
         precheckThroughput(options.otherManual, manualPages(options.otherManual, options.pages),
                            options.passes);
-        for (const auto& [language, page] : otherScriptPages())
+        for (const auto& [language, page] : otherScriptPages()) {
             precheckThroughput(u"100 KB of generated prose, "_s + language,
                                QList<QByteArray>(50, page), options.passes);
+            // Marks can change no letter of a host of ASCII letters only.
+            if (language.contains(u"NFD"_s))
+                precheckThroughput(u"100 KB of generated prose, "_s + language
+                                           + u", looking for me.localhost alone"_s,
+                                   QList<QByteArray>(50, page), options.passes,
+                                   {u"me.localhost"_s});
+        }
     };
     if (app.arguments().contains(u"--precheck"_s)) {
         precheckBoth();
