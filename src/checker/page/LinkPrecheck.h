@@ -27,7 +27,8 @@ namespace Quorvane {
 // case (CaselessFind), for the forms that are ASCII. Any other spelling goes through a unit: a
 // character that is not ASCII, a reference, an escape. Each unit is judged on its own: one
 // whose text holds no character of any form (most letters of other scripts, quotation marks,
-// dashes, "&#39;", "&lt;") is a barrier no form can be spelled across; a stretch between
+// dashes, "&#39;", "&lt;", a byte of no UTF-8 sequence, and where every host is ASCII a
+// combining mark) is a barrier no form can be spelled across; a stretch between
 // barriers that holds another unit is folded alone, with enough plain bytes around it for any
 // form, cut only where the whole text's folding is cut the same way, unless it is too short to
 // hold the shortest form. The cost is a pass over the bytes and a lookup per unit.
