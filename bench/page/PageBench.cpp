@@ -1,7 +1,7 @@
 // page_bench: what reading a page in its charset and making the link report cost.
 //
-//   page_bench [--manual DIR] [--delay-server PATH] [--partners N] [--pages N] [--page-kb N]
-//              [--big-kib N] [--passes N]
+//   page_bench [--manual DIR] [--other-manual DIR] [--delay-server PATH] [--partners N]
+//              [--pages N] [--page-kb N] [--big-kib N] [--passes N] [--precheck]
 //
 // 1. Parser throughput in MB/s on real pages (libxml2's manual, from libxml2-doc), beside the
 //    evaluation's on the same pages.
@@ -16,6 +16,10 @@
 // 7. Peak memory of a run over 32 partners (the default jobs) whose pages are endless, each
 //    --big-kib long (60 MiB in the full run), or each holding a million links, every page on the
 //    wire at once. A run holds at most 512 MiB whatever its pages.
+// 8. The pre-check of pages that do not hold the link, in MB/s, on both manuals (libxml2's,
+//    ASCII, and Python's, from python3.11-doc, whose every page holds other characters) and on
+//    generated prose of other scripts, beside memchr and memcpy over the same bytes; the sites
+//    looked for are me.localhost and an IDN one. --precheck runs this step alone.
 // Every figure is measured in this one run; ratios are what to compare.
 //
 // --pages takes only the first N real pages (in name order), --page-kb sets the size of step 2's
@@ -26,6 +30,7 @@
 #include "BigPageServer.h"
 #include "PartnerPage.h"
 #include "checker/fetch/LargeBufferMemory.h"
+#include "checker/page/LinkPrecheck.h"
 #include "checker/page/MatchEvaluation.h"
 #include "checker/page/PageCharset.h"
 #include "checker/page/PageLinks.h"
@@ -52,6 +57,8 @@ namespace {
 
 struct BenchOptions {
     QString manual = u"/usr/share/doc/libxml2/html"_s;
+    // Larger pages, each with characters that are not ASCII (python3.11-doc).
+    QString otherManual = u"/usr/share/doc/python3.11/html"_s;
     QString delayServer;
     int partners = 200;
     int pages = 0; // 0: every page of the manual
@@ -297,6 +304,102 @@ void judgementSplit(const QList<QByteArray>& pages, int passes)
                 linked * microsPerPage, unlinked * microsPerPage);
 }
 
+// The pre-check over pages that hold none of the sites, against reading their bytes (memchr for
+// a byte no page holds) and copying them, each the best of the passes.
+void precheckThroughput(const QString& folder, const QList<QByteArray>& pages, int passes,
+                        const QStringList& sites
+                        = {u"me.localhost"_s, u"xn--bcher-kva.localhost"_s})
+{
+    if (pages.isEmpty()) {
+        std::printf("8. pre-check, %s: no pages (install libxml2-doc and python3.11-doc)\n",
+                    qPrintable(folder));
+        return;
+    }
+    qint64 bytes = 0;
+    qint64 other = 0; // pages with characters that are not ASCII
+    for (const QByteArray& page : pages) {
+        bytes += page.size();
+        other += std::any_of(page.begin(), page.end(), [](char c) { return uchar(c) >= 0x80; });
+    }
+    const QUrl address(u"http://www.partner.example/page.html"_s);
+    int spared = 0;
+    const double precheck = bestSeconds(passes, [&] {
+        spared = 0;
+        for (const QByteArray& page : pages)
+            spared += !LinkPrecheck::mayLink(page, address, sites);
+    });
+    const void* volatile sink = nullptr;
+    const double memchrSeconds = bestSeconds(passes, [&] {
+        for (const QByteArray& page : pages)
+            sink = std::memchr(page.constData(), '\x01', size_t(page.size()));
+    });
+    QByteArray copy;
+    const double memcpySeconds = bestSeconds(passes, [&] {
+        for (const QByteArray& page : pages) {
+            copy.resize(page.size());
+            std::memcpy(copy.data(), page.constData(), size_t(page.size()));
+        }
+    });
+    (void)sink;
+    const double megabytes = double(bytes) / 1e6;
+    std::printf("8. pre-check, %s: %lld pages (%lld with other characters than ASCII), %.1f MB: "
+                "pre-check %.1f MB/s, memchr %.1f MB/s, memcpy %.1f MB/s; pre-check time / "
+                "memchr %.2f, / memcpy %.2f; mean us per page %.1f (parse spared on %d of %lld)\n",
+                qPrintable(folder), qlonglong(pages.size()), qlonglong(other), megabytes,
+                megabytes / precheck, megabytes / memchrSeconds, megabytes / memcpySeconds,
+                precheck / memchrSeconds, precheck / memcpySeconds,
+                precheck * 1e6 / double(pages.size()), spared, qlonglong(pages.size()));
+}
+
+// Pages of prose in other scripts, about 100 KB each, as the check meets them on sites in those
+// languages: every character is not ASCII, full stops and commas are often fullwidth or
+// ideographic (。 folds to "."), and words with accents are written by name; a page in
+// windows-1252 that does not say so; and two that are the pre-check's hardest: accents as
+// combining marks, and a page of nothing but "™".
+QList<std::pair<QString, QByteArray>> otherScriptPages()
+{
+    const QStringList languages{u"Chinese"_s,
+                                u"Russian"_s,
+                                u"German with references"_s,
+                                u"fullwidth Latin and Japanese"_s,
+                                u"French decomposed (NFD)"_s,
+                                u"German in windows-1252 that declares no charset"_s,
+                                u"trade marks only"_s};
+    const QList<QByteArray> prose{
+            "<p>\xE4\xB8\xAD\xE6\x96\x87\xE7\xBD\x91\xE9\xA1\xB5\xE3\x80\x82\xE5"
+            "\x8F\x8B\xE6\x83\x85\xE9\x93\xBE\xE6\x8E\xA5\xEF\xBC\x8C\xE6\xAC\xA2"
+            "\xE8\xBF\x8E\xE8\xAE\xBF\xE9\x97\xAE\xE3\x80\x82</p>\n",
+            "<p>\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82, \xD0\xBC\xD0\xB8"
+            "\xD1\x80. \xD0\xA1\xD1\x81\xD1\x8B\xD0\xBB\xD0\xBA\xD0\xB8 \xE2\x80\x94 "
+            "<a href=\"/o\">\xD0\xBF\xD0\xB0\xD1\x80\xD1\x82\xD0\xBD\xD1\x91\xD1\x80"
+            "\xD1\x8B</a>.</p>\n",
+            "<p>Gr\xC3\xBC\xC3\x9F"
+            "e aus K&ouml;ln &ndash; &laquo;Caf&eacute;&raquo; "
+            "na\xC3\xAF"
+            "ve fa&ccedil;ade \xE2\x80\xA6 50&nbsp;% &amp; mehr</p>\n",
+            "<p>\xEF\xBC\xA1\xEF\xBC\xA2\xEF\xBC\xA3 \xE6\x97\xA5\xE6\x9C\xAC\xE8"
+            "\xAA\x9E\xEF\xBC\x88\xEF\xBD\x8A\xEF\xBD\x81\xEF\xBC\x89\xE3\x80\x82"
+            "</p>\n",
+            // Combining accents after their letters, as some editors save text: each may change
+            // the letter before it, so the words around them are folded.
+            "<p>Cafe\xCC\x81 cre\xCC\x80me, de\xCC\x81ja\xCC\x80 vu a\xCC\x80 Paris.</p>\n",
+            // As the check reads a page that declares no charset: its bytes, which are no UTF-8.
+            "<p>Gr\xFC\xDF"
+            "e aus K\xF6ln \x96 M\xE4"
+            "dchen f\xFCr Stra\xDF"
+            "e und Caf\xE9.</p>\n",
+            // Every character folds to letters of a host ("tm").
+            "\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2\xE2\x84\xA2"};
+    QList<std::pair<QString, QByteArray>> pages;
+    for (qsizetype i = 0; i < prose.size(); ++i) {
+        QByteArray page = "<html><head><title>Prose</title></head><body>";
+        while (page.size() < 100'000)
+            page += prose[i];
+        pages.append({languages[i], page + "</body></html>"});
+    }
+    return pages;
+}
+
 void bareListItems()
 {
     // The link first, so that the pre-check finds it and the whole page goes to the parse.
@@ -373,7 +476,7 @@ BenchOptions optionsWanted(const QStringList& args)
                                              {u"--big-kib"_s, &options.bigKib},
                                              {u"--passes"_s, &options.passes}};
     for (qsizetype i = 1; i < args.size(); i += 2) {
-        if (args[i] == u"--li"_s) {
+        if (args[i] == u"--li"_s || args[i] == u"--precheck"_s) {
             --i; // a switch, without a value
             continue;
         }
@@ -385,16 +488,19 @@ BenchOptions optionsWanted(const QStringList& args)
         bool ok = false;
         if (args[i] == u"--manual"_s && !value.isEmpty()) {
             options.manual = value;
+        } else if (args[i] == u"--other-manual"_s && !value.isEmpty()) {
+            options.otherManual = value;
         } else if (args[i] == u"--delay-server"_s && !value.isEmpty()) {
             options.delayServer = value;
         } else if (const auto number = numbers.find(args[i]);
                    number != numbers.end() && value.toInt(&ok) > 0 && ok) {
             *number->second = value.toInt();
         } else {
-            std::fprintf(stderr,
-                         "usage: page_bench [--manual DIR] [--delay-server PATH] "
-                         "[--partners N] [--pages N] [--page-kb N] [--big-kib N] "
-                         "[--passes N] [--li | --many endless|big|links]\n");
+            std::fprintf(
+                    stderr,
+                    "usage: page_bench [--manual DIR] [--other-manual DIR] [--delay-server PATH] "
+                    "[--partners N] [--pages N] [--page-kb N] [--big-kib N] "
+                    "[--passes N] [--li | --precheck | --many endless|big|links]\n");
             std::exit(2);
         }
     }
@@ -422,10 +528,30 @@ int main(int argc, char** argv)
         manyLargePages(pages, app.arguments().value(many + 1), options.bigKib);
         return 0;
     }
+    const auto precheckBoth = [&] {
+        precheckThroughput(options.manual, pages, options.passes);
+        precheckThroughput(options.otherManual, manualPages(options.otherManual, options.pages),
+                           options.passes);
+        for (const auto& [language, page] : otherScriptPages()) {
+            precheckThroughput(u"100 KB of generated prose, "_s + language,
+                               QList<QByteArray>(50, page), options.passes);
+            // Marks can change no letter of a host of ASCII letters only.
+            if (language.contains(u"NFD"_s))
+                precheckThroughput(u"100 KB of generated prose, "_s + language
+                                           + u", looking for me.localhost alone"_s,
+                                   QList<QByteArray>(50, page), options.passes,
+                                   {u"me.localhost"_s});
+        }
+    };
+    if (app.arguments().contains(u"--precheck"_s)) {
+        precheckBoth();
+        return 0;
+    }
     parserThroughput(pages, options.passes);
     wholeJudgement(pages, options.pageKb, options.passes);
     judgementSplit(pages, options.passes);
     delayedRun(options.delayServer, options.partners);
     bigPagesInFlight(pages, options.bigKib);
+    precheckBoth();
     return 0;
 }

@@ -6,10 +6,11 @@
 //                                    with `linked` each LongCheck holds the link to me.localhost, so
 //                                    that the run makes the link report
 //   scale_data pages DIR COUNT       writes every partner's page, DIR/p<i>.html, for nginx
-//   scale_data real-pages DIR COUNT FOLDER
+//   scale_data real-pages DIR COUNT FOLDER [lacking]
 //                                    the same from the *.html files under FOLDER (in name order,
 //                                    cycled), each with the partner's link and minimum text put
-//                                    in; prints how many files and their sizes
+//                                    in (with `lacking`, as they are: neither link nor text);
+//                                    prints how many files and their sizes
 //   scale_data urls FILE COUNT PORT [robots]
 //                                    writes a curl config fetching the same COUNT pages (with
 //                                    robots, each followed by its host's robots.txt)
@@ -48,7 +49,7 @@ namespace {
     std::fprintf(
             stderr,
             "usage: scale_data table DIR COUNT PORT [linked] | pages DIR COUNT | real-pages DIR "
-            "COUNT FOLDER | urls FILE COUNT PORT [robots] | stamped DIR | fsync DIR | "
+            "COUNT FOLDER [lacking] | urls FILE COUNT PORT [robots] | stamped DIR | fsync DIR | "
             "default-jobs\n");
     std::exit(2);
 }
@@ -187,15 +188,16 @@ std::vector<std::string> realPages(const std::string& folder)
     return pages;
 }
 
-void writeRealPages(const std::string& folder, long count, const std::string& source)
+void writeRealPages(const std::string& folder, long count, const std::string& source, bool lacking)
 {
     const std::vector<std::string> pages = realPages(source);
     if (pages.empty())
         fail("no *.html files under " + source);
     for (long i = 0; i < count; ++i) {
         const std::string label = PartnerPage::label(i);
+        const std::string& page = pages[std::size_t(i) % pages.size()];
         writeFile(folder + "/" + label + ".html",
-                  PartnerPage::withPartnerLink(pages[std::size_t(i) % pages.size()], label));
+                  lacking ? page : PartnerPage::withPartnerLink(page, label));
     }
     std::vector<std::size_t> sizes;
     double total = 0;
@@ -255,8 +257,9 @@ int main(int argc, char** argv)
                   argc == 6);
     else if (command == "pages" && argc == 4)
         writePages(argv[2], number(argv[3], 0, kMostPartners));
-    else if (command == "real-pages" && argc == 5)
-        writeRealPages(argv[2], number(argv[3], 0, kMostPartners), argv[4]);
+    else if (command == "real-pages"
+             && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "lacking") == 0)))
+        writeRealPages(argv[2], number(argv[3], 0, kMostPartners), argv[4], argc == 6);
     else if (command == "urls" && (argc == 5 || (argc == 6 && std::strcmp(argv[5], "robots") == 0)))
         writeUrls(argv[2], number(argv[3], 0, kMostPartners), unsigned(number(argv[4], 1, 65535)),
                   argc == 6);

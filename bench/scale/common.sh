@@ -230,7 +230,8 @@ run_check() {
 # is, if anything, lower than one curl over the whole list.
 # With a fourth argument robots, each page is followed by its host's robots.txt (which the site
 # does not have: nginx answers 404), as a check with the link report reads them.
-floor_seconds=""; floor_ok=""
+# curl_prefix, when set, is put before the curl loop's shell (e.g. taskset -c 0,1).
+floor_seconds=""; floor_ok=""; curl_prefix=()
 curl_floor() {
   local count=$1 port=$2 jobs=$3 robots=${4:-} parts=$tmp_dir/curl-$1-$2${4:+-$4} report=$tmp_dir/curl.report
   if [ ! -d "$parts" ]; then
@@ -242,7 +243,7 @@ curl_floor() {
   fi
   # HTTP/1.0 and no proxy, as the tool fetches; ~/.curlrc ignored (-q).
   # shellcheck disable=SC2016 # the inner shell expands them
-  measure --stdout "$tmp_dir/curl.codes" "$report" -- bash -c \
+  measure --stdout "$tmp_dir/curl.codes" "$report" -- "${curl_prefix[@]}" bash -c \
     'jobs=$1; shift; for part; do curl -q --silent --show-error --no-progress-meter --noproxy "*" --http1.0 \
       --parallel --parallel-max "$jobs" -w "%{http_code}\n" -K "$part"; done' curl-floor "$jobs" "$parts"/part.* \
     2>"$tmp_dir/curl.err" || die "scale_measure failed"

@@ -9,7 +9,7 @@ namespace Quorvane {
 // Whether a page can hold a link to one of the sites looked for, decided without parsing it: a
 // link to a site spells the site's host name in the page's bytes, or it is relative and the page
 // (or its <base href>, which then spells the host itself) is on that site. The page's UTF-8 text
-// is brought to the form the URL parser brings a host name to before the names are looked for:
+// is compared as the URL parser brings a host name to (comparable()):
 // - character references decoded (&#109; &#x6D; &#0109 with or without ';', &period;, &fjlig;,
 //   and with their ';' the names of U+00A0 to U+00FF, &eacute; &uuml; &sup2; &copy;, and a few
 //   typographic ones, &trade; &mdash; &euro;), then percent escapes (%6D, %2E), as an href's
@@ -18,11 +18,20 @@ namespace Quorvane {
 //   always parsed, since &mscr; or &uuml without its ';' may spell a letter of a host;
 // - compatibility forms folded (NFKC: fullwidth letters, ideographic full stops), case folded,
 //   and the characters host-name preparation drops (soft hyphen, zero-width joiners, variation
-//   selectors, byte-order mark) removed; folded in pieces (HostFolding), so that the cost stays
-//   in proportion to the page whatever its characters;
+//   selectors, byte-order mark) removed (HostCharacters, HostFolding);
 // - each site looked for in its Unicode form and in its ASCII (punycode) form.
 // So "www.", any case, protocol-relative links, entity- or percent-encoded letters and dots and
 // IDN hosts in either form are all found; the check errs only towards parsing.
+//
+// The whole page is never folded. Its plain ASCII bytes are searched as they are, whatever their
+// case (CaselessFind), for the forms that are ASCII. Any other spelling goes through a unit: a
+// character that is not ASCII, a reference, an escape. Each unit is judged on its own: one
+// whose text holds no character of any form (most letters of other scripts, quotation marks,
+// dashes, "&#39;", "&lt;", a byte of no UTF-8 sequence, and where every host is ASCII a
+// combining mark) is a barrier no form can be spelled across; a stretch between
+// barriers that holds another unit is folded alone, with enough plain bytes around it for any
+// form, cut only where the whole text's folding is cut the same way, unless it is too short to
+// hold the shortest form. The cost is a pass over the bytes and a lookup per unit.
 class LinkPrecheck
 {
 public:

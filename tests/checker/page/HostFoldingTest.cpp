@@ -67,9 +67,15 @@ TEST(HostFolding, ALongRowOfCombiningMarksIsLeftToTheParse)
     bool unsure = false;
     HostFolding::folded(marks, &unsure);
     EXPECT_TRUE(unsure);
-    // The pre-check then errs towards parsing, whatever the rest of the page holds.
-    EXPECT_TRUE(LinkPrecheck::mayLink(marks.toUtf8(), QUrl(u"http://partner.example/"_s),
-                                      {u"other.example"_s}));
+    // Where a host looked for holds letters that marks may make (bücher.example), the pre-check
+    // then errs towards parsing, whatever the rest of the page holds.
+    const QUrl address(u"http://partner.example/"_s);
+    EXPECT_TRUE(LinkPrecheck::mayLink(
+            marks.toUtf8(), address,
+            {u"other.example"_s,
+             QUrl::fromUserInput(u"bücher.example"_s).host(QUrl::EncodeUnicode)}));
+    // Hosts of ASCII letters only are spelled through no mark: the page needs no parse.
+    EXPECT_FALSE(LinkPrecheck::mayLink(marks.toUtf8(), address, {u"other.example"_s}));
 }
 
 TEST(HostFolding, NoPlaceToCutIsFoundInsideACombiningSequence)

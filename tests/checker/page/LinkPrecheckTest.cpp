@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -147,35 +148,84 @@ TEST(LinkPrecheck, EveryLatin1NameInAHostIsFoundWhereTheParseFindsIt)
     EXPECT_GE(hosts, 60); // the letters at least
 }
 
-TEST(LinkPrecheck, NeverSkipsARealPageWhoseParseFindsALink)
-{
-    QDirIterator it(u"/usr/share/doc/libxml2/html"_s, {u"*.html"_s}, QDir::Files,
-                    QDirIterator::Subdirectories);
+namespace {
+
+struct RealPages {
     int pages = 0;
+    int checks = 0;
     int skipped = 0;
-    // The manual's own links go to xmlsoft.org and w3.org; me.example is not on it until a link
-    // is put in.
-    const QList<QStringList> siteSets{{u"xmlsoft.org"_s}, {u"w3.org"_s}, {u"me.example"_s}};
+};
+
+// Ways a link to me.example is put into a real page, one after the other over the pages.
+const QList<QByteArray> kRealPageLinks{
+        "<a href=\"http://&#109;e.example/\">me</a>",
+        "<a href=\"http://\xEF\xBD\x8D\xEF\xBD\x85.example/\">me</a>", // fullwidth letters
+        "<a href=\"http://m&shy;e.example/\">me</a>",
+        "<a href=\"http://ME%2Eexample/\">me</a>",
+        "<a href=\"http://me\xE3\x80\x82"
+        "example/\">me</a>", // ideographic full stop
+        "<a href=\"http://xn--bcher-kva.example/\">b</a><a href=\"http://me.example/\">me</a>",
+        "<a href=\"http://b\xC3\xBC"
+        "cher.example/\">b</a><a href=\"//Me.Example/\">me</a>",
+};
+
+// Every page of a manual as it is and with a link put in its middle, against each set of sites:
+// wherever the pre-check skips a page, the parse finds no link on it.
+RealPages checkRealPages(const QString& folder, const QList<QStringList>& siteSets)
+{
+    RealPages seen;
+    QDirIterator it(folder, {u"*.html"_s}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         QFile file(it.next());
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray plain = file.readAll();
         QByteArray linked = plain;
-        linked.insert(linked.size() / 2, "<a href=\"http://&#109;e.example/\">me</a>");
-        ++pages;
+        linked.insert(linked.size() / 2, kRealPageLinks[seen.pages % kRealPageLinks.size()]);
+        ++seen.pages;
         for (const QByteArray& page : {plain, linked}) {
             for (const QStringList& sites : siteSets) {
                 SCOPED_TRACE(file.fileName().toStdString());
-                const bool parseFinds
-                        = PageLinks::parsedReport(page, kAddress, sites, {}).count > 0;
-                const bool mayLink = LinkPrecheck::mayLink(page, kAddress, sites);
-                EXPECT_TRUE(mayLink || !parseFinds);
-                skipped += !mayLink;
+                ++seen.checks;
+                if (LinkPrecheck::mayLink(page, kAddress, sites))
+                    continue;
+                ++seen.skipped;
+                EXPECT_EQ(PageLinks::parsedReport(page, kAddress, sites, {}).count, 0);
             }
         }
     }
-    ASSERT_GE(pages, 50) << "libxml2-doc is not installed (scripts/install-deps)";
-    std::cout << "  " << pages << " pages, " << skipped << " of " << 6 * pages
+    std::cout << "  " << seen.pages << " pages, " << seen.skipped << " of " << seen.checks
               << " checks need no parse\n";
-    EXPECT_GT(skipped, pages); // the plain pages do not hold me.example
+    return seen;
+}
+
+} // namespace
+
+TEST(LinkPrecheck, NeverSkipsARealPageWhoseParseFindsALink)
+{
+    // The manual's own links go to xmlsoft.org and w3.org; me.example is not on it until a link
+    // is put in.
+    const RealPages seen = checkRealPages(u"/usr/share/doc/libxml2/html"_s,
+                                          {{u"xmlsoft.org"_s},
+                                           {u"w3.org"_s},
+                                           {u"me.example"_s},
+                                           {PageLinks::site(u"bücher.example"_s)}});
+    ASSERT_GE(seen.pages, 50) << "libxml2-doc is not installed (scripts/install-deps)";
+    EXPECT_GT(seen.skipped, seen.pages); // the plain pages do not hold me.example
+}
+
+// Python's manual: larger pages, every one with characters that are not ASCII (pilcrows,
+// quotation marks, dashes, names with accents) and many references (&#39; &#8212; &copy;).
+TEST(LinkPrecheck, NeverSkipsARealPageWithOtherCharactersWhoseParseFindsALink)
+{
+    const QString folder = u"/usr/share/doc/python3.11/html"_s;
+    if (!QFileInfo::exists(folder))
+        GTEST_SKIP() << "python3.11-doc is not installed (scripts/install-deps)";
+    const RealPages seen = checkRealPages(folder,
+                                          {{u"python.org"_s},
+                                           {u"sphinx-doc.org"_s},
+                                           {u"me.example"_s},
+                                           {PageLinks::site(u"bücher.example"_s)}});
+    ASSERT_GE(seen.pages, 400);
+    // Neither me.example nor bücher.example is on a plain page, and few spellings of them are.
+    EXPECT_GT(seen.skipped, 2 * seen.pages);
 }

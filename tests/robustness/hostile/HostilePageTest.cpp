@@ -107,7 +107,10 @@ class HostilePages : public ::testing::TestWithParam<HostilePage>
 
 TEST_P(HostilePages, CostAboutWhatAnOrdinaryPageOfTheSameSizeCosts)
 {
-    const QByteArray ordinary = ordinaryPage(kPageBytes) + kMinimum;
+    // An ordinary page as a partner serves it, with the link: judged in full, parse included. (A
+    // page without the link costs little more than reading its bytes: the pre-check spares the
+    // parse.)
+    const QByteArray ordinary = ordinaryPage(kPageBytes) + kLink + kMinimum;
     ASSERT_GT(ordinary.size(), kPageBytes) << "libxml2-doc is not installed (scripts/install-deps)";
     const QByteArray hostile = GetParam().make(kPageBytes) + kMinimum;
     // Timed alternately, the best of up to three rounds each, so that a burst of load on the
