@@ -3,6 +3,7 @@
 #include "checker/page/GumboDocument.h"
 #include "checker/page/HtmlPrepass.h"
 #include "checker/page/LinkPrecheck.h"
+#include "checker/page/LinkTail.h"
 #include "checker/page/LinkVisibility.h"
 #include "checker/page/SiteName.h"
 
@@ -289,13 +290,46 @@ LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const 
 LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
                                    const QStringList& sites, const QByteArray& robotsHeader)
 {
+    return reportFromTree(page, address, sites, robotsHeader, true);
+}
+
+LinkReport PageLinks::wholeTreeReport(const QByteArray& page, const QUrl& address,
+                                      const QStringList& sites, const QByteArray& robotsHeader)
+{
+    return reportFromTree(page, address, sites, robotsHeader, false);
+}
+
+LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address,
+                                     const QStringList& sites, const QByteArray& robotsHeader,
+                                     bool stopAfterLastLink)
+{
     LinkReport report;
     report.made = true;
     report.sites = sites;
     applyRobots(headerDirectives(robotsHeader), report);
-    const GumboDocument document(page);
+    const QString ownSite = site(address.host());
+    // Pages repeat their addresses: each is resolved once. Until the tree gives a <base href>
+    // they are resolved against the page's address (the plan parses a page with one whole).
+    QHash<QString, Target> targets;
+    const auto targetAgainst = [&](const QUrl& base, const QString& href) {
+        auto known = targets.constFind(href);
+        if (known == targets.cend())
+            known = targets.insert(href,
+                                   targetOf(base.resolved(QUrl(href.trimmed())), ownSite, sites));
+        return *known;
+    };
+    HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
+    LinkTail::Plan plan;
+    plan.parseBytes = prepared.html.size();
+    if (stopAfterLastLink)
+        plan = LinkTail::plan(prepared.html, [&](const QString& href) {
+            return targetAgainst(address, href).toSites;
+        });
+    const GumboDocument document(std::move(prepared), plan.parseBytes);
     const PageFacts facts = factsOf(document.root());
     const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
+    if (facts.hasBase)
+        targets.clear();
     for (const QString& content : facts.robots)
         applyRobots(tokens(content), report);
     const RawLink* chosen = nullptr;
@@ -303,16 +337,10 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
     int chosenPlace = 0;
     QString chosenHidden;
     int hiddenLooks = 0;
-    const QString ownSite = site(address.host());
-    // Pages repeat their addresses: each is resolved once.
-    QHash<QString, Target> targets;
     for (const RawLink& link : facts.links) {
-        auto known = targets.constFind(link.href);
-        if (known == targets.cend())
-            known = targets.insert(
-                    link.href, targetOf(base.resolved(QUrl(link.href.trimmed())), ownSite, sites));
-        report.outbound += known->outbound ? 1 : 0;
-        if (!known->toSites)
+        const Target known = targetAgainst(base, link.href);
+        report.outbound += known.outbound ? 1 : 0;
+        if (!known.toSites)
             continue;
         ++report.count;
         // The link reported is the first visible one that passes, else the first that passes,
@@ -329,7 +357,7 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
             chosen = &link;
             chosenRank = rank;
             chosenHidden = hidden;
-            chosenPlace = known->outbound ? report.outbound : 0;
+            chosenPlace = known.outbound ? report.outbound : 0;
         }
     }
     if (chosen) {
@@ -342,6 +370,9 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
                                 .adjusted(QUrl::RemoveFragment)
                                 .toString(QUrl::FullyEncoded);
     }
+    // The links after the part parsed point to none of the sites: only those elsewhere count.
+    for (const QString& href : std::as_const(plan.tailHrefs))
+        report.outbound += targetAgainst(base, href).outbound ? 1 : 0;
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());
     return report;

@@ -30,9 +30,14 @@ public:
     // X-Robots-Tag header lines, one a line ('\n' between them), empty when there was none.
     static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader);
-    // The same report, always from the parse, without LinkPrecheck's shortcut (for tests).
+    // The same report, always from the parse, without LinkPrecheck's shortcut (for tests). The
+    // tree is built up to the end of the last link that may point to one of the sites; the
+    // links after it are only counted (LinkTail).
     static LinkReport parsedReport(const QByteArray& page, const QUrl& address,
                                    const QStringList& sites, const QByteArray& robotsHeader);
+    // The same report from the tree of the whole page (for tests: it must equal parsedReport).
+    static LinkReport wholeTreeReport(const QByteArray& page, const QUrl& address,
+                                      const QStringList& sites, const QByteArray& robotsHeader);
     // The http and https addresses the page's <a href> links point to, resolved against the
     // address and the page's <base href>, each once, in order.
     static QList<QUrl> webLinks(const QByteArray& page, const QUrl& address);
@@ -48,6 +53,11 @@ public:
     // A host as compared (SiteName::of): lower case, without "www." and without a trailing dot.
     // Accepts a bare host ("Example.com") or an address.
     static QString site(const QString& hostOrAddress);
+
+private:
+    static LinkReport reportFromTree(const QByteArray& page, const QUrl& address,
+                                     const QStringList& sites, const QByteArray& robotsHeader,
+                                     bool stopAfterLastLink);
 };
 
 } // namespace Quorvane

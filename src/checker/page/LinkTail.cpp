@@ -1,0 +1,591 @@
+#include "checker/page/LinkTail.h"
+
+#include <QString>
+#include <array>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+namespace Quorvane {
+
+namespace {
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+bool isAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+char lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// What the plan asks of a tag name.
+enum class Kind : quint8 {
+    Other,
+    A,
+    Formatting, // the elements the tree builder may clone and move (besides a)
+    Head,       // meta and link: a robots rule or canonical address after the stop
+    Refused,    // base, select, template, frameset, plaintext: the whole page is parsed
+    Foreign,    // svg, math
+    Scope,      // tables and the markers that keep an open link from its end tag
+    Phrasing,   // inline elements that leave an open link where it is
+    Void,       // inline elements without content
+    RawText,    // script, style and the like: text up to their end tag
+};
+
+struct NameInfo {
+    std::string_view name;
+    Kind kind;
+};
+
+constexpr std::array kNames{
+        NameInfo{"a", Kind::A},
+        NameInfo{"b", Kind::Formatting},
+        NameInfo{"big", Kind::Formatting},
+        NameInfo{"code", Kind::Formatting},
+        NameInfo{"em", Kind::Formatting},
+        NameInfo{"font", Kind::Formatting},
+        NameInfo{"i", Kind::Formatting},
+        NameInfo{"nobr", Kind::Formatting},
+        NameInfo{"s", Kind::Formatting},
+        NameInfo{"small", Kind::Formatting},
+        NameInfo{"strike", Kind::Formatting},
+        NameInfo{"strong", Kind::Formatting},
+        NameInfo{"tt", Kind::Formatting},
+        NameInfo{"u", Kind::Formatting},
+        NameInfo{"meta", Kind::Head},
+        NameInfo{"link", Kind::Head},
+        NameInfo{"base", Kind::Refused},
+        NameInfo{"select", Kind::Refused},
+        NameInfo{"template", Kind::Refused},
+        NameInfo{"frameset", Kind::Refused},
+        NameInfo{"plaintext", Kind::Refused},
+        NameInfo{"svg", Kind::Foreign},
+        NameInfo{"math", Kind::Foreign},
+        NameInfo{"table", Kind::Scope},
+        NameInfo{"caption", Kind::Scope},
+        NameInfo{"colgroup", Kind::Scope},
+        NameInfo{"col", Kind::Scope},
+        NameInfo{"tbody", Kind::Scope},
+        NameInfo{"thead", Kind::Scope},
+        NameInfo{"tfoot", Kind::Scope},
+        NameInfo{"tr", Kind::Scope},
+        NameInfo{"td", Kind::Scope},
+        NameInfo{"th", Kind::Scope},
+        NameInfo{"applet", Kind::Scope},
+        NameInfo{"object", Kind::Scope},
+        NameInfo{"marquee", Kind::Scope},
+        NameInfo{"span", Kind::Phrasing},
+        NameInfo{"abbr", Kind::Phrasing},
+        NameInfo{"cite", Kind::Phrasing},
+        NameInfo{"kbd", Kind::Phrasing},
+        NameInfo{"samp", Kind::Phrasing},
+        NameInfo{"var", Kind::Phrasing},
+        NameInfo{"q", Kind::Phrasing},
+        NameInfo{"dfn", Kind::Phrasing},
+        NameInfo{"time", Kind::Phrasing},
+        NameInfo{"mark", Kind::Phrasing},
+        NameInfo{"bdi", Kind::Phrasing},
+        NameInfo{"bdo", Kind::Phrasing},
+        NameInfo{"sub", Kind::Phrasing},
+        NameInfo{"sup", Kind::Phrasing},
+        NameInfo{"data", Kind::Phrasing},
+        NameInfo{"img", Kind::Void},
+        NameInfo{"br", Kind::Void},
+        NameInfo{"wbr", Kind::Void},
+        NameInfo{"script", Kind::RawText},
+        NameInfo{"style", Kind::RawText},
+        NameInfo{"xmp", Kind::RawText},
+        NameInfo{"iframe", Kind::RawText},
+        NameInfo{"noembed", Kind::RawText},
+        NameInfo{"noframes", Kind::RawText},
+        NameInfo{"textarea", Kind::RawText},
+        NameInfo{"title", Kind::RawText},
+};
+
+// Start tags inside svg or math that the tree builder reads as HTML again (the elements that
+// break out of foreign content, and its integration points): the tokens alone no longer tell
+// the tree, so the page is parsed whole.
+constexpr std::string_view kLeavesForeign[]{"b",          "big",
+                                            "blockquote", "body",
+                                            "br",         "center",
+                                            "code",       "dd",
+                                            "div",        "dl",
+                                            "dt",         "em",
+                                            "embed",      "h1",
+                                            "h2",         "h3",
+                                            "h4",         "h5",
+                                            "h6",         "head",
+                                            "hr",         "i",
+                                            "img",        "li",
+                                            "listing",    "menu",
+                                            "meta",       "nobr",
+                                            "ol",         "p",
+                                            "pre",        "ruby",
+                                            "s",          "small",
+                                            "span",       "strong",
+                                            "strike",     "sub",
+                                            "sup",        "table",
+                                            "tt",         "u",
+                                            "ul",         "var",
+                                            "font",       "foreignobject",
+                                            "desc",       "title",
+                                            "mi",         "mo",
+                                            "mn",         "ms",
+                                            "mtext",      "annotation-xml"};
+
+constexpr quint8 kUnknown = 0xff;
+
+// The index of a lower-case name in kNames, or kUnknown.
+quint8 nameIndex(std::string_view name)
+{
+    for (std::size_t i = 0; i < kNames.size(); ++i) {
+        if (kNames[i].name == name)
+            return quint8(i);
+    }
+    return kUnknown;
+}
+
+Kind kindOf(quint8 index)
+{
+    return index == kUnknown ? Kind::Other : kNames[index].kind;
+}
+
+bool leavesForeign(std::string_view name)
+{
+    for (const std::string_view each : kLeavesForeign) {
+        if (each == name)
+            return true;
+    }
+    return false;
+}
+
+struct TagToken {
+    qsizetype end = 0; // after its '>'
+    quint8 name = kUnknown;
+    bool endTag = false;
+    bool foreign = false; // read inside svg or math
+    int link = -1;        // its index among the links, for an <a href>
+};
+
+struct LinkToken {
+    QString href;
+    bool sure = true; // the href's scheme and host read as the tree would hold them
+};
+
+// The part of an href that may hold its scheme and host: up to its first '?' or '#', or its
+// third slash.
+qsizetype hostPartEnd(QByteArrayView value)
+{
+    int slashes = 0;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const char c = value[i];
+        if (c == '?' || c == '#')
+            return i;
+        if ((c == '/' || c == '\\') && ++slashes == 3)
+            return i;
+    }
+    return value.size();
+}
+
+// An href as the tree would hold it, as far as its scheme and host go. Character references
+// and bytes the parser replaces make it unsure where they may touch them.
+LinkToken hrefOf(QByteArrayView value)
+{
+    LinkToken link;
+    link.href = QString::fromUtf8(value);
+    if (value.contains('\0') || value.contains('\r')) {
+        link.sure = false;
+        return link;
+    }
+    const QByteArrayView hostPart = value.first(hostPartEnd(value));
+    link.sure = !hostPart.contains('&') && hostPart.isValidUtf8();
+    return link;
+}
+
+// The page's tags as the HTML5 tokenizer reads them, in one pass.
+class Tokens
+{
+public:
+    explicit Tokens(QByteArrayView in)
+        : in_(in)
+    {
+    }
+
+    // False when the page holds what the plan cannot follow.
+    bool read();
+
+    std::vector<TagToken> tags;
+    std::vector<LinkToken> links;
+
+private:
+    struct Attributes {
+        qsizetype end = -1; // after '>', or -1 when the page ends inside the tag
+        bool selfClosing = false;
+        bool hasHref = false;
+        QByteArrayView href;
+    };
+
+    qsizetype indexOf(char c, qsizetype from) const
+    {
+        if (from >= in_.size())
+            return -1;
+        const void* at = std::memchr(in_.data() + from, c, size_t(in_.size() - from));
+        return at ? static_cast<const char*>(at) - in_.data() : -1;
+    }
+    qsizetype after(char c, qsizetype from) const
+    {
+        const qsizetype at = indexOf(c, from);
+        return at < 0 ? in_.size() : at + 1;
+    }
+    std::string_view lowerName(qsizetype from, qsizetype* to);
+    Attributes attributes(qsizetype from, bool foreign) const;
+    qsizetype comment(qsizetype at) const;
+    qsizetype markupDeclaration(qsizetype at) const;
+    qsizetype rawTextEnd(qsizetype from, std::string_view name) const;
+    // Each returns where reading goes on, or -1 when the whole page is to be parsed.
+    qsizetype startTag(qsizetype at);
+    qsizetype endTag(qsizetype at);
+
+    QByteArrayView in_;
+    std::string name_;
+    std::vector<std::string> foreign_; // the open svg and math elements and those inside them
+};
+
+std::string_view Tokens::lowerName(qsizetype from, qsizetype* to)
+{
+    qsizetype end = from;
+    while (end < in_.size() && !isSpace(in_[end]) && in_[end] != '/' && in_[end] != '>')
+        ++end;
+    name_.resize(std::size_t(end - from));
+    for (qsizetype i = from; i < end; ++i)
+        name_[std::size_t(i - from)] = lower(in_[i]);
+    *to = end;
+    return name_;
+}
+
+// A tag's attributes from after its name to its '>' (quoted values may hold '>'), with the value
+// of its first href, or inside svg and math its first href or xlink:href (which the tree builder
+// renames href there).
+Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign) const
+{
+    Attributes tag;
+    const qsizetype n = in_.size();
+    while (true) {
+        while (j < n && isSpace(in_[j]))
+            ++j;
+        if (j >= n)
+            return tag;
+        if (in_[j] == '>') {
+            tag.end = j + 1;
+            return tag;
+        }
+        if (in_[j] == '/') {
+            if (j + 1 < n && in_[j + 1] == '>') {
+                tag.selfClosing = true;
+                tag.end = j + 2;
+                return tag;
+            }
+            ++j;
+            continue;
+        }
+        const qsizetype start = j++; // a first '=' belongs to the name
+        while (j < n && !isSpace(in_[j]) && in_[j] != '/' && in_[j] != '>' && in_[j] != '=')
+            ++j;
+        const QByteArrayView name = in_.sliced(start, j - start);
+        QByteArrayView value;
+        while (j < n && isSpace(in_[j]))
+            ++j;
+        if (j < n && in_[j] == '=') {
+            ++j;
+            while (j < n && isSpace(in_[j]))
+                ++j;
+            if (j < n && (in_[j] == '"' || in_[j] == '\'')) {
+                const qsizetype close = indexOf(in_[j], j + 1);
+                if (close < 0)
+                    return tag;
+                value = in_.sliced(j + 1, close - j - 1);
+                j = close + 1;
+            } else {
+                const qsizetype from = j;
+                while (j < n && !isSpace(in_[j]) && in_[j] != '>')
+                    ++j;
+                value = in_.sliced(from, j - from);
+            }
+        }
+        if (!tag.hasHref
+            && (name.compare("href", Qt::CaseInsensitive) == 0
+                || (foreign && name.compare("xlink:href", Qt::CaseInsensitive) == 0))) {
+            tag.hasHref = true;
+            tag.href = value;
+        }
+    }
+}
+
+// A comment from "<!--": it ends at "-->" or "--!>", or at once as "<!-->" or "<!--->".
+qsizetype Tokens::comment(qsizetype at) const
+{
+    const qsizetype body = at + 4;
+    if (in_.sliced(body).startsWith(">"))
+        return body + 1;
+    if (in_.sliced(body).startsWith("->"))
+        return body + 2;
+    qsizetype dashes = in_.indexOf("--", body);
+    while (dashes >= 0) {
+        if (dashes + 2 < in_.size() && in_[dashes + 2] == '>')
+            return dashes + 3;
+        if (dashes + 3 < in_.size() && in_[dashes + 2] == '!' && in_[dashes + 3] == '>')
+            return dashes + 4;
+        dashes = in_.indexOf("--", dashes + 1);
+    }
+    return in_.size();
+}
+
+qsizetype Tokens::markupDeclaration(qsizetype at) const
+{
+    const QByteArrayView rest = in_.sliced(at);
+    if (rest.startsWith("<!--"))
+        return comment(at);
+    if (rest.startsWith("<![CDATA[") && !foreign_.empty()) {
+        const qsizetype close = in_.indexOf("]]>", at + 9);
+        return close < 0 ? in_.size() : close + 3;
+    }
+    // A doctype or a bogus comment.
+    return after('>', at + 2);
+}
+
+// Where the text of a script, style or similar element ends: at "</name" and a blank, '/' or
+// '>', or at the end of the page.
+qsizetype Tokens::rawTextEnd(qsizetype from, std::string_view name) const
+{
+    const auto size = qsizetype(name.size());
+    qsizetype at = in_.indexOf("</", from);
+    while (at >= 0) {
+        const qsizetype end = at + 2 + size;
+        if (end <= in_.size()
+            && in_.sliced(at + 2, size)
+                            .compare(QByteArrayView(name.data(), size), Qt::CaseInsensitive)
+                    == 0
+            && (end == in_.size() || isSpace(in_[end]) || in_[end] == '/' || in_[end] == '>'))
+            return at;
+        at = in_.indexOf("</", at + 2);
+    }
+    return in_.size();
+}
+
+qsizetype Tokens::startTag(qsizetype at)
+{
+    qsizetype nameTo = 0;
+    const std::string_view name = lowerName(at + 1, &nameTo);
+    const bool foreign = !foreign_.empty();
+    if (foreign && leavesForeign(name))
+        return -1;
+    const quint8 index = nameIndex(name);
+    const Kind kind = kindOf(index);
+    const Attributes tag = attributes(nameTo, foreign || kind == Kind::Foreign);
+    if (tag.end < 0)
+        return in_.size(); // the tokenizer drops a tag the page ends in
+    if (kind == Kind::Refused)
+        return -1;
+    TagToken token{tag.end, index, false, foreign, -1};
+    if (kind == Kind::A && tag.hasHref) {
+        token.link = int(links.size());
+        links.push_back(hrefOf(tag.href));
+    }
+    tags.push_back(token);
+    if (foreign || kind == Kind::Foreign) {
+        if (!tag.selfClosing)
+            foreign_.emplace_back(name);
+        return tag.end;
+    }
+    if (kind != Kind::RawText)
+        return tag.end;
+    const qsizetype textEnd = rawTextEnd(tag.end, name);
+    // A script's "<!--" may hide its end tag behind a "<script" inside it.
+    if (name == "script") {
+        const QByteArrayView text = in_.sliced(tag.end, textEnd - tag.end);
+        const qsizetype opened = text.indexOf("<!--");
+        if (opened >= 0 && text.sliced(opened).contains("<script"))
+            return -1;
+        if (opened >= 0 && text.sliced(opened).contains("<SCRIPT"))
+            return -1;
+    }
+    return textEnd;
+}
+
+qsizetype Tokens::endTag(qsizetype at)
+{
+    qsizetype nameTo = 0;
+    const std::string name(lowerName(at + 2, &nameTo));
+    const Attributes tag = attributes(nameTo, false);
+    if (tag.end < 0)
+        return in_.size();
+    const bool foreign = !foreign_.empty();
+    if (foreign) {
+        // Inside svg and math an end tag closes the element of its name and those it holds; one
+        // that matches none closes HTML elements around them, which the plan does not follow.
+        auto open = foreign_.end();
+        while (open != foreign_.begin() && *(open - 1) != name)
+            --open;
+        if (open == foreign_.begin())
+            return -1;
+        foreign_.erase(open - 1, foreign_.end());
+    }
+    tags.push_back({tag.end, nameIndex(name), true, foreign, -1});
+    return tag.end;
+}
+
+bool Tokens::read()
+{
+    const qsizetype n = in_.size();
+    qsizetype pos = 0;
+    while (pos >= 0 && pos < n) {
+        const qsizetype at = indexOf('<', pos);
+        if (at < 0 || at + 1 >= n)
+            return true;
+        const char next = in_[at + 1];
+        if (next == '!') {
+            pos = markupDeclaration(at);
+        } else if (next == '?') {
+            pos = after('>', at + 2);
+        } else if (next == '/') {
+            if (at + 2 >= n)
+                return true;
+            if (isAlpha(in_[at + 2]))
+                pos = endTag(at);
+            else if (in_[at + 2] == '>')
+                pos = at + 3;
+            else
+                pos = after('>', at + 2);
+        } else if (isAlpha(next)) {
+            pos = startTag(at);
+        } else {
+            pos = at + 1;
+        }
+    }
+    return pos >= 0;
+}
+
+// The formatting elements (by their index in kNames) that the tree builder still keeps open or
+// may reopen at the stop, and whether tags before the stop leave a link where its end tag cannot
+// reach it.
+struct PrefixState {
+    std::array<int, kNames.size()> formatting{};
+    bool linkBehindScope = false;
+};
+
+PrefixState prefixState(const std::vector<TagToken>& tags, std::size_t stop)
+{
+    PrefixState state;
+    bool linkOpen = false;
+    for (std::size_t i = 0; i <= stop; ++i) {
+        const TagToken& tag = tags[i];
+        if (tag.foreign)
+            continue;
+        const Kind kind = kindOf(tag.name);
+        if (kind == Kind::A) {
+            linkOpen = !tag.endTag;
+        } else if (kind == Kind::Formatting) {
+            int& open = state.formatting[tag.name];
+            open = tag.endTag ? qMax(0, open - 1) : open + 1;
+        } else if (kind == Kind::Scope && linkOpen) {
+            state.linkBehindScope = true;
+        }
+    }
+    return state;
+}
+
+// Whether the tags after the stop leave the tree before it as it is and make no links but those
+// of their own <a href> tags. A link left open there must be closed by its own end tag while
+// only inline elements open and close inside it: else the tree builder would reopen it (a copy
+// with the same href) after the element that closed it.
+bool tailKeepsTree(const std::vector<TagToken>& tags, std::size_t stop, const PrefixState& state)
+{
+    bool linkOpen = false;
+    std::vector<quint8> insideLink;
+    for (std::size_t i = stop + 1; i < tags.size(); ++i) {
+        const TagToken& tag = tags[i];
+        if (tag.foreign)
+            continue;
+        const Kind kind = kindOf(tag.name);
+        if (kind == Kind::Head)
+            return false;
+        if (kind == Kind::A) {
+            linkOpen = !tag.endTag;
+            insideLink.clear();
+            continue;
+        }
+        if (kind == Kind::Formatting && state.formatting[tag.name] > 0)
+            return false;
+        if (!linkOpen || kind == Kind::Void)
+            continue;
+        if (!tag.endTag) {
+            if (kind != Kind::Phrasing && kind != Kind::Formatting)
+                return false;
+            insideLink.push_back(tag.name);
+            continue;
+        }
+        auto open = insideLink.end();
+        while (open != insideLink.begin() && *(open - 1) != tag.name)
+            --open;
+        if (open == insideLink.begin())
+            return false;
+        insideLink.erase(open - 1, insideLink.end());
+    }
+    return true;
+}
+
+} // namespace
+
+LinkTail::Plan LinkTail::plan(QByteArrayView html, const Candidate& mayPointThere)
+{
+    Plan whole;
+    whole.parseBytes = html.size();
+    Tokens tokens(html);
+    if (!tokens.read())
+        return whole;
+    const std::vector<TagToken>& tags = tokens.tags;
+    // The last link that may count, from the end: the links after it are the tail's.
+    std::size_t last = tags.size();
+    for (std::size_t i = tags.size(); i > 0; --i) {
+        const TagToken& tag = tags[i - 1];
+        if (tag.link < 0)
+            continue;
+        const LinkToken& link = tokens.links[std::size_t(tag.link)];
+        if (!link.sure || mayPointThere(link.href)) {
+            last = i - 1;
+            break;
+        }
+    }
+    if (last == tags.size() || tags[last].foreign)
+        return whole;
+    // The stop: after the first end tag of a link in HTML content that follows it.
+    std::size_t stop = last + 1;
+    while (stop < tags.size()
+           && (tags[stop].foreign || !tags[stop].endTag || kindOf(tags[stop].name) != Kind::A))
+        ++stop;
+    if (stop == tags.size())
+        return whole;
+    const PrefixState state = prefixState(tags, stop);
+    if (state.linkBehindScope || !tailKeepsTree(tags, stop, state))
+        return whole;
+    Plan plan;
+    plan.parseBytes = tags[stop].end;
+    for (std::size_t i = stop + 1; i < tags.size(); ++i) {
+        if (tags[i].link < 0)
+            continue;
+        const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
+        if (!link.sure)
+            return whole;
+        plan.tailHrefs.append(link.href);
+    }
+    return plan;
+}
+
+} // namespace Quorvane
