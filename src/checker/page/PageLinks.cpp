@@ -3,8 +3,8 @@
 #include "checker/page/GumboDocument.h"
 #include "checker/page/HtmlPrepass.h"
 #include "checker/page/LinkPrecheck.h"
-#include "checker/page/LinkTail.h"
 #include "checker/page/LinkVisibility.h"
+#include "checker/page/ParsePlan.h"
 #include "checker/page/SiteName.h"
 
 #include <QHash>
@@ -301,7 +301,7 @@ LinkReport PageLinks::wholeTreeReport(const QByteArray& page, const QUrl& addres
 
 LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address,
                                      const QStringList& sites, const QByteArray& robotsHeader,
-                                     bool stopAfterLastLink)
+                                     bool planned)
 {
     LinkReport report;
     report.made = true;
@@ -319,12 +319,14 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
         return *known;
     };
     HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
-    LinkTail::Plan plan;
+    ParsePlan::Plan plan;
     plan.parseBytes = prepared.html.size();
-    if (stopAfterLastLink)
-        plan = LinkTail::plan(prepared.html, [&](const QString& href) {
+    if (planned) {
+        plan = ParsePlan::plan(prepared.html, [&](const QString& href) {
             return targetAgainst(address, href).toSites;
         });
+        prepared.html = plan.html;
+    }
     const GumboDocument document(std::move(prepared), plan.parseBytes);
     const PageFacts facts = factsOf(document.root());
     const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;

@@ -31,11 +31,13 @@ public:
     static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader);
     // The same report, always from the parse, without LinkPrecheck's shortcut (for tests). The
-    // tree is built up to the end of the last link that may point to one of the sites; the
-    // links after it are only counted (LinkTail).
+    // tree is built as ParsePlan plans it: up to the end of the last link that may point to one
+    // of the sites, with the links after it only counted and the text outside such links cut
+    // short.
     static LinkReport parsedReport(const QByteArray& page, const QUrl& address,
                                    const QStringList& sites, const QByteArray& robotsHeader);
-    // The same report from the tree of the whole page (for tests: it must equal parsedReport).
+    // The same report from the tree of the whole page as written (for tests: it must equal
+    // parsedReport).
     static LinkReport wholeTreeReport(const QByteArray& page, const QUrl& address,
                                       const QStringList& sites, const QByteArray& robotsHeader);
     // The http and https addresses the page's <a href> links point to, resolved against the
@@ -57,7 +59,7 @@ public:
 private:
     static LinkReport reportFromTree(const QByteArray& page, const QUrl& address,
                                      const QStringList& sites, const QByteArray& robotsHeader,
-                                     bool stopAfterLastLink);
+                                     bool planned);
 };
 
 } // namespace Quorvane

@@ -1,4 +1,4 @@
-#include "checker/page/LinkTail.h"
+#include "checker/page/ParsePlan.h"
 
 #include <QString>
 #include <array>
@@ -167,11 +167,17 @@ bool leavesForeign(std::string_view name)
 }
 
 struct TagToken {
-    qsizetype end = 0; // after its '>'
+    qsizetype begin = 0; // its '<'
+    qsizetype end = 0;   // after its '>'
     quint8 name = kUnknown;
     bool endTag = false;
     bool foreign = false; // read inside svg or math
     int link = -1;        // its index among the links, for an <a href>
+};
+
+struct Span {
+    qsizetype from = 0;
+    qsizetype to = 0;
 };
 
 struct LinkToken {
@@ -223,6 +229,9 @@ public:
 
     std::vector<TagToken> tags;
     std::vector<LinkToken> links;
+    // The runs of text between markup, outside raw text and CDATA, where the tokenizer reads
+    // character tokens.
+    std::vector<Span> texts;
 
 private:
     struct Attributes {
@@ -393,7 +402,7 @@ qsizetype Tokens::startTag(qsizetype at)
         return in_.size(); // the tokenizer drops a tag the page ends in
     if (kind == Kind::Refused)
         return -1;
-    TagToken token{tag.end, index, false, foreign, -1};
+    TagToken token{at, tag.end, index, false, foreign, -1};
     if (kind == Kind::A && tag.hasHref) {
         token.link = int(links.size());
         links.push_back(hrefOf(tag.href));
@@ -437,7 +446,7 @@ qsizetype Tokens::endTag(qsizetype at)
             return -1;
         foreign_.erase(open - 1, foreign_.end());
     }
-    tags.push_back({tag.end, nameIndex(name), true, foreign, -1});
+    tags.push_back({at, tag.end, nameIndex(name), true, foreign, -1});
     return tag.end;
 }
 
@@ -445,31 +454,36 @@ bool Tokens::read()
 {
     const qsizetype n = in_.size();
     qsizetype pos = 0;
+    qsizetype textFrom = 0;
     while (pos >= 0 && pos < n) {
         const qsizetype at = indexOf('<', pos);
-        if (at < 0 || at + 1 >= n)
-            return true;
+        if (at < 0 || at + 1 >= n || (in_[at + 1] == '/' && at + 2 >= n))
+            break;
         const char next = in_[at + 1];
-        if (next == '!') {
-            pos = markupDeclaration(at);
-        } else if (next == '?') {
-            pos = after('>', at + 2);
-        } else if (next == '/') {
-            if (at + 2 >= n)
-                return true;
-            if (isAlpha(in_[at + 2]))
-                pos = endTag(at);
-            else if (in_[at + 2] == '>')
-                pos = at + 3;
-            else
-                pos = after('>', at + 2);
-        } else if (isAlpha(next)) {
-            pos = startTag(at);
-        } else {
+        const bool markup = next == '!' || next == '?' || next == '/' || isAlpha(next);
+        if (!markup) {
             pos = at + 1;
+            continue;
         }
+        if (at > textFrom)
+            texts.push_back({textFrom, at});
+        if (next == '!')
+            pos = markupDeclaration(at);
+        else if (next == '?')
+            pos = after('>', at + 2);
+        else if (next == '/' && isAlpha(in_[at + 2]))
+            pos = endTag(at);
+        else if (next == '/')
+            pos = in_[at + 2] == '>' ? at + 3 : after('>', at + 2);
+        else
+            pos = startTag(at);
+        textFrom = pos;
     }
-    return pos >= 0;
+    if (pos < 0)
+        return false;
+    if (textFrom < n)
+        texts.push_back({textFrom, n});
+    return true;
 }
 
 // The formatting elements (by their index in kNames) that the tree builder still keeps open or
@@ -541,50 +555,149 @@ bool tailKeepsTree(const std::vector<TagToken>& tags, std::size_t stop, const Pr
     return true;
 }
 
-} // namespace
+// The links that may count, as indexes among the tags, and the spans from each of their start
+// tags to the end tag or next link's start tag that ends them: the text there stays as written.
+struct Candidates {
+    std::vector<std::size_t> tags;
+    std::vector<Span> spans;
+};
 
-LinkTail::Plan LinkTail::plan(QByteArrayView html, const Candidate& mayPointThere)
+Candidates candidatesOf(const Tokens& tokens, qsizetype size,
+                        const ParsePlan::Candidate& mayPointThere)
 {
-    Plan whole;
-    whole.parseBytes = html.size();
-    Tokens tokens(html);
-    if (!tokens.read())
-        return whole;
+    Candidates found;
     const std::vector<TagToken>& tags = tokens.tags;
-    // The last link that may count, from the end: the links after it are the tail's.
-    std::size_t last = tags.size();
-    for (std::size_t i = tags.size(); i > 0; --i) {
-        const TagToken& tag = tags[i - 1];
-        if (tag.link < 0)
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        if (tags[i].link < 0)
             continue;
-        const LinkToken& link = tokens.links[std::size_t(tag.link)];
-        if (!link.sure || mayPointThere(link.href)) {
-            last = i - 1;
-            break;
+        const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
+        if (link.sure && !mayPointThere(link.href))
+            continue;
+        found.tags.push_back(i);
+        qsizetype end = size;
+        for (std::size_t j = i + 1; j < tags.size(); ++j) {
+            if (kindOf(tags[j].name) == Kind::A) {
+                end = tags[j].endTag ? tags[j].end : tags[j].begin;
+                break;
+            }
         }
+        found.spans.push_back({tags[i].begin, end});
     }
-    if (last == tags.size() || tags[last].foreign)
-        return whole;
-    // The stop: after the first end tag of a link in HTML content that follows it.
+    return found;
+}
+
+// Whether a link is open where a table cell or another marker starts: its end tag may not end
+// it, and the tree builder may then copy it, with text from anywhere after it.
+bool linkAmongCells(const std::vector<TagToken>& tags)
+{
+    bool linkOpen = false;
+    for (const TagToken& tag : tags) {
+        if (tag.foreign)
+            continue;
+        const Kind kind = kindOf(tag.name);
+        if (kind == Kind::A)
+            linkOpen = !tag.endTag;
+        else if (kind == Kind::Scope && linkOpen)
+            return true;
+    }
+    return false;
+}
+
+// The index of the tag after which the parse may stop, or tags.size(): the first end tag of a
+// link in HTML content after the last link that may count, when what follows keeps the tree.
+std::size_t stopAfter(const std::vector<TagToken>& tags, std::size_t last)
+{
+    if (tags[last].foreign)
+        return tags.size();
     std::size_t stop = last + 1;
     while (stop < tags.size()
            && (tags[stop].foreign || !tags[stop].endTag || kindOf(tags[stop].name) != Kind::A))
         ++stop;
     if (stop == tags.size())
-        return whole;
+        return stop;
     const PrefixState state = prefixState(tags, stop);
     if (state.linkBehindScope || !tailKeepsTree(tags, stop, state))
-        return whole;
-    Plan plan;
-    plan.parseBytes = tags[stop].end;
-    for (std::size_t i = stop + 1; i < tags.size(); ++i) {
-        if (tags[i].link < 0)
+        return tags.size();
+    return stop;
+}
+
+// The text run as the tree builder needs it, or an empty view when it must stay as written:
+// its leading blanks and one letter.
+QByteArrayView leadOf(QByteArrayView text)
+{
+    if (text.contains('&') || text.contains('\0') || text.contains('\r'))
+        return {};
+    qsizetype first = 0;
+    while (first < text.size() && isSpace(text[first]))
+        ++first;
+    if (first + 1 >= text.size())
+        return {};
+    return text.first(first);
+}
+
+QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Span>& texts,
+                     const std::vector<Span>& kept)
+{
+    QByteArray out;
+    out.reserve(to);
+    qsizetype copied = 0;
+    std::size_t k = 0;
+    for (const Span& text : texts) {
+        if (text.from >= to)
+            break;
+        const qsizetype end = qMin(text.to, to);
+        while (k < kept.size() && kept[k].to <= text.from)
+            ++k;
+        if (k < kept.size() && kept[k].from < end)
             continue;
-        const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
-        if (!link.sure)
-            return whole;
-        plan.tailHrefs.append(link.href);
+        const QByteArrayView run(html.constData() + text.from, end - text.from);
+        const QByteArrayView lead = leadOf(run);
+        if (lead.isNull())
+            continue;
+        out.append(html.constData() + copied, text.from + lead.size() - copied);
+        out.append('x');
+        copied = end;
     }
+    out.append(html.constData() + copied, to - copied);
+    return out;
+}
+
+} // namespace
+
+ParsePlan::Plan ParsePlan::plan(const QByteArray& html, const Candidate& mayPointThere)
+{
+    Plan plan;
+    plan.html = html;
+    plan.parseBytes = html.size();
+    Tokens tokens(html);
+    if (!tokens.read())
+        return plan;
+    const std::vector<TagToken>& tags = tokens.tags;
+    const Candidates candidates = candidatesOf(tokens, html.size(), mayPointThere);
+    qsizetype to = html.size();
+    if (!candidates.tags.empty()) {
+        const std::size_t stop = stopAfter(tags, candidates.tags.back());
+        QStringList hrefs;
+        bool sure = true;
+        for (std::size_t i = stop + 1; i < tags.size() && sure; ++i) {
+            if (tags[i].link < 0)
+                continue;
+            const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
+            sure = link.sure;
+            hrefs.append(link.href);
+        }
+        if (stop < tags.size() && sure) {
+            to = tags[stop].end;
+            plan.stopped = true;
+            plan.tailHrefs = hrefs;
+        }
+    }
+    if (linkAmongCells(tags)) {
+        plan.parseBytes = to;
+        return plan;
+    }
+    plan.html = shortened(html, to, tokens.texts, candidates.spans);
+    plan.parseBytes = plan.html.size();
     return plan;
 }
 

@@ -4,7 +4,7 @@
 // at the end) and on pages written to break the stop: links in comments, scripts, templates and
 // svg, attributes that run over where the parse would stop, tags left open, <base href>,
 // <noscript>, misnested formatting elements, tables around an open link.
-#include "checker/page/LinkTail.h"
+#include "checker/page/ParsePlan.h"
 #include "checker/page/HtmlPrepass.h"
 #include "checker/page/PageLinks.h"
 #include "support/QtPrinters.h"
@@ -29,15 +29,20 @@ QByteArray json(const LinkReport& report)
     return QJsonDocument(report.toJson()).toJson(QJsonDocument::Compact);
 }
 
-// Whether the plan parses less than the page, for the pages the stop is to be shown on.
-bool stopsEarly(const QByteArray& page)
+ParsePlan::Plan planOf(const QByteArray& page)
 {
     const HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
-    const LinkTail::Plan plan = LinkTail::plan(prepared.html, [](const QString& href) {
+    return ParsePlan::plan(prepared.html, [](const QString& href) {
         const QUrl url = kAddress.resolved(QUrl(href.trimmed()));
         return PageLinks::site(url.host()) == u"me.localhost"_s;
     });
-    return plan.parseBytes < prepared.html.size();
+}
+
+// Whether the plan stops the parse before the page's end, for the pages the stop is to be
+// shown on.
+bool stopsEarly(const QByteArray& page)
+{
+    return planOf(page).stopped;
 }
 
 void expectSameReport(const QByteArray& page, const std::string& what)
@@ -82,24 +87,33 @@ void expectSameOnManual(const QString& folder, int minimumPages)
     ASSERT_GE(pages.size(), minimumPages)
             << folder.toStdString() << " is missing (scripts/install-deps)";
     int early = 0;
+    qint64 pageBytes = 0;
+    qint64 parsedBytes = 0;
     for (qsizetype i = 0; i < pages.size(); ++i) {
         for (int where = 0; where < 3; ++where) {
             const QByteArray page = withLink(pages.at(i), where);
             expectSameReport(page, "page " + std::to_string(i) + " where " + std::to_string(where));
-            if (where == 0 && stopsEarly(page))
+            const ParsePlan::Plan plan = planOf(page);
+            if (where == 0 && plan.stopped)
                 ++early;
+            if (where == 2) {
+                pageBytes += page.size();
+                parsedBytes += plan.parseBytes;
+            }
         }
     }
     // A link at the top of the body leaves most of a real page to be counted only.
     EXPECT_GE(early, pages.size() * 3 / 4) << "pages parsed only in part: " << early;
+    // With the link at the end the whole page is parsed, its text outside the link cut short.
+    EXPECT_LT(parsedBytes, pageBytes * 9 / 10) << parsedBytes << " of " << pageBytes;
 }
 
-TEST(LinkTail, LibxmlManualGivesTheSameReportAsTheWholeTree)
+TEST(ParsePlan, LibxmlManualGivesTheSameReportAsTheWholeTree)
 {
     expectSameOnManual(u"/usr/share/doc/libxml2/html"_s, 50);
 }
 
-TEST(LinkTail, PythonManualGivesTheSameReportAsTheWholeTree)
+TEST(ParsePlan, PythonManualGivesTheSameReportAsTheWholeTree)
 {
     expectSameOnManual(u"/usr/share/doc/python3.11/html"_s, 300);
 }
@@ -113,7 +127,7 @@ struct Case {
 const QByteArray kHead = "<!DOCTYPE html><html><head><title>t</title></head><body>";
 const QByteArray kOther = "<a href=\"http://other.localhost/x\">other</a>";
 
-TEST(LinkTail, HostilePagesGiveTheSameReportAsTheWholeTree)
+TEST(ParsePlan, HostilePagesGiveTheSameReportAsTheWholeTree)
 {
     const QList<Case> cases{
             {"plain tail", kHead + kLink + kOther + kOther + "</body></html>", true},
@@ -227,7 +241,7 @@ TEST(LinkTail, HostilePagesGiveTheSameReportAsTheWholeTree)
 
 // Random markup from pieces that test the stop: links to the site and elsewhere, open and
 // misnested elements, comments, scripts, templates, tables, svg.
-TEST(LinkTail, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
+TEST(ParsePlan, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
 {
     const QList<QByteArray> pieces{
             kLink,
@@ -273,6 +287,25 @@ TEST(LinkTail, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
             "</h1>",
             "<em>",
             "</em>",
+            "  ",
+            "\n\t",
+            "&nbsp;",
+            "&#32;",
+            "a&amp;b",
+            "<tr>",
+            "</td>",
+            "<caption>",
+            "<colgroup>",
+            "<pre>\n",
+            "</pre>",
+            "</body>",
+            "<head>",
+            "</html> x",
+            QByteArray("\0 z", 3),
+            "\r\n",
+            "<textarea>\n",
+            "</textarea>",
+            "long text with words that the tree builder reads one at a time ",
     };
     QRandomGenerator seeded(20270104); // the same pages on every run
     QRandomGenerator* random = &seeded;

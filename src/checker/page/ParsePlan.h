@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+#include <functional>
+
+namespace Quorvane {
+
+// What of a page the tree builder is given for the link report, and the links it is not given.
+// The report reads from the tree only the links that may point to a site looked for (their
+// text, rel, the elements around them); of the links after the last of those it needs only how
+// many point elsewhere, which their tags alone tell, and of the text outside those links only
+// whether it holds more than blanks, which is all the tree builder decides by. One pass reads
+// the page as the HTML5 tokenizer does (tags and attributes, comments, raw text, CDATA in svg and
+// math) and notes each <a href>; the plan then
+// - stops the parse after the end tag that closes the last link that may count, and hands back
+//   the hrefs after it to be counted;
+// - writes each run of text outside those links that holds more than blanks as its leading
+//   blanks and one letter (the parser reads text a character at a time: on a manual's pages
+//   that is most of its work); runs with character references, NUL or CR are kept as written.
+// Wherever what follows could change the tree built before the stop or hold links the tokens
+// alone do not tell, the page is parsed to its end: a <base>, a robots <meta> or <link> after the
+// stop, <select>, <template>, <frameset>, <plaintext>, a script that opens an escaped comment,
+// HTML elements inside svg or math, a formatting element still open at the stop whose tag comes
+// again after it (the tree builder moves elements then), a link left open among table cells,
+// an href whose scheme or host is written with character references, and the like; the text is
+// then kept as written too where the tokens leave a doubt.
+class ParsePlan
+{
+public:
+    // Whether a link may point to a site looked for, given its href as the tree would hold it
+    // (character references decoded, not trimmed).
+    using Candidate = std::function<bool(const QString& href)>;
+
+    struct Plan {
+        QByteArray html;          // what the parser is given, from the page's start
+        qsizetype parseBytes = 0; // the part of html to parse
+        // Whether that part ends before the page's end; the hrefs of the links after it, in
+        // order (none point to a site looked for).
+        bool stopped = false;
+        QStringList tailHrefs;
+    };
+
+    // html: the page as the parser would get it (UTF-8).
+    static Plan plan(const QByteArray& html, const Candidate& mayPointThere);
+};
+
+} // namespace Quorvane
