@@ -10,6 +10,8 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <functional>
 #include <gumbo.h>
 #include <vector>
 
@@ -203,6 +205,28 @@ void noteCanonical(const PageFacts& facts, const QUrl& base, const QUrl& address
         report.canonical = canonical.toString();
 }
 
+// Whether the page's bytes spell one of the sites' names in ASCII (its punycode form for an
+// IDN), in any case.
+bool spellsASite(QByteArrayView page, const QStringList& sites)
+{
+    const auto sameLetter = [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a + 32) : a)
+                == (b >= 'A' && b <= 'Z' ? char(b + 32) : b);
+    };
+    const auto letterHash
+            = [](char c) { return std::hash<char>()(c >= 'A' && c <= 'Z' ? char(c + 32) : c); };
+    for (const QString& site : sites) {
+        const QByteArray name = QUrl::toAce(site);
+        if (name.isEmpty())
+            continue;
+        const std::boyer_moore_horspool_searcher searcher(name.cbegin(), name.cend(), letterHash,
+                                                          sameLetter);
+        if (std::search(page.cbegin(), page.cend(), searcher) != page.cend())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 QString PageLinks::site(const QString& hostOrAddress)
@@ -270,38 +294,48 @@ QStringList PageLinks::sitesIn(const QString& html)
 LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader)
 {
+    // A page that spells a site's name is planned at once: where a link's tag tells that it
+    // points there, the pre-check is not needed. Else the pre-check decides whether to parse.
+    const qsizetype readable = qMin(page.size(), HtmlPrepass::kMaxBytes);
+    const QByteArrayView read(page.constData(), readable);
+    const bool spelled = spellsASite(read, sites);
+    if (!spelled
+        && !LinkPrecheck::mayLink(QByteArray::fromRawData(read.data(), readable), address, sites))
+        return reportWithoutLink(page, sites, robotsHeader);
+    return reportFromTree(page, address, sites, robotsHeader, true, spelled);
+}
+
+// The report of a page that cannot hold a link: it needs no parse; its robots metas and
+// canonical address only qualify a link, so they are not read either. Only the part the parse
+// would read is looked at: the pre-check's text costs several times the bytes it covers.
+LinkReport PageLinks::reportWithoutLink(const QByteArray& page, const QStringList& sites,
+                                        const QByteArray& robotsHeader)
+{
     LinkReport report;
     report.made = true;
     report.sites = sites;
     applyRobots(headerDirectives(robotsHeader), report);
-    // A page that cannot hold a link needs no parse; its robots metas and canonical address
-    // only qualify a link, so they are not read either. Only the part the parse would read is
-    // looked at: the pre-check's text costs several times the bytes it covers.
     const qsizetype readable = qMin(page.size(), HtmlPrepass::kMaxBytes);
-    if (!LinkPrecheck::mayLink(QByteArray::fromRawData(page.constData(), readable), address,
-                               sites)) {
-        if (readable < page.size())
-            report.cut = HtmlPrepass::cutText({{}, readable, HtmlPrepass::Cut::Size});
-        return report;
-    }
-    return parsedReport(page, address, sites, robotsHeader);
+    if (readable < page.size())
+        report.cut = HtmlPrepass::cutText({{}, readable, HtmlPrepass::Cut::Size});
+    return report;
 }
 
 LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
                                    const QStringList& sites, const QByteArray& robotsHeader)
 {
-    return reportFromTree(page, address, sites, robotsHeader, true);
+    return reportFromTree(page, address, sites, robotsHeader, true, false);
 }
 
 LinkReport PageLinks::wholeTreeReport(const QByteArray& page, const QUrl& address,
                                       const QStringList& sites, const QByteArray& robotsHeader)
 {
-    return reportFromTree(page, address, sites, robotsHeader, false);
+    return reportFromTree(page, address, sites, robotsHeader, false, false);
 }
 
 LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address,
                                      const QStringList& sites, const QByteArray& robotsHeader,
-                                     bool planned)
+                                     bool planned, bool precheckUnlessLinked)
 {
     LinkReport report;
     report.made = true;
@@ -326,6 +360,12 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
             return targetAgainst(address, href).toSites;
         });
         prepared.html = plan.html;
+        if (precheckUnlessLinked && !plan.linksThere
+            && !LinkPrecheck::mayLink(
+                    QByteArray::fromRawData(page.constData(),
+                                            qMin(page.size(), HtmlPrepass::kMaxBytes)),
+                    address, sites))
+            return reportWithoutLink(page, sites, robotsHeader);
     }
     const GumboDocument document(std::move(prepared), plan.parseBytes);
     const PageFacts facts = factsOf(document.root());

@@ -57,9 +57,13 @@ public:
     static QString site(const QString& hostOrAddress);
 
 private:
+    // planned: as ParsePlan plans it, else the whole page as written; precheckUnlessLinked: when
+    // no link's tag tells that it points to a site, the pre-check decides whether to parse.
     static LinkReport reportFromTree(const QByteArray& page, const QUrl& address,
                                      const QStringList& sites, const QByteArray& robotsHeader,
-                                     bool planned);
+                                     bool planned, bool precheckUnlessLinked);
+    static LinkReport reportWithoutLink(const QByteArray& page, const QStringList& sites,
+                                        const QByteArray& robotsHeader);
 };
 
 } // namespace Quorvane

@@ -560,6 +560,7 @@ bool tailKeepsTree(const std::vector<TagToken>& tags, std::size_t stop, const Pr
 struct Candidates {
     std::vector<std::size_t> tags;
     std::vector<Span> spans;
+    bool sureOne = false; // one of them surely points there
 };
 
 Candidates candidatesOf(const Tokens& tokens, qsizetype size,
@@ -573,6 +574,7 @@ Candidates candidatesOf(const Tokens& tokens, qsizetype size,
         const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
         if (link.sure && !mayPointThere(link.href))
             continue;
+        found.sureOne = found.sureOne || link.sure;
         found.tags.push_back(i);
         qsizetype end = size;
         for (std::size_t j = i + 1; j < tags.size(); ++j) {
@@ -674,6 +676,7 @@ ParsePlan::Plan ParsePlan::plan(const QByteArray& html, const Candidate& mayPoin
         return plan;
     const std::vector<TagToken>& tags = tokens.tags;
     const Candidates candidates = candidatesOf(tokens, html.size(), mayPointThere);
+    plan.linksThere = candidates.sureOne;
     qsizetype to = html.size();
     if (!candidates.tags.empty()) {
         const std::size_t stop = stopAfter(tags, candidates.tags.back());

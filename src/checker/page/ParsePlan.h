@@ -39,6 +39,9 @@ public:
         // order (none point to a site looked for).
         bool stopped = false;
         QStringList tailHrefs;
+        // Whether the page holds a link that points to a site looked for, as its tag tells
+        // (false where the tags leave a doubt).
+        bool linksThere = false;
     };
 
     // html: the page as the parser would get it (UTF-8).

@@ -45,11 +45,16 @@ bool stopsEarly(const QByteArray& page)
     return planOf(page).stopped;
 }
 
+// The planned parse gives the whole tree's report, and so does the report with its shortcuts
+// (the pre-check skipped where a link's tag points to a site) wherever there is a link.
 void expectSameReport(const QByteArray& page, const std::string& what)
 {
     const LinkReport cut = PageLinks::parsedReport(page, kAddress, kSites, {});
     const LinkReport whole = PageLinks::wholeTreeReport(page, kAddress, kSites, {});
     EXPECT_EQ(json(cut), json(whole)) << what << "\n" << page.left(3000).toStdString();
+    if (whole.count > 0) {
+        EXPECT_EQ(json(PageLinks::report(page, kAddress, kSites, {})), json(whole)) << what;
+    }
 }
 
 QList<QByteArray> manualPages(const QString& folder)
