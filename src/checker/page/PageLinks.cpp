@@ -10,8 +10,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <algorithm>
-#include <functional>
+#include <array>
 #include <gumbo.h>
 #include <vector>
 
@@ -205,26 +204,69 @@ void noteCanonical(const PageFacts& facts, const QUrl& base, const QUrl& address
         report.canonical = canonical.toString();
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether text holds name (lower case) in any case: Horspool's search, skipping by the page's
+// byte under the name's last letter.
+bool containsCaseless(QByteArrayView text, QByteArrayView name)
+{
+    const qsizetype size = name.size();
+    if (size == 0 || size > text.size())
+        return false;
+    std::array<qsizetype, 256> skip;
+    skip.fill(size);
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        const auto letter = static_cast<unsigned char>(name[i]);
+        skip[letter] = size - 1 - i;
+        if (letter >= 'a' && letter <= 'z')
+            skip[letter - ('a' - 'A')] = size - 1 - i;
+    }
+    for (qsizetype at = 0; at + size <= text.size();) {
+        qsizetype i = size - 1;
+        while (i >= 0 && lowerAscii(text[at + i]) == name[i])
+            --i;
+        if (i < 0)
+            return true;
+        at += skip[static_cast<unsigned char>(text[at + size - 1])];
+    }
+    return false;
+}
+
 // Whether the page's bytes spell one of the sites' names in ASCII (its punycode form for an
 // IDN), in any case.
 bool spellsASite(QByteArrayView page, const QStringList& sites)
 {
-    const auto sameLetter = [](char a, char b) {
-        return (a >= 'A' && a <= 'Z' ? char(a + 32) : a)
-                == (b >= 'A' && b <= 'Z' ? char(b + 32) : b);
-    };
-    const auto letterHash
-            = [](char c) { return std::hash<char>()(c >= 'A' && c <= 'Z' ? char(c + 32) : c); };
     for (const QString& site : sites) {
-        const QByteArray name = QUrl::toAce(site);
-        if (name.isEmpty())
-            continue;
-        const std::boyer_moore_horspool_searcher searcher(name.cbegin(), name.cend(), letterHash,
-                                                          sameLetter);
-        if (std::search(page.cbegin(), page.cend(), searcher) != page.cend())
+        if (containsCaseless(page, QUrl::toAce(site).toLower()))
             return true;
     }
     return false;
+}
+
+// Whether an href is a relative reference without an authority ("page.html", "/x", "?q",
+// "#top", ""): it points to its base's host, whatever else it holds.
+bool isPathReference(const QString& href)
+{
+    const QString trimmed = href.trimmed();
+    if (trimmed.startsWith(u'\\') || trimmed.startsWith(u"//"_s) || trimmed.startsWith(u"/\\"_s))
+        return false;
+    if (trimmed.isEmpty() || !isAsciiLetter(trimmed.front()))
+        return true;
+    for (const QChar c : trimmed) {
+        if (c == u':')
+            return false;
+        if (!isAsciiLetter(c) && !c.isDigit() && c != u'+' && c != u'-' && c != u'.')
+            return true;
+    }
+    return true;
 }
 
 } // namespace
@@ -344,8 +386,14 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     const QString ownSite = site(address.host());
     // Pages repeat their addresses: each is resolved once. Until the tree gives a <base href>
     // they are resolved against the page's address (the plan parses a page with one whole).
+    // A reference without an authority points to its base's host: on a page of the page's own
+    // site, none of the sites looked for, it is neither such a link nor an outbound one, and
+    // needs no resolving.
     QHash<QString, Target> targets;
-    const auto targetAgainst = [&](const QUrl& base, const QString& href) {
+    const bool ownSiteLooked = sites.contains(ownSite);
+    const auto targetAgainst = [&](const QUrl& base, bool baseOnOwnSite, const QString& href) {
+        if (baseOnOwnSite && !ownSiteLooked && isPathReference(href))
+            return Target{};
         auto known = targets.constFind(href);
         if (known == targets.cend())
             known = targets.insert(href,
@@ -357,7 +405,7 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     plan.parseBytes = prepared.html.size();
     if (planned) {
         plan = ParsePlan::plan(prepared.html, [&](const QString& href) {
-            return targetAgainst(address, href).toSites;
+            return targetAgainst(address, true, href).toSites;
         });
         prepared.html = plan.html;
         if (precheckUnlessLinked && !plan.linksThere
@@ -372,6 +420,7 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
     if (facts.hasBase)
         targets.clear();
+    const bool baseOnOwnSite = site(base.host()) == ownSite;
     for (const QString& content : facts.robots)
         applyRobots(tokens(content), report);
     const RawLink* chosen = nullptr;
@@ -380,7 +429,7 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     QString chosenHidden;
     int hiddenLooks = 0;
     for (const RawLink& link : facts.links) {
-        const Target known = targetAgainst(base, link.href);
+        const Target known = targetAgainst(base, baseOnOwnSite, link.href);
         report.outbound += known.outbound ? 1 : 0;
         if (!known.toSites)
             continue;
@@ -414,7 +463,7 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     }
     // The links after the part parsed point to none of the sites: only those elsewhere count.
     for (const QString& href : std::as_const(plan.tailHrefs))
-        report.outbound += targetAgainst(base, href).outbound ? 1 : 0;
+        report.outbound += targetAgainst(base, baseOnOwnSite, href).outbound ? 1 : 0;
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());
     return report;
