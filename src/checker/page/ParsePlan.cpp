@@ -180,6 +180,31 @@ struct Span {
     qsizetype to = 0;
 };
 
+// A part of the page the parser need not read as written: a run of text (cut to its leading
+// blanks and one letter when it allows), or an attribute nothing reads (left out).
+struct Edit {
+    qsizetype from = 0;
+    qsizetype to = 0;
+    bool text = false;
+};
+
+// The attributes the report or the tree builder reads: the link's, the robots metas' and the
+// canonical link's, an image's alt for the anchor text, style and hidden for a link's
+// visibility, and those by which the tree builder decides where an element goes.
+constexpr std::string_view kReadAttributes[]{"href",  "rel",   "name", "content",  "charset",
+                                             "http-equiv", "alt", "type", "color", "face",
+                                             "size",  "encoding", "style", "hidden"};
+
+bool isReadAttribute(QByteArrayView name)
+{
+    for (const std::string_view each : kReadAttributes) {
+        if (name.compare(QByteArrayView(each.data(), qsizetype(each.size())), Qt::CaseInsensitive)
+            == 0)
+            return true;
+    }
+    return false;
+}
+
 struct LinkToken {
     QString href;
     bool sure = true; // the href's scheme and host read as the tree would hold them
@@ -229,9 +254,9 @@ public:
 
     std::vector<TagToken> tags;
     std::vector<LinkToken> links;
-    // The runs of text between markup, outside raw text and CDATA, where the tokenizer reads
-    // character tokens.
-    std::vector<Span> texts;
+    // In page order: the runs of text between markup, outside raw text and CDATA, where the
+    // tokenizer reads character tokens, and the attributes of HTML start tags that nothing reads.
+    std::vector<Edit> edits;
 
 private:
     struct Attributes {
@@ -254,7 +279,7 @@ private:
         return at < 0 ? in_.size() : at + 1;
     }
     std::string_view lowerName(qsizetype from, qsizetype* to);
-    Attributes attributes(qsizetype from, bool foreign) const;
+    Attributes attributes(qsizetype from, bool foreign, bool dropUnread);
     qsizetype comment(qsizetype at) const;
     qsizetype markupDeclaration(qsizetype at) const;
     qsizetype rawTextEnd(qsizetype from, std::string_view name) const;
@@ -282,15 +307,16 @@ std::string_view Tokens::lowerName(qsizetype from, qsizetype* to)
 // A tag's attributes from after its name to its '>' (quoted values may hold '>'), with the value
 // of its first href, or inside svg and math its first href or xlink:href (which the tree builder
 // renames href there).
-Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign) const
+Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign, bool dropUnread)
 {
+    const std::size_t editsBefore = edits.size();
     Attributes tag;
     const qsizetype n = in_.size();
     while (true) {
         while (j < n && isSpace(in_[j]))
             ++j;
         if (j >= n)
-            return tag;
+            break;
         if (in_[j] == '>') {
             tag.end = j + 1;
             return tag;
@@ -309,6 +335,7 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign) const
             ++j;
         const QByteArrayView name = in_.sliced(start, j - start);
         QByteArrayView value;
+        qsizetype attributeEnd = j; // a name alone ends before the blanks after it
         while (j < n && isSpace(in_[j]))
             ++j;
         if (j < n && in_[j] == '=') {
@@ -318,7 +345,7 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign) const
             if (j < n && (in_[j] == '"' || in_[j] == '\'')) {
                 const qsizetype close = indexOf(in_[j], j + 1);
                 if (close < 0)
-                    return tag;
+                    break;
                 value = in_.sliced(j + 1, close - j - 1);
                 j = close + 1;
             } else {
@@ -327,6 +354,7 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign) const
                     ++j;
                 value = in_.sliced(from, j - from);
             }
+            attributeEnd = j;
         }
         if (!tag.hasHref
             && (name.compare("href", Qt::CaseInsensitive) == 0
@@ -334,7 +362,13 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign) const
             tag.hasHref = true;
             tag.href = value;
         }
+        // The blanks before it stay: an attribute may follow a quoted value without one.
+        if (dropUnread && !isReadAttribute(name))
+            edits.push_back({start, attributeEnd, false});
     }
+    // The page ends inside the tag: the tokenizer drops it, and nothing of it is left out.
+    edits.resize(editsBefore);
+    return tag;
 }
 
 // A comment from "<!--": it ends at "-->" or "--!>", or at once as "<!-->" or "<!--->".
@@ -397,7 +431,8 @@ qsizetype Tokens::startTag(qsizetype at)
         return -1;
     const quint8 index = nameIndex(name);
     const Kind kind = kindOf(index);
-    const Attributes tag = attributes(nameTo, foreign || kind == Kind::Foreign);
+    const Attributes tag
+            = attributes(nameTo, foreign || kind == Kind::Foreign, !foreign && kind != Kind::Foreign);
     if (tag.end < 0)
         return in_.size(); // the tokenizer drops a tag the page ends in
     if (kind == Kind::Refused)
@@ -432,7 +467,7 @@ qsizetype Tokens::endTag(qsizetype at)
 {
     qsizetype nameTo = 0;
     const std::string name(lowerName(at + 2, &nameTo));
-    const Attributes tag = attributes(nameTo, false);
+    const Attributes tag = attributes(nameTo, false, false);
     if (tag.end < 0)
         return in_.size();
     const bool foreign = !foreign_.empty();
@@ -466,7 +501,7 @@ bool Tokens::read()
             continue;
         }
         if (at > textFrom)
-            texts.push_back({textFrom, at});
+            edits.push_back({textFrom, at, true});
         if (next == '!')
             pos = markupDeclaration(at);
         else if (next == '?')
@@ -482,7 +517,7 @@ bool Tokens::read()
     if (pos < 0)
         return false;
     if (textFrom < n)
-        texts.push_back({textFrom, n});
+        edits.push_back({textFrom, n, true});
     return true;
 }
 
@@ -637,27 +672,32 @@ QByteArrayView leadOf(QByteArrayView text)
     return text.first(first);
 }
 
-QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Span>& texts,
+QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Edit>& edits,
                      const std::vector<Span>& kept)
 {
     QByteArray out;
     out.reserve(to);
     qsizetype copied = 0;
     std::size_t k = 0;
-    for (const Span& text : texts) {
-        if (text.from >= to)
+    for (const Edit& edit : edits) {
+        if (edit.from >= to)
             break;
-        const qsizetype end = qMin(text.to, to);
-        while (k < kept.size() && kept[k].to <= text.from)
+        const qsizetype end = qMin(edit.to, to);
+        while (k < kept.size() && kept[k].to <= edit.from)
             ++k;
         if (k < kept.size() && kept[k].from < end)
             continue;
-        const QByteArrayView run(html.constData() + text.from, end - text.from);
-        const QByteArrayView lead = leadOf(run);
-        if (lead.isNull())
-            continue;
-        out.append(html.constData() + copied, text.from + lead.size() - copied);
-        out.append('x');
+        qsizetype keep = 0; // of the edit's bytes, from its start
+        if (edit.text) {
+            const QByteArrayView lead = leadOf(QByteArrayView(html.constData() + edit.from,
+                                                              end - edit.from));
+            if (lead.isNull())
+                continue;
+            keep = lead.size();
+        }
+        out.append(html.constData() + copied, edit.from + keep - copied);
+        if (edit.text)
+            out.append('x');
         copied = end;
     }
     out.append(html.constData() + copied, to - copied);
@@ -699,7 +739,7 @@ ParsePlan::Plan ParsePlan::plan(const QByteArray& html, const Candidate& mayPoin
         plan.parseBytes = to;
         return plan;
     }
-    plan.html = shortened(html, to, tokens.texts, candidates.spans);
+    plan.html = shortened(html, to, tokens.edits, candidates.spans);
     plan.parseBytes = plan.html.size();
     return plan;
 }

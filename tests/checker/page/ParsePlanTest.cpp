@@ -311,11 +311,23 @@ TEST(ParsePlan, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
             "<textarea>\n",
             "</textarea>",
             "long text with words that the tree builder reads one at a time ",
+            "<b class=a>",
+            "<b class=b>",
+            "<b class=\"c\" id=d>",
+            "<i title='x' style=\"display:none\">",
+            "<span class=\"n\">",
+            "<br class=x/>",
+            "<img class=i alt=pic/>",
+            "<input type=hidden class=h>",
+            "<p/class=q>",
+            "<a class=k href=http://other.localhost/k>",
+            "<div class=\"c\"style=\"display:none\">",
+            "<div hidden class=c>",
     };
     QRandomGenerator seeded(20270104); // the same pages on every run
     QRandomGenerator* random = &seeded;
     int stopped = 0;
-    for (int page = 0; page < 3000; ++page) {
+    for (int page = 0; page < 6000; ++page) {
         QByteArray html = kHead;
         const int length = 5 + random->bounded(30);
         for (int i = 0; i < length; ++i)
@@ -324,7 +336,7 @@ TEST(ParsePlan, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
         stopped += stopsEarly(html) ? 1 : 0;
     }
     // The stop is taken on enough of them to be tested.
-    EXPECT_GT(stopped, 100);
+    EXPECT_GT(stopped, 200);
 }
 
 } // namespace
