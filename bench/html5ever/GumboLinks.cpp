@@ -8,8 +8,10 @@
 // images standing in by their alt text, as html5ever-links and compare-links.py write them.
 // Then two rates over N passes of every page, timing the parse alone: gumbo as it comes
 // (gumbo_parse, its own allocator) and gumbo as the link report runs it (GumboDocument: the
-// pre-pass and the arena).
+// pre-pass and the arena), and gumbo on the plan of the parse for a page without a link there
+// (ParsePlan: the text outside links cut short).
 #include "checker/page/GumboDocument.h"
+#include "checker/page/ParsePlan.h"
 
 #include <QFile>
 #include <chrono>
@@ -18,7 +20,6 @@
 #include <gumbo.h>
 #include <string>
 #include <vector>
-
 
 namespace {
 
@@ -149,6 +150,8 @@ int main(int argc, char** argv)
         bytes += size_t(page.size());
     double plain = 0;
     double asRun = 0;
+    double planned = 0;
+    size_t plannedBytes = 0;
     size_t nodes = 0;
     for (int pass = 0; pass < passes; ++pass) {
         for (const QByteArray& page : pages) {
@@ -164,6 +167,19 @@ int main(int argc, char** argv)
                 nodes += document.root()->v.element.children.length;
             }
             asRun += seconds(start);
+            // As the link report plans the parse of a page that links nowhere it looks: the text
+            // outside links cut short.
+            start = std::chrono::steady_clock::now();
+            {
+                Quorvane::HtmlPrepass::Result prepared = Quorvane::HtmlPrepass::prepare(page);
+                const Quorvane::ParsePlan::Plan plan = Quorvane::ParsePlan::plan(
+                        prepared.html, [](const QString&) { return false; });
+                prepared.html = plan.html;
+                plannedBytes += size_t(plan.parseBytes);
+                const Quorvane::GumboDocument document(std::move(prepared), plan.parseBytes);
+                nodes += document.root()->v.element.children.length;
+            }
+            planned += seconds(start);
         }
     }
     const double total = double(bytes) * passes / 1e6;
@@ -171,5 +187,8 @@ int main(int argc, char** argv)
                 total / plain);
     std::printf("gumbo as the link report runs it: %.3f s, %.1f MB/s (%zu roots)\n", asRun,
                 total / asRun, nodes);
+    std::printf("gumbo on the plan of the parse (text outside links cut short to %.1f %% of the "
+                "bytes): %.3f s, %.1f MB/s of the page\n",
+                100.0 * double(plannedBytes) / (double(bytes) * passes), planned, total / planned);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -191,9 +192,9 @@ struct Edit {
 // The attributes the report or the tree builder reads: the link's, the robots metas' and the
 // canonical link's, an image's alt for the anchor text, style and hidden for a link's
 // visibility, and those by which the tree builder decides where an element goes.
-constexpr std::string_view kReadAttributes[]{"href",  "rel",   "name", "content",  "charset",
-                                             "http-equiv", "alt", "type", "color", "face",
-                                             "size",  "encoding", "style", "hidden"};
+constexpr std::string_view kReadAttributes[]{
+        "href", "rel",   "name", "content", "charset",  "http-equiv", "alt",
+        "type", "color", "face", "size",    "encoding", "style",      "hidden"};
 
 bool isReadAttribute(QByteArrayView name)
 {
@@ -264,6 +265,15 @@ private:
         bool selfClosing = false;
         bool hasHref = false;
         QByteArrayView href;
+        bool readOne = false; // an attribute that is read
+    };
+    // A <span> start tag with no attribute that is read, as the last markup so far: with the
+    // text after it and its end tag next, the span can be left out.
+    struct OpenSpan {
+        qsizetype begin = 0;
+        qsizetype end = 0;
+        std::size_t edits = 0; // the edits before its attributes'
+        bool valid = false;
     };
 
     qsizetype indexOf(char c, qsizetype from) const
@@ -286,10 +296,12 @@ private:
     // Each returns where reading goes on, or -1 when the whole page is to be parsed.
     qsizetype startTag(qsizetype at);
     qsizetype endTag(qsizetype at);
+    void leaveOutSpan(qsizetype endTagAt, qsizetype endTagEnd);
 
     QByteArrayView in_;
     std::string name_;
     std::vector<std::string> foreign_; // the open svg and math elements and those inside them
+    OpenSpan span_;
 };
 
 std::string_view Tokens::lowerName(qsizetype from, qsizetype* to)
@@ -363,8 +375,12 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign, bool dropUnread
             tag.href = value;
         }
         // The blanks before it stay: an attribute may follow a quoted value without one.
-        if (dropUnread && !isReadAttribute(name))
-            edits.push_back({start, attributeEnd, false});
+        if (!isReadAttribute(name)) {
+            if (dropUnread)
+                edits.push_back({start, attributeEnd, false});
+        } else {
+            tag.readOne = true;
+        }
     }
     // The page ends inside the tag: the tokenizer drops it, and nothing of it is left out.
     edits.resize(editsBefore);
@@ -424,6 +440,7 @@ qsizetype Tokens::rawTextEnd(qsizetype from, std::string_view name) const
 
 qsizetype Tokens::startTag(qsizetype at)
 {
+    span_.valid = false;
     qsizetype nameTo = 0;
     const std::string_view name = lowerName(at + 1, &nameTo);
     const bool foreign = !foreign_.empty();
@@ -431,10 +448,13 @@ qsizetype Tokens::startTag(qsizetype at)
         return -1;
     const quint8 index = nameIndex(name);
     const Kind kind = kindOf(index);
-    const Attributes tag
-            = attributes(nameTo, foreign || kind == Kind::Foreign, !foreign && kind != Kind::Foreign);
+    const std::size_t editsBefore = edits.size();
+    const Attributes tag = attributes(nameTo, foreign || kind == Kind::Foreign,
+                                      !foreign && kind != Kind::Foreign);
     if (tag.end < 0)
         return in_.size(); // the tokenizer drops a tag the page ends in
+    if (!foreign && !tag.readOne && name == "span")
+        span_ = {at, tag.end, editsBefore, true};
     if (kind == Kind::Refused)
         return -1;
     TagToken token{at, tag.end, index, false, foreign, -1};
@@ -482,7 +502,25 @@ qsizetype Tokens::endTag(qsizetype at)
         foreign_.erase(open - 1, foreign_.end());
     }
     tags.push_back({at, tag.end, nameIndex(name), true, foreign, -1});
+    if (!foreign && span_.valid && name == "span")
+        leaveOutSpan(at, tag.end);
+    span_.valid = false;
     return tag.end;
+}
+
+// A span that holds nothing but text is left out, start and end tag: an element without an
+// attribute that is read and without an element inside makes no difference to the tree around
+// it, and the text it holds goes where the span stood.
+void Tokens::leaveOutSpan(qsizetype endTagAt, qsizetype endTagEnd)
+{
+    std::optional<Edit> text;
+    if (edits.size() > span_.edits && edits.back().text && edits.back().from >= span_.end)
+        text = edits.back();
+    edits.resize(span_.edits);
+    edits.push_back({span_.begin, span_.end, false});
+    if (text)
+        edits.push_back(*text);
+    edits.push_back({endTagAt, endTagEnd, false});
 }
 
 bool Tokens::read()
@@ -502,6 +540,8 @@ bool Tokens::read()
         }
         if (at > textFrom)
             edits.push_back({textFrom, at, true});
+        if (next != '/' || !isAlpha(in_[at + 2]))
+            span_.valid = false; // a comment or the like inside: the span stays
         if (next == '!')
             pos = markupDeclaration(at);
         else if (next == '?')
@@ -689,8 +729,8 @@ QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Edi
             continue;
         qsizetype keep = 0; // of the edit's bytes, from its start
         if (edit.text) {
-            const QByteArrayView lead = leadOf(QByteArrayView(html.constData() + edit.from,
-                                                              end - edit.from));
+            const QByteArrayView lead
+                    = leadOf(QByteArrayView(html.constData() + edit.from, end - edit.from));
             if (lead.isNull())
                 continue;
             keep = lead.size();

@@ -323,6 +323,11 @@ TEST(ParsePlan, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
             "<a class=k href=http://other.localhost/k>",
             "<div class=\"c\"style=\"display:none\">",
             "<div hidden class=c>",
+            "<span class=o>x</span>",
+            "<span>",
+            "<span></span>",
+            "<span> </span>",
+            "<span hidden>h</span>",
     };
     QRandomGenerator seeded(20270104); // the same pages on every run
     QRandomGenerator* random = &seeded;
