@@ -9,7 +9,7 @@
 // Then two rates over N passes of every page, timing the parse alone: gumbo as it comes
 // (gumbo_parse, its own allocator) and gumbo as the link report runs it (GumboDocument: the
 // pre-pass and the arena), and gumbo on the plan of the parse for a page without a link there
-// (ParsePlan: the text outside links cut short).
+// (ParsePlan: what the report does not read left out).
 #include "checker/page/GumboDocument.h"
 #include "checker/page/ParsePlan.h"
 
@@ -167,13 +167,16 @@ int main(int argc, char** argv)
                 nodes += document.root()->v.element.children.length;
             }
             asRun += seconds(start);
-            // As the link report plans the parse of a page that links nowhere it looks: the text
-            // outside links cut short.
+            // As the link report plans the parse of a page without a link to a site looked for:
+            // the text, attributes and elements the report does not read left out.
             start = std::chrono::steady_clock::now();
             {
                 Quorvane::HtmlPrepass::Result prepared = Quorvane::HtmlPrepass::prepare(page);
-                const Quorvane::ParsePlan::Plan plan = Quorvane::ParsePlan::plan(
-                        prepared.html, [](const QString&) { return false; });
+                const Quorvane::ParsePlan::Plan plan
+                        = Quorvane::ParsePlan::plan(prepared.html, [](const QString& href) {
+                              // Absolute addresses taken as outbound, the others as the page's own.
+                              return Quorvane::ParsePlan::Target{false, href.contains(u"//")};
+                          });
                 prepared.html = plan.html;
                 plannedBytes += size_t(plan.parseBytes);
                 const Quorvane::GumboDocument document(std::move(prepared), plan.parseBytes);
@@ -187,8 +190,8 @@ int main(int argc, char** argv)
                 total / plain);
     std::printf("gumbo as the link report runs it: %.3f s, %.1f MB/s (%zu roots)\n", asRun,
                 total / asRun, nodes);
-    std::printf("gumbo on the plan of the parse (text outside links cut short to %.1f %% of the "
-                "bytes): %.3f s, %.1f MB/s of the page\n",
+    std::printf("gumbo on the plan of the parse (what the report does not read left out, %.1f %% "
+                "of the bytes left): %.3f s, %.1f MB/s of the page\n",
                 100.0 * double(plannedBytes) / (double(bytes) * passes), planned, total / planned);
     return 0;
 }

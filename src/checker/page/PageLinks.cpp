@@ -405,7 +405,8 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     plan.parseBytes = prepared.html.size();
     if (planned) {
         plan = ParsePlan::plan(prepared.html, [&](const QString& href) {
-            return targetAgainst(address, true, href).toSites;
+            const Target target = targetAgainst(address, true, href);
+            return ParsePlan::Target{target.toSites, target.outbound};
         });
         prepared.html = plan.html;
         if (precheckUnlessLinked && !plan.linksThere

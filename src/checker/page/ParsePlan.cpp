@@ -209,6 +209,7 @@ bool isReadAttribute(QByteArrayView name)
 struct LinkToken {
     QString href;
     bool sure = true; // the href's scheme and host read as the tree would hold them
+    ParsePlan::Target target;
 };
 
 // The part of an href that may hold its scheme and host: up to its first '?' or '#', or its
@@ -245,8 +246,9 @@ LinkToken hrefOf(QByteArrayView value)
 class Tokens
 {
 public:
-    explicit Tokens(QByteArrayView in)
+    Tokens(QByteArrayView in, const ParsePlan::Classify& classify)
         : in_(in)
+        , classify_(classify)
     {
     }
 
@@ -265,15 +267,18 @@ private:
         bool selfClosing = false;
         bool hasHref = false;
         QByteArrayView href;
-        bool readOne = false; // an attribute that is read
+        bool readOne = false;           // an attribute that is read
+        bool readOtherThanLink = false; // one besides href and rel
     };
-    // A <span> start tag with no attribute that is read, as the last markup so far: with the
-    // text after it and its end tag next, the span can be left out.
-    struct OpenSpan {
+    // An element that may be left out: a span, or a formatting element none of whose name is
+    // open, with no attribute that is read, holding nothing so far but text and elements left
+    // out.
+    struct Removable {
         qsizetype begin = 0;
         qsizetype end = 0;
-        std::size_t edits = 0; // the edits before its attributes'
-        bool valid = false;
+        std::size_t edits = 0;     // the edits before its attributes'
+        std::size_t textEdits = 0; // the edits before what it holds
+        quint8 name = kUnknown;
     };
 
     qsizetype indexOf(char c, qsizetype from) const
@@ -296,12 +301,17 @@ private:
     // Each returns where reading goes on, or -1 when the whole page is to be parsed.
     qsizetype startTag(qsizetype at);
     qsizetype endTag(qsizetype at);
-    void leaveOutSpan(qsizetype endTagAt, qsizetype endTagEnd);
+    void leaveOut(qsizetype endTagAt, qsizetype endTagEnd);
 
     QByteArrayView in_;
     std::string name_;
     std::vector<std::string> foreign_; // the open svg and math elements and those inside them
-    OpenSpan span_;
+    const ParsePlan::Classify& classify_;
+    std::vector<Removable> removable_; // innermost last
+    bool linkOpen_ = false;            // an <a> start tag in HTML content, not yet ended by an </a>
+    // Start tags less end tags of each formatting element (by its index in kNames), in HTML
+    // content: while one is open or may be reopened, another of its name stays.
+    std::array<int, kNames.size()> formattingOpen_{};
 };
 
 std::string_view Tokens::lowerName(qsizetype from, qsizetype* to)
@@ -380,6 +390,9 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign, bool dropUnread
                 edits.push_back({start, attributeEnd, false});
         } else {
             tag.readOne = true;
+            tag.readOtherThanLink = tag.readOtherThanLink
+                    || (name.compare("href", Qt::CaseInsensitive) != 0
+                        && name.compare("rel", Qt::CaseInsensitive) != 0);
         }
     }
     // The page ends inside the tag: the tokenizer drops it, and nothing of it is left out.
@@ -440,7 +453,6 @@ qsizetype Tokens::rawTextEnd(qsizetype from, std::string_view name) const
 
 qsizetype Tokens::startTag(qsizetype at)
 {
-    span_.valid = false;
     qsizetype nameTo = 0;
     const std::string_view name = lowerName(at + 1, &nameTo);
     const bool foreign = !foreign_.empty();
@@ -453,14 +465,33 @@ qsizetype Tokens::startTag(qsizetype at)
                                       !foreign && kind != Kind::Foreign);
     if (tag.end < 0)
         return in_.size(); // the tokenizer drops a tag the page ends in
-    if (!foreign && !tag.readOne && name == "span")
-        span_ = {at, tag.end, editsBefore, true};
     if (kind == Kind::Refused)
         return -1;
     TagToken token{at, tag.end, index, false, foreign, -1};
+    bool linksNowhere = false; // to the page's own site: it may be left out like a span
     if (kind == Kind::A && tag.hasHref) {
         token.link = int(links.size());
-        links.push_back(hrefOf(tag.href));
+        LinkToken link = hrefOf(tag.href);
+        link.target = classify_(link.href);
+        linksNowhere = link.sure && !link.target.mayPointThere && !link.target.outbound;
+        links.push_back(std::move(link));
+    }
+    if (foreign || tag.selfClosing) {
+        removable_.clear();
+    } else {
+        const bool formatting = kind == Kind::Formatting && name != "nobr" && name != "font";
+        // A link is read by its href (and rel): those of the page's own site, with no other
+        // link open, count for nothing.
+        const bool link = kind == Kind::A && linksNowhere && !linkOpen_ && !tag.readOtherThanLink;
+        if (link
+            || (!tag.readOne && (name == "span" || (formatting && formattingOpen_[index] == 0))))
+            removable_.push_back({at, tag.end, editsBefore, edits.size(), index});
+        else
+            removable_.clear();
+        if (kind == Kind::Formatting)
+            ++formattingOpen_[index];
+        if (kind == Kind::A)
+            linkOpen_ = true;
     }
     tags.push_back(token);
     if (foreign || kind == Kind::Foreign) {
@@ -501,25 +532,31 @@ qsizetype Tokens::endTag(qsizetype at)
             return -1;
         foreign_.erase(open - 1, foreign_.end());
     }
-    tags.push_back({at, tag.end, nameIndex(name), true, foreign, -1});
-    if (!foreign && span_.valid && name == "span")
-        leaveOutSpan(at, tag.end);
-    span_.valid = false;
+    const quint8 index = nameIndex(name);
+    tags.push_back({at, tag.end, index, true, foreign, -1});
+    if (!foreign && kindOf(index) == Kind::Formatting)
+        formattingOpen_[index] = qMax(0, formattingOpen_[index] - 1);
+    if (!foreign && kindOf(index) == Kind::A)
+        linkOpen_ = false;
+    if (!foreign && !removable_.empty() && removable_.back().name == index)
+        leaveOut(at, tag.end);
+    else
+        removable_.clear();
     return tag.end;
 }
 
-// A span that holds nothing but text is left out, start and end tag: an element without an
-// attribute that is read and without an element inside makes no difference to the tree around
-// it, and the text it holds goes where the span stood.
-void Tokens::leaveOutSpan(qsizetype endTagAt, qsizetype endTagEnd)
+// An element that holds nothing but text (and elements left out) is left out, start and end
+// tag: a span or a formatting element that is closed at once, without an attribute that is read,
+// makes no difference to the tree around it, and the text it holds goes where it stood. The
+// element around it may then be left out in turn.
+void Tokens::leaveOut(qsizetype endTagAt, qsizetype endTagEnd)
 {
-    std::optional<Edit> text;
-    if (edits.size() > span_.edits && edits.back().text && edits.back().from >= span_.end)
-        text = edits.back();
-    edits.resize(span_.edits);
-    edits.push_back({span_.begin, span_.end, false});
-    if (text)
-        edits.push_back(*text);
+    const Removable element = removable_.back();
+    removable_.pop_back();
+    // Its attributes' edits give way to one that leaves out the whole start tag.
+    edits.erase(edits.begin() + qsizetype(element.edits),
+                edits.begin() + qsizetype(element.textEdits));
+    edits.insert(edits.begin() + qsizetype(element.edits), {element.begin, element.end, false});
     edits.push_back({endTagAt, endTagEnd, false});
 }
 
@@ -540,8 +577,8 @@ bool Tokens::read()
         }
         if (at > textFrom)
             edits.push_back({textFrom, at, true});
-        if (next != '/' || !isAlpha(in_[at + 2]))
-            span_.valid = false; // a comment or the like inside: the span stays
+        if (!isAlpha(next) && !(next == '/' && isAlpha(in_[at + 2])))
+            removable_.clear(); // a comment or the like inside: the elements around it stay
         if (next == '!')
             pos = markupDeclaration(at);
         else if (next == '?')
@@ -638,8 +675,7 @@ struct Candidates {
     bool sureOne = false; // one of them surely points there
 };
 
-Candidates candidatesOf(const Tokens& tokens, qsizetype size,
-                        const ParsePlan::Candidate& mayPointThere)
+Candidates candidatesOf(const Tokens& tokens, qsizetype size)
 {
     Candidates found;
     const std::vector<TagToken>& tags = tokens.tags;
@@ -647,7 +683,7 @@ Candidates candidatesOf(const Tokens& tokens, qsizetype size,
         if (tags[i].link < 0)
             continue;
         const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
-        if (link.sure && !mayPointThere(link.href))
+        if (link.sure && !link.target.mayPointThere)
             continue;
         found.sureOne = found.sureOne || link.sure;
         found.tags.push_back(i);
@@ -746,16 +782,16 @@ QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Edi
 
 } // namespace
 
-ParsePlan::Plan ParsePlan::plan(const QByteArray& html, const Candidate& mayPointThere)
+ParsePlan::Plan ParsePlan::plan(const QByteArray& html, const Classify& classify)
 {
     Plan plan;
     plan.html = html;
     plan.parseBytes = html.size();
-    Tokens tokens(html);
+    Tokens tokens(html, classify);
     if (!tokens.read())
         return plan;
     const std::vector<TagToken>& tags = tokens.tags;
-    const Candidates candidates = candidatesOf(tokens, html.size(), mayPointThere);
+    const Candidates candidates = candidatesOf(tokens, html.size());
     plan.linksThere = candidates.sureOne;
     qsizetype to = html.size();
     if (!candidates.tags.empty()) {

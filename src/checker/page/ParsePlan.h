@@ -16,8 +16,11 @@ namespace Quorvane {
 // - stops the parse after the end tag that closes the last link that may count, and hands back
 //   the hrefs after it to be counted;
 // - writes each run of text outside those links that holds more than blanks as its leading
-//   blanks and one letter (the parser reads text a character at a time: on a manual's pages
-//   that is most of its work); runs with character references, NUL or CR are kept as written.
+//   blanks and one letter (the parser reads text a character at a time); runs with character
+//   references, NUL or CR are kept as written;
+// - leaves out the attributes nothing reads, and the elements that hold only text and make no
+//   difference to the tree: spans, formatting elements closed at once, and links to the page's
+//   own site (which neither point to a site looked for nor count as outbound).
 // Wherever what follows could change the tree built before the stop or hold links the tokens
 // alone do not tell, the page is parsed to its end: a <base>, a robots <meta> or <link> after the
 // stop, <select>, <template>, <frameset>, <plaintext>, a script that opens an escaped comment,
@@ -28,9 +31,14 @@ namespace Quorvane {
 class ParsePlan
 {
 public:
-    // Whether a link may point to a site looked for, given its href as the tree would hold it
-    // (character references decoded, not trimmed).
-    using Candidate = std::function<bool(const QString& href)>;
+    // Where a link points, given its href as the tree would hold it (character references
+    // decoded, not trimmed): whether it may be to a site looked for, and whether it is to
+    // another site than the page's own.
+    struct Target {
+        bool mayPointThere = false;
+        bool outbound = false;
+    };
+    using Classify = std::function<Target(const QString& href)>;
 
     struct Plan {
         QByteArray html;          // what the parser is given, from the page's start
@@ -45,7 +53,7 @@ public:
     };
 
     // html: the page as the parser would get it (UTF-8).
-    static Plan plan(const QByteArray& html, const Candidate& mayPointThere);
+    static Plan plan(const QByteArray& html, const Classify& classify);
 };
 
 } // namespace Quorvane

@@ -34,7 +34,8 @@ ParsePlan::Plan planOf(const QByteArray& page)
     const HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
     return ParsePlan::plan(prepared.html, [](const QString& href) {
         const QUrl url = kAddress.resolved(QUrl(href.trimmed()));
-        return PageLinks::site(url.host()) == u"me.localhost"_s;
+        const QString site = PageLinks::site(url.host());
+        return ParsePlan::Target{site == u"me.localhost"_s, site != u"partner.localhost"_s};
     });
 }
 
@@ -328,6 +329,17 @@ TEST(ParsePlan, RandomHostileMarkupGivesTheSameReportAsTheWholeTree)
             "<span></span>",
             "<span> </span>",
             "<span hidden>h</span>",
+            "<code class=c>c</code>",
+            "<em>e</em>",
+            "<span class=a><span class=b>n</span></span>",
+            "<code><span>cs</span></code>",
+            "<strong><!--c--></strong>",
+            "<code>",
+            "</code>",
+            "<a href=\"#here\">h</a>",
+            "<a href=/own class=o>o</a>",
+            "<a href=/own style=\"display:none\">s</a>",
+            "<a href=../up><span>u</span></a>",
     };
     QRandomGenerator seeded(20270104); // the same pages on every run
     QRandomGenerator* random = &seeded;
