@@ -21,13 +21,15 @@ namespace Quorvane {
 // - leaves out the attributes nothing reads, and the elements that hold only text and make no
 //   difference to the tree: spans, formatting elements closed at once, and links to the page's
 //   own site (which neither point to a site looked for nor count as outbound).
-// Wherever what follows could change the tree built before the stop or hold links the tokens
-// alone do not tell, the page is parsed to its end: a <base>, a robots <meta> or <link> after the
-// stop, <select>, <template>, <frameset>, <plaintext>, a script that opens an escaped comment,
-// HTML elements inside svg or math, a formatting element still open at the stop whose tag comes
-// again after it (the tree builder moves elements then), a link left open among table cells,
-// an href whose scheme or host is written with character references, and the like; the text is
-// then kept as written too where the tokens leave a doubt.
+// Where the tags themselves leave a doubt, the page is given to the parser whole and as written:
+// a <base>, <select>, <template>, <frameset>, <plaintext>, a script that opens an escaped
+// comment, HTML elements inside svg or math, an end tag there that closes none of them. Where
+// what follows the last link that may count could change the tree built before it or hold
+// links its tags do not tell, the parse goes on to the end: a robots <meta> or a <link> after
+// it, a formatting element still open there whose tag comes again (the tree builder moves
+// elements then), a link left open that the tree builder would copy, an href whose scheme or
+// host is written with character references. Where a link is left open among table cells the
+// text and elements stay as written too.
 class ParsePlan
 {
 public:
