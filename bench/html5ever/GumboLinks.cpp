@@ -173,9 +173,9 @@ int main(int argc, char** argv)
             {
                 Quorvane::HtmlPrepass::Result prepared = Quorvane::HtmlPrepass::prepare(page);
                 const Quorvane::ParsePlan::Plan plan
-                        = Quorvane::ParsePlan::plan(prepared.html, [](const QString& href) {
+                        = Quorvane::ParsePlan::plan(prepared.html, [](QByteArrayView href) {
                               // Absolute addresses taken as outbound, the others as the page's own.
-                              return Quorvane::ParsePlan::Target{false, href.contains(u"//")};
+                              return Quorvane::ParsePlan::Target{false, href.contains("//")};
                           });
                 prepared.html = plan.html;
                 plannedBytes += size_t(plan.parseBytes);

@@ -251,6 +251,35 @@ bool spellsASite(QByteArrayView page, const QStringList& sites)
     return false;
 }
 
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// isPathReference() on an href's UTF-8, without making a QString of it; false (so that it is
+// resolved) where a byte past ASCII stands before it, which may be a blank trimmed() drops.
+bool isPathReference(QByteArrayView href)
+{
+    qsizetype from = 0;
+    while (from < href.size() && isAsciiBlank(href[from]))
+        ++from;
+    const QByteArrayView rest = href.sliced(from);
+    if (!rest.isEmpty() && static_cast<unsigned char>(rest.front()) >= 0x80)
+        return false;
+    if (rest.startsWith('\\') || rest.startsWith("//") || rest.startsWith("/\\"))
+        return false;
+    if (rest.isEmpty() || !isAsciiLetter(QChar::fromLatin1(rest.front())))
+        return true;
+    for (const char c : rest) {
+        if (c == ':')
+            return false;
+        if (!isAsciiLetter(QChar::fromLatin1(c)) && !(c >= '0' && c <= '9') && c != '+' && c != '-'
+            && c != '.')
+            return true;
+    }
+    return true;
+}
+
 // Whether an href is a relative reference without an authority ("page.html", "/x", "?q",
 // "#top", ""): it points to its base's host, whatever else it holds.
 bool isPathReference(const QString& href)
@@ -404,8 +433,10 @@ LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address
     ParsePlan::Plan plan;
     plan.parseBytes = prepared.html.size();
     if (planned) {
-        plan = ParsePlan::plan(prepared.html, [&](const QString& href) {
-            const Target target = targetAgainst(address, true, href);
+        plan = ParsePlan::plan(prepared.html, [&](QByteArrayView href) {
+            if (!ownSiteLooked && isPathReference(href))
+                return ParsePlan::Target{};
+            const Target target = targetAgainst(address, true, QString::fromUtf8(href));
             return ParsePlan::Target{target.toSites, target.outbound};
         });
         prepared.html = plan.html;

@@ -196,19 +196,30 @@ constexpr std::string_view kReadAttributes[]{
         "href", "rel",   "name", "content", "charset",  "http-equiv", "alt",
         "type", "color", "face", "size",    "encoding", "style",      "hidden"};
 
+bool equalsLower(QByteArrayView text, std::string_view lowerName)
+{
+    if (std::size_t(text.size()) != lowerName.size())
+        return false;
+    for (std::size_t i = 0; i < lowerName.size(); ++i) {
+        const char c = text[qsizetype(i)];
+        if ((c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c) != lowerName[i])
+            return false;
+    }
+    return true;
+}
+
 bool isReadAttribute(QByteArrayView name)
 {
     for (const std::string_view each : kReadAttributes) {
-        if (name.compare(QByteArrayView(each.data(), qsizetype(each.size())), Qt::CaseInsensitive)
-            == 0)
+        if (equalsLower(name, each))
             return true;
     }
     return false;
 }
 
 struct LinkToken {
-    QString href;
-    bool sure = true; // the href's scheme and host read as the tree would hold them
+    QByteArrayView href; // in the page
+    bool sure = true;    // the href's scheme and host read as the tree would hold them
     ParsePlan::Target target;
 };
 
@@ -232,7 +243,7 @@ qsizetype hostPartEnd(QByteArrayView value)
 LinkToken hrefOf(QByteArrayView value)
 {
     LinkToken link;
-    link.href = QString::fromUtf8(value);
+    link.href = value;
     if (value.contains('\0') || value.contains('\r')) {
         link.sure = false;
         return link;
@@ -751,8 +762,13 @@ QByteArrayView leadOf(QByteArrayView text)
 QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Edit>& edits,
                      const std::vector<Span>& kept)
 {
-    QByteArray out;
-    out.reserve(to);
+    // Written in place: what is left out only ever shortens the page.
+    QByteArray out(to, Qt::Uninitialized);
+    char* at = out.data();
+    const auto copy = [&](qsizetype from, qsizetype end) {
+        std::memcpy(at, html.constData() + from, std::size_t(end - from));
+        at += end - from;
+    };
     qsizetype copied = 0;
     std::size_t k = 0;
     for (const Edit& edit : edits) {
@@ -771,12 +787,13 @@ QByteArray shortened(const QByteArray& html, qsizetype to, const std::vector<Edi
                 continue;
             keep = lead.size();
         }
-        out.append(html.constData() + copied, edit.from + keep - copied);
+        copy(copied, edit.from + keep);
         if (edit.text)
-            out.append('x');
+            *at++ = 'x';
         copied = end;
     }
-    out.append(html.constData() + copied, to - copied);
+    copy(copied, to);
+    out.truncate(at - out.constData());
     return out;
 }
 
@@ -803,7 +820,7 @@ ParsePlan::Plan ParsePlan::plan(const QByteArray& html, const Classify& classify
                 continue;
             const LinkToken& link = tokens.links[std::size_t(tags[i].link)];
             sure = link.sure;
-            hrefs.append(link.href);
+            hrefs.append(QString::fromUtf8(link.href));
         }
         if (stop < tags.size() && sure) {
             to = tags[stop].end;

@@ -33,14 +33,14 @@ namespace Quorvane {
 class ParsePlan
 {
 public:
-    // Where a link points, given its href as the tree would hold it (character references
-    // decoded, not trimmed): whether it may be to a site looked for, and whether it is to
-    // another site than the page's own.
+    // Where a link points, given its href's UTF-8 as the tree would hold it (character
+    // references decoded, not trimmed): whether it may be to a site looked for, and whether it
+    // is to another site than the page's own.
     struct Target {
         bool mayPointThere = false;
         bool outbound = false;
     };
-    using Classify = std::function<Target(const QString& href)>;
+    using Classify = std::function<Target(QByteArrayView href)>;
 
     struct Plan {
         QByteArray html;          // what the parser is given, from the page's start

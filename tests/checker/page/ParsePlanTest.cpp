@@ -32,8 +32,8 @@ QByteArray json(const LinkReport& report)
 ParsePlan::Plan planOf(const QByteArray& page)
 {
     const HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
-    return ParsePlan::plan(prepared.html, [](const QString& href) {
-        const QUrl url = kAddress.resolved(QUrl(href.trimmed()));
+    return ParsePlan::plan(prepared.html, [](QByteArrayView href) {
+        const QUrl url = kAddress.resolved(QUrl(QString::fromUtf8(href).trimmed()));
         const QString site = PageLinks::site(url.host());
         return ParsePlan::Target{site == u"me.localhost"_s, site != u"partner.localhost"_s};
     });
