@@ -485,7 +485,7 @@ qsizetype Tokens::startTag(qsizetype at)
         LinkToken link = hrefOf(tag.href);
         link.target = classify_(link.href);
         linksNowhere = link.sure && !link.target.mayPointThere && !link.target.outbound;
-        links.push_back(std::move(link));
+        links.push_back(link);
     }
     if (foreign || tag.selfClosing) {
         removable_.clear();
