@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <gumbo.h>
+#include <utility>
 
 namespace Quorvane {
 
@@ -23,15 +24,21 @@ std::vector<std::unique_ptr<char[]>>& keptBlocks()
 } // namespace
 
 GumboDocument::GumboDocument(const QByteArray& utf8)
-    : prepared_(HtmlPrepass::prepare(utf8))
+    : GumboDocument(HtmlPrepass::prepare(utf8), -1)
 {
+}
+
+GumboDocument::GumboDocument(HtmlPrepass::Result prepared, qsizetype parseBytes)
+    : prepared_(std::move(prepared))
+{
+    const qsizetype size = prepared_.html.size();
+    const qsizetype parsed = parseBytes < 0 ? size : qMin(parseBytes, size);
     GumboOptions options = kGumboDefaultOptions;
     options.allocator = &GumboDocument::allocate;
     options.deallocator = &GumboDocument::release;
     options.userdata = this;
     options.max_errors = kMaxErrors;
-    output_ = gumbo_parse_with_options(&options, prepared_.html.constData(),
-                                       size_t(prepared_.html.size()));
+    output_ = gumbo_parse_with_options(&options, prepared_.html.constData(), size_t(parsed));
 }
 
 // The arena goes with the blocks; gumbo_destroy_output is not called (see the class comment).

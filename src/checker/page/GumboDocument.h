@@ -20,6 +20,9 @@ class GumboDocument
 {
 public:
     explicit GumboDocument(const QByteArray& utf8);
+    // The tree of the first parseBytes of what the pre-pass made of a page (the tree builder
+    // closes what is open where they end).
+    GumboDocument(HtmlPrepass::Result prepared, qsizetype parseBytes);
     ~GumboDocument();
     GumboDocument(const GumboDocument&) = delete;
     GumboDocument& operator=(const GumboDocument&) = delete;

@@ -4,11 +4,13 @@
 #include "checker/page/HtmlPrepass.h"
 #include "checker/page/LinkPrecheck.h"
 #include "checker/page/LinkVisibility.h"
+#include "checker/page/ParsePlan.h"
 #include "checker/page/SiteName.h"
 
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <array>
 #include <gumbo.h>
 #include <vector>
 
@@ -202,6 +204,100 @@ void noteCanonical(const PageFacts& facts, const QUrl& base, const QUrl& address
         report.canonical = canonical.toString();
 }
 
+bool isAsciiLetter(QChar c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
+}
+
+// Whether text holds name (lower case) in any case: Horspool's search, skipping by the page's
+// byte under the name's last letter.
+bool containsCaseless(QByteArrayView text, QByteArrayView name)
+{
+    const qsizetype size = name.size();
+    if (size == 0 || size > text.size())
+        return false;
+    std::array<qsizetype, 256> skip;
+    skip.fill(size);
+    for (qsizetype i = 0; i + 1 < size; ++i) {
+        const auto letter = static_cast<unsigned char>(name[i]);
+        skip[letter] = size - 1 - i;
+        if (letter >= 'a' && letter <= 'z')
+            skip[letter - ('a' - 'A')] = size - 1 - i;
+    }
+    for (qsizetype at = 0; at + size <= text.size();) {
+        qsizetype i = size - 1;
+        while (i >= 0 && lowerAscii(text[at + i]) == name[i])
+            --i;
+        if (i < 0)
+            return true;
+        at += skip[static_cast<unsigned char>(text[at + size - 1])];
+    }
+    return false;
+}
+
+// Whether the page's bytes spell one of the sites' names in ASCII (its punycode form for an
+// IDN), in any case.
+bool spellsASite(QByteArrayView page, const QStringList& sites)
+{
+    for (const QString& site : sites) {
+        if (containsCaseless(page, QUrl::toAce(site).toLower()))
+            return true;
+    }
+    return false;
+}
+
+bool isAsciiBlank(char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// isPathReference() on an href's UTF-8, without making a QString of it; false (so that it is
+// resolved) where a byte past ASCII stands before it, which may be a blank trimmed() drops.
+bool isPathReference(QByteArrayView href)
+{
+    qsizetype from = 0;
+    while (from < href.size() && isAsciiBlank(href[from]))
+        ++from;
+    const QByteArrayView rest = href.sliced(from);
+    if (!rest.isEmpty() && static_cast<unsigned char>(rest.front()) >= 0x80)
+        return false;
+    if (rest.startsWith('\\') || rest.startsWith("//") || rest.startsWith("/\\"))
+        return false;
+    if (rest.isEmpty() || !isAsciiLetter(QChar::fromLatin1(rest.front())))
+        return true;
+    for (const char c : rest) {
+        if (c == ':')
+            return false;
+        if (!isAsciiLetter(QChar::fromLatin1(c)) && !(c >= '0' && c <= '9') && c != '+' && c != '-'
+            && c != '.')
+            return true;
+    }
+    return true;
+}
+
+// Whether an href is a relative reference without an authority ("page.html", "/x", "?q",
+// "#top", ""): it points to its base's host, whatever else it holds.
+bool isPathReference(const QString& href)
+{
+    const QString trimmed = href.trimmed();
+    if (trimmed.startsWith(u'\\') || trimmed.startsWith(u"//"_s) || trimmed.startsWith(u"/\\"_s))
+        return false;
+    if (trimmed.isEmpty() || !isAsciiLetter(trimmed.front()))
+        return true;
+    for (const QChar c : trimmed) {
+        if (c == u':')
+            return false;
+        if (!isAsciiLetter(c) && !c.isDigit() && c != u'+' && c != u'-' && c != u'.')
+            return true;
+    }
+    return true;
+}
+
 } // namespace
 
 QString PageLinks::site(const QString& hostOrAddress)
@@ -269,33 +365,94 @@ QStringList PageLinks::sitesIn(const QString& html)
 LinkReport PageLinks::report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader)
 {
-    LinkReport report;
-    report.made = true;
-    report.sites = sites;
-    applyRobots(headerDirectives(robotsHeader), report);
-    // A page that cannot hold a link needs no parse; its robots metas and canonical address
-    // only qualify a link, so they are not read either. Only the part the parse would read is
-    // looked at: the pre-check's text costs several times the bytes it covers.
+    // A page that spells a site's name is planned at once: where a link's tag tells that it
+    // points there, the pre-check is not needed. Else the pre-check decides whether to parse.
     const qsizetype readable = qMin(page.size(), HtmlPrepass::kMaxBytes);
-    if (!LinkPrecheck::mayLink(QByteArray::fromRawData(page.constData(), readable), address,
-                               sites)) {
-        if (readable < page.size())
-            report.cut = HtmlPrepass::cutText({{}, readable, HtmlPrepass::Cut::Size});
-        return report;
-    }
-    return parsedReport(page, address, sites, robotsHeader);
+    const QByteArrayView read(page.constData(), readable);
+    const bool spelled = spellsASite(read, sites);
+    if (!spelled
+        && !LinkPrecheck::mayLink(QByteArray::fromRawData(read.data(), readable), address, sites))
+        return reportWithoutLink(page, sites, robotsHeader);
+    return reportFromTree(page, address, sites, robotsHeader, true, spelled);
 }
 
-LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
-                                   const QStringList& sites, const QByteArray& robotsHeader)
+// The report of a page that cannot hold a link: it needs no parse; its robots metas and
+// canonical address only qualify a link, so they are not read either. Only the part the parse
+// would read is looked at: the pre-check's text costs several times the bytes it covers.
+LinkReport PageLinks::reportWithoutLink(const QByteArray& page, const QStringList& sites,
+                                        const QByteArray& robotsHeader)
 {
     LinkReport report;
     report.made = true;
     report.sites = sites;
     applyRobots(headerDirectives(robotsHeader), report);
-    const GumboDocument document(page);
+    const qsizetype readable = qMin(page.size(), HtmlPrepass::kMaxBytes);
+    if (readable < page.size())
+        report.cut = HtmlPrepass::cutText({{}, readable, HtmlPrepass::Cut::Size});
+    return report;
+}
+
+LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
+                                   const QStringList& sites, const QByteArray& robotsHeader)
+{
+    return reportFromTree(page, address, sites, robotsHeader, true, false);
+}
+
+LinkReport PageLinks::wholeTreeReport(const QByteArray& page, const QUrl& address,
+                                      const QStringList& sites, const QByteArray& robotsHeader)
+{
+    return reportFromTree(page, address, sites, robotsHeader, false, false);
+}
+
+LinkReport PageLinks::reportFromTree(const QByteArray& page, const QUrl& address,
+                                     const QStringList& sites, const QByteArray& robotsHeader,
+                                     bool planned, bool precheckUnlessLinked)
+{
+    LinkReport report;
+    report.made = true;
+    report.sites = sites;
+    applyRobots(headerDirectives(robotsHeader), report);
+    const QString ownSite = site(address.host());
+    // Pages repeat their addresses: each is resolved once. Until the tree gives a <base href>
+    // they are resolved against the page's address (the plan parses a page with one whole).
+    // A reference without an authority points to its base's host: on a page of the page's own
+    // site, none of the sites looked for, it is neither such a link nor an outbound one, and
+    // needs no resolving.
+    QHash<QString, Target> targets;
+    const bool ownSiteLooked = sites.contains(ownSite);
+    const auto targetAgainst = [&](const QUrl& base, bool baseOnOwnSite, const QString& href) {
+        if (baseOnOwnSite && !ownSiteLooked && isPathReference(href))
+            return Target{};
+        auto known = targets.constFind(href);
+        if (known == targets.cend())
+            known = targets.insert(href,
+                                   targetOf(base.resolved(QUrl(href.trimmed())), ownSite, sites));
+        return *known;
+    };
+    HtmlPrepass::Result prepared = HtmlPrepass::prepare(page);
+    ParsePlan::Plan plan;
+    plan.parseBytes = prepared.html.size();
+    if (planned) {
+        plan = ParsePlan::plan(prepared.html, [&](QByteArrayView href) {
+            if (!ownSiteLooked && isPathReference(href))
+                return ParsePlan::Target{};
+            const Target target = targetAgainst(address, true, QString::fromUtf8(href));
+            return ParsePlan::Target{target.toSites, target.outbound};
+        });
+        prepared.html = plan.html;
+        if (precheckUnlessLinked && !plan.linksThere
+            && !LinkPrecheck::mayLink(
+                    QByteArray::fromRawData(page.constData(),
+                                            qMin(page.size(), HtmlPrepass::kMaxBytes)),
+                    address, sites))
+            return reportWithoutLink(page, sites, robotsHeader);
+    }
+    const GumboDocument document(std::move(prepared), plan.parseBytes);
     const PageFacts facts = factsOf(document.root());
     const QUrl base = facts.hasBase ? address.resolved(QUrl(facts.base.trimmed())) : address;
+    if (facts.hasBase)
+        targets.clear();
+    const bool baseOnOwnSite = site(base.host()) == ownSite;
     for (const QString& content : facts.robots)
         applyRobots(tokens(content), report);
     const RawLink* chosen = nullptr;
@@ -303,16 +460,10 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
     int chosenPlace = 0;
     QString chosenHidden;
     int hiddenLooks = 0;
-    const QString ownSite = site(address.host());
-    // Pages repeat their addresses: each is resolved once.
-    QHash<QString, Target> targets;
     for (const RawLink& link : facts.links) {
-        auto known = targets.constFind(link.href);
-        if (known == targets.cend())
-            known = targets.insert(
-                    link.href, targetOf(base.resolved(QUrl(link.href.trimmed())), ownSite, sites));
-        report.outbound += known->outbound ? 1 : 0;
-        if (!known->toSites)
+        const Target known = targetAgainst(base, baseOnOwnSite, link.href);
+        report.outbound += known.outbound ? 1 : 0;
+        if (!known.toSites)
             continue;
         ++report.count;
         // The link reported is the first visible one that passes, else the first that passes,
@@ -329,7 +480,7 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
             chosen = &link;
             chosenRank = rank;
             chosenHidden = hidden;
-            chosenPlace = known->outbound ? report.outbound : 0;
+            chosenPlace = known.outbound ? report.outbound : 0;
         }
     }
     if (chosen) {
@@ -342,6 +493,9 @@ LinkReport PageLinks::parsedReport(const QByteArray& page, const QUrl& address,
                                 .adjusted(QUrl::RemoveFragment)
                                 .toString(QUrl::FullyEncoded);
     }
+    // The links after the part parsed point to none of the sites: only those elsewhere count.
+    for (const QString& href : std::as_const(plan.tailHrefs))
+        report.outbound += targetAgainst(base, baseOnOwnSite, href).outbound ? 1 : 0;
     noteCanonical(facts, base, address, report);
     report.cut = HtmlPrepass::cutText(document.prepared());
     return report;

@@ -30,9 +30,16 @@ public:
     // X-Robots-Tag header lines, one a line ('\n' between them), empty when there was none.
     static LinkReport report(const QByteArray& page, const QUrl& address, const QStringList& sites,
                              const QByteArray& robotsHeader);
-    // The same report, always from the parse, without LinkPrecheck's shortcut (for tests).
+    // The same report, always from the parse, without LinkPrecheck's shortcut (for tests). The
+    // tree is built as ParsePlan plans it: up to the end of the last link that may point to one
+    // of the sites, with the links after it only counted and the text outside such links cut
+    // short.
     static LinkReport parsedReport(const QByteArray& page, const QUrl& address,
                                    const QStringList& sites, const QByteArray& robotsHeader);
+    // The same report from the tree of the whole page as written (for tests: it must equal
+    // parsedReport).
+    static LinkReport wholeTreeReport(const QByteArray& page, const QUrl& address,
+                                      const QStringList& sites, const QByteArray& robotsHeader);
     // The http and https addresses the page's <a href> links point to, resolved against the
     // address and the page's <base href>, each once, in order.
     static QList<QUrl> webLinks(const QByteArray& page, const QUrl& address);
@@ -48,6 +55,15 @@ public:
     // A host as compared (SiteName::of): lower case, without "www." and without a trailing dot.
     // Accepts a bare host ("Example.com") or an address.
     static QString site(const QString& hostOrAddress);
+
+private:
+    // planned: as ParsePlan plans it, else the whole page as written; precheckUnlessLinked: when
+    // no link's tag tells that it points to a site, the pre-check decides whether to parse.
+    static LinkReport reportFromTree(const QByteArray& page, const QUrl& address,
+                                     const QStringList& sites, const QByteArray& robotsHeader,
+                                     bool planned, bool precheckUnlessLinked);
+    static LinkReport reportWithoutLink(const QByteArray& page, const QStringList& sites,
+                                        const QByteArray& robotsHeader);
 };
 
 } // namespace Quorvane

@@ -67,8 +67,9 @@ std::optional<bool> linksBack(const PartnerVerdict& verdict)
 }
 } // namespace
 
-RunCaches::RunCaches(const FetchLimits& limits)
+RunCaches::RunCaches(const FetchLimits& limits, std::size_t robotsHostsKept)
     : settingsPages_(limits.myPages)
+    , robotsHostsKept_(robotsHostsKept)
     , crawler_(limits)
 {
 }
@@ -105,8 +106,14 @@ void RunCaches::askAboutLink(const PartnerVerdict& verdict)
         return;
     const QByteArray key = robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress)));
     // Ahead of the host's pages queued already, which the verdict would otherwise wait behind.
-    if (!robots_.count(key))
-        robots_[key].ticket = fetcher_->startAhead(key + "/robots.txt", kFirstBytes);
+    auto robots = robots_.find(key);
+    if (robots == robots_.end()) {
+        letRobotsGo();
+        robots = robots_.emplace(key, HostRobots{}).first;
+        robots->second.ticket = fetcher_->startAhead(key + "/robots.txt", kFirstBytes);
+        robotsOrder_.push_back(key);
+    }
+    ++robots->second.waiting;
     // The page chose the address: it is fetched only where a site looked for is, and never on
     // this machine or a private network unless that site is there.
     const QString& target = verdict.link.target;
@@ -126,12 +133,33 @@ bool RunCaches::known(const PartnerVerdict& verdict)
             && crawler_.known(verdict);
 }
 
-void RunCaches::note(PartnerVerdict& verdict) const
+void RunCaches::note(PartnerVerdict& verdict)
 {
     noteRobots(verdict);
+    if (hasLink(verdict)) {
+        const auto robots = robots_.find(robotsKey(QUrl(QString::fromUtf8(verdict.pageAddress))));
+        if (robots != robots_.end() && robots->second.waiting > 0)
+            --robots->second.waiting;
+    }
     noteTarget(verdict);
     noteMySide(verdict);
     crawler_.note(verdict);
+}
+
+// Lets the oldest hosts' robots.txt go, as far as no verdict waits for them, until a new host's
+// fits beside those kept. The oldest still waited for stops it: those are few, as the verdicts
+// held at once are.
+void RunCaches::letRobotsGo()
+{
+    while (robots_.size() >= robotsHostsKept_ && !robotsOrder_.empty()) {
+        const auto oldest = robots_.find(robotsOrder_.front());
+        if (oldest != robots_.end()) {
+            if (oldest->second.waiting > 0 || !oldest->second.file)
+                return;
+            robots_.erase(oldest);
+        }
+        robotsOrder_.pop_front();
+    }
 }
 
 // Whether what the user's pages link to is known (or will never be: the run ended early).

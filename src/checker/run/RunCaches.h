@@ -7,6 +7,7 @@
 #include "checker/run/RunSteps.h"
 
 #include <QStringList>
+#include <deque>
 #include <map>
 #include <optional>
 #include <utility>
@@ -26,9 +27,15 @@ namespace Quorvane {
 class RunCaches
 {
 public:
+    // The hosts whose robots.txt is kept once no verdict waits for it: a run over many hosts
+    // keeps the last ones, and a host whose file was let go has it fetched again when a later
+    // partner comes up on it, so that the run's memory stays the same however many hosts the
+    // table names (a robots.txt may be 500 KiB).
+    static constexpr std::size_t kRobotsHostsKept = 4096;
+
     // The run's limits: the user's links pages of the settings, and the client settings, whose
     // crawlerLook asks for a crawler's second look at each page judged for links.
-    explicit RunCaches(const FetchLimits& limits);
+    explicit RunCaches(const FetchLimits& limits, std::size_t robotsHostsKept = kRobotsHostsKept);
 
     // The run's fetcher is there from now on: the settings' pages are asked for.
     void begin(ConcurrentFetcher& fetcher);
@@ -45,8 +52,9 @@ public:
     void askAboutLink(const PartnerVerdict& verdict);
     // Whether everything the verdict needs is known (or will never be); reads what has arrived.
     bool known(const PartnerVerdict& verdict);
-    // Adds to a verdict what robots.txt, its link's target and the user's pages say.
-    void note(PartnerVerdict& verdict) const;
+    // Adds to a verdict what robots.txt, its link's target and the user's pages say; the verdict
+    // no longer waits for them.
+    void note(PartnerVerdict& verdict);
 
 private:
     // A host's robots.txt.
@@ -54,6 +62,7 @@ private:
         ConcurrentFetcher::Ticket ticket = 0;
         std::optional<RobotsTxt> file; // once read, or known to be missing or unreadable
         QString failure;               // why it could not be read, when it could not
+        int waiting = 0;               // verdicts asked about it and not yet noted
     };
     // The address a partner's link points to.
     struct LinkTarget {
@@ -77,9 +86,13 @@ private:
     void noteMySide(PartnerVerdict& verdict) const;
 
     QStringList settingsPages_;
-    ConcurrentFetcher* fetcher_ = nullptr;    // between begin() and end()
+    ConcurrentFetcher* fetcher_ = nullptr; // between begin() and end()
+    void letRobotsGo();
+
     std::map<QByteArray, HostRobots> robots_; // by scheme, host and port
-    std::map<QString, LinkTarget> targets_;   // by address
+    std::deque<QByteArray> robotsOrder_;      // robots_'s keys, oldest first
+    std::size_t robotsHostsKept_;
+    std::map<QString, LinkTarget> targets_; // by address
     // The settings' pages under way, then what they link to.
     std::vector<std::pair<QByteArray, ConcurrentFetcher::Ticket>> myPages_;
     std::optional<MySide> mySide_;
