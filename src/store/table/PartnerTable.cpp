@@ -324,8 +324,8 @@ qint64 PartnerTable::writeBuffer(bool inserting, bool& orderMoved)
         return write();
     connection_->setBusyWait(*writeWait_);
     // A question about another user's change may end the write too: the wait is restored then.
-    const auto restoreWait =
-            qScopeGuard([this] { connection_->setBusyWait(SqlConnection::kBusyWait); });
+    const auto restoreWait
+            = qScopeGuard([this] { connection_->setBusyWait(SqlConnection::kBusyWait); });
     try {
         return write();
     } catch (const QvError& error) {

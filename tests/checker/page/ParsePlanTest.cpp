@@ -87,15 +87,19 @@ QByteArray withLink(QByteArray page, int where)
     return page.insert(at, kLink);
 }
 
-void expectSameOnManual(const QString& folder, int minimumPages)
+// Every shards-th page from the shard-th on, so that a large manual is compared in tests the
+// suite can run side by side.
+void expectSameOnManual(const QString& folder, int minimumPages, int shard = 0, int shards = 1)
 {
     const QList<QByteArray> pages = manualPages(folder);
     ASSERT_GE(pages.size(), minimumPages)
             << folder.toStdString() << " is missing (scripts/install-deps)";
     int early = 0;
+    int compared = 0;
     qint64 pageBytes = 0;
     qint64 parsedBytes = 0;
-    for (qsizetype i = 0; i < pages.size(); ++i) {
+    for (qsizetype i = shard; i < pages.size(); i += shards) {
+        ++compared;
         for (int where = 0; where < 3; ++where) {
             const QByteArray page = withLink(pages.at(i), where);
             expectSameReport(page, "page " + std::to_string(i) + " where " + std::to_string(where));
@@ -109,7 +113,7 @@ void expectSameOnManual(const QString& folder, int minimumPages)
         }
     }
     // A link at the top of the body leaves most of a real page to be counted only.
-    EXPECT_GE(early, pages.size() * 3 / 4) << "pages parsed only in part: " << early;
+    EXPECT_GE(early, compared * 3 / 4) << "pages parsed only in part: " << early;
     // With the link at the end the whole page is parsed, its text outside the link cut short.
     EXPECT_LT(parsedBytes, pageBytes * 9 / 10) << parsedBytes << " of " << pageBytes;
 }
@@ -119,10 +123,16 @@ TEST(ParsePlan, LibxmlManualGivesTheSameReportAsTheWholeTree)
     expectSameOnManual(u"/usr/share/doc/libxml2/html"_s, 50);
 }
 
-TEST(ParsePlan, PythonManualGivesTheSameReportAsTheWholeTree)
+// Python's manual is large: compared in six shards.
+class PythonManualShard : public testing::TestWithParam<int>
+{ };
+
+TEST_P(PythonManualShard, GivesTheSameReportAsTheWholeTree)
 {
-    expectSameOnManual(u"/usr/share/doc/python3.11/html"_s, 300);
+    expectSameOnManual(u"/usr/share/doc/python3.11/html"_s, 300, GetParam(), 6);
 }
+
+INSTANTIATE_TEST_SUITE_P(ParsePlan, PythonManualShard, testing::Range(0, 6));
 
 struct Case {
     const char* what;
