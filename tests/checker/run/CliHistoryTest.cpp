@@ -266,6 +266,9 @@ TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidTheCheckGoesOnAndExitsTwo)
     TableSql::exec(folder.path(),
                    u"CREATE TRIGGER refuse BEFORE INSERT ON PartnerHistory "
                    u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuseCount BEFORE UPDATE ON PartnerHistory "
+                   u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
     const CliRun refused = check();
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.jsonLines().size(), 3);
