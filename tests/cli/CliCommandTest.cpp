@@ -415,13 +415,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--host-pause SECONDS", "--render MODE", "quorvane.ini"},
                                 {"csv", "--since"},
                                 true},
-                CommandHelpCase{
-                        "history",
-                        "quorvane-cli [--dir DIR] history [--name NAME] [--since DATE] "
-                        "[--format text|csv|json]",
-                        {"--name NAME", "--since DATE", "--format FORMAT", "text, csv, json"},
-                        {"--jobs", "--no-crunch", "--site", "--notify"},
-                        false},
+                CommandHelpCase{"history",
+                                "quorvane-cli [--dir DIR] history [--name NAME] [--since DATE] "
+                                "[--format text|csv|json] [--prune] [--keep-days DAYS]",
+                                {"--name NAME", "--since DATE", "--format FORMAT",
+                                 "text, csv, json", "--prune", "--keep-days DAYS"},
+                                {"--jobs", "--no-crunch", "--site", "--notify"},
+                                false},
                 CommandHelpCase{"report",
                                 "quorvane-cli [--dir DIR] report FILE.html",
                                 {"FILE.html", "last 30 checks"},

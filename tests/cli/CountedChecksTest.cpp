@@ -249,3 +249,43 @@ TEST_F(CountedChecks, StoreReadersSayTheSame)
     // The season is long enough for the records to have something to say.
     EXPECT_GT(recordsB.value({u"Beta"_s, 1}).recentChecks(), 50);
 }
+
+TEST_F(CountedChecks, PruneRemovesWhatIsOlderThanTheDaysKeptByTheSettingOrTheOption)
+{
+    TestFolder folder;
+    fill(folder, true);
+    const CliRun everything = CliRun::in(folder.path(), {u"history"_s, u"--prune"_s});
+    EXPECT_EQ(everything.exitCode, 2);
+    EXPECT_TRUE(everything.err.contains("keeps every check")) << everything.err.toStdString();
+    const CliRun wrong
+            = CliRun::in(folder.path(), {u"history"_s, u"--prune"_s, u"--keep-days"_s, u"0"_s});
+    EXPECT_EQ(wrong.exitCode, 2);
+    const qint64 before = CheckHistory(folder.path(), CheckHistory::Mode::Read).checkCount();
+
+    folder.writeFile(u"quorvane.ini"_s, "[history]\nkeep_days=30\n");
+    const CliRun pruned = CliRun::in(folder.path(), {u"history"_s, u"--prune"_s});
+    EXPECT_EQ(pruned.exitCode, 0) << pruned.err.toStdString();
+    const qint64 after = CheckHistory(folder.path(), CheckHistory::Mode::Read).checkCount();
+    EXPECT_LT(after, before);
+    EXPECT_TRUE(
+            pruned.out.startsWith(QByteArray::number(before - after) + " check(s) from before "))
+            << pruned.out.toStdString();
+    const QDateTime cutoff = Today::now().addDays(-30);
+    // The latest checks read as before.
+    for (const QStringList& call :
+         {QStringList{u"history"_s, u"--since"_s, cutoff.date().addDays(1).toString(Qt::ISODate)},
+          QStringList{u"list"_s, u"--format"_s, u"json"_s}}) {
+        const CliRun a = CliRun::in(folder.path(), call);
+        const CliRun b = CliRun::in(kept_->path(), call);
+        EXPECT_EQ(a.exitCode, 0);
+        if (call.first() == u"history"_s) {
+            EXPECT_FALSE(a.out.isEmpty());
+            EXPECT_EQ(a.out, b.out);
+        }
+    }
+    // The option overrides the setting: 1 day keeps less again.
+    const CliRun less
+            = CliRun::in(folder.path(), {u"history"_s, u"--prune"_s, u"--keep-days"_s, u"1"_s});
+    EXPECT_EQ(less.exitCode, 0);
+    EXPECT_LT(CheckHistory(folder.path(), CheckHistory::Mode::Read).checkCount(), after);
+}
