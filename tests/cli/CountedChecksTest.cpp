@@ -12,6 +12,7 @@
 #include "store/history/TradeBalance.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
+#include "support/HistoryText.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
@@ -278,9 +279,10 @@ TEST_F(CountedChecks, PruneRemovesWhatIsOlderThanTheDaysKeptByTheSettingOrTheOpt
         const CliRun a = CliRun::in(folder.path(), call);
         const CliRun b = CliRun::in(kept_->path(), call);
         EXPECT_EQ(a.exitCode, 0);
+        // The records count only the checks left.
         if (call.first() == u"history"_s) {
             EXPECT_FALSE(a.out.isEmpty());
-            EXPECT_EQ(a.out, b.out);
+            EXPECT_EQ(HistoryText::withoutRecords(a.out), HistoryText::withoutRecords(b.out));
         }
     }
     // The option overrides the setting: 1 day keeps less again.

@@ -44,8 +44,10 @@ HistoryCommand::HistoryCommand()
               u"every partner's (or, with --name, one name's, also of a partner that was "
               u"deleted)\n"
               u"since DATE. FORMAT text gives local time, name, status, its meaning and the link\n"
-              u"report's word separated by tabs; csv the same with the time in UTC; json one\n"
-              u"object per line with name, checked, status, found, error and link.\n"
+              u"report's word and how the link differs from the agreed one, separated by tabs,\n"
+              u"then a record line per partner; csv the same with the time in UTC, without those;\n"
+              u"json one object per line with name, checked, status, found, error, link,\n"
+              u"agreement and the partner's record.\n"
               u"--prune removes the checks older than DAYS days instead (--keep-days, else the\n"
               u"setting [history] keep_days); each partner's latest check, the check its link\n"
               u"has been found or missing since and its first check that found the link stay."_s,
