@@ -330,7 +330,7 @@ TEST_P(CliStatusText, TextAndJsonGiveTheMeaningAndTheReasonOnce)
         EXPECT_EQ(entry[u"status_text"_s].toString(),
                   Quorvane::Status::meaningOf(Quorvane::StatusCode(status.status)));
     run({u"history"_s});
-    const QList<QByteArray> lines = output.trimmed().split('\n');
+    const QList<QByteArray> lines = HistoryText::checkLines(output);
     ASSERT_EQ(lines.size(), 2) << output.constData();
     for (const QByteArray& line : lines)
         EXPECT_TRUE(withoutLink(line).endsWith("\tp\t" + status.textLine)) << line.constData();
