@@ -449,7 +449,7 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     prepareWriting();
     // Followed apart: only what is stored counts for the next checks.
     QHash<PartnerKey, HistoryStanding> changed;
-    QHash<PartnerKey, HistoryEntry> latest;
+    QHash<PartnerKey, CountedRow> latest;
     QList<Step> steps;
     steps.reserve(entries.size());
     // A run's batch shares one moment: its text is made once.
@@ -479,7 +479,7 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         } else {
             insertEntry(entry, step, momentText);
             step.after.latest = insert_->lastInsertId().toLongLong();
-            latest.insert(entry.key(), entry);
+            latest.insert(entry.key(), {entry, 0});
         }
         storeStanding(entry.key(), step.after);
         *it = step.after;
@@ -529,39 +529,44 @@ void CheckHistory::insertEntry(const HistoryEntry& entry, const Step& step,
 }
 
 bool CheckHistory::countRepeat(const HistoryEntry& entry, const Step& step,
-                               QHash<PartnerKey, HistoryEntry>& latest, const QString& momentText)
+                               QHash<PartnerKey, CountedRow>& latest, const QString& momentText)
 {
     if (!counting_ || step.before.latest == 0)
         return false;
     // Read once per partner and batch: another program may have written since the last one.
     auto kept = latest.find(entry.key());
     if (kept == latest.end()) {
-        const std::optional<HistoryEntry> stored = storedEntry(step.before.latest);
+        const std::optional<CountedRow> stored = storedEntry(step.before.latest);
         if (!stored)
             return false;
         kept = latest.insert(entry.key(), *stored);
     }
-    if (!sameFindings(*kept, entry))
+    // A row counts so many checks at most: its times are rewritten with every check it takes,
+    // so a partner unchanged for years begins a row anew now and then.
+    if (kept->repeats >= kMostRepeats || !sameFindings(kept->entry, entry))
         return false;
     repeat_->bindValue(0, momentText);
     repeat_->bindValue(1, QString::number(step.before.checked.msecsTo(entry.checked), 36));
     repeat_->bindValue(2, step.before.latest);
     execOrThrow(*repeat_);
-    return repeat_->numRowsAffected() == 1;
+    if (repeat_->numRowsAffected() != 1)
+        return false;
+    ++kept->repeats;
+    return true;
 }
 
-std::optional<HistoryEntry> CheckHistory::storedEntry(qint64 row)
+std::optional<CheckHistory::CountedRow> CheckHistory::storedEntry(qint64 row)
 {
     if (!entryOfRow_) {
         entryOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
         prepareOrThrow(*entryOfRow_,
-                       u"SELECT %1 FROM PartnerHistory WHERE rowid = ?"_s.arg(kColumns));
+                       u"SELECT %1, Repeats FROM PartnerHistory WHERE rowid = ?"_s.arg(kColumns));
     }
     entryOfRow_->bindValue(0, row);
     execOrThrow(*entryOfRow_);
-    std::optional<HistoryEntry> entry;
+    std::optional<CountedRow> entry;
     if (entryOfRow_->next())
-        entry = entryOf(*entryOfRow_);
+        entry = CountedRow{entryOf(*entryOfRow_), entryOfRow_->value(kColumnCount).toInt()};
     entryOfRow_->finish();
     return entry;
 }

@@ -100,6 +100,8 @@ public:
     // (the default) or kept as a row of its own, as a history from before counting was. Readers
     // see the same checks either way.
     void setCounting(bool counting) { counting_ = counting; }
+    // The checks one row counts at most besides its own; the next equal check begins a row.
+    static constexpr int kMostRepeats = 400;
 
     // What prune removed: the rows, and the checks they kept or counted.
     struct Pruned {
@@ -124,10 +126,16 @@ private:
     void storeStanding(const PartnerKey& key, const HistoryStanding& standing);
     bool counted();
     QString repeatColumns();
-    std::optional<HistoryEntry> storedEntry(qint64 row);
+    // A partner's latest row as the next check compares with it: its check and how many it
+    // counts besides.
+    struct CountedRow {
+        HistoryEntry entry;
+        int repeats = 0;
+    };
+    std::optional<CountedRow> storedEntry(qint64 row);
     void prepareWriting();
     bool countRepeat(const HistoryEntry& entry, const CheckHistory::Step& step,
-                     QHash<PartnerKey, HistoryEntry>& latest, const QString& momentText);
+                     QHash<PartnerKey, CountedRow>& latest, const QString& momentText);
     void insertEntry(const HistoryEntry& entry, const CheckHistory::Step& step,
                      const QString& momentText);
 

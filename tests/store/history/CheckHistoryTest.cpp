@@ -652,3 +652,24 @@ TEST(CheckHistory, PruneKeepsTheLatestTheStandingsBeginningAndTheFirstFind)
               u"Found on 1 of the last 2 checks that could read the page; missing since "_s
                       + kStart.addDays(32).toLocalTime().date().toString(Qt::ISODate));
 }
+
+// A row counts a bounded number of checks, so that a partner unchanged for years does not make
+// every check rewrite a longer and longer row: the next equal check begins a row, and the
+// readers see every check still.
+TEST(CheckHistory, ARowCountsABoundedNumberOfChecks)
+{
+    TestFolder folder;
+    folder.createTable();
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    const int checks = CheckHistory::kMostRepeats + 5;
+    for (int day = 0; day < checks; ++day)
+        history.record({check(u"p"_s, day, 1)});
+    EXPECT_EQ(
+            TableSql::column(folder.path(), u"SELECT Repeats FROM PartnerHistory ORDER BY rowid"_s),
+            QVariantList({CheckHistory::kMostRepeats, 3}));
+    EXPECT_EQ(history.checkCount(), checks);
+    const QList<HistoryEntry> recent = history.recent(u"p"_s, 10);
+    ASSERT_EQ(recent.size(), 10);
+    EXPECT_EQ(recent.last().checked, kStart.addDays(checks - 1));
+    EXPECT_EQ(history.standing(u"p"_s).since, kStart);
+}
