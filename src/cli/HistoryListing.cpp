@@ -93,14 +93,16 @@ PartnerFacts factsOf(const QString& folder, CheckHistory& history, const QString
     PartnerFacts facts;
     SqlConnection connection(TableFile::existingPath(folder));
     facts.agreedByDefault = AgreedLink::of(PartnerRules::defaultLongCheck(folder));
-    QSqlQuery rows = connection.exec(u"SELECT Name, LongCheck FROM Pellora ORDER BY Name, rowid"_s);
+    // One name's partners through the name's index, every partner otherwise.
+    QSqlQuery rows = name.isEmpty()
+            ? connection.exec(u"SELECT Name, LongCheck FROM Pellora ORDER BY Name, rowid"_s)
+            : connection.exec(
+                    u"SELECT Name, LongCheck FROM Pellora WHERE Name = ? ORDER BY rowid"_s, {name});
     PartnerKey previous{{}, -1};
     while (rows.next()) {
         const QString partner = rows.value(0).toString();
         // Partners of one name follow each other in name order, each its own twin.
         previous = {partner, partner == previous.name ? previous.twin + 1 : 0};
-        if (!name.isEmpty() && partner != name)
-            continue;
         std::optional<AgreedLink> agreed = AgreedLink::of(rows.value(1).toString());
         facts.agreed.insert(previous, agreed ? agreed : facts.agreedByDefault);
     }
