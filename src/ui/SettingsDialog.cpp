@@ -1,6 +1,8 @@
 #include "ui/SettingsDialog.h"
 #include "ui_SettingsDialog.h"
 
+#include "store/settings/AgreementSettings.h"
+#include "store/settings/HistorySettings.h"
 #include "store/settings/Settings.h"
 
 #include <QComboBox>
@@ -41,6 +43,8 @@ SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
                                u"it is"_s.arg(ClientSettings::kRenderVariable));
     }
     ui->myPages->setPlainText(read.myPages.join(u'\n'));
+    ui->answerDays->setValue(AgreementSettings::answerDays(folder_));
+    ui->keepDays->setValue(HistorySettings::keepDays(folder_));
     if (!read.problems.isEmpty())
         ui->problems->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
                 Settings::kFileName, read.problems.join(u"; "_s)));
@@ -62,6 +66,8 @@ void SettingsDialog::completeControls()
     ui->perHost->setRange(1, ClientSettings::kMaxConnectionsPerHost);
     ui->hostPause->setRange(0, double(ClientSettings::kMaxHostPause.count()) / 1000);
     ui->renderLimit->setRange(1, int(ClientSettings::kMaxRenderLimit.count() / 1000));
+    ui->answerDays->setRange(1, AgreementSettings::kMostAnswerDays);
+    ui->keepDays->setRange(HistorySettings::kKeepEverything, HistorySettings::kMostKeepDays);
     connect(ui->proxy, &QComboBox::currentIndexChanged, this, [this] { proxyChosen(); });
     connect(ui->buttons, &QDialogButtonBox::accepted, this, [this] { accept(); });
     connect(ui->buttons, &QDialogButtonBox::rejected, this, [this] { reject(); });
@@ -83,6 +89,7 @@ void SettingsDialog::showValues(const ClientSettings& client)
     ui->render->setCurrentIndex(int(client.render));
     ui->renderLimit->setValue(int((client.renderLimit.count() + 999) / 1000));
     ui->renderWithoutSandbox->setChecked(client.renderWithoutSandbox);
+    ui->crawlerLook->setChecked(client.crawlerLook);
     proxyChosen();
 }
 
@@ -132,6 +139,7 @@ ClientSettings SettingsDialog::shownSettings() const
     client.render = ClientSettings::Render(qBound(0, ui->render->currentIndex(), 2));
     client.renderLimit = std::chrono::seconds(ui->renderLimit->value());
     client.renderWithoutSandbox = ui->renderWithoutSandbox->isChecked();
+    client.crawlerLook = ui->crawlerLook->isChecked();
     return client;
 }
 
@@ -161,6 +169,14 @@ QStringList SettingsDialog::refusedNumbers() const
         faults.append(u"render limit: \"%1\" is not a whole number of seconds from %2 to %3"_s.arg(
                 typed, QString::number(ui->renderLimit->minimum()),
                 QString::number(ui->renderLimit->maximum())));
+    if (const QString typed = ui->answerDays->refusedText(); !typed.isEmpty())
+        faults.append(u"request unanswered after: \"%1\" is not a whole number of days from %2 "
+                      u"to %3"_s.arg(typed, QString::number(ui->answerDays->minimum()),
+                                     QString::number(ui->answerDays->maximum())));
+    if (const QString typed = ui->keepDays->refusedText(); !typed.isEmpty())
+        faults.append(u"keep checks for: \"%1\" is not a whole number of days from %2 to %3"_s.arg(
+                typed, QString::number(ui->keepDays->minimum()),
+                QString::number(ui->keepDays->maximum())));
     return faults;
 }
 
@@ -178,7 +194,9 @@ void SettingsDialog::accept()
     }
     if (faults.isEmpty()) {
         try {
-            Settings::save(folder_, client, myPages);
+            Settings::save(folder_, client, myPages,
+                           {{u"agreement/answer_days"_s, ui->answerDays->value()},
+                            {u"history/keep_days"_s, ui->keepDays->value()}});
             QDialog::accept();
             return;
         } catch (const std::exception& error) {

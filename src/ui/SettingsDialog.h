@@ -15,7 +15,9 @@ class SettingsDialog;
 
 // The client settings of the data folder's quorvane.ini, the ones the tool and the daily check
 // read too: user agent, proxy, extra headers, connections and pause per host, HTTP version, and
-// the user's own links pages. OK saves them when every value can be used; otherwise the dialog
+// the user's own links pages, the second look as a crawler, the days a request for the link
+// back may go unanswered and the days checks are kept. OK saves them when every value can be
+// used; otherwise the dialog
 // stays, with what was typed, and says what is wrong. The next check run uses what was saved.
 // The proxy password is shown only as dots.
 class SettingsDialog : public QDialog

@@ -2,6 +2,7 @@
 
 #include "store/history/CheckHistory.h"
 #include "store/table/TableFile.h"
+#include "support/HistoryText.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
@@ -415,13 +416,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "--host-pause SECONDS", "--render MODE", "quorvane.ini"},
                                 {"csv", "--since"},
                                 true},
-                CommandHelpCase{
-                        "history",
-                        "quorvane-cli [--dir DIR] history [--name NAME] [--since DATE] "
-                        "[--format text|csv|json]",
-                        {"--name NAME", "--since DATE", "--format FORMAT", "text, csv, json"},
-                        {"--jobs", "--no-crunch", "--site", "--notify"},
-                        false},
+                CommandHelpCase{"history",
+                                "quorvane-cli [--dir DIR] history [--name NAME] [--since DATE] "
+                                "[--format text|csv|json] [--prune] [--keep-days DAYS]",
+                                {"--name NAME", "--since DATE", "--format FORMAT",
+                                 "text, csv, json", "--prune", "--keep-days DAYS"},
+                                {"--jobs", "--no-crunch", "--site", "--notify"},
+                                false},
                 CommandHelpCase{"report",
                                 "quorvane-cli [--dir DIR] report FILE.html",
                                 {"FILE.html", "last 30 checks"},
@@ -502,5 +503,6 @@ TEST_F(HistoryOfAName, APartnerWithoutChecksAndTheChecksOfADeletedOneAreShown)
     EXPECT_TRUE(deleted.out.contains("\tDeleted\t7\t")) << deleted.out.toStdString();
     const CliRun checked = history(u"Checked"_s);
     EXPECT_EQ(checked.exitCode, 0) << checked.err.toStdString();
-    EXPECT_EQ(checked.out.count('\n'), 1);
+    EXPECT_EQ(HistoryText::checkLines(checked.out).size(), 1);
+    EXPECT_EQ(HistoryText::recordLines(checked.out).size(), 1);
 }

@@ -3,6 +3,7 @@
 #include "checker/page/LinkChanges.h"
 #include "store/history/CheckHistory.h"
 #include "store/history/TradeBalance.h"
+#include "store/settings/HistorySettings.h"
 #include "store/table/PartnerTable.h"
 #include "text/Today.h"
 
@@ -26,6 +27,7 @@ bool RunHistory::open()
         return true;
     try {
         history_ = std::make_unique<CheckHistory>(table_.connection(), CheckHistory::Mode::Write);
+        history_->setCounting(HistorySettings::countEqual(table_.folder()));
         return true;
     } catch (const std::exception& error) {
         if (error_.isEmpty())

@@ -7,6 +7,13 @@
 #include "cli/ToolStreams.h"
 #include "cli/commands/Invocation.h"
 
+#include "cli/StreamWrite.h"
+#include "store/history/CheckHistory.h"
+#include "store/settings/HistorySettings.h"
+#include "store/settings/Settings.h"
+#include "text/Today.h"
+
+#include <QDir>
 #include <QHash>
 
 namespace Quorvane {
@@ -22,6 +29,13 @@ const CommandOption kName{.name = u"name"_s,
 const CommandOption kSince{.name = u"since"_s,
                            .valueName = u"DATE"_s,
                            .text = u"only checks from DATE on (YYYY-MM-DD, or YYYY-MM-DDTHH:MM)"_s};
+const CommandOption kPrune{.name = u"prune"_s,
+                           .text
+                           = u"remove the checks older than the days kept (see --keep-days)"_s};
+const CommandOption kKeepDays{
+        .name = u"keep-days"_s,
+        .valueName = u"DAYS"_s,
+        .text = u"with --prune, keep DAYS days of checks (the setting [history] keep_days)"_s};
 } // namespace
 
 HistoryCommand::HistoryCommand()
@@ -30,10 +44,15 @@ HistoryCommand::HistoryCommand()
               u"every partner's (or, with --name, one name's, also of a partner that was "
               u"deleted)\n"
               u"since DATE. FORMAT text gives local time, name, status, its meaning and the link\n"
-              u"report's word separated by tabs; csv the same with the time in UTC; json one\n"
-              u"object per line with name, checked, status, found, error and link."_s,
+              u"report's word and how the link differs from the agreed one, separated by tabs,\n"
+              u"then a record line per partner; csv the same with the time in UTC, without those;\n"
+              u"json one object per line with name, checked, status, found, error, link,\n"
+              u"agreement and the partner's record.\n"
+              u"--prune removes the checks older than DAYS days instead (--keep-days, else the\n"
+              u"setting [history] keep_days); each partner's latest check, the check its link\n"
+              u"has been found or missing since and its first check that found the link stay."_s,
               // --name is check's, and described as there.
-              {kName, kFormat, kSince})
+              {kName, kFormat, kSince, kPrune, kKeepDays})
 {
 }
 
@@ -46,6 +65,10 @@ QStringList HistoryCommand::operandsOf(const QStringList& arguments) const
 
 int HistoryCommand::execute(const Invocation& call)
 {
+    if (call.isSet(kPrune))
+        return prune(call);
+    if (call.given(kKeepDays))
+        return usageError(call, u"--keep-days goes with --prune"_s);
     QDateTime since;
     if (const std::optional<QString> given = call.given(kSince)) {
         since = HistoryListing::since(*given);
@@ -64,6 +87,34 @@ int HistoryCommand::execute(const Invocation& call)
                                              formatNamed.value(format), call.streams().out());
     if (listed == 0 && !call.given(kName) && !since.isValid())
         sayWhyNothingIsListed(call);
+    return Success;
+}
+
+int HistoryCommand::prune(const Invocation& call)
+{
+    int days = HistorySettings::keepDays(call.folder());
+    if (const std::optional<QString> given = call.given(kKeepDays)) {
+        if (!HistorySettings::isKeepDays(*given, &days) || days == 0)
+            return usageError(call,
+                              u"--keep-days takes a number of days from 1 to %1, not '%2'"_s
+                                      .arg(HistorySettings::kMostKeepDays)
+                                      .arg(*given));
+    }
+    if (days == HistorySettings::kKeepEverything)
+        return call.streams().fail(
+                u"nothing was pruned: %1 keeps every check ([history] keep_days is 0 or not set); "
+                u"give --keep-days DAYS or set keep_days"_s.arg(
+                        QDir::toNativeSeparators(Settings::path(call.folder()))));
+    const QDateTime before = Today::now().addDays(-days);
+    const CheckHistory::Pruned pruned
+            = CheckHistory(call.folder(), CheckHistory::Mode::Write).prune(before);
+    call.streams().print(
+            u"%1 check(s) from before %2 removed (%3 row(s)); %4 day(s) kept\n"_s.arg(pruned.checks)
+                    .arg(before.toLocalTime().date().toString(Qt::ISODate))
+                    .arg(pruned.rows)
+                    .arg(days)
+                    .toUtf8());
+    StreamWrite::flush(call.streams().out());
     return Success;
 }
 
@@ -86,7 +137,7 @@ QString HistoryCommand::exitStatusHelp() const
 
 QStringList HistoryCommand::usageOrder() const
 {
-    return {u"name"_s, u"since"_s, u"format"_s};
+    return {u"name"_s, u"since"_s, u"format"_s, u"prune"_s, u"keep-days"_s};
 }
 
 } // namespace Quorvane

@@ -5,7 +5,8 @@
 namespace Quorvane {
 
 // quorvane-cli history: the kept verdicts of earlier checks, the window's and the tool's, oldest
-// first, of every partner or one name, since a moment (see HistoryListing).
+// first, of every partner or one name, since a moment (see HistoryListing); with --prune, the
+// checks older than the days kept removed instead.
 class HistoryCommand : public Command
 {
 public:
@@ -21,6 +22,7 @@ private:
     // A listing of everything that came out empty: the table has no partners, or no check was
     // kept yet; said on standard error.
     static void sayWhyNothingIsListed(const Invocation& call);
+    int prune(const Invocation& call);
 };
 
 } // namespace Quorvane

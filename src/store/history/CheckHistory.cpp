@@ -6,8 +6,11 @@
 #include "store/table/TableFile.h"
 #include "text/QvError.h"
 
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 namespace Quorvane {
 
@@ -24,12 +27,19 @@ const QStringList kSchema = {
         // MyLink, Balance: the user's side of the trade and how it stood (NULL when no page of
         // the user's was looked at); BalanceBefore: the known balance this check changed.
         // Rendered: 1 for a verdict on the page as a browser showed it, after its scripts ran.
+        // Repeats: the later checks of the partner that found exactly what this one did, counted
+        // here rather than kept as rows of their own; LastChecked the latest of them, and Again
+        // their times, as the milliseconds from the check before each (base 36, space-separated).
         u"CREATE TABLE IF NOT EXISTS PartnerHistory (Name TEXT, Checked TEXT NOT NULL, "
         u"Status INTEGER NOT NULL, Found INTEGER, Reason TEXT, Link TEXT, Previous INTEGER, "
         u"Twin INTEGER NOT NULL DEFAULT 0, Confirmed INTEGER NOT NULL DEFAULT 0, MyLink TEXT, "
-        u"Balance TEXT, BalanceBefore TEXT, Rendered INTEGER NOT NULL DEFAULT 0)"_s,
+        u"Balance TEXT, BalanceBefore TEXT, Rendered INTEGER NOT NULL DEFAULT 0, "
+        u"Repeats INTEGER NOT NULL DEFAULT 0, LastChecked TEXT, Again TEXT)"_s,
         // Rows come in time order: the index grows at its end only.
         u"CREATE INDEX IF NOT EXISTS PartnerHistoryChecked ON PartnerHistory (Checked)"_s,
+        // One partner's checks (a listing of one name, pruning) without reading everybody's.
+        u"CREATE INDEX IF NOT EXISTS PartnerHistoryPartner ON PartnerHistory "
+        u"(Name, Twin, Checked)"_s,
         // Derived data, read whole at every run and written once per check, so kept small: times
         // in milliseconds since 1970 (UTC), Latest the row of the name's latest check.
         // Balance, BalanceSince: the latest known balance of the trade and since when.
@@ -98,6 +108,62 @@ HistoryEntry entryOf(const QSqlQuery& row)
             foundOf(row.value(3)),   row.value(4).toString(),   row.value(5).toString().toUtf8(),
             row.value(6).toInt(),    row.value(7).toInt() != 0, row.value(8).toString(),
             row.value(9).toString(), row.value(10).toString(),  row.value(11).toInt() != 0};
+}
+
+constexpr int kColumnCount = 12;
+
+// The times of the checks a row counts, as Again keeps them: the milliseconds from the check
+// before each. A gap that does not read (a hand-edited file) counts as none.
+QList<qint64> gapsOf(const QVariant& value)
+{
+    QList<qint64> gaps;
+    const QString text = value.toString();
+    for (const QStringView word : QStringView(text).split(u' ', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 gap = word.toLongLong(&ok, 36);
+        gaps.append(ok && gap > 0 ? gap : 0);
+    }
+    return gaps;
+}
+
+// A row of PartnerHistory: the check it keeps, the later equal checks it counts and its row.
+struct StoredCheck {
+    HistoryEntry entry;
+    QList<qint64> gaps; // one per counted check, see gapsOf
+    qint64 row = 0;
+
+    // The check that row keeps, then each check it counts, oldest first.
+    template <typename Visit>
+    bool expand(Visit&& visit) const
+    {
+        HistoryEntry each = entry;
+        if (!visit(each))
+            return false;
+        for (const qint64 gap : gaps) {
+            each.checked = each.checked.addMSecs(gap);
+            if (!visit(each))
+                return false;
+        }
+        return true;
+    }
+};
+
+// A row selected as kColumns, then the repeat columns (see repeatColumns) and its rowid.
+StoredCheck storedOf(const QSqlQuery& row)
+{
+    return {entryOf(row), gapsOf(row.value(kColumnCount + 1)),
+            row.value(kColumnCount + 2).toLongLong()};
+}
+
+// Whether a check finds exactly what the kept one did: everything the history shows of a
+// check but its time. Such a check is counted on the kept one.
+bool sameFindings(const HistoryEntry& kept, const HistoryEntry& check)
+{
+    return kept.key() == check.key() && kept.status == check.status && kept.found == check.found
+            && kept.reason == check.reason && kept.link == check.link
+            && kept.confirmed == check.confirmed && kept.myLink == check.myLink
+            && kept.balance == check.balance && kept.balanceBefore == check.balanceBefore
+            && kept.rendered == check.rendered;
 }
 
 void prepareOrThrow(QSqlQuery& query, const QString& sql)
@@ -189,6 +255,30 @@ void addRendered(SqlConnection& connection)
                 u"ALTER TABLE PartnerHistory ADD COLUMN Rendered INTEGER NOT NULL DEFAULT 0"_s);
 }
 
+// A history kept before equal checks were counted: every check has a row of its own.
+void addRepeats(SqlConnection& connection)
+{
+    if (!historyTableExists(connection))
+        return;
+    if (!hasColumn(connection, u"PartnerHistory"_s, u"Repeats"_s))
+        connection.exec(
+                u"ALTER TABLE PartnerHistory ADD COLUMN Repeats INTEGER NOT NULL DEFAULT 0"_s);
+    for (const QString& column : {u"LastChecked"_s, u"Again"_s}) {
+        if (!hasColumn(connection, u"PartnerHistory"_s, column))
+            connection.exec(u"ALTER TABLE PartnerHistory ADD COLUMN %1 TEXT"_s.arg(column));
+    }
+}
+
+// Each row's link to the same partner's row before it, set right where it is not: after rows
+// were pruned, or when the standings are derived again.
+void relink(SqlConnection& connection, const QList<std::pair<qint64, qint64>>& links)
+{
+    for (const auto& [row, previous] : links)
+        connection.exec(
+                u"UPDATE PartnerHistory SET Previous = ? WHERE rowid = ?"_s,
+                {previous ? QVariant(previous) : QVariant(QMetaType(QMetaType::LongLong)), row});
+}
+
 // The standings as the history gives them, written anew: when PartnerStanding was dropped or
 // emptied by hand while the history was kept.
 void deriveStandings(SqlConnection& connection)
@@ -196,8 +286,8 @@ void deriveStandings(SqlConnection& connection)
     QHash<PartnerKey, HistoryStanding> standings;
     QList<std::pair<qint64, qint64>> links; // rows whose link to the check before is not right
     QSqlQuery rows = connection.exec(
-            u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin, Balance "
-            u"FROM PartnerHistory ORDER BY rowid"_s);
+            u"SELECT Name, Checked, Status, Found, rowid, Previous, Twin, Balance, Repeats, "
+            u"LastChecked FROM PartnerHistory ORDER BY rowid"_s);
     while (rows.next()) {
         HistoryEntry entry{rows.value(0).toString(),
                            timeOf(rows.value(1)),
@@ -212,14 +302,16 @@ void deriveStandings(SqlConnection& connection)
         if (rows.value(5).toLongLong() != standing.latest)
             links.append({row, standing.latest});
         standing.follow(entry);
+        // The checks the row counts found the same: only the time of the latest is new.
+        if (rows.value(8).toInt() > 0 && !rows.value(9).isNull()) {
+            entry.checked = timeOf(rows.value(9));
+            standing.follow(entry);
+        }
         standing.latest = row;
     }
     SqlConnection::requireNoError(rows);
     rows.finish();
-    for (const auto& [row, previous] : links)
-        connection.exec(
-                u"UPDATE PartnerHistory SET Previous = ? WHERE rowid = ?"_s,
-                {previous ? QVariant(previous) : QVariant(QMetaType(QMetaType::LongLong)), row});
+    relink(connection, links);
     for (auto it = standings.cbegin(); it != standings.cend(); ++it)
         connection.exec(kStoreStanding, standingValues(it.key(), it.value()));
 }
@@ -257,6 +349,8 @@ CheckHistory::~CheckHistory()
     insert_.reset();
     upsert_.reset();
     linkOfRow_.reset();
+    repeat_.reset();
+    entryOfRow_.reset();
 }
 
 void CheckHistory::prepare(SqlConnection& connection)
@@ -266,6 +360,7 @@ void CheckHistory::prepare(SqlConnection& connection)
     addConfirmations(connection);
     addBalances(connection);
     addRendered(connection);
+    addRepeats(connection);
     for (const QString& statement : kSchema)
         connection.exec(statement);
     const bool noStandings
@@ -317,17 +412,21 @@ QByteArray CheckHistory::latestLink(const PartnerKey& key)
     loadStandings();
     if (!linkOfRow_) {
         linkOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*linkOfRow_, u"SELECT Link, Previous FROM PartnerHistory WHERE rowid = ?"_s);
+        prepareOrThrow(*linkOfRow_,
+                       u"SELECT Link, Previous, %1 FROM PartnerHistory WHERE rowid = ?"_s.arg(
+                               counted() ? u"Repeats"_s : u"0"_s));
     }
-    // Checks that could not read the page made no report: the one before them did.
+    // Checks that could not read the page made no report: the one before them did. A row
+    // stands for the checks it counts as well.
     qint64 row = standings_.value(key).latest;
-    for (int step = 0; row != 0 && step < kLinkLookBack; ++step) {
+    for (qint64 checks = 0; row != 0 && checks < kLinkLookBack;) {
         linkOfRow_->bindValue(0, row);
         execOrThrow(*linkOfRow_);
         if (!linkOfRow_->next())
             break;
         const QVariant link = linkOfRow_->value(0);
         row = linkOfRow_->value(1).toLongLong();
+        checks += 1 + linkOfRow_->value(2).toLongLong();
         linkOfRow_->finish();
         if (!link.isNull())
             return link.toString().toUtf8();
@@ -347,20 +446,12 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
 {
     if (mode_ != Mode::Write)
         throw QvError(u"The check history was opened for reading only"_s);
-    if (!insert_) {
-        insert_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*insert_,
-                       u"INSERT INTO PartnerHistory (%1, Previous) "
-                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
-        upsert_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*upsert_, kStoreStanding);
-    }
+    prepareWriting();
     // Followed apart: only what is stored counts for the next checks.
     QHash<PartnerKey, HistoryStanding> changed;
+    QHash<PartnerKey, CountedRow> latest;
     QList<Step> steps;
     steps.reserve(entries.size());
-    const QVariant noText{QMetaType(QMetaType::QString)};
-    const QVariant noRow{QMetaType(QMetaType::LongLong)};
     // A run's batch shares one moment: its text is made once.
     QDateTime moment;
     QString momentText;
@@ -375,27 +466,21 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         HistoryEntry entry = given;
         if (step.before.checked.isValid() && entry.checked < step.before.checked)
             entry.checked = step.before.checked;
+        entry.balanceBefore = QString();
         step.after.follow(entry);
+        if (step.balanceChanged())
+            entry.balanceBefore = step.before.balance;
         if (entry.checked != moment) {
             moment = entry.checked;
             momentText = timeText(moment);
         }
-        insert_->bindValue(0, entry.name);
-        insert_->bindValue(1, momentText);
-        insert_->bindValue(2, Status::toInt(entry.status));
-        insert_->bindValue(3, foundValue(entry.found));
-        insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
-        insert_->bindValue(5,
-                           entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
-        insert_->bindValue(6, entry.twin);
-        insert_->bindValue(7, int(entry.confirmed));
-        insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
-        insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
-        insert_->bindValue(10, step.balanceChanged() ? QVariant(step.before.balance) : noText);
-        insert_->bindValue(11, int(entry.rendered));
-        insert_->bindValue(12, step.before.latest ? QVariant(step.before.latest) : noRow);
-        execOrThrow(*insert_);
-        step.after.latest = insert_->lastInsertId().toLongLong();
+        if (countRepeat(entry, step, latest, momentText)) {
+            step.after.latest = step.before.latest;
+        } else {
+            insertEntry(entry, step, momentText);
+            step.after.latest = insert_->lastInsertId().toLongLong();
+            latest.insert(entry.key(), {entry, 0});
+        }
         storeStanding(entry.key(), step.after);
         *it = step.after;
         steps.append(step);
@@ -404,6 +489,86 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
     for (auto it = changed.cbegin(); it != changed.cend(); ++it)
         standings.insert(it.key(), it.value());
     return steps;
+}
+
+void CheckHistory::prepareWriting()
+{
+    if (insert_)
+        return;
+    insert_ = std::make_unique<QSqlQuery>(connection_->database());
+    prepareOrThrow(*insert_,
+                   u"INSERT INTO PartnerHistory (%1, Previous) "
+                   u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
+    upsert_ = std::make_unique<QSqlQuery>(connection_->database());
+    prepareOrThrow(*upsert_, kStoreStanding);
+    repeat_ = std::make_unique<QSqlQuery>(connection_->database());
+    prepareOrThrow(*repeat_,
+                   u"UPDATE PartnerHistory SET Repeats = Repeats + 1, LastChecked = ?, "
+                   u"Again = COALESCE(Again || ' ', '') || ? WHERE rowid = ?"_s);
+}
+
+void CheckHistory::insertEntry(const HistoryEntry& entry, const Step& step,
+                               const QString& momentText)
+{
+    const QVariant noText{QMetaType(QMetaType::QString)};
+    const QVariant noRow{QMetaType(QMetaType::LongLong)};
+    insert_->bindValue(0, entry.name);
+    insert_->bindValue(1, momentText);
+    insert_->bindValue(2, Status::toInt(entry.status));
+    insert_->bindValue(3, foundValue(entry.found));
+    insert_->bindValue(4, entry.reason.isEmpty() ? noText : QVariant(entry.reason));
+    insert_->bindValue(5, entry.link.isEmpty() ? noText : QVariant(QString::fromUtf8(entry.link)));
+    insert_->bindValue(6, entry.twin);
+    insert_->bindValue(7, int(entry.confirmed));
+    insert_->bindValue(8, entry.myLink.isEmpty() ? noText : QVariant(entry.myLink));
+    insert_->bindValue(9, entry.balance.isEmpty() ? noText : QVariant(entry.balance));
+    insert_->bindValue(10, entry.balanceBefore.isEmpty() ? noText : QVariant(entry.balanceBefore));
+    insert_->bindValue(11, int(entry.rendered));
+    insert_->bindValue(12, step.before.latest ? QVariant(step.before.latest) : noRow);
+    execOrThrow(*insert_);
+}
+
+bool CheckHistory::countRepeat(const HistoryEntry& entry, const Step& step,
+                               QHash<PartnerKey, CountedRow>& latest, const QString& momentText)
+{
+    if (!counting_ || step.before.latest == 0)
+        return false;
+    // Read once per partner and batch: another program may have written since the last one.
+    auto kept = latest.find(entry.key());
+    if (kept == latest.end()) {
+        const std::optional<CountedRow> stored = storedEntry(step.before.latest);
+        if (!stored)
+            return false;
+        kept = latest.insert(entry.key(), *stored);
+    }
+    // A row counts so many checks at most: its times are rewritten with every check it takes,
+    // so a partner unchanged for years begins a row anew now and then.
+    if (kept->repeats >= kMostRepeats || !sameFindings(kept->entry, entry))
+        return false;
+    repeat_->bindValue(0, momentText);
+    repeat_->bindValue(1, QString::number(step.before.checked.msecsTo(entry.checked), 36));
+    repeat_->bindValue(2, step.before.latest);
+    execOrThrow(*repeat_);
+    if (repeat_->numRowsAffected() != 1)
+        return false;
+    ++kept->repeats;
+    return true;
+}
+
+std::optional<CheckHistory::CountedRow> CheckHistory::storedEntry(qint64 row)
+{
+    if (!entryOfRow_) {
+        entryOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
+        prepareOrThrow(*entryOfRow_,
+                       u"SELECT %1, Repeats FROM PartnerHistory WHERE rowid = ?"_s.arg(kColumns));
+    }
+    entryOfRow_->bindValue(0, row);
+    execOrThrow(*entryOfRow_);
+    std::optional<CountedRow> entry;
+    if (entryOfRow_->next())
+        entry = CountedRow{entryOf(*entryOfRow_), entryOfRow_->value(kColumnCount).toInt()};
+    entryOfRow_->finish();
+    return entry;
 }
 
 void CheckHistory::storeStanding(const PartnerKey& key, const HistoryStanding& standing)
@@ -436,24 +601,45 @@ HistoryStanding CheckHistory::standing(const QString& name, int twin)
     return standingOf(row, 0);
 }
 
+bool CheckHistory::counted()
+{
+    if (!counted_)
+        counted_ = hasColumn(*connection_, u"PartnerHistory"_s, u"Repeats"_s);
+    return *counted_;
+}
+
+QString CheckHistory::repeatColumns()
+{
+    // A file from before equal checks were counted, read as it is, counts none.
+    return counted() ? u"Repeats, Again, rowid"_s : u"0, NULL, rowid"_s;
+}
+
 QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twin)
 {
     const qint64 latest = standing(name, twin).latest;
     if (latest == 0 || count <= 0)
         return {};
-    // Back from the latest check along the links, count rows at most.
+    const QString repeats = counted() ? u"h.Repeats"_s : u"0"_s;
+    // Back from the latest row along the links, until the rows hold count checks.
     QSqlQuery found = connection_->exec(
-            u"WITH RECURSIVE chain(row, n) AS (SELECT ?, 1 UNION ALL "
-            u"SELECT h.Previous, chain.n + 1 FROM PartnerHistory h JOIN chain ON h.rowid = "
-            u"chain.row "
-            u"WHERE chain.n < ? AND h.Previous IS NOT NULL) "
-            u"SELECT %1 FROM PartnerHistory WHERE rowid IN (SELECT row FROM chain) "
-            u"ORDER BY rowid"_s.arg(kColumns),
+            u"WITH RECURSIVE chain(row, n) AS (SELECT h.rowid, 1 + %2 FROM PartnerHistory h "
+            u"WHERE h.rowid = ? UNION ALL "
+            u"SELECT h.rowid, chain.n + 1 + %2 FROM chain "
+            u"JOIN PartnerHistory c ON c.rowid = chain.row "
+            u"JOIN PartnerHistory h ON h.rowid = c.Previous WHERE chain.n < ?) "
+            u"SELECT %1, %3 FROM PartnerHistory WHERE rowid IN (SELECT row FROM chain) "
+            u"ORDER BY rowid"_s.arg(kColumns, repeats, repeatColumns()),
             {latest, count});
     QList<HistoryEntry> entries;
-    while (found.next())
-        entries.append(entryOf(found));
+    while (found.next()) {
+        storedOf(found).expand([&](const HistoryEntry& entry) {
+            entries.append(entry);
+            return true;
+        });
+    }
     SqlConnection::requireNoError(found);
+    if (entries.size() > count)
+        entries.remove(0, entries.size() - count);
     return entries;
 }
 
@@ -478,18 +664,21 @@ void CheckHistory::visit(const QString& name, const QDateTime& since,
 {
     if (!present())
         return;
-    QStringList conditions = {u"1"_s};
+    QStringList conditions = {u"1 = 1"_s};
     QVariantList values;
-    if (since.isValid()) {
-        conditions.append(u"Checked >= ?"_s);
-        values.append(timeText(since));
-    }
     if (!name.isEmpty()) {
         conditions.append(u"Name = ?"_s);
         values.append(name);
     }
-    const QString sql = u"SELECT %1 FROM PartnerHistory WHERE %2"_s.arg(
-            kColumns, conditions.join(u" AND "_s));
+    if (since.isValid()) {
+        // A row kept earlier may count checks made since.
+        conditions.append(counted() ? u"(Checked >= ? OR LastChecked >= ?)"_s : u"Checked >= ?"_s);
+        values.append(timeText(since));
+        if (counted())
+            values.append(timeText(since));
+    }
+    const QString sql = u"SELECT %1, %2 FROM PartnerHistory WHERE %3"_s.arg(
+            kColumns, repeatColumns(), conditions.join(u" AND "_s));
     // Read forward only: a long history is never held in memory at once.
     QSqlQuery rows(connection_->database());
     rows.setForwardOnly(true);
@@ -497,11 +686,136 @@ void CheckHistory::visit(const QString& name, const QDateTime& since,
     for (const QVariant& value : values)
         rows.addBindValue(value);
     execOrThrow(rows);
+
+    // The checks a row counts come between the later rows, as they would have had rows of
+    // their own: by time; at one moment (a run's, or the runs a clock set back put at one) each
+    // run's checks before the next run's, and in name order as a run makes them; each partner's
+    // in its order. One waits per partner at most.
+    struct Waiting {
+        HistoryEntry entry; // the next counted check
+        QList<qint64> gaps;
+        qsizetype next = 0; // the gap after entry's
+    };
+    // Time, the partner's checks at that time before this one, name, twin, row.
+    using Place = std::tuple<qint64, int, QString, int, qint64>;
+    QHash<PartnerKey, std::pair<qint64, int>> lastMoment; // asked in each partner's order
+    const auto placeOf = [&](const HistoryEntry& entry, qint64 row) {
+        const qint64 time = entry.checked.toMSecsSinceEpoch();
+        auto& [moment, before] = lastMoment[entry.key()];
+        before = moment == time ? before + 1 : 0;
+        moment = time;
+        return Place{time, before, entry.name, entry.twin, row};
+    };
+    std::multimap<Place, Waiting> waiting;
+    const auto wanted
+            = [&](const HistoryEntry& entry) { return !since.isValid() || entry.checked >= since; };
+    // Sends the waiting checks placed before place (all when none); false when visit said stop.
+    const auto sendWaiting = [&](const std::optional<Place>& place) {
+        while (!waiting.empty()) {
+            auto first = waiting.begin();
+            if (place && !(first->first < *place))
+                return true;
+            const qint64 row = std::get<4>(first->first);
+            Waiting next = std::move(first->second);
+            waiting.erase(first);
+            if (wanted(next.entry) && !visit(next.entry))
+                return false;
+            if (next.next < next.gaps.size()) {
+                next.entry.checked = next.entry.checked.addMSecs(next.gaps.at(next.next++));
+                waiting.emplace(placeOf(next.entry, row), std::move(next));
+            }
+        }
+        return true;
+    };
     while (rows.next()) {
-        if (!visit(entryOf(rows)))
+        StoredCheck stored = storedOf(rows);
+        if (!sendWaiting(placeOf(stored.entry, stored.row)))
             return;
+        if (wanted(stored.entry) && !visit(stored.entry))
+            return;
+        if (!stored.gaps.isEmpty()) {
+            Waiting next{stored.entry, stored.gaps, 1};
+            next.entry.checked = next.entry.checked.addMSecs(stored.gaps.first());
+            waiting.emplace(placeOf(next.entry, stored.row), std::move(next));
+        }
     }
     SqlConnection::requireNoError(rows);
+    sendWaiting(std::nullopt);
+}
+
+qint64 CheckHistory::checkCount()
+{
+    if (!present())
+        return 0;
+    return connection_
+            ->column(counted()
+                             ? u"SELECT COUNT(*) + COALESCE(SUM(Repeats), 0) FROM PartnerHistory"_s
+                             : u"SELECT COUNT(*) FROM PartnerHistory"_s)
+            .value(0)
+            .toLongLong();
+}
+
+CheckHistory::Pruned CheckHistory::prune(const QDateTime& before)
+{
+    if (mode_ != Mode::Write)
+        throw QvError(u"The check history was opened for reading only"_s);
+    Pruned pruned;
+    SqlTransaction transaction(*connection_);
+    // The rows every partner keeps, whatever their age.
+    QSet<qint64> kept;
+    const QHash<PartnerKey, HistoryStanding> all = standings();
+    for (auto it = all.cbegin(); it != all.cend(); ++it) {
+        kept.insert(it.value().latest);
+        const QVariantList key{it.key().name, it.key().twin};
+        if (it.value().since.isValid())
+            for (const QVariant& row : connection_->column(
+                         u"SELECT MIN(rowid) FROM PartnerHistory WHERE Name = ? AND Twin = ? "
+                         u"AND Checked = ?"_s,
+                         key + QVariantList{timeText(it.value().since)}))
+                kept.insert(row.toLongLong());
+        for (const QVariant& row : connection_->column(
+                     u"SELECT MIN(rowid) FROM PartnerHistory WHERE Name = ? AND Twin = ? "
+                     u"AND Found = 1"_s,
+                     key))
+            kept.insert(row.toLongLong());
+    }
+    const QString cutoff = timeText(before);
+    QList<qint64> doomed;
+    {
+        QSqlQuery old = connection_->exec(u"SELECT rowid, Repeats FROM PartnerHistory "
+                                          u"WHERE COALESCE(LastChecked, Checked) < ?"_s,
+                                          {cutoff});
+        while (old.next()) {
+            const qint64 row = old.value(0).toLongLong();
+            if (kept.contains(row))
+                continue;
+            doomed.append(row);
+            pruned.checks += 1 + old.value(1).toLongLong();
+        }
+        SqlConnection::requireNoError(old);
+    }
+    for (const qint64 row : std::as_const(doomed))
+        connection_->exec(u"DELETE FROM PartnerHistory WHERE rowid = ?"_s, {row});
+    pruned.rows = doomed.size();
+    if (!doomed.isEmpty()) {
+        // Each row left links to the same partner's row before it that is left.
+        QHash<PartnerKey, qint64> previous;
+        QList<std::pair<qint64, qint64>> links;
+        QSqlQuery rows = connection_->exec(
+                u"SELECT rowid, Name, Twin, Previous FROM PartnerHistory ORDER BY rowid"_s);
+        while (rows.next()) {
+            const qint64 row = rows.value(0).toLongLong();
+            qint64& earlier = previous[{rows.value(1).toString(), rows.value(2).toInt()}];
+            if (rows.value(3).toLongLong() != earlier)
+                links.append({row, earlier});
+            earlier = row;
+        }
+        SqlConnection::requireNoError(rows);
+        rows.finish();
+        relink(*connection_, links);
+    }
+    transaction.commit();
+    return pruned;
 }
 
 } // namespace Quorvane

@@ -6,6 +6,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSqlQuery;
 
@@ -20,7 +21,10 @@ class SqlConnection;
 // of its latest check (derived from the history). A partner is its name and, among partners of
 // the same name (twins), its place in name order: each twin has a history of its own. So a run's cost does not grow with the
 // history: each check is one appended row and one small standing written, and a partner's latest
-// checks are found by following the links back from its standing. A trigger
+// checks are found by following the links back from its standing. A check that finds exactly
+// what the partner's check before it found (see sameFindings) is counted on that check's row,
+// with its time, rather than kept as a row of its own: a daily check of a partner that keeps its
+// link costs a few bytes, and every reader sees each check as before. A trigger
 // on Pellora carries a partner's history over to its new name when it is renamed and no other
 // partner keeps the old one; deleting a partner leaves its history alone. Errors raise QvError
 // with the engine's message.
@@ -92,6 +96,27 @@ public:
     // The text a moment is stored as: UTC, to the millisecond, so that texts sort as times do.
     static QString timeText(const QDateTime& moment);
 
+    // Whether a check equal to the partner's check before it is counted on that check's row
+    // (the default) or kept as a row of its own, as a history from before counting was. Readers
+    // see the same checks either way.
+    void setCounting(bool counting) { counting_ = counting; }
+    // The checks one row counts at most besides its own; the next equal check begins a row.
+    static constexpr int kMostRepeats = 400;
+
+    // What prune removed: the rows, and the checks they kept or counted.
+    struct Pruned {
+        qint64 rows = 0;
+        qint64 checks = 0;
+    };
+    // Removes the checks of rows whose latest check is older than before, in one transaction.
+    // Never removed, so that the partner's standing and record keep their footing: each
+    // partner's latest row, the row its present standing began with ("missing since", "found
+    // since") and its first check that found the link. The rows left are linked again.
+    Pruned prune(const QDateTime& before);
+
+    // The number of checks kept, counted ones included.
+    qint64 checkCount();
+
 private:
     void prepareForWriting();
     bool present();
@@ -99,6 +124,20 @@ private:
     QList<Step> record(const QList<HistoryEntry>& entries,
                        QHash<PartnerKey, HistoryStanding>& standings);
     void storeStanding(const PartnerKey& key, const HistoryStanding& standing);
+    bool counted();
+    QString repeatColumns();
+    // A partner's latest row as the next check compares with it: its check and how many it
+    // counts besides.
+    struct CountedRow {
+        HistoryEntry entry;
+        int repeats = 0;
+    };
+    std::optional<CountedRow> storedEntry(qint64 row);
+    void prepareWriting();
+    bool countRepeat(const HistoryEntry& entry, const CheckHistory::Step& step,
+                     QHash<PartnerKey, CountedRow>& latest, const QString& momentText);
+    void insertEntry(const HistoryEntry& entry, const CheckHistory::Step& step,
+                     const QString& momentText);
 
     std::unique_ptr<SqlConnection> owned_;
     SqlConnection* connection_;
@@ -109,6 +148,10 @@ private:
     std::unique_ptr<QSqlQuery> insert_;
     std::unique_ptr<QSqlQuery> upsert_;
     std::unique_ptr<QSqlQuery> linkOfRow_;
+    std::unique_ptr<QSqlQuery> repeat_;
+    std::unique_ptr<QSqlQuery> entryOfRow_;
+    bool counting_ = true;
+    std::optional<bool> counted_; // the file has the columns of counted checks
 };
 
 } // namespace Quorvane

@@ -8,6 +8,8 @@
 
 namespace Quorvane {
 
+using namespace Qt::StringLiterals;
+
 void TableSetup::create(const QString& folder)
 {
     TableFile::create(folder);
@@ -24,7 +26,9 @@ void TableSetup::create(const QString& folder)
 QString TableSetup::maintain(const QString& folder)
 {
     QString failure;
-    if (!TableFile::maintain(folder, &failure))
+    // The history grows with every check for years: a large file's start leaves it to the
+    // repair, which checks the whole file.
+    if (!TableFile::maintain(folder, &failure, {u"PartnerHistory"_s}))
         return failure;
     try {
         SqlConnection connection(TableFile::existingPath(folder));

@@ -17,7 +17,7 @@ int AgreementSettings::answerDays(const QString& folder)
     const QSettings settings(file, QSettings::IniFormat);
     bool ok = false;
     const int days = settings.value(u"agreement/answer_days"_s).toString().trimmed().toInt(&ok);
-    return ok && days >= 1 && days <= 365 ? days : kDefaultAnswerDays;
+    return ok && days >= 1 && days <= kMostAnswerDays ? days : kDefaultAnswerDays;
 }
 
 } // namespace Quorvane

@@ -15,6 +15,7 @@ class AgreementSettings
 {
 public:
     static constexpr int kDefaultAnswerDays = 14;
+    static constexpr int kMostAnswerDays = 365;
 
     static int answerDays(const QString& folder);
 };

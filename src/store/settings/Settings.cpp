@@ -410,8 +410,14 @@ void Settings::save(const QString& folder, const ClientSettings& client, const Q
     write(folder, client, &myPages);
 }
 
+void Settings::save(const QString& folder, const ClientSettings& client, const QStringList& myPages,
+                    const Values& more)
+{
+    write(folder, client, &myPages, more);
+}
+
 void Settings::write(const QString& folder, const ClientSettings& client,
-                     const QStringList* myPages)
+                     const QStringList* myPages, const Values& more)
 {
     QStringList faults = client.faults();
     for (qsizetype i = 0; myPages && i < myPages->size(); ++i) {
@@ -443,6 +449,9 @@ void Settings::write(const QString& folder, const ClientSettings& client,
         writeList(settings, u"pages"_s, u"url"_s, *myPages);
         settings.endGroup();
     }
+    settings.setValue(u"crawler/look"_s, client.crawlerLook);
+    for (const auto& [key, value] : more)
+        settings.setValue(key, value);
     settings.sync();
     if (settings.status() != QSettings::NoError)
         throw QvError(u"Cannot write file %1"_s.arg(file));

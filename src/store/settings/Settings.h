@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariant>
 #include <optional>
+#include <utility>
 
 namespace Quorvane {
 
@@ -79,17 +81,23 @@ public:
     static QString myPageFault(const QString& address);
     // The search and reminder settings, a value that cannot be used an error likewise.
     static FindSettings loadFind(const QString& folder);
-    // Writes every client setting but the render's (which the file keeps as they were), and,
+    // Writes every client setting (the crawler's look among them) but the render's (which the
+    // file keeps as they were), and,
     // when given, the user's own links pages, leaving the other sections as they are. Throws
     // QvError when a setting or a page has a fault or the file cannot be written; nothing is
     // written then.
     static void save(const QString& folder, const ClientSettings& settings);
     static void save(const QString& folder, const ClientSettings& settings,
                      const QStringList& myPages);
+    // The same, with further values of other sections written beside them, each under its key
+    // ("agreement/answer_days"), as the caller checked them.
+    using Values = QList<std::pair<QString, QVariant>>;
+    static void save(const QString& folder, const ClientSettings& settings,
+                     const QStringList& myPages, const Values& more);
 
 private:
     static void write(const QString& folder, const ClientSettings& settings,
-                      const QStringList* myPages);
+                      const QStringList* myPages, const Values& more = {});
 };
 
 } // namespace Quorvane

@@ -173,6 +173,37 @@ QStringList integrityProblems(SqlConnection& connection)
     }
     return problems;
 }
+
+// A file up to this size is checked whole at every start: that takes a few milliseconds.
+constexpr qint64 kWholeCheckBytes = 64 * 1024 * 1024;
+
+// The start's check: the whole file while it is small; in a larger one every table and its
+// indexes but the ones left out (a long history, which the repair checks), so that the start
+// does not read years of checks. Of the file as a whole the larger one's start checks only
+// that its pages are all there.
+QStringList startProblems(SqlConnection& connection, const QString& file,
+                          const QStringList& leftOut)
+{
+    if (leftOut.isEmpty() || QFileInfo(file).size() <= kWholeCheckBytes)
+        return integrityProblems(connection);
+    QStringList problems;
+    const QVariantList tables = connection.column(
+            u"SELECT name FROM sqlite_schema WHERE type = 'table' AND name NOT LIKE 'sqlite_%'"_s);
+    for (const QVariant& table : tables) {
+        if (leftOut.contains(table.toString()))
+            continue;
+        for (const QVariant& line :
+             connection.column(u"SELECT * FROM pragma_integrity_check(?)"_s, {table.toString()})) {
+            if (line.toString() != u"ok"_s)
+                problems.append(line.toString());
+        }
+    }
+    const qint64 pages = connection.column(u"PRAGMA page_count"_s).value(0).toLongLong();
+    const qint64 pageSize = connection.column(u"PRAGMA page_size"_s).value(0).toLongLong();
+    if (QFileInfo(file).size() < pages * pageSize)
+        problems.append(u"the file is shorter than its %1 pages"_s.arg(pages));
+    return problems;
+}
 } // namespace
 
 QString TableFile::fileName()
@@ -343,13 +374,14 @@ void TableFile::remakeIndexes(const QString& folder, RepairResult& repair)
                            QString::fromUtf8(damageOf(connection, remaining.first()).what()));
 }
 
-void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes, RepairResult* repair)
+void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes, RepairResult* repair,
+                             const QStringList& leftOut)
 {
     const QString file = existingPath(folder);
     SqlConnection connection(file);
     // Index entries that disagree with the records are what the rebuild mends. Any other damage
     // ends the repair before anything is written, so the file gets no worse.
-    const QStringList problems = integrityProblems(connection);
+    const QStringList problems = startProblems(connection, file, leftOut);
     for (const QString& problem : problems) {
         if (!problem.contains(u" index "_s))
             throw damageOf(connection, problem);
@@ -374,17 +406,17 @@ void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes, RepairR
     }
 }
 
-bool TableFile::maintain(const QString& folder, QString* failure)
+bool TableFile::maintain(const QString& folder, QString* failure, const QStringList& leftOut)
 {
     try {
         // Unless the check finds damage, every index is rebuilt at every start: by the optimize,
         // which makes them anew, or, when the optimize fails, by a rebuild of its own. A sound
         // table is not rebuilt twice.
-        checkAndMend(folder, false);
+        checkAndMend(folder, false, nullptr, leftOut);
         try {
             optimize(folder);
         } catch (const std::exception&) {
-            checkAndMend(folder, true);
+            checkAndMend(folder, true, nullptr, leftOut);
             throw;
         }
         return true;
@@ -419,8 +451,11 @@ void TableFile::optimize(const QString& folder)
         throw missingTable(file);
     rewriteInNameOrder(connection, triggersOf(connection));
     // A table made with automatic vacuum has given the freed pages back at the commit; any
-    // other needs a vacuum for that.
-    if (connection.column(u"PRAGMA freelist_count"_s).value(0).toInt() > 0)
+    // other needs a vacuum for that, which rewrites the whole file: done when a quarter of it
+    // is free, as after many deletes. Fewer free pages are used again by the next writes.
+    const qint64 free = connection.column(u"PRAGMA freelist_count"_s).value(0).toLongLong();
+    const qint64 pages = connection.column(u"PRAGMA page_count"_s).value(0).toLongLong();
+    if (free > 0 && free * 4 >= pages)
         connection.exec(u"VACUUM"_s);
 }
 

@@ -74,7 +74,10 @@ public:
     // the rest. Any error is logged as a warning in quorvane.maintenance and dropped; returns
     // whether all of it went through (TableSetup::maintain goes on to the check history then).
     // failure, when given, is set to why it did not (empty when it did).
-    static bool maintain(const QString& folder, QString* failure = nullptr);
+    // A file over 64 MiB has the tables leftOut (and their indexes) checked by the repair
+    // only, not at every start.
+    static bool maintain(const QString& folder, QString* failure = nullptr,
+                         const QStringList& leftOut = {});
     // The warning of a maintenance step that failed, in quorvane.maintenance.
     static void logMaintenanceFailure(const QString& folder, const std::exception& error);
 
@@ -83,7 +86,7 @@ private:
     // The repair's check; the indexes are rebuilt when they disagree with the records, and
     // also when they agree if rebuildIndexes is set.
     static void checkAndMend(const QString& folder, bool rebuildIndexes,
-                             RepairResult* repair = nullptr);
+                             RepairResult* repair = nullptr, const QStringList& leftOut = {});
     static void remakeIndexes(const QString& folder, RepairResult& repair);
 };
 

@@ -1,6 +1,7 @@
 #include "cli/CliRun.h"
 #include "fixtures/FakeMailProgram.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "support/HistoryText.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
@@ -89,7 +90,7 @@ TEST_F(RemindCommand, XdgEmailGetsTheFilledMailWithTheLinkAsLastFound)
     EXPECT_EQ(askedEvents(), QVariantList{u"zoe@example.com"_s});
     // The history shows the request after the checks.
     const CliRun history = CliRun::in(folder.path(), {u"history"_s, u"--name"_s, kName});
-    const QList<QByteArray> lines = history.out.trimmed().split('\n');
+    const QList<QByteArray> lines = HistoryText::checkLines(history.out);
     ASSERT_EQ(lines.size(), 3) << history.out.toStdString();
     EXPECT_TRUE(lines.at(2).endsWith("\t" + kName.toUtf8() + "\tasked on "
                                      + QDate::currentDate().toString(Qt::ISODate).toUtf8()

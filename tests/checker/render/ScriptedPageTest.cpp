@@ -5,6 +5,7 @@
 #include "store/settings/Settings.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
+#include "support/HistoryText.h"
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
@@ -135,7 +136,7 @@ TEST_F(ScriptedPage, TheHistorySaysWhichVerdictCameFromARenderedPage)
     EXPECT_TRUE(json.jsonLines().at(0)[u"rendered"_s].toBool());
     EXPECT_FALSE(json.jsonLines().at(1)[u"rendered"_s].toBool());
     const QList<QByteArray> text
-            = CliRun::in(folder.path(), {u"history"_s}).out.trimmed().split('\n');
+            = HistoryText::checkLines(CliRun::in(folder.path(), {u"history"_s}).out);
     ASSERT_EQ(text.size(), 2);
     EXPECT_TRUE(text.at(0).contains("(after the page's scripts ran)"));
     EXPECT_FALSE(text.at(1).contains("scripts"));

@@ -1,5 +1,6 @@
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
+#include "support/HistoryText.h"
 #include "support/Immutable.h"
 #include "support/QtPrinters.h"
 #include "support/TableLock.h"
@@ -10,6 +11,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
@@ -328,7 +330,7 @@ TEST_P(CliStatusText, TextAndJsonGiveTheMeaningAndTheReasonOnce)
         EXPECT_EQ(entry[u"status_text"_s].toString(),
                   Quorvane::Status::meaningOf(Quorvane::StatusCode(status.status)));
     run({u"history"_s});
-    const QList<QByteArray> lines = output.trimmed().split('\n');
+    const QList<QByteArray> lines = HistoryText::checkLines(output);
     ASSERT_EQ(lines.size(), 2) << output.constData();
     for (const QByteArray& line : lines)
         EXPECT_TRUE(withoutLink(line).endsWith("\tp\t" + status.textLine)) << line.constData();
@@ -399,8 +401,9 @@ TEST_F(CliCheck, RequireFollowedFailsAHiddenLink)
     EXPECT_EQ(visible[u"position"_s].toInt(), 1);
 
     EXPECT_EQ(run({u"history"_s, u"--name"_s, u"hidden"_s}), 0) << errors.toStdString();
-    EXPECT_TRUE(output.trimmed().endsWith(
-            "\thidden\t2\tboth found\tlink: hidden (display:none on <div>), link 2 of 2 outbound"))
+    EXPECT_TRUE(HistoryText::withoutRecords(output).trimmed().endsWith(
+            "\thidden\t2\tboth found\tlink: hidden (display:none on <div>), link 2 of 2 "
+            "outbound\tagreement: link hidden (display:none on <div>)"))
             << output.constData();
 }
 
@@ -438,7 +441,7 @@ TEST_F(CliCheck, RobotsTxtIsReadOncePerHostAndABlockedLinksPageFailsRequireFollo
     EXPECT_TRUE(jsonLines()[0][u"link"_s].toObject()[u"robots"_s].isNull());
 
     EXPECT_EQ(run({u"history"_s, u"--name"_s, u"blocked"_s}), 0) << errors.toStdString();
-    EXPECT_TRUE(output.trimmed().endsWith(
+    EXPECT_TRUE(HistoryText::withoutRecords(output).trimmed().endsWith(
             "\tlink: robots (blocked by robots.txt (Disallow: /links/)), link 1 of 1 outbound"))
             << output.constData();
 }
@@ -537,14 +540,27 @@ TEST_F(CliCheck, ALinksTargetIsFetchedOncePerRunAndADeadOneIsNamed)
                                 "(another page of the site)\n"))
             << output.constData();
     EXPECT_EQ(run({u"history"_s, u"--name"_s, u"a live"_s}), 0) << errors.toStdString();
-    const QList<QByteArray> history = output.trimmed().split('\n');
+    const QList<QByteArray> history = HistoryText::checkLines(output);
     ASSERT_EQ(history.size(), 3) << output.constData();
-    EXPECT_TRUE(history[0].endsWith("\tlink: followed, link 1 of 1 outbound"))
+    // Every check's line says how its link differs from the agreed one, as the check did.
+    EXPECT_TRUE(history[0].endsWith("\tlink: followed, link 1 of 1 outbound\tagreement: wrong "
+                                    "target (another page of the site)"))
             << output.constData();
     EXPECT_TRUE(history[2].endsWith("\tlink: dead (target dead (HTTP 404 Not Found): " + mySite
-                                    + "/widgets), link 1 of 1 outbound\tchanged: target live "
+                                    + "/widgets), link 1 of 1 outbound\tagreement: wrong target "
+                                      "(another page of the site)\tchanged: target live "
                                       "\u2192 dead (HTTP 404 Not Found)"))
             << output.constData();
+    EXPECT_EQ(HistoryText::recordLines(output),
+              QList<QByteArray>{"record\ta live\tfound at 100 % of its checks in 90 days; lost 0 "
+                                "time(s)"});
+    EXPECT_EQ(run({u"history"_s, u"--name"_s, u"a live"_s, u"--format"_s, u"json"_s}), 0);
+    for (const QJsonObject& line : jsonLines()) {
+        EXPECT_EQ(line[u"agreement"_s].toArray(),
+                  QJsonArray({u"wrong target (another page of the site)"_s}));
+        EXPECT_EQ(line[u"record"_s][u"found_share_90_days"_s].toInt(), 100);
+        EXPECT_EQ(line[u"record"_s][u"checks_90_days"_s].toInt(), 3);
+    }
 }
 
 // A partner's page steers no request of the checker's: a link to my site's host on another port

@@ -3,6 +3,7 @@
 #include "notify/NotificationRecorder.h"
 #include "notify/PrivateSessionBus.h"
 #include "store/history/CheckHistory.h"
+#include "support/HistoryText.h"
 #include "support/QtPrinters.h"
 #include "support/TableLock.h"
 #include "support/TableSql.h"
@@ -116,8 +117,15 @@ TEST_F(CliHistory, HistoryShowsEveryKeptVerdictAsTextCsvAndJson)
 
     const CliRun text = history();
     ASSERT_EQ(text.exitCode, 0) << text.err.toStdString();
-    const QList<QByteArray> lines = text.out.trimmed().split('\n');
+    const QList<QByteArray> lines = HistoryText::checkLines(text.out);
     ASSERT_EQ(lines.size(), 4);
+    // After the checks, each partner's record, in the order the partners came.
+    EXPECT_EQ(HistoryText::recordLines(text.out),
+              (QList<QByteArray>{
+                      "record\ta partner\tfound at 100 % of its checks in 90 days; lost 0 time(s)",
+                      "record\tb partner\tfound at 100 % of its checks in 90 days; lost 0 time(s)",
+                      "record\tc <gone> & \"quoted\"\tno check in 90 days could read the page"}))
+            << text.out.toStdString();
     const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
     EXPECT_TRUE(lines[0].startsWith(today)) << lines[0].toStdString();
     EXPECT_TRUE(
@@ -149,13 +157,15 @@ TEST_F(CliHistory, HistoryShowsEveryKeptVerdictAsTextCsvAndJson)
 TEST_F(CliHistory, SinceLimitsTheHistoryAndBadValuesAreUsageErrors)
 {
     check();
-    EXPECT_EQ(history({u"--since"_s, QDate::currentDate().toString(Qt::ISODate)}).out.count('\n'),
+    EXPECT_EQ(HistoryText::checkLines(
+                      history({u"--since"_s, QDate::currentDate().toString(Qt::ISODate)}).out)
+                      .size(),
               3);
     EXPECT_EQ(history({u"--since"_s, QDate::currentDate().addDays(1).toString(Qt::ISODate)}).out,
               QByteArray());
     const QString hourAgo
             = QDateTime::currentDateTime().addSecs(-3600).toString(u"yyyy-MM-ddTHH:mm"_s);
-    EXPECT_EQ(history({u"--since"_s, hourAgo}).out.count('\n'), 3);
+    EXPECT_EQ(HistoryText::checkLines(history({u"--since"_s, hourAgo}).out).size(), 3);
 
     struct Bad {
         QStringList options;
@@ -265,6 +275,9 @@ TEST_F(CliHistory, AHistoryThatCannotBeWrittenIsSaidTheCheckGoesOnAndExitsTwo)
     // Another program's trigger refuses every new check.
     TableSql::exec(folder.path(),
                    u"CREATE TRIGGER refuse BEFORE INSERT ON PartnerHistory "
+                   u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuseCount BEFORE UPDATE ON PartnerHistory "
                    u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
     const CliRun refused = check();
     EXPECT_EQ(refused.exitCode, 2);
@@ -454,7 +467,7 @@ TEST_F(CliHistory, AChangedLinkIsKeptListedReportedAndToldForThatPartnerOnly)
 
     const CliRun listed = history({u"--name"_s, u"a partner"_s});
     ASSERT_EQ(listed.exitCode, 0) << listed.err.toStdString();
-    const QList<QByteArray> checks = listed.out.trimmed().split('\n');
+    const QList<QByteArray> checks = HistoryText::checkLines(listed.out);
     ASSERT_EQ(checks.size(), 3) << listed.out.toStdString();
     EXPECT_FALSE(checks[0].contains("changed:"));
     EXPECT_TRUE(checks[2].endsWith(
@@ -539,7 +552,7 @@ TEST_F(CliHistory, APartnerDroppedFromMyPageIsOnlyTheirsSinceThatRunAndTold)
               second.jsonLines()[0][u"balance_since"_s].toString());
 
     const CliRun listed = history({u"--name"_s, u"Bolt"_s});
-    const QList<QByteArray> checks = listed.out.trimmed().split('\n');
+    const QList<QByteArray> checks = HistoryText::checkLines(listed.out);
     ASSERT_EQ(checks.size(), 4) << listed.out.toStdString();
     EXPECT_TRUE(checks[0].endsWith("\tbalance: both")) << checks[0].toStdString();
     EXPECT_TRUE(checks[1].endsWith("\tbalance: only_theirs\tchanged: balance both \u2192 "

@@ -47,6 +47,11 @@ void freshFolder(const QString& folder)
     QDir(folder).removeRecursively();
     if (!QDir().mkpath(folder))
         throw std::runtime_error("cannot create " + folder.toStdString());
+    // The expectations follow one row per check: equal checks are not counted on the row
+    // before them here.
+    QFile ini(QDir(folder).filePath(u"quorvane.ini"_s));
+    if (!ini.open(QIODevice::WriteOnly) || ini.write("[history]\ncount_equal=false\n") < 0)
+        throw std::runtime_error("cannot write the settings in " + folder.toStdString());
 }
 
 void copyFile(const QString& from, const QString& to)
@@ -326,11 +331,13 @@ void KillBench::selfCheck()
     // The run's checks all fall after this moment.
     const QDateTime moment = QDateTime::currentDateTimeUtc();
     const QString began = CheckHistory::timeText(moment);
-    // A check kept the program's own way, as a run keeps it, at that moment.
+    // A check kept the program's own way, as a run keeps it here (a row for every check), at
+    // that moment.
     const auto keep = [&](const QByteArray& name, StatusCode status, std::optional<bool> found) {
         return [=](const QString& file) {
-            CheckHistory(QFileInfo(file).path(), CheckHistory::Mode::Write)
-                    .record({{QString::fromUtf8(name), moment, status, found, {}, {}}});
+            CheckHistory history(QFileInfo(file).path(), CheckHistory::Mode::Write);
+            history.setCounting(false);
+            history.record({{QString::fromUtf8(name), moment, status, found, {}, {}}});
         };
     };
     const auto then = [](const Make& first, const Make& second) -> Make {

@@ -518,3 +518,158 @@ TEST(CheckHistory, ACheckUnderAClockSetBackKeepsTheOrderOfTheChecksAndNeverGoesB
                                   + found.checked.toLocalTime().date().toString(Qt::ISODate)))
             << history.summary(u"p"_s, 10).toStdString();
 }
+
+// Equal daily checks are counted on one row; a change starts a new row, and every reader sees
+// each check with its own time.
+TEST(CheckHistory, CountsEqualChecksOnTheRowBeforeThemWithTheirTimes)
+{
+    TestFolder folder;
+    folder.createTable();
+    const std::vector<int> outcomes = {1, 1, 1, 0, 0, -1, -1, 1, 1};
+    for (std::size_t day = 0; day < outcomes.size(); ++day)
+        CheckHistory(folder.path(), CheckHistory::Mode::Write)
+                .record({check(u"p"_s, int(day), outcomes[day])});
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM PartnerHistory"_s),
+              QVariantList({4}));
+    EXPECT_EQ(
+            TableSql::column(folder.path(), u"SELECT Repeats FROM PartnerHistory ORDER BY rowid"_s),
+            QVariantList({2, 1, 1, 1}));
+    CheckHistory history(folder.path(), CheckHistory::Mode::Read);
+    QList<QDateTime> times;
+    history.visit(u"p"_s, kStart.addDays(2), [&](const HistoryEntry& entry) {
+        times.append(entry.checked);
+        return true;
+    });
+    QList<QDateTime> expected;
+    for (int day = 2; day < int(outcomes.size()); ++day)
+        expected.append(kStart.addDays(day));
+    EXPECT_EQ(times, expected);
+    const QList<HistoryEntry> recent = history.recent(u"p"_s, 4);
+    ASSERT_EQ(recent.size(), 4);
+    EXPECT_EQ(recent.first().checked, kStart.addDays(5));
+    EXPECT_FALSE(recent.first().found.has_value());
+    EXPECT_EQ(history.checkCount(), qint64(outcomes.size()));
+    EXPECT_EQ(history.standing(u"p"_s).checked, kStart.addDays(8));
+    EXPECT_EQ(history.standing(u"p"_s).since, kStart.addDays(7));
+}
+
+// A file whose history has no counts is read as it is, and the next check that writes adds
+// the counts' columns and counts from then on.
+TEST(CheckHistory, AHistoryWithoutCountsIsReadAndThenTakenInPlace)
+{
+    TestFolder folder;
+    folder.createTable();
+    keepOldHistory(folder,
+                   u"Name TEXT, Checked TEXT NOT NULL, Status INTEGER NOT NULL, Found INTEGER, "
+                   u"Reason TEXT, Link TEXT, Previous INTEGER, Twin INTEGER NOT NULL DEFAULT 0, "
+                   u"Confirmed INTEGER NOT NULL DEFAULT 0, MyLink TEXT, Balance TEXT, "
+                   u"BalanceBefore TEXT, Rendered INTEGER NOT NULL DEFAULT 0"_s,
+                   u"Name TEXT, Twin INTEGER NOT NULL, Checked INTEGER, Status INTEGER, "
+                   u"Known INTEGER, Since INTEGER, Latest INTEGER, Balance TEXT, "
+                   u"BalanceSince INTEGER, PRIMARY KEY (Name, Twin)"_s);
+    TableSql::exec(folder.path(),
+                   u"INSERT INTO PartnerHistory (Name, Checked, Status, Found) VALUES "
+                   u"('p', ?, 7, 1), ('p', ?, 7, 1)"_s,
+                   {CheckHistory::timeText(kStart), CheckHistory::timeText(kStart.addDays(1))});
+    {
+        CheckHistory old(folder.path(), CheckHistory::Mode::Read);
+        EXPECT_EQ(old.checkCount(), 2);
+        EXPECT_EQ(old.recent(u"p"_s, 10).size(), 0); // no standings until a write derives them
+        int seen = 0;
+        old.visit({}, kStart.addSecs(1), [&](const HistoryEntry&) { return ++seen > 0; });
+        EXPECT_EQ(seen, 1);
+    }
+    CheckHistory(folder.path(), CheckHistory::Mode::Write)
+            .record({check(u"p"_s, 2, 1), check(u"p"_s, 3, 1)});
+    EXPECT_EQ(TableSql::column(folder.path(), u"SELECT COUNT(*) FROM PartnerHistory"_s),
+              QVariantList({2}));
+    CheckHistory history(folder.path(), CheckHistory::Mode::Read);
+    EXPECT_EQ(history.checkCount(), 4);
+    EXPECT_EQ(history.recent(u"p"_s, 10).size(), 4);
+    EXPECT_EQ(history.standing(u"p"_s).since, kStart);
+    // What an earlier version selects of a row still reads.
+    EXPECT_EQ(TableSql::column(folder.path(),
+                               u"SELECT Name, Checked, Status, Found, Reason, Link, Twin "
+                               u"FROM PartnerHistory ORDER BY rowid"_s)
+                      .size(),
+              2);
+}
+
+// One name's checks are read through the index on the partner and time, not by a walk over
+// everybody's.
+TEST(CheckHistory, OneNamesChecksAreReadThroughThePartnersIndex)
+{
+    TestFolder folder;
+    folder.createTable();
+    CheckHistory(folder.path(), CheckHistory::Mode::Write).record({check(u"p"_s, 0, 1)});
+    for (const QString& where :
+         {u"Name = ?"_s, u"Name = ? AND (Checked >= ? OR LastChecked >= ?)"_s}) {
+        QStringList plan;
+        SqlConnection connection(TableFile::existingPath(folder.path()));
+        QSqlQuery explained = connection.exec(
+                u"EXPLAIN QUERY PLAN SELECT Name FROM PartnerHistory WHERE %1 ORDER BY rowid"_s.arg(
+                        where),
+                where.count(u'?') == 1 ? QVariantList{u"p"_s}
+                                       : QVariantList{u"p"_s, u"2026"_s, u"2026"_s});
+        while (explained.next())
+            plan.append(explained.value(3).toString());
+        EXPECT_TRUE(plan.join(u'\n').contains(u"INDEX PartnerHistoryPartner (Name=?)"_s))
+                << plan.join(u'\n').toStdString();
+    }
+}
+
+// Pruning removes the old rows but never a partner's latest, the one its standing began with
+// or its first find; the rows left are linked again, so the latest checks still read.
+TEST(CheckHistory, PruneKeepsTheLatestTheStandingsBeginningAndTheFirstFind)
+{
+    TestFolder folder;
+    folder.createTable();
+    // Days: 0 missing, 1 found (first find), 2 missing, 3 failed, 4..5 missing, 30..31 found,
+    // 32 missing.
+    const QList<std::pair<int, int>> days
+            = {{0, 0}, {1, 1}, {2, 0}, {3, -1}, {4, 0}, {5, 0}, {30, 1}, {31, 1}, {32, 0}};
+    for (const auto& [day, outcome] : days)
+        CheckHistory(folder.path(), CheckHistory::Mode::Write)
+                .record({check(u"p"_s, day, outcome), check(u"q"_s, day, 1)});
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    const qint64 before = history.checkCount();
+    // The row of days 30 and 31 goes with its last check; a row counts as old as that.
+    const CheckHistory::Pruned pruned = history.prune(kStart.addDays(31).addSecs(1));
+    // p keeps day 1 (first find) and day 32 (latest, and since); q keeps its one row.
+    QList<QDateTime> left;
+    history.visit(u"p"_s, {}, [&](const HistoryEntry& entry) {
+        left.append(entry.checked);
+        return true;
+    });
+    EXPECT_EQ(left, QList<QDateTime>({kStart.addDays(1), kStart.addDays(32)}));
+    EXPECT_EQ(pruned.checks, before - history.checkCount());
+    EXPECT_EQ(pruned.rows, 5);
+    EXPECT_EQ(history.recent(u"p"_s, 10).size(), 2);
+    EXPECT_EQ(history.recent(u"q"_s, 100).size(), int(days.size()));
+    EXPECT_EQ(history.standing(u"p"_s).since, kStart.addDays(32));
+    EXPECT_TRUE(history.standing(u"p"_s).missing());
+    EXPECT_EQ(history.summary(u"p"_s, 30),
+              u"Found on 1 of the last 2 checks that could read the page; missing since "_s
+                      + kStart.addDays(32).toLocalTime().date().toString(Qt::ISODate));
+}
+
+// A row counts a bounded number of checks, so that a partner unchanged for years does not make
+// every check rewrite a longer and longer row: the next equal check begins a row, and the
+// readers see every check still.
+TEST(CheckHistory, ARowCountsABoundedNumberOfChecks)
+{
+    TestFolder folder;
+    folder.createTable();
+    CheckHistory history(folder.path(), CheckHistory::Mode::Write);
+    const int checks = CheckHistory::kMostRepeats + 5;
+    for (int day = 0; day < checks; ++day)
+        history.record({check(u"p"_s, day, 1)});
+    EXPECT_EQ(
+            TableSql::column(folder.path(), u"SELECT Repeats FROM PartnerHistory ORDER BY rowid"_s),
+            QVariantList({CheckHistory::kMostRepeats, 3}));
+    EXPECT_EQ(history.checkCount(), checks);
+    const QList<HistoryEntry> recent = history.recent(u"p"_s, 10);
+    ASSERT_EQ(recent.size(), 10);
+    EXPECT_EQ(recent.last().checked, kStart.addDays(checks - 1));
+    EXPECT_EQ(history.standing(u"p"_s).since, kStart);
+}

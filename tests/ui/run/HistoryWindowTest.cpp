@@ -45,11 +45,16 @@ protected:
         QApplication::sendEvent(viewport, &event);
         return QToolTip::isVisible() ? QToolTip::text() : QString();
     }
+    // The status of each kept check of the name, oldest first, counted ones included.
     QVariantList historyOf(const QString& name)
     {
-        return TableSql::column(
-                folder.path(), u"SELECT Status FROM PartnerHistory WHERE Name = ? ORDER BY rowid"_s,
-                {name});
+        QVariantList statuses;
+        CheckHistory(folder.path(), CheckHistory::Mode::Read)
+                .visit(name, {}, [&](const HistoryEntry& entry) {
+                    statuses.append(Status::toInt(entry.status));
+                    return true;
+                });
+        return statuses;
     }
 
     LoopbackHttpServer server;
@@ -131,6 +136,9 @@ TEST_F(HistoryWindow, AHistoryThatCannotBeKeptIsSaidInABoxAfterTheRun)
     ASSERT_TRUE(shown.isEmpty());
     TableSql::exec(folder.path(),
                    u"CREATE TRIGGER refuse BEFORE INSERT ON PartnerHistory "
+                   u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
+    TableSql::exec(folder.path(),
+                   u"CREATE TRIGGER refuseCount BEFORE UPDATE ON PartnerHistory "
                    u"BEGIN SELECT RAISE(ABORT, 'history refused'); END"_s);
 
     checkAll();

@@ -1,4 +1,6 @@
 #include "fixtures/LoopbackHttpServer.h"
+#include "store/settings/AgreementSettings.h"
+#include "store/settings/HistorySettings.h"
 #include "store/settings/Settings.h"
 #include "support/FormFixture.h"
 #include "support/TableSql.h"
@@ -323,6 +325,41 @@ TEST_F(WindowSettings, MyLinksPagesTypedInTheDialogGiveEveryRowItsTradeMark)
     EXPECT_EQ(list()->markIndex(0), StatusImages::tradeMarkIndex(u"unknown"));
 }
 
+TEST_F(WindowSettings, AnswerDaysTheCrawlersLookAndTheDaysKeptAreTypedSavedAndShownAgain)
+{
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* answerDays = in<QSpinBox>(dialog, u"answerDays"_s);
+    auto* keepDays = in<QSpinBox>(dialog, u"keepDays"_s);
+    auto* look = in<QCheckBox>(dialog, u"crawlerLook"_s);
+    // The defaults, as without a settings file.
+    EXPECT_EQ(answerDays->value(), 14);
+    EXPECT_EQ(keepDays->value(), 0);
+    EXPECT_FALSE(look->isChecked());
+    replaceText(answerDays, u"21"_s);
+    replaceText(keepDays, u"400"_s);
+    look->setFocus();
+    QTest::keyClick(look, Qt::Key_Space);
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+
+    EXPECT_EQ(AgreementSettings::answerDays(folder.path()), 21);
+    EXPECT_EQ(HistorySettings::keepDays(folder.path()), 400);
+    EXPECT_TRUE(Settings::load(folder.path()).crawlerLook);
+    EXPECT_TRUE(Settings::read(folder.path()).problems.isEmpty());
+
+    dialog = openSettings(QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(in<QSpinBox>(dialog, u"answerDays"_s)->value(), 21);
+    EXPECT_EQ(in<QSpinBox>(dialog, u"keepDays"_s)->value(), 400);
+    EXPECT_TRUE(in<QCheckBox>(dialog, u"crawlerLook"_s)->isChecked());
+    // Unticked and saved again, the look is off in the file.
+    QTest::keyClick(in<QCheckBox>(dialog, u"crawlerLook"_s), Qt::Key_Space);
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+    EXPECT_FALSE(Settings::load(folder.path()).crawlerLook);
+    EXPECT_EQ(AgreementSettings::answerDays(folder.path()), 21);
+}
+
 namespace {
 struct TypedNumber {
     const char* name;
@@ -376,5 +413,17 @@ INSTANTIATE_TEST_SUITE_P(
                 TypedNumber{"PauseWithAComma", u"hostPause"_s, u"0,5"_s, {}, 2, 500},
                 TypedNumber{"PauseWithAPoint", u"hostPause"_s, u"0.25"_s, {}, 2, 250},
                 TypedNumber{"PauseNotANumber", u"hostPause"_s, u"abc"_s,
-                            u"pause per host: \"abc\" is not a number of seconds"_s}),
+                            u"pause per host: \"abc\" is not a number of seconds"_s},
+                TypedNumber{"NoAnswerDays", u"answerDays"_s, u"0"_s,
+                            u"request unanswered after: \"0\" is not a whole number of days from "
+                            u"1 to 365"_s},
+                TypedNumber{"TooManyAnswerDays", u"answerDays"_s, u"400"_s,
+                            u"request unanswered after: \"400\" is not a whole number of days"_s},
+                TypedNumber{"AnswerDaysNotANumber", u"answerDays"_s, u"2w"_s,
+                            u"request unanswered after: \"2w\" is not a whole number"_s},
+                TypedNumber{"NegativeKeepDays", u"keepDays"_s, u"-1"_s,
+                            u"keep checks for: \"-1\" is not a whole number of days from 0 to "
+                            u"36500"_s},
+                TypedNumber{"TooManyKeepDays", u"keepDays"_s, u"99999"_s,
+                            u"keep checks for: \"99999\" is not a whole number of days"_s}),
         [](const auto& row) { return std::string(row.param.name); });
