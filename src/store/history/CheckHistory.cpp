@@ -100,12 +100,6 @@ HistoryEntry entryOf(const QSqlQuery& row)
             row.value(9).toString(), row.value(10).toString(),  row.value(11).toInt() != 0};
 }
 
-void prepareOrThrow(QSqlQuery& query, const QString& sql)
-{
-    if (!query.prepare(sql))
-        throw QvError(SqlConnection::errorText(query));
-}
-
 void execOrThrow(QSqlQuery& query)
 {
     if (!query.exec())
@@ -317,7 +311,8 @@ QByteArray CheckHistory::latestLink(const PartnerKey& key)
     loadStandings();
     if (!linkOfRow_) {
         linkOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*linkOfRow_, u"SELECT Link, Previous FROM PartnerHistory WHERE rowid = ?"_s);
+        connection_->prepare(*linkOfRow_,
+                             u"SELECT Link, Previous FROM PartnerHistory WHERE rowid = ?"_s);
     }
     // Checks that could not read the page made no report: the one before them did.
     qint64 row = standings_.value(key).latest;
@@ -349,11 +344,11 @@ QList<CheckHistory::Step> CheckHistory::record(const QList<HistoryEntry>& entrie
         throw QvError(u"The check history was opened for reading only"_s);
     if (!insert_) {
         insert_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*insert_,
-                       u"INSERT INTO PartnerHistory (%1, Previous) "
-                       u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
+        connection_->prepare(*insert_,
+                             u"INSERT INTO PartnerHistory (%1, Previous) "
+                             u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
         upsert_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*upsert_, kStoreStanding);
+        connection_->prepare(*upsert_, kStoreStanding);
     }
     // Followed apart: only what is stored counts for the next checks.
     QHash<PartnerKey, HistoryStanding> changed;
@@ -443,7 +438,7 @@ QList<HistoryEntry> CheckHistory::recent(const QString& name, int count, int twi
         return {};
     // Back from the latest check along the links, count rows at most.
     QSqlQuery found = connection_->exec(
-            u"WITH RECURSIVE chain(row, n) AS (SELECT ?, 1 UNION ALL "
+            u"WITH RECURSIVE chain(row, n) AS (SELECT CAST(? AS BIGINT), 1 UNION ALL "
             u"SELECT h.Previous, chain.n + 1 FROM PartnerHistory h JOIN chain ON h.rowid = "
             u"chain.row "
             u"WHERE chain.n < ? AND h.Previous IS NOT NULL) "
@@ -493,7 +488,7 @@ void CheckHistory::visit(const QString& name, const QDateTime& since,
     // Read forward only: a long history is never held in memory at once.
     QSqlQuery rows(connection_->database());
     rows.setForwardOnly(true);
-    prepareOrThrow(rows, sql + u" ORDER BY rowid"_s);
+    connection_->prepare(rows, sql + u" ORDER BY rowid"_s);
     for (const QVariant& value : values)
         rows.addBindValue(value);
     execOrThrow(rows);

@@ -44,7 +44,7 @@ void PartnerTable::open()
                 readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::OpenExisting);
         readFields();
         selectCurrent_ = prepared(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()));
-        dataVersion_ = prepared(u"PRAGMA data_version"_s);
+        dataVersion_ = prepared(SqlDialect::dataVersionQuery(connection_->engine()));
         loadOrder();
     } catch (...) {
         dataVersion_.reset();
@@ -68,8 +68,7 @@ std::unique_ptr<QSqlQuery> PartnerTable::prepared(const QString& sql)
 {
     auto query = std::make_unique<QSqlQuery>(connection_->database());
     query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        throw QvError(SqlConnection::errorText(*query));
+    connection_->prepare(*query, sql);
     return query;
 }
 

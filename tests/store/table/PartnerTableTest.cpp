@@ -1,7 +1,7 @@
 #include "store/table/PartnerTable.h"
+#include "support/EngineFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TableSql.h"
-#include "support/TestFolder.h"
 #include "text/QvError.h"
 
 #include <gtest/gtest.h>
@@ -11,11 +11,18 @@ using namespace Quorvane;
 using namespace Qt::StringLiterals;
 
 namespace {
-// A table with event counters, on a fresh folder.
-class PartnerTableTest : public ::testing::Test
+using Engine = EngineFolder::Engine;
+
+// A table with event counters, on a fresh folder whose table lives on the engine given.
+class PartnerTableFixture
 {
 protected:
-    void SetUp() override
+    explicit PartnerTableFixture(Engine engine)
+        : folder(engine)
+    {
+    }
+
+    void setUp()
     {
         folder.createTable();
         QObject::connect(&table, &PartnerTable::beforePost, [this] { ++beforePosts; });
@@ -33,16 +40,51 @@ protected:
 
     QString name() { return table.fieldByName(u"Name"_s).text(); }
 
-    TestFolder folder;
+    EngineFolder folder;
     PartnerTable table{folder.path()};
     int beforePosts = 0;
     int afterPosts = 0;
     int scrolls = 0;
     int deletes = 0;
 };
+
+// What the table does on both engines alike.
+class PartnerTableTest : public ::testing::TestWithParam<Engine>, public PartnerTableFixture
+{
+protected:
+    PartnerTableTest()
+        : PartnerTableFixture(GetParam())
+    {
+    }
+
+    void SetUp() override
+    {
+        if (const QString why = EngineFolder::unavailable(GetParam()); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        setUp();
+    }
+};
+
+// What only a table file shows: SQLite's own triggers, and rows written with SQLite's rowid.
+class PartnerTableFileTest : public PartnerTableFixture, public ::testing::Test
+{
+protected:
+    PartnerTableFileTest()
+        : PartnerTableFixture(Engine::SQLite)
+    {
+    }
+
+    void SetUp() override { setUp(); }
+};
 } // namespace
 
-TEST_F(PartnerTableTest, EmptyTableOpensAtItsEnd)
+INSTANTIATE_TEST_SUITE_P(Engines, PartnerTableTest,
+                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Engine>& engine) {
+                             return EngineFolder::nameOf(engine.param).toStdString();
+                         });
+
+TEST_P(PartnerTableTest, EmptyTableOpensAtItsEnd)
 {
     table.open();
     EXPECT_TRUE(table.isActive());
@@ -53,7 +95,7 @@ TEST_F(PartnerTableTest, EmptyTableOpensAtItsEnd)
     EXPECT_EQ(scrolls, 0);
 }
 
-TEST_F(PartnerTableTest, WalksInNameOrder)
+TEST_P(PartnerTableTest, WalksInNameOrder)
 {
     openWith({u"delta"_s, u"Alpha"_s, u"charlie"_s, u"bravo"_s});
     QStringList walked;
@@ -63,7 +105,7 @@ TEST_F(PartnerTableTest, WalksInNameOrder)
     EXPECT_EQ(name(), u"delta"_s); // the end test turns true after Next from the last record
 }
 
-TEST_F(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
+TEST_P(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     table.next();
@@ -76,7 +118,7 @@ TEST_F(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
     EXPECT_EQ(scrolls, scrollsBefore + 1);
 }
 
-TEST_F(PartnerTableTest, FindKeyPostsAModifiedEdit)
+TEST_P(PartnerTableTest, FindKeyPostsAModifiedEdit)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     table.edit();
@@ -91,7 +133,7 @@ TEST_F(PartnerTableTest, FindKeyPostsAModifiedEdit)
               u"Ann"_s);
 }
 
-TEST_F(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
+TEST_P(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     table.edit();
@@ -102,7 +144,7 @@ TEST_F(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
     EXPECT_EQ(name(), u"bravo"_s);
 }
 
-TEST_F(PartnerTableTest, StringsAreCutToTheFieldSize)
+TEST_P(PartnerTableTest, StringsAreCutToTheFieldSize)
 {
     openWith({u"alpha"_s});
     table.edit();
@@ -119,7 +161,7 @@ TEST_F(PartnerTableTest, StringsAreCutToTheFieldSize)
     EXPECT_EQ(table.fieldByName(u"ContactName"_s).text(), QString(63, u'a') + u"😀"_s);
 }
 
-TEST_F(PartnerTableTest, MemoLinesRoundTrip)
+TEST_P(PartnerTableTest, MemoLinesRoundTrip)
 {
     openWith({u"alpha"_s});
     table.edit();
@@ -134,7 +176,7 @@ TEST_F(PartnerTableTest, MemoLinesRoundTrip)
     EXPECT_EQ(table.fieldByName(u"LongCheck"_s).lines(), lines);
 }
 
-TEST_F(PartnerTableTest, DatesAreWrittenAsDatesOnly)
+TEST_P(PartnerTableTest, DatesAreWrittenAsDatesOnly)
 {
     openWith({u"alpha"_s});
     table.edit();
@@ -146,7 +188,7 @@ TEST_F(PartnerTableTest, DatesAreWrittenAsDatesOnly)
     EXPECT_TRUE(table.fieldByName(u"LastFound"_s).isNull());
 }
 
-TEST_F(PartnerTableTest, EditOnAnEmptyTableInserts)
+TEST_P(PartnerTableTest, EditOnAnEmptyTableInserts)
 {
     table.open();
     table.edit();
@@ -157,7 +199,7 @@ TEST_F(PartnerTableTest, EditOnAnEmptyTableInserts)
     EXPECT_EQ(name(), u"new"_s);
 }
 
-TEST_F(PartnerTableTest, InsertPostThenCancelAndDelete)
+TEST_P(PartnerTableTest, InsertPostThenCancelAndDelete)
 {
     openWith({u"bravo"_s, u"delta"_s});
     table.next();
@@ -180,7 +222,7 @@ TEST_F(PartnerTableTest, InsertPostThenCancelAndDelete)
     EXPECT_EQ(name(), u"delta"_s);
 }
 
-TEST_F(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
+TEST_P(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
 {
     openWith({u"alpha"_s});
     EXPECT_THROW(table.fieldByName(u"Name"_s).setText(u"x"_s), QvError);
@@ -189,7 +231,7 @@ TEST_F(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
     EXPECT_THROW(table.first(), QvError);
 }
 
-TEST_F(PartnerTableTest, FailingPostLeavesTheRecordInEdit)
+TEST_F(PartnerTableFileTest, FailingPostLeavesTheRecordInEdit)
 {
     TableSql::exec(folder.path(),
                    u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'bad' "
@@ -209,7 +251,7 @@ TEST_F(PartnerTableTest, FailingPostLeavesTheRecordInEdit)
     EXPECT_EQ(name(), u"alpha"_s);
 }
 
-TEST_F(PartnerTableTest, FieldTextNeverBecomesSql)
+TEST_P(PartnerTableTest, FieldTextNeverBecomesSql)
 {
     const QString hostile = u"x'); DROP TABLE Pellora; --"_s;
     openWith({hostile});
@@ -222,7 +264,7 @@ TEST_F(PartnerTableTest, FieldTextNeverBecomesSql)
     EXPECT_EQ(name(), hostile);
 }
 
-TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
+TEST_P(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
 {
     openWith({u"a"_s, u"b"_s, u"c"_s});
     int changes = 0;
@@ -234,7 +276,7 @@ TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDeleted)
+TEST_F(PartnerTableFileTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDeleted)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     // Another program renumbers the records, as a maintenance run does: alpha's row id now
