@@ -143,7 +143,7 @@ TEST(CommandTable, OptionsOfTheSameNameAreParsedAlike)
             EXPECT_EQ(option.shortName, known->shortName) << where;
         }
     }
-    for (const QString& tool : {u"dir"_s, u"help"_s, u"version"_s})
+    for (const QString& tool : {u"dir"_s, u"database"_s, u"help"_s, u"version"_s})
         EXPECT_FALSE(first.contains(tool)) << tool.toStdString() << " is the tool's";
-    EXPECT_EQ(table.parserOptions().size(), first.size() + 3);
+    EXPECT_EQ(table.parserOptions().size(), first.size() + 4);
 }

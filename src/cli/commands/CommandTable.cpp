@@ -50,9 +50,9 @@ const CommandOption& CommandTable::versionOption()
 
 QList<QCommandLineOption> CommandTable::parserOptions() const
 {
-    QList<QCommandLineOption> options{Command::dirOption().parserOption(),
-                                      Command::helpOption().parserOption(),
-                                      versionOption().parserOption()};
+    QList<QCommandLineOption> options{
+            Command::dirOption().parserOption(), Command::databaseOption().parserOption(),
+            Command::helpOption().parserOption(), versionOption().parserOption()};
     // Commands share some options (--format, --name, the client's): the first one stands for
     // all, as they are written alike.
     QSet<QString> known;
@@ -78,11 +78,14 @@ QString CommandTable::help() const
 {
     QString text = usage();
     text += u"Keep Quorvane's table of link partners and check the partners' pages without a\n"
-            u"display. The table is Pellora.db in the current folder, or in DIR with --dir.\n\n"
+            u"display. The table is Pellora.db in the current folder, or in DIR with --dir,\n"
+            u"or in the PostgreSQL database that --database, QUORVANE_DATABASE or the\n"
+            u"folder's quorvane.ini ([database] url) names.\n\n"
             u"Commands:\n"_s;
     for (const std::unique_ptr<Command>& command : commands_)
         text += u"  "_s + command->name().leftJustified(8) + u' ' + command->summary() + u'\n';
-    text += u"\nOptions:\n"_s + Command::dirOption().helpLine() + Command::helpOption().helpLine()
+    text += u"\nOptions:\n"_s + Command::dirOption().helpLine()
+            + Command::databaseOption().helpLine() + Command::helpOption().helpLine()
             + versionOption().helpLine();
     text += u"\nExit status:\n"
             u"  0  success; for check: every checked partner's link was found\n"

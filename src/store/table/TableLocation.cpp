@@ -1,5 +1,7 @@
 #include "store/table/TableLocation.h"
 
+#include "text/QvError.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -57,6 +59,34 @@ DatabaseAddress TableLocation::addressShownAs(const QString& shown)
         }
     }
     return DatabaseAddress::parse(shown);
+}
+
+DatabaseAddress TableLocation::choose(const QString& folder, const QString& given,
+                                      const QString& fromSettings)
+{
+    const QString environment = qEnvironmentVariable(qPrintable(environmentVariable())).trimmed();
+    QString text;
+    QString source;
+    if (!given.trimmed().isEmpty()) {
+        text = given;
+        source = u"--database"_s;
+    } else if (!environment.isEmpty()) {
+        text = environment;
+        source = environmentVariable();
+    } else if (!fromSettings.trimmed().isEmpty()) {
+        text = fromSettings;
+        source = u"quorvane.ini [database] url"_s;
+    }
+    DatabaseAddress address;
+    if (!text.isEmpty()) {
+        try {
+            address = DatabaseAddress::parse(text);
+        } catch (const std::exception& error) {
+            throw QvError(u"%1 (from %2)"_s.arg(QString::fromUtf8(error.what()), source));
+        }
+    }
+    useDatabase(folder, address);
+    return address;
 }
 
 QString TableLocation::environmentVariable()

@@ -26,6 +26,14 @@ public:
     // as an address itself.
     static DatabaseAddress addressShownAs(const QString& shown);
 
+    // Decides where the folder's table lives and says so (useDatabase): in the database given
+    // (the tool's --database), else in the one QUORVANE_DATABASE names, else in the one of the
+    // folder's settings ([database] url), else in Pellora.db. Raises QvError for an address
+    // that cannot be read, naming where it came from. Returns the database chosen (invalid for
+    // Pellora.db).
+    static DatabaseAddress choose(const QString& folder, const QString& given,
+                                  const QString& fromSettings);
+
     // The environment variable that names a database for every folder.
     static QString environmentVariable();
 };
