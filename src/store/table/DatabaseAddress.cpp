@@ -13,13 +13,12 @@ using namespace Qt::StringLiterals;
 namespace {
 const QString kHidden = u"***"_s;
 
-// postgresql://user:password@ ... : the password between the first ':' after the scheme and
-// the last '@' before the path.
+// scheme://user:password@ ... : the password between the first ':' after the scheme and the
+// last '@' before the path (of any scheme: a mistyped one is shown too).
 const QRegularExpression& userInfoPassword()
 {
-    static const QRegularExpression pattern(
-            u"((?:postgresql|postgres)://[^/?#@:\\s]*):[^/?#\\s]*@"_s,
-            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression pattern(u"([a-z][a-z0-9+.-]*://[^/?#@:\\s]*):[^/?#\\s]*@"_s,
+                                            QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
@@ -108,10 +107,7 @@ QString DatabaseAddress::shown() const
 QString DatabaseAddress::withoutPassword() const
 {
     QString text = text_;
-    static const QRegularExpression userInfo(
-            u"((?:postgresql|postgres)://[^/?#@:\\s]*):[^/?#\\s]*@"_s,
-            QRegularExpression::CaseInsensitiveOption);
-    text.replace(userInfo, u"\\1@"_s);
+    text.replace(userInfoPassword(), u"\\1@"_s);
     static const QRegularExpression parameter(u"([?&])password=[^&]*(&|$)"_s,
                                               QRegularExpression::CaseInsensitiveOption);
     text.replace(parameter, u"\\1"_s);
