@@ -2,6 +2,7 @@
 
 #include "cli/ToolStreams.h"
 #include "cli/commands/CheckCommand.h"
+#include "cli/commands/CopyCommand.h"
 #include "cli/commands/ExportCommand.h"
 #include "cli/commands/FindCommand.h"
 #include "cli/commands/HistoryCommand.h"
@@ -29,6 +30,7 @@ CommandTable::CommandTable()
     commands_.push_back(std::make_unique<RemindCommand>());
     commands_.push_back(std::make_unique<HistoryCommand>());
     commands_.push_back(std::make_unique<RepairCommand>());
+    commands_.push_back(std::make_unique<CopyCommand>());
     commands_.push_back(std::make_unique<ReportCommand>());
 }
 

@@ -98,6 +98,8 @@ void SqlConnection::openPostgres(const QString& shown, Mode mode)
     // Texts travel as UTF-8 and dates as ISO dates whatever the server's defaults.
     execNative(u"SET client_encoding = 'UTF8'"_s);
     execNative(u"SET DateStyle = 'ISO, YMD'"_s);
+    // The server's notices ("already exists, skipping") are no news for the user.
+    execNative(u"SET client_min_messages = warning"_s);
     if (mode == Mode::ReadOnly)
         execNative(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
 }
