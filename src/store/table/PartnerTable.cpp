@@ -169,6 +169,19 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
     return textsOf(index, from, to);
 }
 
+QList<qint64> PartnerTable::rowidsAhead(int skip, int count)
+{
+    requireActive();
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    const int from = qMax(pos_, -1) + 1 + qMax(skip, 0);
+    const int to = qMin(order_.size(), from + qMax(count, 0));
+    QList<qint64> rowids;
+    for (int pos = from; pos < to; ++pos)
+        rowids.append(order_.rowidAt(pos));
+    return rowids;
+}
+
 // One field's text in each record at positions from up to (not including) to, read with one
 // query.
 QStringList PartnerTable::textsOf(int index, int from, int to)

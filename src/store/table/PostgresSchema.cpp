@@ -21,6 +21,9 @@ QStringList ownStatements()
             u"CREATE TABLE QuorvaneSchema (Version INTEGER NOT NULL)"_s,
             u"INSERT INTO QuorvaneSchema (Version) VALUES (%1)"_s.arg(PostgresSchema::kVersion),
             u"CREATE SEQUENCE PelloraChanges"_s,
+            // The check runs under way and the records checked in their round (PartnerClaims).
+            u"CREATE TABLE QuorvaneRun (Backend INTEGER PRIMARY KEY, Started BIGINT NOT NULL)"_s,
+            u"CREATE TABLE PartnerClaim (PartnerRow BIGINT PRIMARY KEY, Checked BIGINT NOT NULL)"_s,
             u"CREATE FUNCTION quorvane_partners_changed() RETURNS trigger LANGUAGE plpgsql AS $$ "
             u"BEGIN PERFORM nextval('pellorachanges'); RETURN NULL; END $$"_s,
             u"CREATE TRIGGER PelloraChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "

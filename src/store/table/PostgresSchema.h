@@ -14,6 +14,8 @@ class SqlConnection;
 // - the sequence PelloraChanges, moved on by every statement that changes Pellora, which is
 //   what SQLite's data_version is to a table file: how a reader sees that another connection
 //   changed the table;
+// - QuorvaneRun and PartnerClaim, the check runs under way and the records checked in their
+//   round, for PartnerClaims;
 // - the triggers that take a partner's history, standing, page of mine, render mode and
 //   agreement along when it is renamed, and drop them when its last record of that name goes,
 //   as the SQLite triggers do;

@@ -6,6 +6,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -120,6 +121,10 @@ QSqlQuery SqlConnection::exec(const QString& sql, const QVariantList& values)
     const QString statement = this->sql(sql);
     if (statement.isEmpty())
         return query; // nothing to say in this engine's words
+    // What is there already is not made again: on the server even "IF NOT EXISTS" waits for
+    // every other program's transaction on the table, a check's under way among them.
+    if (isPostgres() && alreadyThere(statement))
+        return query;
     // The server prepares queries and changes of rows only, never a change of the tables: a
     // statement without values runs at once.
     if (isPostgres() && values.isEmpty()) {
@@ -144,6 +149,22 @@ QVariantList SqlConnection::column(const QString& sql, const QVariantList& value
         result.append(query.value(0));
     requireNoError(query);
     return result;
+}
+
+bool SqlConnection::alreadyThere(const QString& statement)
+{
+    static const QRegularExpression making(
+            u"^\\s*CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX)\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"_s,
+            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch made = making.match(statement);
+    if (!made.hasMatch())
+        return false;
+    QSqlQuery query(db_);
+    query.prepare(u"SELECT to_regclass(lower(?)) IS NOT NULL"_s);
+    query.addBindValue(made.captured(1));
+    if (!query.exec() || !query.next())
+        throw QvError(errorText(query));
+    return query.value(0).toBool();
 }
 
 QString SqlConnection::sql(const QString& sqliteStatement) const

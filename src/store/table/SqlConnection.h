@@ -77,6 +77,8 @@ public:
 
 private:
     void openPostgres(const QString& address, Mode mode);
+    // Whether the statement makes a table or index "IF NOT EXISTS" that exists.
+    bool alreadyThere(const QString& statement);
 
     QString filePath_;
     QString name_;

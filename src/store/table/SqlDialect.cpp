@@ -68,7 +68,7 @@ QString pgInsertOrReplace(const QString& sql)
 // GLOB's '*' and '?' as SIMILAR TO's '%' and '_'; bracket classes read alike.
 QString pgGlob(QString sql)
 {
-    static const Pattern glob(u"(\\w+)\\s+GLOB\\s+'([^']*)'"_s, kNoCase);
+    static const Pattern glob(u"(\"[^\"]+\"|\\w+)\\s+GLOB\\s+'([^']*)'"_s, kNoCase);
     QRegularExpressionMatch match;
     qsizetype from = 0;
     while ((match = glob.match(sql, from)).hasMatch()) {

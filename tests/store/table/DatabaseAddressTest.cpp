@@ -179,6 +179,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "SELECT \"name\", \"url\" FROM Pellora WHERE Name = 'Ann \"X\"'"},
                 DialectCase{"Glob", "SELECT 1 WHERE Added GLOB '[0-9]*-?'",
                             "SELECT 1 WHERE CAST(Added AS TEXT) SIMILAR TO '[0-9]%-_'"},
+                DialectCase{"GlobOnAQuotedName",
+                            "UPDATE P SET \"LastFound\" = CASE WHEN \"LastFound\" GLOB '[0-9]' "
+                            "THEN 1 END",
+                            "UPDATE P SET \"lastfound\" = CASE WHEN CAST(\"lastfound\" AS TEXT) "
+                            "SIMILAR TO '[0-9]' THEN 1 END"},
                 DialectCase{
                         "ColumnOfATable", "SELECT 1 FROM pragma_table_info(?) WHERE name = ?",
                         "SELECT 1 FROM information_schema.columns WHERE table_schema = "
