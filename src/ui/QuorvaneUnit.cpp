@@ -14,6 +14,7 @@
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/TableFile.h"
+#include "store/table/TableLocation.h"
 #include "ui/FormDescription.h"
 #include "ui/HelpWindow.h"
 #include "ui/LinkDefUnit.h"
@@ -342,10 +343,15 @@ void TQuorvaneForm::OpenPartnerTable()
     PelloraTable->close();
     tableFileWatch.forget();
     enableTableControls(false);
+    // The table may live in a PostgreSQL database that QUORVANE_DATABASE or quorvane.ini names.
+    TableLocation::choose(PelloraTable->folder(), {},
+                          Settings::databaseAddress(PelloraTable->folder()));
     const QString file = TableFile::path(PelloraTable->folder());
     QString damage;
     tableReadOnly = TableOpening::open(*PelloraTable, file, damage);
-    tableFileWatch.remember(file);
+    // A file is watched for being replaced; a database is no file.
+    if (!TableFile::inDatabase(PelloraTable->folder()))
+        tableFileWatch.remember(file);
     enableTableControls(true);
     if (!damage.isEmpty())
         Dialogs::ask(this, u"Quorvane"_s, damage, QMessageBox::Ok, QMessageBox::Warning);
