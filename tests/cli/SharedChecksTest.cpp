@@ -97,17 +97,36 @@ protected:
         SqlConnection connection(address);
         return connection.column(sql).value(0).toInt();
     }
-    // Until as many check runs as given are under way on the table (their sessions live).
+    // The check runs under way on the table (their sessions live).
+    int runsUnderWay() const
+    {
+        return count(u"SELECT COUNT(*) FROM QuorvaneRun WHERE Backend IN "
+                     u"(SELECT pid FROM pg_stat_activity)"_s);
+    }
+    // Until as many check runs as given are under way.
     bool waitForRuns(int runs) const
     {
         for (int waited = 0; waited < kWaitMs; waited += 20) {
-            if (count(u"SELECT COUNT(*) FROM QuorvaneRun WHERE Backend IN "
-                      u"(SELECT pid FROM pg_stat_activity)"_s)
-                == runs)
+            if (runsUnderWay() == runs)
                 return true;
             QThread::msleep(20);
         }
         return false;
+    }
+    // What the table's sessions are doing, for a failure's message.
+    std::string sessions() const
+    {
+        SqlConnection connection(address);
+        QSqlQuery rows = connection.exec(
+                u"SELECT pid, state, wait_event_type, wait_event, query FROM pg_stat_activity "
+                u"WHERE datname = current_database() AND pid <> pg_backend_pid()"_s);
+        QString said;
+        while (rows.next()) {
+            for (int i = 0; i < 5; ++i)
+                said += rows.value(i).toString() + u" | "_s;
+            said += u'\n';
+        }
+        return said.toStdString();
     }
     // How often each page was asked for, by its path.
     QHash<QByteArray, int> requestsPerPage() const
@@ -132,9 +151,18 @@ TEST_F(SharedChecks, TwoChecksAtOnceFetchEachPartnerOnceAndTellEachLossOnce)
     Tool second;
     ASSERT_NO_FATAL_FAILURE(first.start(check()));
     ASSERT_NO_FATAL_FAILURE(second.start(check()));
-    ASSERT_TRUE(waitForRuns(2));
+    // Both under way before any page comes; a check that finds every partner claimed by the
+    // other ends at once, having nothing to fetch.
+    bool together = false;
+    for (int waited = 0; !together && waited < kWaitMs; waited += 20) {
+        together = runsUnderWay() == 2 || first.process->state() == QProcess::NotRunning
+                || second.process->state() == QProcess::NotRunning;
+        if (!together)
+            QThread::msleep(20);
+    }
+    ASSERT_TRUE(together) << sessions();
     gate->open();
-    // A check whose partners all went to the other found no loss of its own.
+    // Each tells the losses of its own partners; one left none by the other found none.
     for (Tool* tool : {&first, &second}) {
         const int status = tool->finish();
         EXPECT_EQ(status, tool->lines().isEmpty() ? 0 : 1) << tool->err.toStdString();

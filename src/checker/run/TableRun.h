@@ -42,6 +42,7 @@ public:
     void begin(bool selectedOnly) override;
     std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
     QStringList upcomingUrls(int skip, int count) override;
+    bool urlsAheadClaimed() const override { return claims_ != nullptr; }
     void settle(QList<PartnerVerdict>& verdicts) override;
     void end(bool selectedOnly) override;
     void reportError(const QString& message) override;

@@ -42,15 +42,21 @@ PartnerClaims::~PartnerClaims()
 bool PartnerClaims::claim(qint64 rowid)
 {
     const QVariant key = kClaimKeys + rowid;
-    if (!connection_.column(u"SELECT pg_try_advisory_lock(CAST(? AS BIGINT))"_s, {key})
-                 .value(0)
-                 .toBool()) {
+    // One question: -1 for a record held by another run, else when it was last checked (0 for
+    // never).
+    const qint64 checked
+            = connection_
+                      .column(u"SELECT CASE WHEN pg_try_advisory_lock(CAST(? AS BIGINT)) THEN "
+                              u"(SELECT COALESCE(MAX(Checked), 0) FROM PartnerClaim WHERE "
+                              u"PartnerRow = CAST(? AS BIGINT)) ELSE -1 END"_s,
+                              {key, rowid})
+                      .value(0)
+                      .toLongLong();
+    if (checked < 0) {
         ++refused_;
         return false;
     }
-    const QVariantList checked = connection_.column(
-            u"SELECT Checked FROM PartnerClaim WHERE PartnerRow = CAST(? AS BIGINT)"_s, {rowid});
-    if (!checked.isEmpty() && checked.first().toLongLong() >= roundStart_) {
+    if (checked >= roundStart_) {
         connection_.column(u"SELECT pg_advisory_unlock(CAST(? AS BIGINT))"_s, {key});
         ++refused_;
         return false;

@@ -24,8 +24,12 @@ QStringList ownStatements()
             // The check runs under way and the records checked in their round (PartnerClaims).
             u"CREATE TABLE QuorvaneRun (Backend INTEGER PRIMARY KEY, Started BIGINT NOT NULL)"_s,
             u"CREATE TABLE PartnerClaim (PartnerRow BIGINT PRIMARY KEY, Checked BIGINT NOT NULL)"_s,
+            // The session counts its own changes too: a reader is told of the others' only.
             u"CREATE FUNCTION quorvane_partners_changed() RETURNS trigger LANGUAGE plpgsql AS $$ "
-            u"BEGIN PERFORM nextval('pellorachanges'); RETURN NULL; END $$"_s,
+            u"BEGIN PERFORM nextval('pellorachanges'); "
+            u"PERFORM set_config('quorvane.own_changes', CAST(COALESCE(NULLIF(current_setting("
+            u"'quorvane.own_changes', true), ''), '0')::bigint + 1 AS TEXT), false); "
+            u"RETURN NULL; END $$"_s,
             u"CREATE TRIGGER PelloraChanged AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE "
             u"ON Pellora FOR EACH STATEMENT EXECUTE FUNCTION quorvane_partners_changed()"_s,
             u"CREATE FUNCTION quorvane_partner_notify() RETURNS trigger LANGUAGE plpgsql AS $$ "

@@ -11,8 +11,9 @@ class SqlConnection;
 // SqlDialect says in PostgreSQL's):
 // - QuorvaneSchema, one row with the version of the tables' layout, for the changes to come: a
 //   program refuses a database laid out by a later version than its own;
-// - the sequence PelloraChanges, moved on by every statement that changes Pellora, which is
-//   what SQLite's data_version is to a table file: how a reader sees that another connection
+// - the sequence PelloraChanges, moved on by every statement that changes Pellora, and the
+//   session's own count of them (setting quorvane.own_changes): the difference is what
+//   SQLite's data_version is to a table file, how a reader sees that another connection
 //   changed the table;
 // - QuorvaneRun and PartnerClaim, the check runs under way and the records checked in their
 //   round, for PartnerClaims;

@@ -155,7 +155,9 @@ QString SqlDialect::dataVersionQuery(Engine engine)
 {
     if (engine == Engine::SQLite)
         return u"PRAGMA data_version"_s;
-    return u"SELECT last_value FROM PelloraChanges"_s;
+    // The changes of every session but this one, as SQLite's data_version counts them.
+    return u"SELECT last_value - COALESCE(NULLIF(current_setting('quorvane.own_changes', true), "
+           u"'')::bigint, 0) FROM PelloraChanges"_s;
 }
 
 } // namespace Quorvane
