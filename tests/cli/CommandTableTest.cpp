@@ -42,7 +42,7 @@ TEST(CommandTable, NamesEveryCommandOnceAndFindsItByName)
     }
     EXPECT_EQ(names,
               (QStringList{u"init"_s, u"list"_s, u"import"_s, u"export"_s, u"check"_s, u"find"_s,
-                           u"remind"_s, u"history"_s, u"repair"_s, u"report"_s}));
+                           u"remind"_s, u"history"_s, u"repair"_s, u"copy"_s, u"report"_s}));
     EXPECT_EQ(table.named(u"frobnicate"_s), nullptr);
 }
 
