@@ -156,8 +156,10 @@ QString SqlDialect::dataVersionQuery(Engine engine)
     if (engine == Engine::SQLite)
         return u"PRAGMA data_version"_s;
     // The changes of every session but this one, as SQLite's data_version counts them.
-    return u"SELECT last_value - COALESCE(NULLIF(current_setting('quorvane.own_changes', true), "
-           u"'')::bigint, 0) FROM PelloraChanges"_s;
+    // A sequence never moved on reads its start value, 1: that is no change yet.
+    return u"SELECT CASE WHEN is_called THEN last_value ELSE 0 END - "
+           u"COALESCE(NULLIF(current_setting('quorvane.own_changes', true), '')::bigint, 0) "
+           u"FROM PelloraChanges"_s;
 }
 
 } // namespace Quorvane

@@ -66,20 +66,20 @@ TEST_F(PostgresSchemaTest, ATableSeesTheOtherSessionsChangesButNotItsOwn)
 {
     PartnerTable table(folder.path());
     table.open();
+    const auto version = [&table] {
+        return table.connection()
+                .column(SqlDialect::dataVersionQuery(SqlDialect::Engine::PostgreSQL))
+                .value(0)
+                .toLongLong();
+    };
+    const qint64 before = version();
     table.insert();
     table.fieldByName(u"Name"_s).setText(u"mine"_s);
     table.post();
-    const QVariant own
-            = table.connection()
-                      .column(SqlDialect::dataVersionQuery(SqlDialect::Engine::PostgreSQL))
-                      .value(0);
+    EXPECT_EQ(version(), before); // its own change is no news to it
     SqlConnection other(folder.address());
     other.exec(u"INSERT INTO Pellora (Name) VALUES (?)"_s, {u"theirs"_s});
-    const QVariant after
-            = table.connection()
-                      .column(SqlDialect::dataVersionQuery(SqlDialect::Engine::PostgreSQL))
-                      .value(0);
-    EXPECT_NE(after, own);
+    EXPECT_NE(version(), before);
     // The table follows the other session's record, as it follows another program's file.
     EXPECT_EQ(table.names(), QStringList({u"mine"_s, u"theirs"_s}));
 }
