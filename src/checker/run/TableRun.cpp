@@ -188,20 +188,32 @@ QStringList TableRun::upcomingUrls(int skip, int count)
 {
     if (!claims_)
         return table_.textsAhead(FieldName::URL, skip, count);
-    // The records ahead that this run claims, skip of them known to the run already.
-    QStringList urls;
-    int mineSeen = 0;
+    // The records ahead that this run claims, skip of them known to the run already: those it
+    // learnt before and has not reached yet. A run that knows none ahead starts afresh (the
+    // table may have changed under it); the claims stay what they were.
+    const int current = table_.recordNumber();
+    if (skip == 0)
+        claimedAhead_.clear();
+    while (!claimedAhead_.isEmpty() && claimedAhead_.first().first <= current)
+        claimedAhead_.removeFirst();
+    int next = claimedAhead_.isEmpty() ? current + 1 : claimedAhead_.last().first + 1;
     constexpr int kChunk = 64;
-    for (int offset = 0; urls.size() < count; offset += kChunk) {
-        const QList<qint64> rowids = table_.rowidsAhead(offset, kChunk);
+    while (claimedAhead_.size() < skip + count) {
+        const QList<qint64> rowids = table_.rowidsAhead(next - current - 1, kChunk);
         if (rowids.isEmpty())
             break;
-        const QStringList texts = table_.textsAhead(FieldName::URL, offset, kChunk);
-        for (qsizetype i = 0; i < rowids.size() && urls.size() < count; ++i) {
-            if (claimed(rowids.at(i)) && mineSeen++ >= skip)
-                urls.append(texts.value(i));
+        const QStringList texts = table_.textsAhead(FieldName::URL, next - current - 1,
+                                                    int(rowids.size()));
+        // Claimed one by one, no further than wanted.
+        for (qsizetype i = 0; i < rowids.size() && claimedAhead_.size() < skip + count; ++i) {
+            if (claimed(rowids.at(i)))
+                claimedAhead_.append({next, texts.value(i)});
+            ++next;
         }
     }
+    QStringList urls;
+    for (qsizetype i = skip; i < claimedAhead_.size() && urls.size() < count; ++i)
+        urls.append(claimedAhead_.at(i).second);
     return urls;
 }
 

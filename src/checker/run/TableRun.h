@@ -79,6 +79,7 @@ private:
     QSet<qint64> mine_;                     // records claimed, not yet settled
     QSet<qint64> others_;                   // records passed over as another run's
     QList<qint64> visited_;                 // records handed to the run, verdicts to come
+    QList<std::pair<int, QString>> claimedAhead_; // claimed records ahead: place, URL
     bool begun_ = false;                    // the display was told the run began
     int total_ = 0;                         // partners to check, as the run began
     int handedOver_ = 0;                    // verdicts stored, then handed to the display
