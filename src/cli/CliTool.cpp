@@ -5,6 +5,8 @@
 #include "cli/commands/Command.h"
 #include "cli/commands/CommandTable.h"
 #include "cli/commands/Invocation.h"
+#include "store/settings/Settings.h"
+#include "store/table/TableLocation.h"
 #include "text/Version.h"
 
 #include <QCommandLineParser>
@@ -44,7 +46,7 @@ QString foreignOption(const QCommandLineParser& parser, const Command& command)
 {
     for (const QString& option : parser.optionNames()) {
         if (!Command::dirOption().isNamed(option) && !Command::helpOption().isNamed(option)
-            && !command.takes(option))
+            && !Command::databaseOption().isNamed(option) && !command.takes(option))
             return option;
     }
     return {};
@@ -128,6 +130,10 @@ int CliTool::runCommand(Command& command, const QCommandLineParser& parser,
         return command.usageError(streams_, u"unexpected argument '%1'"_s.arg(operands.at(wanted)));
     if (parser.isSet(Command::dirOption().name))
         folder_ = parser.value(Command::dirOption().name);
+    // Where the folder's table lives, for every command alike; the address as shown from here
+    // on.
+    TableLocation::choose(folder_, parser.value(Command::databaseOption().name),
+                          Settings::databaseAddress(folder_));
     return command.execute(Invocation(parser, operands, folder_, streams_));
 }
 

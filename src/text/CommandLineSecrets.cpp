@@ -1,5 +1,6 @@
 #include "text/CommandLineSecrets.h"
 
+#include <array>
 #include <cstring>
 
 namespace Quorvane {
@@ -34,19 +35,25 @@ bool blankUserInfo(char* address)
 CommandLineSecrets CommandLineSecrets::hide(int argc, char** argv)
 {
     CommandLineSecrets secrets;
-    constexpr char kOption[] = "--proxy";
-    constexpr std::size_t kLength = sizeof kOption - 1;
+    // A proxy's address, and a database's (the table's, and copy's either side).
+    constexpr std::array<const char*, 4> kOptions = {"--proxy", "--database", "--to", "--from"};
     for (int i = 1; i < argc; ++i) {
         char* argument = argv[i];
         if (std::strcmp(argument, "--") == 0)
             break; // what follows is no option
         char* value = nullptr;
         int index = i;
-        if (std::strcmp(argument, kOption) == 0 && i + 1 < argc) {
-            index = ++i;
-            value = argv[index];
-        } else if (std::strncmp(argument, kOption, kLength) == 0 && argument[kLength] == '=') {
-            value = argument + kLength + 1;
+        for (const char* option : kOptions) {
+            const std::size_t length = std::strlen(option);
+            if (std::strcmp(argument, option) == 0 && i + 1 < argc) {
+                index = ++i;
+                value = argv[index];
+                break;
+            }
+            if (std::strncmp(argument, option, length) == 0 && argument[length] == '=') {
+                value = argument + length + 1;
+                break;
+            }
         }
         if (!value)
             continue;

@@ -8,7 +8,8 @@ namespace Quorvane {
 
 // Credentials given on the command line, kept out of the process list. Any user of the machine
 // can read a process's arguments (ps, /proc/PID/cmdline) for as long as it runs, so main() hands
-// its argv here before anything copies it: the user name and password of a --proxy address are
+// its argv here before anything copies it: the user name and password of a --proxy address (and of
+// a --database, --to or --from database address) are
 // overwritten in the arguments' own memory, as curl does for its -u and -x, and kept here; the
 // arguments Qt then reads get them back from restored(). What is left in the process list is
 // "--proxy http://***:***@host:port".

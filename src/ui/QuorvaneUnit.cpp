@@ -17,6 +17,7 @@
 #include "store/table/SqlConnection.h"
 #include "store/table/TableChangeWatch.h"
 #include "store/table/TableFile.h"
+#include "store/table/TableLocation.h"
 #include "ui/FormDescription.h"
 #include "ui/HeldEdit.h"
 #include "ui/HelpWindow.h"
@@ -417,10 +418,15 @@ void TQuorvaneForm::OpenPartnerTable()
     PelloraTable->close();
     tableFileWatch.forget();
     enableTableControls(false);
+    // The table may live in a PostgreSQL database that QUORVANE_DATABASE or quorvane.ini names.
+    TableLocation::choose(PelloraTable->folder(), {},
+                          Settings::databaseAddress(PelloraTable->folder()));
     const QString file = TableFile::path(PelloraTable->folder());
     QString damage;
     tableReadOnly = TableOpening::open(*PelloraTable, file, damage);
-    tableFileWatch.remember(file);
+    // A file is watched for being replaced; a database is no file.
+    if (!TableFile::inDatabase(PelloraTable->folder()))
+        tableFileWatch.remember(file);
     enableTableControls(true);
     // Others' changes: the file's data version, and a database server's notifications where
     // the table lives on one.

@@ -45,9 +45,21 @@ SettingsDialog::SettingsDialog(const QString& folder, QWidget* parent)
     ui->myPages->setPlainText(read.myPages.join(u'\n'));
     ui->answerDays->setValue(AgreementSettings::answerDays(folder_));
     ui->keepDays->setValue(HistorySettings::keepDays(folder_));
-    if (!read.problems.isEmpty())
+    QStringList problems = read.problems;
+    try {
+        ui->database->setText(Settings::databaseAddress(folder_));
+    } catch (const std::exception& error) {
+        problems.append(QString::fromUtf8(error.what()));
+    }
+    // The environment's database stands for the file's, as its render mode does.
+    if (qEnvironmentVariableIsSet("QUORVANE_DATABASE")) {
+        ui->database->setEnabled(false);
+        ui->database->setToolTip(u"QUORVANE_DATABASE is set: it decides where the partner table "
+                                 u"lives while it is"_s);
+    }
+    if (!problems.isEmpty())
         ui->problems->setText(u"Not used from %1 (the defaults stand in): %2"_s.arg(
-                Settings::kFileName, read.problems.join(u"; "_s)));
+                Settings::kFileName, problems.join(u"; "_s)));
     ui->problems->setVisible(!ui->problems->text().isEmpty());
     colourProblems();
     // The dialog takes the size its layout asks for; the form description's size is Designer's.
@@ -192,11 +204,19 @@ void SettingsDialog::accept()
         if (const QString fault = Settings::myPageFault(page); !fault.isEmpty())
             faults.append(u"my links pages: "_s + fault);
     }
+    const QString database = ui->database->text().trimmed();
+    if (const QString fault = Settings::databaseAddressFault(database); !fault.isEmpty())
+        faults.append(fault);
+    else if (!database.isEmpty() && !database.startsWith(u"postgresql://"_s)
+             && !database.startsWith(u"postgres://"_s))
+        faults.append(u"the database address begins with postgresql://"_s);
     if (faults.isEmpty()) {
         try {
             Settings::save(folder_, client, myPages,
                            {{u"agreement/answer_days"_s, ui->answerDays->value()},
                             {u"history/keep_days"_s, ui->keepDays->value()}});
+            if (ui->database->isEnabled())
+                Settings::saveDatabaseAddress(folder_, database);
             QDialog::accept();
             return;
         } catch (const std::exception& error) {

@@ -29,6 +29,12 @@ bool open(PartnerTable& table, const QString& file, QString& damage)
         table.open();
         return readOnly;
     } catch (const QvError& error) {
+        // A database that cannot be reached or holds no table says so itself, with its address.
+        if (TableFile::inDatabase(table.folder()))
+            throw QvError(QString::fromUtf8(error.what())
+                          + u".\n\nThe address comes from QUORVANE_DATABASE or from [database] "
+                            u"url in quorvane.ini (the settings); \"quorvane-cli init --database "
+                            u"ADDRESS\" makes the tables there."_s);
         // A damaged file is named, with what to do about it.
         if (QFileInfo::exists(file))
             throw QvError(

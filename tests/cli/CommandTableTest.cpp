@@ -42,7 +42,7 @@ TEST(CommandTable, NamesEveryCommandOnceAndFindsItByName)
     }
     EXPECT_EQ(names,
               (QStringList{u"init"_s, u"list"_s, u"import"_s, u"export"_s, u"check"_s, u"find"_s,
-                           u"remind"_s, u"history"_s, u"repair"_s, u"report"_s}));
+                           u"remind"_s, u"history"_s, u"repair"_s, u"copy"_s, u"report"_s}));
     EXPECT_EQ(table.named(u"frobnicate"_s), nullptr);
 }
 
@@ -143,7 +143,7 @@ TEST(CommandTable, OptionsOfTheSameNameAreParsedAlike)
             EXPECT_EQ(option.shortName, known->shortName) << where;
         }
     }
-    for (const QString& tool : {u"dir"_s, u"help"_s, u"version"_s})
+    for (const QString& tool : {u"dir"_s, u"database"_s, u"help"_s, u"version"_s})
         EXPECT_FALSE(first.contains(tool)) << tool.toStdString() << " is the tool's";
-    EXPECT_EQ(table.parserOptions().size(), first.size() + 3);
+    EXPECT_EQ(table.parserOptions().size(), first.size() + 4);
 }

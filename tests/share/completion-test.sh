@@ -46,19 +46,19 @@ mkdir tables
 touch a.csv b.CSV notes.txt old.html
 
 # line                                        expected, sorted
-expect 'quorvane-cli '                          'check export find history import init list remind repair report'
+expect 'quorvane-cli '                          'check copy export find history import init list remind repair report'
 expect 'quorvane-cli i'                         'import init'
 expect 'quorvane-cli h'                         'history'
-expect 'quorvane-cli -'                         '--dir --help --version'
+expect 'quorvane-cli -'                         '--database --dir --help --version'
 expect 'quorvane-cli --dir '                    'tables'
-expect 'quorvane-cli --dir tables '             'check export find history import init list remind repair report'
-expect 'quorvane-cli --dir=tables c'            'check'
-expect 'quorvane-cli init -'                    '--dir --help'
+expect 'quorvane-cli --dir tables '             'check copy export find history import init list remind repair report'
+expect 'quorvane-cli --dir=tables c'           'check copy'
+expect 'quorvane-cli init -'                    '--database --dir --help'
 expect 'quorvane-cli init '                     ''
-expect 'quorvane-cli list --'                   '--dir --format --help'
-expect 'quorvane-cli check --'                  '--dir --format --header --help --host-pause --jobs --my-page --name --no-crunch --no-history --notify --per-host --proxy --read-only --render --require-followed --site --user-agent'
+expect 'quorvane-cli list --'                   '--database --dir --format --help'
+expect 'quorvane-cli check --'                  '--database --dir --format --header --help --host-pause --jobs --my-page --name --no-crunch --no-history --notify --per-host --proxy --read-only --render --require-followed --site --user-agent'
 expect 'quorvane-cli check --user-agent '       'browser classic own'
-expect 'quorvane-cli find --'                   '--all --dir --header --help --host-pause --pages --proxy --update --user-agent'
+expect 'quorvane-cli find --'                   '--all --database --dir --header --help --host-pause --pages --proxy --update --user-agent'
 expect 'quorvane-cli find --pages '             ''
 expect 'quorvane-cli check --proxy e'           'environment'
 expect 'quorvane-cli check --header X-A:1 --p'  '--per-host --proxy'
@@ -69,7 +69,7 @@ expect 'quorvane-cli check --site '             ''
 expect 'quorvane-cli check --site a.example c'  ''
 expect 'quorvane-cli check --site a.example --n' '--name --no-crunch --no-history --notify'
 expect 'quorvane-cli check --n'                 '--name --no-crunch --no-history --notify'
-expect 'quorvane-cli history --'                '--dir --format --help --keep-days --name --prune --since'
+expect 'quorvane-cli history --'                '--database --dir --format --help --keep-days --name --prune --since'
 expect 'quorvane-cli history --since '          ''
 expect 'quorvane-cli history --since 2026-12-01 --f' '--format'
 expect 'quorvane-cli history --format '         'csv json text'
@@ -89,18 +89,18 @@ expect 'quorvane-cli import a'                  'a.csv'
 expect 'quorvane-cli --dir tables import n'     ''
 expect 'quorvane-cli export '                   'a.csv b.CSV notes.txt old.html tables'
 expect 'quorvane-cli import a.csv '             ''
-expect 'quorvane-cli import --'                 '--cut-long --dir --dry-run --help --prune --strict --update'
+expect 'quorvane-cli import --'                 '--cut-long --database --dir --dry-run --help --prune --strict --update'
 expect 'quorvane-cli import --update a'         'a.csv'
-expect 'quorvane-cli export out.csv --'         '--dir --help'
+expect 'quorvane-cli export out.csv --'         '--database --dir --help'
 # An option given is not offered again, but for the repeatable --site and --header; nothing is
 # offered after --version, which ends the line.
 expect 'quorvane-cli check --name x --n'        '--no-crunch --no-history --notify'
 expect 'quorvane-cli check --name=x --n'        '--no-crunch --no-history --notify'
 expect 'quorvane-cli check --site a --site b --s' '--site'
 expect 'quorvane-cli check --header X-A:1 --h'  '--header --help --host-pause'
-expect 'quorvane-cli list --format=csv --'      '--dir --help'
-expect 'quorvane-cli --dir tables -'            '--help --version'
-expect 'quorvane-cli --dir=tables check --d'    ''
+expect 'quorvane-cli list --format=csv --'      '--database --dir --help'
+expect 'quorvane-cli --dir tables -'            '--database --help --version'
+expect 'quorvane-cli --dir=tables check --d'    '--database'
 expect 'quorvane-cli history --since 2026-12-01 --s' ''
 expect 'quorvane-cli --version '                ''
 expect 'quorvane-cli --version c'               ''
@@ -125,7 +125,7 @@ expect 'quorvane-cli find '                        ''
     fail "complete -p quorvane-cli gives '$(complete -p quorvane-cli)'"
 
 # Every command offers exactly the options its --help lists.
-for command in init list import export check find remind history report repair; do
+for command in init list import export check find remind history report repair copy; do
     listed=$("$tool" "$command" --help | grep -oE '^  (-h, )?--[a-z-]+' | grep -oE -- '--[a-z-]+' |
         sort | tr '\n' ' ' | sed 's/ $//')
     [[ -n $listed ]] || fail "$command --help lists no options"

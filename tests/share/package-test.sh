@@ -69,6 +69,8 @@ usr/share/icons/hicolor/256x256/apps/quorvane.png   -rw-r--r--
 usr/share/icons/hicolor/scalable/apps/quorvane.svg  -rw-r--r--
 usr/lib/systemd/user/quorvane-check.service         -rw-r--r--
 usr/lib/systemd/user/quorvane-check.timer           -rw-r--r--
+usr/lib/systemd/system/quorvane-team-check.service  -rw-r--r--
+usr/lib/systemd/system/quorvane-team-check.timer    -rw-r--r--
 usr/share/doc/quorvane/copyright                    -rw-r--r--
 usr/share/doc/quorvane/changelog.gz                 -rw-r--r--
 usr/share/doc/quorvane/NEWS.md.gz                   -rw-r--r--
@@ -161,6 +163,53 @@ empty  -      0  2  -
 empty  empty  0  2  -
 home   empty  0  2  -
 TABLE
+    # A table in a database needs no Pellora.db: named by the environment or by quorvane.ini.
+    mkdir -p "$work/team/.local/share/Quorvane"
+    for how in environment settings; do
+        rm -f "$work/called" "$work/team/.local/share/Quorvane/quorvane.ini"
+        env_args=(-u XDG_DATA_HOME -u QUORVANE_DATABASE HOME="$work/team")
+        if [[ $how == environment ]]; then
+            env_args+=(QUORVANE_DATABASE=postgresql://team@127.0.0.1/links)
+        else
+            printf '[database]\nurl=postgresql://team@127.0.0.1/links\n' \
+                >"$work/team/.local/share/Quorvane/quorvane.ini"
+        fi
+        env "${env_args[@]}" /bin/sh -c "$script" 2>"$work/said" ||
+            fail "database from the $how: service failed: $(cat "$work/said")"
+        want=$(printf '%s\n' --dir "$work/team/.local/share/Quorvane" check --notify)
+        [[ -e $work/called && $(cat "$work/called") == "$want" ]] ||
+            fail "database from the $how: tool called with '$(cat "$work/called" 2>/dev/null)', expected '$want'"
+    done
+fi
+
+# The team's check on a server: nothing without a database; the check, then the report.
+team=$work/root/usr/lib/systemd/system/quorvane-team-check.service
+team_start=$(sed -n "s/^ExecStart=\/bin\/sh -c '\(.*\)'$/\1/p" "$team")
+if [[ -z $team_start ]]; then
+    fail "team service has no ExecStart=/bin/sh -c '...': $(grep ExecStart "$team")"
+else
+    for line in Type=oneshot SuccessExitStatus=1 User=quorvane StateDirectory=quorvane; do
+        grep -qx "$line" "$team" || fail "team service lacks $line"
+    done
+    plain=${team_start//\$\$/}
+    [[ $plain != *[\$%]* ]] || fail "team service command has a \$ or % that systemd expands"
+    script=${team_start//\$\$/\$}
+    script=${script//\/usr\/bin\/quorvane-cli/$work\/stand-in-log}
+    # The check ends with the status given, the report with success.
+    printf '#!/bin/sh\nprintf "%%s " "$@" >>"%s/team-called"; echo >>"%s/team-called"\n[ "$3" = check ] && exit "${STAND_IN_STATUS:-0}"\nexit 0\n' \
+        "$work" "$work" >"$work/stand-in-log"
+    chmod +x "$work/stand-in-log"
+    rm -f "$work/team-called"
+    env -u QUORVANE_DATABASE STATE_DIRECTORY=/var/lib/quorvane /bin/sh -c "$script" 2>"$work/said"
+    [[ $? == 2 && ! -e $work/team-called ]] || fail "team service ran without a database"
+    grep -qF /etc/quorvane/team-check.conf "$work/said" || fail "team service does not say where to name the database"
+    env QUORVANE_DATABASE=postgresql://team@127.0.0.1/links QUORVANE_REPORT=/srv/r.html \
+        STATE_DIRECTORY=/var/lib/quorvane STAND_IN_STATUS=1 /bin/sh -c "$script"
+    got=$?
+    [[ $got == 1 ]] || fail "team service exited $got after a check with losses, expected 1"
+    want=$(printf '%s\n' "--dir /var/lib/quorvane check " "--dir /var/lib/quorvane report /srv/r.html ")
+    [[ $(cat "$work/team-called") == "$want" ]] ||
+        fail "team service called '$(cat "$work/team-called")', expected '$want'"
 fi
 if command -v systemd-analyze >/dev/null; then
     # As units of the user manager, checked in their folder so that the timer finds its service;
@@ -169,6 +218,13 @@ if command -v systemd-analyze >/dev/null; then
     if ! out=$(cd "$work/root/usr/lib/systemd/user" &&
         XDG_RUNTIME_DIR=$work/runtime SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --user \
             --man=no quorvane-check.service quorvane-check.timer 2>&1); then
+        fail "systemd-analyze verify: $out"
+    elif [[ -n $out ]]; then
+        fail "systemd-analyze verify warns: $out"
+    fi
+    if ! out=$(cd "$work/root/usr/lib/systemd/system" &&
+        SYSTEMD_LOG_LEVEL=warning systemd-analyze verify --man=no quorvane-team-check.service \
+            quorvane-team-check.timer 2>&1); then
         fail "systemd-analyze verify: $out"
     elif [[ -n $out ]]; then
         fail "systemd-analyze verify warns: $out"

@@ -365,7 +365,7 @@ bool CheckRun::learnUrlsAhead(ConcurrentFetcher& fetcher, int count)
     if (aheadComplete_ || ahead_.size() >= std::size_t(count))
         return true;
     try {
-        const int wanted = qMax(count, kUrlsAheadPerRead);
+        const int wanted = steps_.urlsAheadClaimed() ? count : qMax(count, kUrlsAheadPerRead);
         const QStringList urls = steps_.upcomingUrls(int(ahead_.size()), wanted);
         for (const QString& url : urls)
             ahead_.push_back({url, std::nullopt});

@@ -120,6 +120,10 @@ public:
     // skip of them, in table order, without moving the table: their pages can be fetched while
     // the current one is still awaited.
     virtual QStringList upcomingUrls(int skip, int count) = 0;
+    // Whether the URLs ahead are to be asked for only as many as will be fetched: where each
+    // one asked for is claimed from other runs of the table (TableRun on a shared table),
+    // asking for more would keep them from the others.
+    virtual bool urlsAheadClaimed() const { return false; }
     // Stamps today's date as LastFound on every partner whose verdict asks for it, in one
     // transaction, then hands the verdicts over in order. A partner that another program removed
     // or renamed meanwhile gets a failed check instead.

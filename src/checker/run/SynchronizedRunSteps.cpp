@@ -62,6 +62,11 @@ QStringList SynchronizedRunSteps::upcomingUrls(int skip, int count)
     return synchronized([&] { return steps_->upcomingUrls(skip, count); });
 }
 
+bool SynchronizedRunSteps::urlsAheadClaimed() const
+{
+    return steps_->urlsAheadClaimed();
+}
+
 void SynchronizedRunSteps::settle(QList<PartnerVerdict>& verdicts)
 {
     synchronized([&] { steps_->settle(verdicts); });

@@ -21,6 +21,8 @@ public:
     void begin(bool selectedOnly) override;
     std::optional<PartnerToCheck> nextPartner(bool selectedOnly, bool first) override;
     QStringList upcomingUrls(int skip, int count) override;
+    // Known once begin() has run; read as it is, without the table's thread.
+    bool urlsAheadClaimed() const override;
     void settle(QList<PartnerVerdict>& verdicts) override;
     void end(bool selectedOnly) override;
     void reportError(const QString& message) override;

@@ -9,6 +9,7 @@
 #include "store/history/PartnerRenderModes.h"
 #include "store/table/DateStamps.h"
 #include "store/table/FieldNames.h"
+#include "store/table/PartnerClaims.h"
 #include "store/table/PartnerRules.h"
 #include "store/table/PartnerTable.h"
 #include "store/table/RunLock.h"
@@ -63,6 +64,10 @@ void TableRun::begin(bool selectedOnly)
 // same losses again and keep a second check of every partner beside this one's.
 void TableRun::claimTable()
 {
+    if (TableFile::inDatabase(table_.folder())) {
+        claims_ = std::make_unique<PartnerClaims>(TableFile::path(table_.folder()));
+        return;
+    }
     const QString file = QFileInfo(TableFile::path(table_.folder())).absoluteFilePath();
     runLock_ = std::make_unique<RunLock>(file);
     std::optional<RunLock::Holder> holder = runLock_->tryTake();
@@ -103,10 +108,30 @@ void TableRun::tellClockEarlier()
                     now.toLocalTime().toString(format), latest.toLocalTime().toString(format)));
 }
 
+bool TableRun::claimed(qint64 rowid)
+{
+    if (!claims_ || mine_.contains(rowid))
+        return true;
+    if (others_.contains(rowid))
+        return false;
+    if (claims_->claim(rowid)) {
+        mine_.insert(rowid);
+        return true;
+    }
+    others_.insert(rowid);
+    return false;
+}
+
 std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool first)
 {
     if (!first)
         table_.next();
+    // Another run's partners are passed over, as the URLs ahead passed them over.
+    if (claims_ && !selectedOnly) {
+        while (!table_.eof() && !display_.isAbortRequested()
+               && !claimed(table_.currentIdentity().rowid))
+            table_.next();
+    }
     if (table_.eof() || display_.isAbortRequested())
         return std::nullopt;
     if (selectedOnly) {
@@ -117,6 +142,13 @@ std::optional<PartnerToCheck> TableRun::nextPartner(bool selectedOnly, bool firs
     // Reading may find that another program removed the last record meanwhile.
     if (table_.eof())
         return std::nullopt;
+    if (claims_) {
+        const qint64 rowid = partner.record.rowid;
+        if (selectedOnly && !claimed(rowid))
+            throw QvError(u"%1 is being checked by another check of this table right now; "
+                          u"check it again once that has ended"_s.arg(partner.name));
+        visited_.append(rowid);
+    }
     partner.crunch = display_.crunch();
     if (partner.crunch && partner.readError.isEmpty()
         && MatchEvaluation::minimumIsAddress(partner.shortCheck))
@@ -154,7 +186,35 @@ PartnerToCheck TableRun::readPartner()
 
 QStringList TableRun::upcomingUrls(int skip, int count)
 {
-    return table_.textsAhead(FieldName::URL, skip, count);
+    if (!claims_)
+        return table_.textsAhead(FieldName::URL, skip, count);
+    // The records ahead that this run claims, skip of them known to the run already: those it
+    // learnt before and has not reached yet. A run that knows none ahead starts afresh (the
+    // table may have changed under it); the claims stay what they were.
+    const int current = table_.recordNumber();
+    if (skip == 0)
+        claimedAhead_.clear();
+    while (!claimedAhead_.isEmpty() && claimedAhead_.first().first <= current)
+        claimedAhead_.removeFirst();
+    int next = claimedAhead_.isEmpty() ? current + 1 : claimedAhead_.last().first + 1;
+    constexpr int kChunk = 64;
+    while (claimedAhead_.size() < skip + count) {
+        const QList<qint64> rowids = table_.rowidsAhead(next - current - 1, kChunk);
+        if (rowids.isEmpty())
+            break;
+        const QStringList texts = table_.textsAhead(FieldName::URL, next - current - 1,
+                                                    int(rowids.size()));
+        // Claimed one by one, no further than wanted.
+        for (qsizetype i = 0; i < rowids.size() && claimedAhead_.size() < skip + count; ++i) {
+            if (claimed(rowids.at(i)))
+                claimedAhead_.append({next, texts.value(i)});
+            ++next;
+        }
+    }
+    QStringList urls;
+    for (qsizetype i = skip; i < claimedAhead_.size() && urls.size() < count; ++i)
+        urls.append(claimedAhead_.at(i).second);
+    return urls;
 }
 
 void TableRun::settle(QList<PartnerVerdict>& verdicts)
@@ -164,6 +224,12 @@ void TableRun::settle(QList<PartnerVerdict>& verdicts)
     // Counted as saved before they are shown: a display that fails to show them (a full disk
     // under the tool's output) does not unsave them.
     handedOver_ += int(verdicts.size());
+    // Stored: the partners count as checked in this round, their claims go.
+    for (qsizetype i = 0; claims_ && i < verdicts.size() && !visited_.isEmpty(); ++i) {
+        const qint64 rowid = visited_.takeFirst();
+        mine_.remove(rowid);
+        claims_->settled(rowid);
+    }
     agreements_.tell(verdicts);
     display_.showVerdicts(verdicts);
     if (!failure.isEmpty())
@@ -262,6 +328,7 @@ void TableRun::end(bool selectedOnly)
     // The display is unlocked, and the table's claim let go, whatever fails below.
     const auto unlock = qScopeGuard([this] {
         runLock_.reset();
+        claims_.reset();
         display_.unlock();
     });
     if (!begun_)

@@ -51,7 +51,7 @@ QString Command::help() const
     QString text = u"Usage: "_s + synopsis() + u'\n' + description_ + u"\n\nOptions:\n"_s;
     for (const CommandOption& option : options_)
         text += option.helpLine();
-    text += dirOption().helpLine() + helpOption().helpLine();
+    text += dirOption().helpLine() + databaseOption().helpLine() + helpOption().helpLine();
     return text + u'\n' + exitStatusHelp();
 }
 
@@ -79,6 +79,16 @@ const CommandOption& Command::dirOption()
             .valueName = u"DIR"_s,
             .text = u"use the partner table Pellora.db in DIR, not the current one"_s};
     return dir;
+}
+
+const CommandOption& Command::databaseOption()
+{
+    static const CommandOption database{
+            .name = u"database"_s,
+            .valueName = u"ADDRESS"_s,
+            .text = u"use the partner table in the PostgreSQL database at ADDRESS "
+                    u"(postgresql://user@host:port/dbname), not Pellora.db"_s};
+    return database;
 }
 
 const CommandOption& Command::helpOption()

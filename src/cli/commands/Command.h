@@ -50,6 +50,8 @@ public:
 
     // The options every command takes.
     static const CommandOption& dirOption();
+    // The tool's --database ADDRESS: the table in that PostgreSQL database, for every command.
+    static const CommandOption& databaseOption();
     static const CommandOption& helpOption();
     // What each status a verdict carries means, from the one table the checker, the window and
     // the history use.

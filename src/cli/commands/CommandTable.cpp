@@ -2,6 +2,7 @@
 
 #include "cli/ToolStreams.h"
 #include "cli/commands/CheckCommand.h"
+#include "cli/commands/CopyCommand.h"
 #include "cli/commands/ExportCommand.h"
 #include "cli/commands/FindCommand.h"
 #include "cli/commands/HistoryCommand.h"
@@ -29,6 +30,7 @@ CommandTable::CommandTable()
     commands_.push_back(std::make_unique<RemindCommand>());
     commands_.push_back(std::make_unique<HistoryCommand>());
     commands_.push_back(std::make_unique<RepairCommand>());
+    commands_.push_back(std::make_unique<CopyCommand>());
     commands_.push_back(std::make_unique<ReportCommand>());
 }
 
@@ -50,9 +52,9 @@ const CommandOption& CommandTable::versionOption()
 
 QList<QCommandLineOption> CommandTable::parserOptions() const
 {
-    QList<QCommandLineOption> options{Command::dirOption().parserOption(),
-                                      Command::helpOption().parserOption(),
-                                      versionOption().parserOption()};
+    QList<QCommandLineOption> options{
+            Command::dirOption().parserOption(), Command::databaseOption().parserOption(),
+            Command::helpOption().parserOption(), versionOption().parserOption()};
     // Commands share some options (--format, --name, the client's): the first one stands for
     // all, as they are written alike.
     QSet<QString> known;
@@ -78,11 +80,14 @@ QString CommandTable::help() const
 {
     QString text = usage();
     text += u"Keep Quorvane's table of link partners and check the partners' pages without a\n"
-            u"display. The table is Pellora.db in the current folder, or in DIR with --dir.\n\n"
+            u"display. The table is Pellora.db in the current folder, or in DIR with --dir,\n"
+            u"or in the PostgreSQL database that --database, QUORVANE_DATABASE or the\n"
+            u"folder's quorvane.ini ([database] url) names.\n\n"
             u"Commands:\n"_s;
     for (const std::unique_ptr<Command>& command : commands_)
         text += u"  "_s + command->name().leftJustified(8) + u' ' + command->summary() + u'\n';
-    text += u"\nOptions:\n"_s + Command::dirOption().helpLine() + Command::helpOption().helpLine()
+    text += u"\nOptions:\n"_s + Command::dirOption().helpLine()
+            + Command::databaseOption().helpLine() + Command::helpOption().helpLine()
             + versionOption().helpLine();
     text += u"\nExit status:\n"
             u"  0  success; for check: every checked partner's link was found\n"

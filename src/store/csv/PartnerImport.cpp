@@ -403,8 +403,7 @@ private:
     std::unique_ptr<QSqlQuery> prepared(const QString& sql)
     {
         auto query = std::make_unique<QSqlQuery>(connection_.database());
-        if (!query->prepare(sql))
-            throw QvError(SqlConnection::errorText(*query));
+        connection_.prepare(*query, sql);
         return query;
     }
 

@@ -166,12 +166,6 @@ bool sameFindings(const HistoryEntry& kept, const HistoryEntry& check)
             && kept.rendered == check.rendered;
 }
 
-void prepareOrThrow(QSqlQuery& query, const QString& sql)
-{
-    if (!query.prepare(sql))
-        throw QvError(SqlConnection::errorText(query));
-}
-
 void execOrThrow(QSqlQuery& query)
 {
     if (!query.exec())
@@ -412,7 +406,7 @@ QByteArray CheckHistory::latestLink(const PartnerKey& key)
     loadStandings();
     if (!linkOfRow_) {
         linkOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*linkOfRow_,
+        connection_->prepare(*linkOfRow_,
                        u"SELECT Link, Previous, %1 FROM PartnerHistory WHERE rowid = ?"_s.arg(
                                counted() ? u"Repeats"_s : u"0"_s));
     }
@@ -496,13 +490,13 @@ void CheckHistory::prepareWriting()
     if (insert_)
         return;
     insert_ = std::make_unique<QSqlQuery>(connection_->database());
-    prepareOrThrow(*insert_,
+    connection_->prepare(*insert_,
                    u"INSERT INTO PartnerHistory (%1, Previous) "
                    u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
     upsert_ = std::make_unique<QSqlQuery>(connection_->database());
-    prepareOrThrow(*upsert_, kStoreStanding);
+    connection_->prepare(*upsert_, kStoreStanding);
     repeat_ = std::make_unique<QSqlQuery>(connection_->database());
-    prepareOrThrow(*repeat_,
+    connection_->prepare(*repeat_,
                    u"UPDATE PartnerHistory SET Repeats = Repeats + 1, LastChecked = ?, "
                    u"Again = COALESCE(Again || ' ', '') || ? WHERE rowid = ?"_s);
 }
@@ -559,7 +553,7 @@ std::optional<CheckHistory::CountedRow> CheckHistory::storedEntry(qint64 row)
 {
     if (!entryOfRow_) {
         entryOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
-        prepareOrThrow(*entryOfRow_,
+        connection_->prepare(*entryOfRow_,
                        u"SELECT %1, Repeats FROM PartnerHistory WHERE rowid = ?"_s.arg(kColumns));
     }
     entryOfRow_->bindValue(0, row);
@@ -682,7 +676,7 @@ void CheckHistory::visit(const QString& name, const QDateTime& since,
     // Read forward only: a long history is never held in memory at once.
     QSqlQuery rows(connection_->database());
     rows.setForwardOnly(true);
-    prepareOrThrow(rows, sql + u" ORDER BY rowid"_s);
+    connection_->prepare(rows, sql + u" ORDER BY rowid"_s);
     for (const QVariant& value : values)
         rows.addBindValue(value);
     execOrThrow(rows);

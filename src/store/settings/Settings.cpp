@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStringDecoder>
 #include <QUrl>
+#include <QUrlQuery>
 #include <cmath>
 
 namespace Quorvane {
@@ -398,6 +399,45 @@ FindSettings Settings::loadFind(const QString& folder)
     const Read read = Settings::read(folder);
     refuseProblems(folder, read.findProblems);
     return read.find;
+}
+
+QString Settings::databaseAddressFault(const QString& address)
+{
+    const QUrl url(address.trimmed());
+    const bool inQuery = QUrlQuery(url).hasQueryItem(u"password"_s);
+    if (!url.password().isEmpty() || inQuery)
+        return u"the database address holds a password, which is never kept in the clear in "
+               u"quorvane.ini: keep it in ~/.pgpass or the PGPASSWORD environment variable, "
+               u"and the address without it"_s;
+    return {};
+}
+
+QString Settings::databaseAddress(const QString& folder)
+{
+    const QString file = path(folder);
+    if (!QFile::exists(file))
+        return {};
+    const QSettings settings(file, QSettings::IniFormat);
+    const QString address = settings.value(u"database/url"_s).toString().trimmed();
+    if (const QString fault = databaseAddressFault(address); !fault.isEmpty())
+        throw QvError(u"%1: %2"_s.arg(QDir::toNativeSeparators(file), fault));
+    return address;
+}
+
+void Settings::saveDatabaseAddress(const QString& folder, const QString& address)
+{
+    if (const QString fault = databaseAddressFault(address); !fault.isEmpty())
+        throw QvError(fault);
+    const QString file = path(folder);
+    createPrivately(file);
+    QSettings settings(file, QSettings::IniFormat);
+    if (address.trimmed().isEmpty())
+        settings.remove(u"database/url"_s);
+    else
+        settings.setValue(u"database/url"_s, address.trimmed());
+    settings.sync();
+    if (settings.status() != QSettings::NoError)
+        throw QvError(u"Cannot write file %1"_s.arg(file));
 }
 
 void Settings::save(const QString& folder, const ClientSettings& client)

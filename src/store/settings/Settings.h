@@ -45,6 +45,12 @@ namespace Quorvane {
 //   look=false                 (true: a page is looked at once more as a search engine's
 //                               crawler asks for it, on a connection of its own)
 //
+//   [database]
+//   url=postgresql://user@host:5432/dbname   (the partner table and its history in that
+//                               PostgreSQL database rather than in Pellora.db beside this file;
+//                               QUORVANE_DATABASE and the tool's --database stand for it. Never
+//                               with a password: libpq reads it from ~/.pgpass or PGPASSWORD)
+//
 //   [reminder]
 //   subject=...                (the mail asking a partner for the link back; placeholders
 //   body=...                    {contact} {site} {page} {missing_since} {my_page} {link_html})
@@ -94,6 +100,15 @@ public:
     using Values = QList<std::pair<QString, QVariant>>;
     static void save(const QString& folder, const ClientSettings& settings,
                      const QStringList& myPages, const Values& more);
+
+    // [database] url, trimmed; empty when the table is Pellora.db beside the file. An address
+    // that holds a password is refused (QvError naming the file): it belongs in ~/.pgpass.
+    static QString databaseAddress(const QString& folder);
+    // Writes [database] url, or removes it for an empty address, leaving the rest of the file
+    // as it is. Refuses an address that holds a password, writing nothing.
+    static void saveDatabaseAddress(const QString& folder, const QString& address);
+    // Why an address cannot be kept in the file, or empty when it can.
+    static QString databaseAddressFault(const QString& address);
 
 private:
     static void write(const QString& folder, const ClientSettings& settings,

@@ -35,8 +35,7 @@ void DateStamps::stamp(const QDate& date, const QList<RecordIdentity>& records, 
     // Prepared once for the whole batch: the engine then parses the statement once, not once a
     // record.
     QSqlQuery update(connection.database());
-    if (!update.prepare(update_))
-        throw QvError(SqlConnection::errorText(update));
+    connection.prepare(update, update_);
     SqlTransaction transaction(connection);
     try {
         for (const RecordIdentity& record : records)

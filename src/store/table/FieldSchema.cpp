@@ -1,5 +1,6 @@
 #include "store/table/FieldSchema.h"
 
+#include "store/table/FieldNames.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/TableFile.h"
 #include "text/QvError.h"
@@ -11,12 +12,29 @@ namespace Quorvane {
 
 using namespace Qt::StringLiterals;
 
+namespace {
+// PostgreSQL keeps unquoted names in lower case: the described fields keep their spelling.
+QString describedSpelling(const QString& name)
+{
+    for (const QString& field :
+         {FieldName::Name, FieldName::URL, FieldName::ShortCheck, FieldName::LongCheck,
+          FieldName::ContactName, FieldName::ContactCompany, FieldName::Contactemail,
+          FieldName::ContactPhone, FieldName::Added, FieldName::LastFound}) {
+        if (field.compare(name, Qt::CaseInsensitive) == 0)
+            return field;
+    }
+    return name;
+}
+} // namespace
+
 QVector<FieldSchema> FieldSchema::read(SqlConnection& connection)
 {
     QVector<FieldSchema> fields;
-    QSqlQuery query = connection.exec(u"PRAGMA table_info(Pellora)"_s);
+    QSqlQuery query
+            = connection.exec(SqlDialect::columnsQuery(connection.engine()), {u"Pellora"_s});
     while (query.next())
-        fields.append(fromDeclaration(query.value(1).toString(), query.value(2).toString()));
+        fields.append(fromDeclaration(describedSpelling(query.value(0).toString()),
+                                      query.value(1).toString()));
     SqlConnection::requireNoError(query);
     if (fields.isEmpty())
         throw TableFile::missingTable(connection.filePath());

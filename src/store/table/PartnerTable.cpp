@@ -53,7 +53,7 @@ void PartnerTable::open()
                 readOnly_ ? SqlConnection::Mode::ReadOnly : SqlConnection::Mode::OpenExisting);
         readFields();
         selectCurrent_ = prepared(u"SELECT %1 FROM Pellora WHERE rowid = ?"_s.arg(columnList()));
-        dataVersion_ = prepared(u"PRAGMA data_version"_s);
+        dataVersion_ = prepared(SqlDialect::dataVersionQuery(connection_->engine()));
         loadOrder();
     } catch (...) {
         dataVersion_.reset();
@@ -77,8 +77,7 @@ std::unique_ptr<QSqlQuery> PartnerTable::prepared(const QString& sql)
 {
     auto query = std::make_unique<QSqlQuery>(connection_->database());
     query->setForwardOnly(true);
-    if (!query->prepare(sql))
-        throw QvError(SqlConnection::errorText(*query));
+    connection_->prepare(*query, sql);
     return query;
 }
 
@@ -177,6 +176,19 @@ QStringList PartnerTable::textsAhead(const QString& fieldName, int skip, int cou
     if (from >= to)
         return {};
     return textsOf(index, from, to);
+}
+
+QList<qint64> PartnerTable::rowidsAhead(int skip, int count)
+{
+    requireActive();
+    if (!isEditing() && syncWithFile())
+        stale_ = true;
+    const int from = qMax(pos_, -1) + 1 + qMax(skip, 0);
+    const int to = qMin(order_.size(), from + qMax(count, 0));
+    QList<qint64> rowids;
+    for (int pos = from; pos < to; ++pos)
+        rowids.append(order_.rowidAt(pos));
+    return rowids;
 }
 
 // One field's text in each record at positions from up to (not including) to, read with one

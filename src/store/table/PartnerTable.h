@@ -75,6 +75,8 @@ public:
     // The text of one field in each of up to count records after the current one, skipping the
     // first skip of them, in name order, read without moving the current record.
     QStringList textsAhead(const QString& fieldName, int skip, int count);
+    // The row ids of the same records, as textsAhead counts them.
+    QList<qint64> rowidsAhead(int skip, int count);
     // Every record's Name in name order, as texts.
     QStringList names();
     const QVector<FieldInfo>& fields() const { return fields_; }

@@ -1,9 +1,12 @@
 #include "store/table/SqlConnection.h"
 
+#include "store/table/DatabaseAddress.h"
+#include "store/table/TableLocation.h"
 #include "text/QvError.h"
 
 #include <QAtomicInt>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
@@ -15,11 +18,12 @@ using namespace Qt::StringLiterals;
 namespace {
 QAtomicInt connectionCounter;
 
-// The engine's own message; the driver's ("Unable to fetch row") only when there is none.
+// The engine's own message; the driver's ("Unable to fetch row") only when there is none. A
+// password the message may repeat is never shown.
 QString describe(const QSqlError& error)
 {
     const QString engine = error.databaseText().trimmed();
-    return engine.isEmpty() ? error.driverText().trimmed() : engine;
+    return DatabaseAddress::redact(engine.isEmpty() ? error.driverText().trimmed() : engine);
 }
 
 // A write killed before its commit leaves a journal that the first reader must roll back; a
@@ -46,6 +50,10 @@ SqlConnection::SqlConnection(const QString& filePath, Mode mode)
     : filePath_(filePath)
     , name_(u"quorvane-%1"_s.arg(connectionCounter.fetchAndAddRelaxed(1)))
 {
+    if (DatabaseAddress::isAddress(filePath)) {
+        openPostgres(filePath, mode);
+        return;
+    }
     if (mode == Mode::ReadOnly)
         rollBackInterruptedWrite(filePath);
     db_ = QSqlDatabase::addDatabase(u"QSQLITE"_s, name_);
@@ -63,6 +71,40 @@ SqlConnection::SqlConnection(const QString& filePath, Mode mode)
         throw QvError(u"Cannot open %1: %2"_s.arg(filePath, describe(db_.lastError())));
 }
 
+void SqlConnection::openPostgres(const QString& shown, Mode mode)
+{
+    const DatabaseAddress address = TableLocation::addressShownAs(shown);
+    engine_ = SqlDialect::Engine::PostgreSQL;
+    filePath_ = address.shown();
+    db_ = QSqlDatabase::addDatabase(u"QPSQL"_s, name_);
+    if (!db_.isValid())
+        throw QvError(u"Cannot open %1: the PostgreSQL driver of Qt is not installed (Debian's "
+                      u"package libqt6sql6-psql)"_s.arg(filePath_));
+    // Only what the address names: libpq finds the rest (~/.pgpass, PGPASSWORD, the service
+    // file, PGHOST and the like) as every PostgreSQL client does.
+    if (!address.host().isEmpty())
+        db_.setHostName(address.host());
+    if (address.port() > 0)
+        db_.setPort(address.port());
+    db_.setDatabaseName(address.databaseName());
+    if (!address.userName().isEmpty())
+        db_.setUserName(address.userName());
+    if (address.hasPassword())
+        db_.setPassword(address.password());
+    db_.setConnectOptions(address.options().join(u';'));
+    if (!db_.open()) {
+        const QString why = describe(db_.lastError());
+        throw QvError(u"Cannot open %1: %2"_s.arg(filePath_, why));
+    }
+    // Texts travel as UTF-8 and dates as ISO dates whatever the server's defaults.
+    execNative(u"SET client_encoding = 'UTF8'"_s);
+    execNative(u"SET DateStyle = 'ISO, YMD'"_s);
+    // The server's notices ("already exists, skipping") are no news for the user.
+    execNative(u"SET client_min_messages = warning"_s);
+    if (mode == Mode::ReadOnly)
+        execNative(u"SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"_s);
+}
+
 SqlConnection::~SqlConnection()
 {
     db_.close();
@@ -76,7 +118,21 @@ QSqlQuery SqlConnection::exec(const QString& sql, const QVariantList& values)
     // Read front to back only: otherwise Qt keeps a copy of every row read so far, so that a
     // query over the whole table holds the whole table.
     query.setForwardOnly(true);
-    if (!query.prepare(sql))
+    const QString statement = this->sql(sql);
+    if (statement.isEmpty())
+        return query; // nothing to say in this engine's words
+    // What is there already is not made again: on the server even "IF NOT EXISTS" waits for
+    // every other program's transaction on the table, a check's under way among them.
+    if (isPostgres() && alreadyThere(statement))
+        return query;
+    // The server prepares queries and changes of rows only, never a change of the tables: a
+    // statement without values runs at once.
+    if (isPostgres() && values.isEmpty()) {
+        if (!query.exec(statement))
+            throw QvError(errorText(query));
+        return query;
+    }
+    if (!query.prepare(statement))
         throw QvError(errorText(query));
     for (const QVariant& value : values)
         query.addBindValue(value);
@@ -95,10 +151,43 @@ QVariantList SqlConnection::column(const QString& sql, const QVariantList& value
     return result;
 }
 
+bool SqlConnection::alreadyThere(const QString& statement)
+{
+    static const QRegularExpression making(
+            u"^\\s*CREATE\\s+(?:UNIQUE\\s+)?(?:TABLE|INDEX)\\s+IF\\s+NOT\\s+EXISTS\\s+(\\w+)"_s,
+            QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch made = making.match(statement);
+    if (!made.hasMatch())
+        return false;
+    QSqlQuery query(db_);
+    query.prepare(u"SELECT to_regclass(lower(?)) IS NOT NULL"_s);
+    query.addBindValue(made.captured(1));
+    if (!query.exec() || !query.next())
+        throw QvError(errorText(query));
+    return query.value(0).toBool();
+}
+
+QString SqlConnection::sql(const QString& sqliteStatement) const
+{
+    return SqlDialect::translate(engine_, sqliteStatement);
+}
+
+void SqlConnection::prepare(QSqlQuery& query, const QString& sqliteStatement) const
+{
+    if (!query.prepare(sql(sqliteStatement)))
+        throw QvError(errorText(query));
+}
+
+void SqlConnection::execNative(const QString& statement)
+{
+    QSqlQuery query(db_);
+    if (!query.exec(statement))
+        throw QvError(errorText(query));
+}
+
 bool SqlConnection::hasTable(const QString& name)
 {
-    return !column(u"SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"_s, {name})
-                    .isEmpty();
+    return !column(SqlDialect::hasTableQuery(engine_), {name}).isEmpty();
 }
 
 void SqlConnection::transaction(Begin begin)
@@ -107,6 +196,11 @@ void SqlConnection::transaction(Begin begin)
     // can be undone alone.
     if (depth_ > 0)
         exec(u"SAVEPOINT qv_%1"_s.arg(depth_));
+    else if (isPostgres())
+        // The server's row locks do what SQLite's lock for writing does; a deferred reading
+        // sees one state of the tables throughout.
+        execNative(begin == Begin::Immediate ? u"BEGIN"_s
+                                             : u"BEGIN ISOLATION LEVEL REPEATABLE READ"_s);
     else
         exec(begin == Begin::Immediate ? u"BEGIN IMMEDIATE"_s : u"BEGIN"_s);
     ++depth_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/table/SqlDialect.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariantList>
@@ -9,9 +11,15 @@ class QSqlQuery;
 
 namespace Quorvane {
 
-// One SQLite connection to a table file, opened for reading and writing but never creating the
-// file (unless asked to), removed again when the object goes. Errors raise QvError with the
-// engine's message.
+// One connection to a table file, opened for reading and writing but never creating the file
+// (unless asked to), removed again when the object goes. Errors raise QvError with the engine's
+// message.
+//
+// The "file" may also be a PostgreSQL database's address (DatabaseAddress, as TableFile::path
+// gives it for a folder whose table lives there): the connection is then one to that database
+// through Qt's QPSQL driver, and every statement given in SQLite's words is said in
+// PostgreSQL's on the way (SqlDialect). Create and OpenExisting are the same there; ReadOnly
+// makes every transaction of the session read-only.
 class SqlConnection
 {
 public:
@@ -32,7 +40,16 @@ public:
     SqlConnection& operator=(const SqlConnection&) = delete;
 
     QSqlDatabase& database() { return db_; }
+    // The file's path, or the database's address as shown (without its password).
     QString filePath() const { return filePath_; }
+    SqlDialect::Engine engine() const { return engine_; }
+    bool isPostgres() const { return engine_ == SqlDialect::Engine::PostgreSQL; }
+    // A statement in SQLite's words as this connection's engine says it.
+    QString sql(const QString& sqliteStatement) const;
+    // Prepares a query of this connection with sql(statement); raises QvError when it cannot.
+    void prepare(QSqlQuery& query, const QString& sqliteStatement) const;
+    // Runs a statement of the engine's own words as it is (no bound values, no translation).
+    void execNative(const QString& statement);
 
     // Runs one statement with bound values and returns the executed query.
     QSqlQuery exec(const QString& sql, const QVariantList& values = {});
@@ -66,8 +83,13 @@ public:
     static void requireNoError(const QSqlQuery& query);
 
 private:
+    void openPostgres(const QString& address, Mode mode);
+    // Whether the statement makes a table or index "IF NOT EXISTS" that exists.
+    bool alreadyThere(const QString& statement);
+
     QString filePath_;
     QString name_;
+    SqlDialect::Engine engine_ = SqlDialect::Engine::SQLite;
     QSqlDatabase db_;
     int depth_ = 0; // transactions begun and not yet ended
 };

@@ -1,9 +1,11 @@
 #include "store/table/TableFile.h"
 
 #include "store/table/MaintenanceLog.h"
+#include "store/table/PostgresSchema.h"
 #include "store/table/ShareFiles.h"
 #include "store/table/SqlConnection.h"
 #include "store/table/SqlTransaction.h"
+#include "store/table/TableLocation.h"
 #include "text/QvError.h"
 
 #include <QDateTime>
@@ -213,12 +215,22 @@ QString TableFile::fileName()
 
 QString TableFile::path(const QString& folder)
 {
+    if (const std::optional<DatabaseAddress> database = TableLocation::databaseOf(folder))
+        return database->shown();
     return QDir(folder).filePath(fileName());
+}
+
+bool TableFile::inDatabase(const QString& folder)
+{
+    return TableLocation::databaseOf(folder).has_value();
 }
 
 QString TableFile::existingPath(const QString& folder)
 {
     const QString file = path(folder);
+    // A database says for itself whether it can be reached and holds the table.
+    if (inDatabase(folder))
+        return file;
     if (!QFileInfo::exists(file))
         throw missingTable(file);
     return file;
@@ -226,6 +238,9 @@ QString TableFile::existingPath(const QString& folder)
 
 QvError TableFile::missingTable(const QString& file)
 {
+    if (DatabaseAddress::isAddress(file))
+        return QvError(u"Table Pellora does not exist in %1: run 'quorvane-cli init --database "
+                       u"ADDRESS' to make it there"_s.arg(DatabaseAddress::redact(file)));
     const QString shown = QDir::toNativeSeparators(file);
     const QString where
             = QFileInfo::exists(file) ? u" in %1"_s.arg(shown) : u": %1 is missing"_s.arg(shown);
@@ -261,6 +276,11 @@ bool TableFile::repairedButDamaged(const QString& message)
 void TableFile::create(const QString& folder)
 {
     const QString file = path(folder);
+    if (inDatabase(folder)) {
+        SqlConnection connection(file, SqlConnection::Mode::Create);
+        PostgresSchema::create(connection, schemaStatements());
+        return;
+    }
     if (QFileInfo::exists(file))
         throw QvError(
                 u"%1 already exists; it is left as it is"_s.arg(QDir::toNativeSeparators(file)));
@@ -309,6 +329,8 @@ void TableFile::createPrivateFile(const QString& file)
 TableFile::RepairResult TableFile::repair(const QString& folder)
 {
     RepairResult result;
+    if (inDatabase(folder))
+        return repairDatabase(folder);
     {
         SqlConnection connection(existingPath(folder));
         if (!hasTable(connection))
@@ -406,8 +428,47 @@ void TableFile::checkAndMend(const QString& folder, bool rebuildIndexes, RepairR
     }
 }
 
+TableFile::RepairResult TableFile::repairDatabase(const QString& folder)
+{
+    // The server keeps its own pages whole; what a repair can do there is what wears with use:
+    // indexes rebuilt and the space of deleted rows made free, with the planner's statistics
+    // read again. Each runs outside a transaction, as the server requires.
+    SqlConnection connection(existingPath(folder));
+    if (!connection.hasTable(tableName))
+        throw missingTable(connection.filePath());
+    PostgresSchema::requireKnownVersion(connection);
+    RepairResult result;
+    connection.execNative(u"REINDEX TABLE Pellora"_s);
+    result.changes.append(u"every index of table Pellora rebuilt"_s);
+    connection.execNative(u"VACUUM (ANALYZE) Pellora"_s);
+    QStringList vacuumed = {tableName};
+    for (const QString& table : {u"PartnerHistory"_s, u"PartnerStanding"_s}) {
+        if (connection.hasTable(table)) {
+            connection.execNative(u"REINDEX TABLE %1"_s.arg(table));
+            connection.execNative(u"VACUUM (ANALYZE) %1"_s.arg(table));
+            vacuumed.append(table);
+        }
+    }
+    result.changes.append(u"the space of deleted rows of %1 freed"_s.arg(vacuumed.join(u", "_s)));
+    return result;
+}
+
 bool TableFile::maintain(const QString& folder, QString* failure, const QStringList& leftOut)
 {
+    // A table on a server is shared: nothing there is rewritten at every start of every
+    // program; 'quorvane-cli repair' does what fits a server when asked.
+    if (inDatabase(folder)) {
+        try {
+            SqlConnection connection(existingPath(folder));
+            PostgresSchema::requireKnownVersion(connection);
+            return true;
+        } catch (const std::exception& error) {
+            logMaintenanceFailure(folder, error);
+            if (failure)
+                *failure = QString::fromUtf8(error.what());
+            return false;
+        }
+    }
     try {
         // Unless the check finds damage, every index is rebuilt at every start: by the optimize,
         // which makes them anew, or, when the optimize fails, by a rebuild of its own. A sound
@@ -438,6 +499,12 @@ void TableFile::logMaintenanceFailure(const QString& folder, const std::exceptio
 
 void TableFile::optimize(const QString& folder)
 {
+    if (inDatabase(folder)) {
+        // Name order is the index's on a server; its rows keep their ids.
+        SqlConnection connection(existingPath(folder));
+        connection.execNative(u"VACUUM (ANALYZE) Pellora"_s);
+        return;
+    }
     const QString file = existingPath(folder);
     // Everything happens inside the file under SQLite's own locking, so another program that
     // has the table open (the command-line tool, say) waits or fails cleanly; replacing the

@@ -16,7 +16,11 @@ class TableFile
 {
 public:
     static QString fileName();
+    // The table file's path in folder, or the shown address of the database the folder's
+    // table lives in (TableLocation).
     static QString path(const QString& folder);
+    // Whether the folder's table lives in a database rather than in Pellora.db.
+    static bool inDatabase(const QString& folder);
     // The path of the table's file in folder; raises missingTable when there is no such file.
     static QString existingPath(const QString& folder);
     // "Table Pellora does not exist: <file> is missing", or, for a file that is there but holds
@@ -83,6 +87,8 @@ public:
 
 private:
     static void createPrivateFile(const QString& file);
+    // A repair of a table in a database: its indexes rebuilt, its space made free.
+    static RepairResult repairDatabase(const QString& folder);
     // The repair's check; the indexes are rebuilt when they disagree with the records, and
     // also when they agree if rebuildIndexes is set.
     static void checkAndMend(const QString& folder, bool rebuildIndexes,

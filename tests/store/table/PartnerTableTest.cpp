@@ -1,9 +1,9 @@
 #include "store/table/PartnerTable.h"
 #include "store/table/TableHeld.h"
+#include "support/EngineFolder.h"
 #include "support/QtPrinters.h"
 #include "support/TableLock.h"
 #include "support/TableSql.h"
-#include "support/TestFolder.h"
 #include "text/QvError.h"
 
 #include <gtest/gtest.h>
@@ -13,11 +13,18 @@ using namespace Quorvane;
 using namespace Qt::StringLiterals;
 
 namespace {
-// A table with event counters, on a fresh folder.
-class PartnerTableTest : public ::testing::Test
+using Engine = EngineFolder::Engine;
+
+// A table with event counters, on a fresh folder whose table lives on the engine given.
+class PartnerTableFixture
 {
 protected:
-    void SetUp() override
+    explicit PartnerTableFixture(Engine engine)
+        : folder(engine)
+    {
+    }
+
+    void setUp()
     {
         folder.createTable();
         QObject::connect(&table, &PartnerTable::beforePost, [this] { ++beforePosts; });
@@ -35,16 +42,51 @@ protected:
 
     QString name() { return table.fieldByName(u"Name"_s).text(); }
 
-    TestFolder folder;
+    EngineFolder folder;
     PartnerTable table{folder.path()};
     int beforePosts = 0;
     int afterPosts = 0;
     int scrolls = 0;
     int deletes = 0;
 };
+
+// What the table does on both engines alike.
+class PartnerTableTest : public ::testing::TestWithParam<Engine>, public PartnerTableFixture
+{
+protected:
+    PartnerTableTest()
+        : PartnerTableFixture(GetParam())
+    {
+    }
+
+    void SetUp() override
+    {
+        if (const QString why = EngineFolder::unavailable(GetParam()); !why.isEmpty())
+            GTEST_SKIP() << why.toStdString();
+        setUp();
+    }
+};
+
+// What only a table file shows: SQLite's own triggers, and rows written with SQLite's rowid.
+class PartnerTableFileTest : public PartnerTableFixture, public ::testing::Test
+{
+protected:
+    PartnerTableFileTest()
+        : PartnerTableFixture(Engine::SQLite)
+    {
+    }
+
+    void SetUp() override { setUp(); }
+};
 } // namespace
 
-TEST_F(PartnerTableTest, EmptyTableOpensAtItsEnd)
+INSTANTIATE_TEST_SUITE_P(Engines, PartnerTableTest,
+                         ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const ::testing::TestParamInfo<Engine>& engine) {
+                             return EngineFolder::nameOf(engine.param).toStdString();
+                         });
+
+TEST_P(PartnerTableTest, EmptyTableOpensAtItsEnd)
 {
     table.open();
     EXPECT_TRUE(table.isActive());
@@ -55,7 +97,7 @@ TEST_F(PartnerTableTest, EmptyTableOpensAtItsEnd)
     EXPECT_EQ(scrolls, 0);
 }
 
-TEST_F(PartnerTableTest, WalksInNameOrder)
+TEST_P(PartnerTableTest, WalksInNameOrder)
 {
     openWith({u"delta"_s, u"Alpha"_s, u"charlie"_s, u"bravo"_s});
     QStringList walked;
@@ -65,7 +107,7 @@ TEST_F(PartnerTableTest, WalksInNameOrder)
     EXPECT_EQ(name(), u"delta"_s); // the end test turns true after Next from the last record
 }
 
-TEST_F(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
+TEST_P(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     table.next();
@@ -78,7 +120,7 @@ TEST_F(PartnerTableTest, FindKeyThatMissesKeepsTheRecordAndFiresNoScroll)
     EXPECT_EQ(scrolls, scrollsBefore + 1);
 }
 
-TEST_F(PartnerTableTest, FindKeyPostsAModifiedEdit)
+TEST_P(PartnerTableTest, FindKeyPostsAModifiedEdit)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     table.edit();
@@ -93,7 +135,7 @@ TEST_F(PartnerTableTest, FindKeyPostsAModifiedEdit)
               u"Ann"_s);
 }
 
-TEST_F(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
+TEST_P(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     table.edit();
@@ -104,7 +146,7 @@ TEST_F(PartnerTableTest, FindKeyCancelsAnUnmodifiedEdit)
     EXPECT_EQ(name(), u"bravo"_s);
 }
 
-TEST_F(PartnerTableTest, StringsAreCutToTheFieldSize)
+TEST_P(PartnerTableTest, StringsAreCutToTheFieldSize)
 {
     openWith({u"alpha"_s});
     table.edit();
@@ -121,7 +163,7 @@ TEST_F(PartnerTableTest, StringsAreCutToTheFieldSize)
     EXPECT_EQ(table.fieldByName(u"ContactName"_s).text(), QString(63, u'a') + u"😀"_s);
 }
 
-TEST_F(PartnerTableTest, MemoLinesRoundTrip)
+TEST_P(PartnerTableTest, MemoLinesRoundTrip)
 {
     openWith({u"alpha"_s});
     table.edit();
@@ -136,7 +178,7 @@ TEST_F(PartnerTableTest, MemoLinesRoundTrip)
     EXPECT_EQ(table.fieldByName(u"LongCheck"_s).lines(), lines);
 }
 
-TEST_F(PartnerTableTest, DatesAreWrittenAsDatesOnly)
+TEST_P(PartnerTableTest, DatesAreWrittenAsDatesOnly)
 {
     openWith({u"alpha"_s});
     table.edit();
@@ -148,7 +190,7 @@ TEST_F(PartnerTableTest, DatesAreWrittenAsDatesOnly)
     EXPECT_TRUE(table.fieldByName(u"LastFound"_s).isNull());
 }
 
-TEST_F(PartnerTableTest, EditOnAnEmptyTableInserts)
+TEST_P(PartnerTableTest, EditOnAnEmptyTableInserts)
 {
     table.open();
     table.edit();
@@ -159,7 +201,7 @@ TEST_F(PartnerTableTest, EditOnAnEmptyTableInserts)
     EXPECT_EQ(name(), u"new"_s);
 }
 
-TEST_F(PartnerTableTest, InsertPostThenCancelAndDelete)
+TEST_P(PartnerTableTest, InsertPostThenCancelAndDelete)
 {
     openWith({u"bravo"_s, u"delta"_s});
     table.next();
@@ -182,7 +224,7 @@ TEST_F(PartnerTableTest, InsertPostThenCancelAndDelete)
     EXPECT_EQ(name(), u"delta"_s);
 }
 
-TEST_F(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
+TEST_P(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
 {
     openWith({u"alpha"_s});
     EXPECT_THROW(table.fieldByName(u"Name"_s).setText(u"x"_s), QvError);
@@ -191,7 +233,7 @@ TEST_F(PartnerTableTest, WritingWhileBrowsingAndUnknownFieldsAreErrors)
     EXPECT_THROW(table.first(), QvError);
 }
 
-TEST_F(PartnerTableTest, FailingPostLeavesTheRecordInEdit)
+TEST_F(PartnerTableFileTest, FailingPostLeavesTheRecordInEdit)
 {
     TableSql::exec(folder.path(),
                    u"CREATE TRIGGER refuse BEFORE UPDATE ON Pellora WHEN NEW.Name = 'bad' "
@@ -211,7 +253,7 @@ TEST_F(PartnerTableTest, FailingPostLeavesTheRecordInEdit)
     EXPECT_EQ(name(), u"alpha"_s);
 }
 
-TEST_F(PartnerTableTest, FieldTextNeverBecomesSql)
+TEST_P(PartnerTableTest, FieldTextNeverBecomesSql)
 {
     const QString hostile = u"x'); DROP TABLE Pellora; --"_s;
     openWith({hostile});
@@ -224,7 +266,7 @@ TEST_F(PartnerTableTest, FieldTextNeverBecomesSql)
     EXPECT_EQ(name(), hostile);
 }
 
-TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
+TEST_P(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
 {
     openWith({u"a"_s, u"b"_s, u"c"_s});
     int changes = 0;
@@ -236,7 +278,7 @@ TEST_F(PartnerTableTest, DisabledControlsHearOfTheRecordOnceWhenEnabled)
     EXPECT_EQ(changes, 1);
 }
 
-TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDeleted)
+TEST_F(PartnerTableFileTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDeleted)
 {
     openWith({u"alpha"_s, u"bravo"_s});
     // Another program renumbers the records, as a maintenance run does: alpha's row id now
@@ -273,7 +315,7 @@ TEST_F(PartnerTableTest, RecordChangedByAnotherProgramIsNeitherOverwrittenNorDel
 
 // With a write wait, a post that another program's write lock keeps waiting longer raises
 // TableHeld naming the file, keeps the edit as it was and writes it once the lock is gone.
-TEST_F(PartnerTableTest, AWriteWaitRaisesTableHeldKeepingTheEditToPostAgain)
+TEST_F(PartnerTableFileTest, AWriteWaitRaisesTableHeldKeepingTheEditToPostAgain)
 {
     openWith({u"alpha"_s});
     table.setWriteWait(std::chrono::milliseconds(50));

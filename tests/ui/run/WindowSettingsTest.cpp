@@ -427,3 +427,34 @@ INSTANTIATE_TEST_SUITE_P(
                 TypedNumber{"TooManyKeepDays", u"keepDays"_s, u"99999"_s,
                             u"keep checks for: \"99999\" is not a whole number of days"_s}),
         [](const auto& row) { return std::string(row.param.name); });
+
+TEST_F(WindowSettings, TheDatabaseAddressIsKeptWithoutAPasswordAndShownAgain)
+{
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    auto* database = in<QLineEdit>(dialog, u"database"_s);
+    ASSERT_TRUE(database->isEnabled());
+    EXPECT_EQ(database->text(), QString());
+    replaceText(database, u"postgresql://ann:hunter2@db.localhost/links"_s);
+    clickOk(dialog);
+    // Refused, what was typed kept, nothing written.
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(database->text(), u"postgresql://ann:hunter2@db.localhost/links"_s);
+    EXPECT_TRUE(in<QLabel>(dialog, u"problems"_s)->text().contains(u"~/.pgpass"_s));
+    EXPECT_FALSE(QFile::exists(Settings::path(folder.path())));
+
+    replaceText(database, u"postgresql://ann@db.localhost:5433/links?sslmode=require"_s);
+    clickOk(dialog);
+    QV_TRY_VERIFY(!dialog->isVisible(), 5000);
+    EXPECT_EQ(Settings::databaseAddress(folder.path()),
+              u"postgresql://ann@db.localhost:5433/links?sslmode=require"_s);
+    EXPECT_FALSE(folder.readFile(u"quorvane.ini"_s).contains("hunter2"));
+
+    SettingsDialog* again = openSettings(QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(in<QLineEdit>(again, u"database"_s)->text(),
+              u"postgresql://ann@db.localhost:5433/links?sslmode=require"_s);
+    replaceText(in<QLineEdit>(again, u"database"_s), QString());
+    clickOk(again);
+    QV_TRY_VERIFY(!again->isVisible(), 5000);
+    EXPECT_EQ(Settings::databaseAddress(folder.path()), QString());
+}
