@@ -202,8 +202,8 @@ QStringList TableRun::upcomingUrls(int skip, int count)
         const QList<qint64> rowids = table_.rowidsAhead(next - current - 1, kChunk);
         if (rowids.isEmpty())
             break;
-        const QStringList texts = table_.textsAhead(FieldName::URL, next - current - 1,
-                                                    int(rowids.size()));
+        const QStringList texts
+                = table_.textsAhead(FieldName::URL, next - current - 1, int(rowids.size()));
         // Claimed one by one, no further than wanted.
         for (qsizetype i = 0; i < rowids.size() && claimedAhead_.size() < skip + count; ++i) {
             if (claimed(rowids.at(i)))

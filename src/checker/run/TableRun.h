@@ -74,15 +74,15 @@ private:
 
     PartnerTable& table_;
     RunDisplay& display_;
-    std::unique_ptr<RunLock> runLock_;      // the table's claim, from begin() to end()
-    std::unique_ptr<PartnerClaims> claims_; // on a shared table: the partners' claims instead
-    QSet<qint64> mine_;                     // records claimed, not yet settled
-    QSet<qint64> others_;                   // records passed over as another run's
-    QList<qint64> visited_;                 // records handed to the run, verdicts to come
+    std::unique_ptr<RunLock> runLock_;            // the table's claim, from begin() to end()
+    std::unique_ptr<PartnerClaims> claims_;       // on a shared table: the partners' claims instead
+    QSet<qint64> mine_;                           // records claimed, not yet settled
+    QSet<qint64> others_;                         // records passed over as another run's
+    QList<qint64> visited_;                       // records handed to the run, verdicts to come
     QList<std::pair<int, QString>> claimedAhead_; // claimed records ahead: place, URL
-    bool begun_ = false;                    // the display was told the run began
-    int total_ = 0;                         // partners to check, as the run began
-    int handedOver_ = 0;                    // verdicts stored, then handed to the display
+    bool begun_ = false;                          // the display was told the run began
+    int total_ = 0;                               // partners to check, as the run began
+    int handedOver_ = 0;                          // verdicts stored, then handed to the display
     TableRunOptions options_;
     QString defaultLongCheck_;               // long.txt as the run began, for the link report
     QHash<PartnerKey, QString> myPages_;     // the partners' own pages of the user's, as it began

@@ -407,8 +407,8 @@ QByteArray CheckHistory::latestLink(const PartnerKey& key)
     if (!linkOfRow_) {
         linkOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
         connection_->prepare(*linkOfRow_,
-                       u"SELECT Link, Previous, %1 FROM PartnerHistory WHERE rowid = ?"_s.arg(
-                               counted() ? u"Repeats"_s : u"0"_s));
+                             u"SELECT Link, Previous, %1 FROM PartnerHistory WHERE rowid = ?"_s.arg(
+                                     counted() ? u"Repeats"_s : u"0"_s));
     }
     // Checks that could not read the page made no report: the one before them did. A row
     // stands for the checks it counts as well.
@@ -491,14 +491,14 @@ void CheckHistory::prepareWriting()
         return;
     insert_ = std::make_unique<QSqlQuery>(connection_->database());
     connection_->prepare(*insert_,
-                   u"INSERT INTO PartnerHistory (%1, Previous) "
-                   u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
+                         u"INSERT INTO PartnerHistory (%1, Previous) "
+                         u"VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"_s.arg(kColumns));
     upsert_ = std::make_unique<QSqlQuery>(connection_->database());
     connection_->prepare(*upsert_, kStoreStanding);
     repeat_ = std::make_unique<QSqlQuery>(connection_->database());
     connection_->prepare(*repeat_,
-                   u"UPDATE PartnerHistory SET Repeats = Repeats + 1, LastChecked = ?, "
-                   u"Again = COALESCE(Again || ' ', '') || ? WHERE rowid = ?"_s);
+                         u"UPDATE PartnerHistory SET Repeats = Repeats + 1, LastChecked = ?, "
+                         u"Again = COALESCE(Again || ' ', '') || ? WHERE rowid = ?"_s);
 }
 
 void CheckHistory::insertEntry(const HistoryEntry& entry, const Step& step,
@@ -553,8 +553,9 @@ std::optional<CheckHistory::CountedRow> CheckHistory::storedEntry(qint64 row)
 {
     if (!entryOfRow_) {
         entryOfRow_ = std::make_unique<QSqlQuery>(connection_->database());
-        connection_->prepare(*entryOfRow_,
-                       u"SELECT %1, Repeats FROM PartnerHistory WHERE rowid = ?"_s.arg(kColumns));
+        connection_->prepare(
+                *entryOfRow_,
+                u"SELECT %1, Repeats FROM PartnerHistory WHERE rowid = ?"_s.arg(kColumns));
     }
     entryOfRow_->bindValue(0, row);
     execOrThrow(*entryOfRow_);

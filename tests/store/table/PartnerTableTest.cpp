@@ -6,6 +6,7 @@
 #include "support/TableSql.h"
 #include "text/QvError.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace Quorvane;
@@ -323,14 +324,14 @@ TEST_F(PartnerTableFileTest, AWriteWaitRaisesTableHeldKeepingTheEditToPostAgain)
     table.edit();
     table.fieldByName(u"ContactName"_s).setText(u"kept"_s);
     {
-        const TableLock lock(folder.filePath(u"Pellora.db"_s));
+        const TableLock lock(QDir(folder.path()).filePath(u"Pellora.db"_s));
         ASSERT_TRUE(lock.held());
         try {
             table.post();
             FAIL() << "the post went through another program's lock";
         } catch (const TableHeld& held) {
             EXPECT_TRUE(held.message().startsWith(u"Another program holds "_s
-                                                  + folder.filePath(u"Pellora.db"_s)))
+                                                  + QDir(folder.path()).filePath(u"Pellora.db"_s)))
                     << held.message().toStdString();
         }
         EXPECT_EQ(table.state(), PartnerTable::State::Edit);
