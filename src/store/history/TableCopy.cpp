@@ -102,6 +102,20 @@ int countOf(SqlConnection& connection, const QString& table)
         return 0;
     return connection.column(u"SELECT COUNT(*) FROM %1"_s.arg(table)).value(0).toInt();
 }
+
+// The checks a history holds: a row counts the equal checks after the one it keeps as well.
+int checksOf(SqlConnection& connection)
+{
+    const QString table = u"PartnerHistory"_s;
+    if (!connection.hasTable(table))
+        return 0;
+    if (!columnsOf(connection, table).contains(u"repeats"_s))
+        return countOf(connection, table);
+    return connection
+            .column(u"SELECT COALESCE(SUM(1 + COALESCE(Repeats, 0)), 0) FROM PartnerHistory"_s)
+            .value(0)
+            .toInt();
+}
 } // namespace
 
 QString TableCopy::Counts::words() const
@@ -139,7 +153,7 @@ TableCopy::Counts TableCopy::copy(const QString& fromFolder, const QString& toFo
         SqlConnection to(target);
         CheckHistory::prepare(to);
         const int partners = countOf(to, u"Pellora"_s);
-        const int checks = countOf(to, u"PartnerHistory"_s);
+        const int checks = checksOf(to);
         if (partners > 0 || checks > 0)
             throw QvError(u"%1 holds %2 partner(s) and %3 check(s) already; a copy goes only to "
                           u"an empty table, and this one is left as it is"_s.arg(target)
@@ -150,7 +164,8 @@ TableCopy::Counts TableCopy::copy(const QString& fromFolder, const QString& toFo
         SqlTransaction writing(to);
         Counts counts;
         counts.partners = copyRows(from, to, u"Pellora"_s, true);
-        counts.checks = copyRows(from, to, u"PartnerHistory"_s, true);
+        copyRows(from, to, u"PartnerHistory"_s, true);
+        counts.checks = checksOf(to);
         counts.standings = copyRows(from, to, u"PartnerStanding"_s, false);
         counts.extras = copyExtras(from, to);
         writing.commit();
