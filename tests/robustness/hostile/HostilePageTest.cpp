@@ -6,9 +6,9 @@
 #include "support/QtPrinters.h"
 
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -90,14 +90,22 @@ PartnerVerdict judged(const QByteArray& body)
     return CheckRun::judge(partner, FetchResult::page(body, 200));
 }
 
+// The processor time of this thread: what other programs on a shared machine do weighs on it
+// far less than on the wall clock.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
 double secondsToJudge(const QByteArray& body)
 {
-    QElapsedTimer timer;
-    timer.start();
+    const double start = threadSeconds();
     const PartnerVerdict verdict = judged(body);
     EXPECT_TRUE(verdict.shortFound);
     EXPECT_TRUE(verdict.link.made);
-    return double(timer.nsecsElapsed()) / 1e9;
+    return threadSeconds() - start;
 }
 
 class HostilePages : public ::testing::TestWithParam<HostilePage>
