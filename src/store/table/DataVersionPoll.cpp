@@ -2,6 +2,7 @@
 
 #include "store/table/PartnerTable.h"
 #include "store/table/SqlConnection.h"
+#include "store/table/SqlDialect.h"
 #include "store/table/TableChangeWatch.h"
 
 #include <QSqlQuery>
@@ -52,6 +53,16 @@ void DataVersionPoll::poll()
 
 qint64 DataVersionPoll::versionOf(SqlConnection& connection)
 {
+    // A server counts other sessions' changes itself and never makes a question wait for a
+    // writer; no SQLite pragma may be sent to it (a failed statement would end a transaction
+    // under way there).
+    if (connection.engine() != SqlDialect::Engine::SQLite) {
+        QSqlQuery query(connection.database());
+        query.setForwardOnly(true);
+        if (!query.exec(SqlDialect::dataVersionQuery(connection.engine())) || !query.next())
+            return -1;
+        return query.value(0).toLongLong();
+    }
     // The version is in the file's header, read under a shared lock: a commit of another
     // program's under way would make the question wait as long as any statement waits. It is
     // asked without waiting instead, and the connection's patience put back after.
