@@ -243,12 +243,19 @@ void SqlConnection::rollback() noexcept
 
 void SqlConnection::setBusyWait(std::chrono::milliseconds wait)
 {
-    exec(u"PRAGMA busy_timeout = %1"_s.arg(wait.count()));
+    // On a server the wait is for another session's row locks; the number is this program's own.
+    if (engine_ == SqlDialect::Engine::PostgreSQL)
+        execNative(u"SET lock_timeout = %1"_s.arg(wait.count()));
+    else
+        exec(u"PRAGMA busy_timeout = %1"_s.arg(wait.count()));
 }
 
 bool SqlConnection::isBusy(const std::exception& error)
 {
-    return QString::fromUtf8(error.what()).contains(u"database is locked"_s);
+    // SQLite's words, and the server's when a lock was waited for in vain (lock_timeout).
+    const QString text = QString::fromUtf8(error.what());
+    return text.contains(u"database is locked"_s)
+            || text.contains(u"canceling statement due to lock timeout"_s);
 }
 
 void SqlConnection::requireNoError(const QSqlQuery& query)
