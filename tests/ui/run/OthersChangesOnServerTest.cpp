@@ -66,7 +66,8 @@ TEST_F(OthersChangesOnServer, RowsComeAndGoAndTheSelectionStays)
     clickRow(1);
     ASSERT_EQ(currentName(), u"charlie"_s);
 
-    elsewhere(u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('bravo', 'b.localhost/', 'x')"_s);
+    elsewhere(
+            u"INSERT INTO Pellora (Name, URL, ShortCheck) VALUES ('bravo', 'b.localhost/', 'x')"_s);
     elsewhere(u"DELETE FROM Pellora WHERE Name = 'echo'"_s);
     QV_TRY_COMPARE(rows(), QStringList({u"alpha"_s, u"bravo"_s, u"charlie"_s}), kPatience);
     EXPECT_EQ(currentName(), u"charlie"_s);
