@@ -20,6 +20,10 @@ PartnerClaims::PartnerClaims(const QString& address)
 {
     if (!connection_.isPostgres())
         throw QvError(u"Claims of partners are kept in a PostgreSQL database only"_s);
+    // A mark is seen by other sessions when its statement ends, flushed to disk or not; one lost
+    // in a crash of the server only means a partner checked once more. So the claims' many small
+    // writes do not each wait for the disk.
+    connection_.execNative(u"SET synchronous_commit = off"_s);
     // Runs whose session has ended are gone from the round.
     connection_.execNative(u"DELETE FROM QuorvaneRun WHERE Backend NOT IN "
                            u"(SELECT pid FROM pg_stat_activity)"_s);
