@@ -45,7 +45,9 @@ struct Tool {
     }
     int finish()
     {
-        EXPECT_TRUE(process->waitForFinished(kWaitMs));
+        if (process->state() != QProcess::NotRunning) {
+            EXPECT_TRUE(process->waitForFinished(kWaitMs));
+        }
         out += process->readAllStandardOutput();
         err += process->readAllStandardError();
         return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
@@ -153,10 +155,13 @@ TEST_F(SharedChecks, TwoChecksAtOnceFetchEachPartnerOnceAndTellEachLossOnce)
     ASSERT_NO_FATAL_FAILURE(second.start(check()));
     // Both under way before any page comes; a check that finds every partner claimed by the
     // other ends at once, having nothing to fetch.
+    // Without an event loop a process that has ended is only seen so when it is waited for.
+    const auto ended = [](Tool& tool) {
+        return tool.process->state() == QProcess::NotRunning || tool.process->waitForFinished(0);
+    };
     bool together = false;
     for (int waited = 0; !together && waited < kWaitMs; waited += 20) {
-        together = runsUnderWay() == 2 || first.process->state() == QProcess::NotRunning
-                || second.process->state() == QProcess::NotRunning;
+        together = runsUnderWay() == 2 || ended(first) || ended(second);
         if (!together)
             QThread::msleep(20);
     }
