@@ -1,5 +1,7 @@
 #include "checker/page/HtmlPrepass.h"
 
+#include "checker/page/HtmlTokenRules.h"
+
 #include <QHash>
 #include <QString>
 #include <array>
@@ -12,31 +14,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
+using HtmlTokenRules::isAlpha;
+using HtmlTokenRules::isSpace;
+using HtmlTokenRules::lower;
 
-bool isAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
-
-bool equalsLower(QByteArrayView text, QByteArrayView lowerName)
-{
-    if (text.size() != lowerName.size())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (lower(text[i]) != lowerName[i])
-            return false;
-    }
-    return true;
-}
+using HtmlTokenRules::equalsLower;
 
 // Attributes the link report reads, and those by which the tree builder decides where an element
 // goes (input type, font color/face/size, annotation-xml encoding): always kept, the first of each.
@@ -233,23 +215,9 @@ Scanner::Tag Scanner::attributes(qsizetype j)
     }
 }
 
-// A comment from "<!--": it ends at "-->" or "--!>", or at once as "<!-->" or "<!--->".
 qsizetype Scanner::comment(qsizetype at) const
 {
-    const qsizetype body = at + 4;
-    if (in_.sliced(body).startsWith(">"))
-        return body + 1;
-    if (in_.sliced(body).startsWith("->"))
-        return body + 2;
-    qsizetype dashes = in_.indexOf("--", body);
-    while (dashes >= 0) {
-        if (dashes + 2 < in_.size() && in_[dashes + 2] == '>')
-            return dashes + 3;
-        if (dashes + 3 < in_.size() && in_[dashes + 2] == '!' && in_[dashes + 3] == '>')
-            return dashes + 4;
-        dashes = in_.indexOf("--", dashes + 1);
-    }
-    return in_.size();
+    return HtmlTokenRules::commentEnd(in_, at);
 }
 
 qsizetype Scanner::markupDeclaration(qsizetype at) const
@@ -268,16 +236,7 @@ qsizetype Scanner::markupDeclaration(qsizetype at) const
 // '>', or at the end of the page.
 qsizetype Scanner::rawTextEnd(qsizetype from, QByteArrayView name) const
 {
-    qsizetype at = in_.indexOf("</", from);
-    while (at >= 0) {
-        const qsizetype after = at + 2 + name.size();
-        if (after <= in_.size() && equalsLower(in_.sliced(at + 2, name.size()), name)
-            && (after == in_.size() || isSpace(in_[after]) || in_[after] == '/'
-                || in_[after] == '>'))
-            return at;
-        at = in_.indexOf("</", at + 2);
-    }
-    return in_.size();
+    return HtmlTokenRules::rawTextEnd(in_, from, name);
 }
 
 void Scanner::flushText()

@@ -1,5 +1,7 @@
 #include "checker/page/ParsePlan.h"
 
+#include "checker/page/HtmlTokenRules.h"
+
 #include <QString>
 #include <array>
 #include <cstring>
@@ -11,20 +13,9 @@ namespace Quorvane {
 
 namespace {
 
-bool isSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
-}
-
-bool isAlpha(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c;
-}
+using HtmlTokenRules::isAlpha;
+using HtmlTokenRules::isSpace;
+using HtmlTokenRules::lower;
 
 // What the plan asks of a tag name.
 enum class Kind : quint8 {
@@ -411,23 +402,9 @@ Tokens::Attributes Tokens::attributes(qsizetype j, bool foreign, bool dropUnread
     return tag;
 }
 
-// A comment from "<!--": it ends at "-->" or "--!>", or at once as "<!-->" or "<!--->".
 qsizetype Tokens::comment(qsizetype at) const
 {
-    const qsizetype body = at + 4;
-    if (in_.sliced(body).startsWith(">"))
-        return body + 1;
-    if (in_.sliced(body).startsWith("->"))
-        return body + 2;
-    qsizetype dashes = in_.indexOf("--", body);
-    while (dashes >= 0) {
-        if (dashes + 2 < in_.size() && in_[dashes + 2] == '>')
-            return dashes + 3;
-        if (dashes + 3 < in_.size() && in_[dashes + 2] == '!' && in_[dashes + 3] == '>')
-            return dashes + 4;
-        dashes = in_.indexOf("--", dashes + 1);
-    }
-    return in_.size();
+    return HtmlTokenRules::commentEnd(in_, at);
 }
 
 qsizetype Tokens::markupDeclaration(qsizetype at) const
@@ -447,19 +424,8 @@ qsizetype Tokens::markupDeclaration(qsizetype at) const
 // '>', or at the end of the page.
 qsizetype Tokens::rawTextEnd(qsizetype from, std::string_view name) const
 {
-    const auto size = qsizetype(name.size());
-    qsizetype at = in_.indexOf("</", from);
-    while (at >= 0) {
-        const qsizetype end = at + 2 + size;
-        if (end <= in_.size()
-            && in_.sliced(at + 2, size)
-                            .compare(QByteArrayView(name.data(), size), Qt::CaseInsensitive)
-                    == 0
-            && (end == in_.size() || isSpace(in_[end]) || in_[end] == '/' || in_[end] == '>'))
-            return at;
-        at = in_.indexOf("</", at + 2);
-    }
-    return in_.size();
+    return HtmlTokenRules::rawTextEnd(in_, from,
+                                      QByteArrayView(name.data(), qsizetype(name.size())));
 }
 
 qsizetype Tokens::startTag(qsizetype at)
