@@ -1,3 +1,4 @@
+#include "RunningTool.h"
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/table/SqlConnection.h"
@@ -6,7 +7,6 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
@@ -27,41 +27,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kPartners = 12;
-constexpr int kWaitMs = 120000; // only a broken tool waits this long
+constexpr int kWaitMs = RunningTool::kWaitMs;
 
 const QByteArray kLinkPage
         = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 const QByteArray kGonePage = "<html><body>No partners listed here any more, sorry.</body></html>";
 
-struct Tool {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    QByteArray out;
-    QByteArray err;
-
-    void start(const QStringList& arguments)
-    {
-        process->start(QStringLiteral(QV_CLI_PATH), arguments);
-        ASSERT_TRUE(process->waitForStarted(kWaitMs));
-    }
-    int finish()
-    {
-        if (process->state() != QProcess::NotRunning) {
-            EXPECT_TRUE(process->waitForFinished(kWaitMs));
-        }
-        out += process->readAllStandardOutput();
-        err += process->readAllStandardError();
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-    QList<QJsonObject> lines() const
-    {
-        QList<QJsonObject> objects;
-        for (const QByteArray& line : out.split('\n')) {
-            if (!line.isEmpty())
-                objects.append(QJsonDocument::fromJson(line).object());
-        }
-        return objects;
-    }
-};
+using Tool = RunningTool;
 
 class SharedChecks : public ::testing::Test
 {
@@ -155,13 +127,9 @@ TEST_F(SharedChecks, TwoChecksAtOnceFetchEachPartnerOnceAndTellEachLossOnce)
     ASSERT_NO_FATAL_FAILURE(second.start(check()));
     // Both under way before any page comes; a check that finds every partner claimed by the
     // other ends at once, having nothing to fetch.
-    // Without an event loop a process that has ended is only seen so when it is waited for.
-    const auto ended = [](Tool& tool) {
-        return tool.process->state() == QProcess::NotRunning || tool.process->waitForFinished(0);
-    };
     bool together = false;
     for (int waited = 0; !together && waited < kWaitMs; waited += 20) {
-        together = runsUnderWay() == 2 || ended(first) || ended(second);
+        together = runsUnderWay() == 2 || first.ended() || second.ended();
         if (!together)
             QThread::msleep(20);
     }

@@ -1,3 +1,4 @@
+#include "RunningTool.h"
 #include "cli/CliRun.h"
 #include "fixtures/LoopbackHttpServer.h"
 #include "store/table/TableFile.h"
@@ -6,7 +7,6 @@
 #include "support/TableSql.h"
 #include "support/TestFolder.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -23,57 +23,13 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr int kPartners = 6;
-constexpr int kWaitMs = 120000; // only a broken tool waits this long
+constexpr int kWaitMs = RunningTool::kWaitMs;
 
 const QByteArray kLinkPage
         = "<html><body>Partner of <a href=\"http://me.localhost/\">Me Example</a></body></html>";
 const QByteArray kGonePage = "<html><body>No partners listed here any more, sorry.</body></html>";
 
-// One tool process, its output read as it comes.
-struct Tool {
-    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
-    QByteArray out;
-    QByteArray err;
-
-    void start(const QStringList& arguments)
-    {
-        process->start(QStringLiteral(QV_CLI_PATH), arguments);
-        ASSERT_TRUE(process->waitForStarted(kWaitMs));
-    }
-    void read()
-    {
-        out += process->readAllStandardOutput();
-        err += process->readAllStandardError();
-    }
-    // Until standard error holds text or the tool has ended.
-    bool waitToSay(const QByteArray& text)
-    {
-        for (int waited = 0; waited < kWaitMs; waited += 100) {
-            read();
-            if (err.contains(text))
-                return true;
-            if (process->state() == QProcess::NotRunning)
-                return false;
-            process->waitForReadyRead(100);
-        }
-        return false;
-    }
-    int finish()
-    {
-        EXPECT_TRUE(process->waitForFinished(kWaitMs));
-        read();
-        return process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
-    }
-    QList<QJsonObject> lines() const
-    {
-        QList<QJsonObject> objects;
-        for (const QByteArray& line : out.split('\n')) {
-            if (!line.isEmpty())
-                objects.append(QJsonDocument::fromJson(line).object());
-        }
-        return objects;
-    }
-};
+using Tool = RunningTool;
 
 class TwoChecks : public ::testing::Test
 {
