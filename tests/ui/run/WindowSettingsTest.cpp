@@ -11,13 +11,16 @@
 #include "widgets/ColumnListBox.h"
 #include "widgets/HtmlButton.h"
 
+#include <QAbstractButton>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -457,4 +460,38 @@ TEST_F(WindowSettings, TheDatabaseAddressIsKeptWithoutAPasswordAndShownAgain)
     clickOk(again);
     QV_TRY_VERIFY(!again->isVisible(), 5000);
     EXPECT_EQ(Settings::databaseAddress(folder.path()), QString());
+}
+
+// Each underlined letter of the dialog leads to one field only, and Alt with it puts the focus
+// there: two labels sharing a letter would make the second field unreachable by its key.
+TEST_F(WindowSettings, EveryUnderlinedLetterLeadsToAFieldOfItsOwn)
+{
+    start();
+    SettingsDialog* dialog = openSettings(QKeySequence(Qt::Key_F2));
+    QMap<QChar, QString> owners;
+    const auto note = [&](const QString& text, const QString& owner) {
+        const qsizetype at = text.indexOf(u'&');
+        if (at < 0 || at + 1 >= text.size())
+            return;
+        const QChar letter = text.at(at + 1).toLower();
+        EXPECT_FALSE(owners.contains(letter))
+                << "Alt+" << QString(letter).toStdString() << ": "
+                << owners.value(letter).toStdString() << " and " << owner.toStdString();
+        owners.insert(letter, owner);
+    };
+    for (const QLabel* label : dialog->findChildren<QLabel*>())
+        if (label->buddy())
+            note(label->text(), label->objectName());
+    for (const QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
+        note(button->text(), button->objectName());
+    EXPECT_GE(owners.size(), 15);
+
+    // The two that once shared a letter, each reached by its own key.
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+    QTest::keyClick(dialog, Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), in<QWidget>(dialog, u"renderLimit"_s));
+    QTest::keyClick(dialog, Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), in<QWidget>(dialog, u"myPages"_s));
 }
